@@ -1,0 +1,79 @@
+#include "api.h"
+#include "api_end_points.h"
+#include "models/system.h"
+
+Api::Api() {
+    Config config;
+    baseUrl = Config::baseUrl;
+    clientId = config.clientId;
+    clientSecret = config.clientSecret;
+}
+
+HeaderList Api::getHeader(const QString &token) {
+    return {{"Content-Type", "application/json"},
+            {"Accept", "application/json"},
+            {"Authorization", "Bearer " + token.toUtf8()}};
+}
+
+bool Api::isConfiguredOrigin(const QUrl &url) {
+    const QUrl base(Config::baseUrl);
+    auto port = [](const QUrl &u) { return u.port(u.scheme() == "https" ? 443 : 80); };
+    return url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && port(url) == port(base);
+}
+
+HeaderList Api::forOrigin(const QUrl &url, HeaderList headers) {
+    if (isConfiguredOrigin(url)) return headers;
+    headers.removeIf([](const auto &h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
+    return headers;
+}
+
+QString Api::storedToken() {
+    auto token = System().getToken();
+    return token.value_or(QString());
+}
+
+QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = QUrl(ApiEndPoints::loginUrl());
+    req.headers = {{"Accept", "application/json"}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    req.body = formEncode({{"grant_type", "password"},
+                           {"client_id", clientId},
+                           {"client_secret", clientSecret},
+                           {"username", username},
+                           {"password", password}});
+    HttpResult r = co_await Http::send(req);
+    LoginResult out;
+    if (!r.reply) {
+        out.failure = r.failure;
+        co_return out;
+    }
+    // The body is decoded before the status is looked at: a body that is not
+    // JSON fails the login whatever the status.
+    auto body = r.reply->json();
+    if (!body) {
+        out.failure = HttpFailure{HttpFailure::Kind::Format, QStringLiteral("login reply is not JSON"), r.reply};
+        co_return out;
+    }
+    const Json &b = *body;
+    auto member = [&](const char *k) { return b.is_object() && b.contains(k) ? b[k] : Json(nullptr); };
+    if (r.reply->status == 200)
+        out.result = Json{{"success", true}, {"access_token", member("access_token")}};
+    else if (r.reply->status == 401)
+        out.result = Json{{"success", false}, {"error", member("error")}};
+    co_return out;
+}
+
+QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
+    const HttpRequest req{"GET", url, forOrigin(url, getHeader(storedToken())), {}};
+    HttpResult r = co_await Http::send(req);
+    co_return r;
+}
+
+QCoro::Task<HttpResult> Api::sendAuthorized(QByteArray method, QUrl url, Json body) {
+    HttpRequest req{method, url, forOrigin(url, getHeader(storedToken())),
+                    body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
+    HttpResult r = co_await Http::send(req);
+    co_return r;
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "apis/http.h"
+#include "config.h"
+#include <QCoroTask>
+
+// The base of the server clients: server root, API path and OAuth client
+// credentials, the bearer headers, and the password-grant login.
+class Api {
+public:
+    Api();
+    virtual ~Api() = default;
+
+    QString baseUrl;
+    QString apiUrl = QStringLiteral("/connector/api");
+    QString clientId;
+    QString clientSecret;  // never logged
+
+    // "Content-Type", "Accept" = "application/json", "Authorization" = "Bearer " + token.
+    static HeaderList getHeader(const QString &token);
+
+    // {"success": true, "access_token": ...} for 200, {"success": false, "error": ...}
+    // for 401, null for any other status. A transport failure or a body that is
+    // not JSON fails the call (failure set).
+    struct LoginResult {
+        std::optional<Json> result;
+        std::optional<HttpFailure> failure;
+    };
+    QCoro::Task<LoginResult> login(QString username, QString password);
+
+    // The headers without "Authorization" unless the url has the configured
+    // server's scheme, host and port: the token never leaves for another host.
+    static HeaderList forOrigin(const QUrl &url, HeaderList headers);
+    static bool isConfiguredOrigin(const QUrl &url);
+
+    // The stored token (empty when none is stored).
+    static QString storedToken();
+
+protected:
+    // baseUrl + apiUrl + path
+    QString endpoint(const QString &path) const { return baseUrl + apiUrl + path; }
+    // Authenticated requests with the stored token, read just before sending.
+    QCoro::Task<HttpResult> getAuthorized(QUrl url);
+    QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
+};

@@ -1,0 +1,79 @@
+#pragma once
+#include "json.h"
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QCoroTask>
+#include <optional>
+
+class QNetworkAccessManager;
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// A reply that arrived with an HTTP status (any status).
+struct HttpReply {
+    int status = 0;
+    QByteArray reason;       // the reason phrase the server sent
+    QByteArray contentType;
+    QByteArray body;
+
+    bool ok() const { return status >= 200 && status < 300; }
+    // The body as text, decoded by the declared charset; without one, a JSON
+    // reply is read as UTF-8 and any other reply as Latin-1.
+    QString text() const;
+    // The body parsed as JSON, or nullopt when it is not JSON.
+    std::optional<Json> json() const;
+};
+
+// Why a request produced no usable reply.
+struct HttpFailure {
+    enum class Kind {
+        ConnectionTimeout,
+        SendTimeout,
+        ReceiveTimeout,
+        BadCertificate,
+        Cancelled,
+        ConnectionError,
+        Unknown,          // an unclassified failure of the client
+        BadResponse,      // a reply with a failing status: see reply
+        Format,           // a body that could not be parsed
+        ProgramError,     // a fault of the program, not of the request
+        Unexpected,       // anything else
+    };
+    Kind kind = Kind::Unknown;
+    QString message;                 // technical detail for the developer log
+    std::optional<HttpReply> reply;  // set for BadResponse (and for Format when a reply came)
+};
+
+// Either a reply (with any status) or a transport failure.
+struct HttpResult {
+    std::optional<HttpReply> reply;
+    std::optional<HttpFailure> failure;
+    explicit operator bool() const { return reply.has_value(); }
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HeaderList headers;
+    QByteArray body;
+};
+
+// Plain asynchronous HTTP on the calling thread's own network manager.
+// TLS verification stays on; every request has a transfer time-out.
+class Http {
+public:
+    // Takes the request by reference and copies it before its first suspension
+    // (g++ 12 destroys by-value coroutine arguments built from braced temporaries twice).
+    static QCoro::Task<HttpResult> send(const HttpRequest &request);
+
+    static int timeoutMs();
+    static void setTimeoutMs(int ms);  // tests shorten it
+    static QNetworkAccessManager &manager();  // one per thread
+};
+
+// Form-encodes fields in the given order; every byte outside the unreserved
+// set is percent-encoded (so "+", "&", "=", "%" and blanks arrive as typed).
+QByteArray formEncode(const QList<QPair<QString, QString>> &fields);

@@ -1,0 +1,36 @@
+#include "dio_service_helper.h"
+#include "apis/api.h"
+#include "config.h"
+
+namespace {
+HttpResult judge(HttpResult r, bool isPost) {
+    if (!r.reply) return r;
+    if (!r.reply->ok()) {
+        HttpFailure f{HttpFailure::Kind::BadResponse, QStringLiteral("status %1").arg(r.reply->status), r.reply};
+        return HttpResult{std::nullopt, f};
+    }
+    if (!r.reply->body.trimmed().isEmpty() && !r.reply->json()) {
+        HttpFailure f;
+        f.kind = isPost ? HttpFailure::Kind::Format : HttpFailure::Kind::Unknown;
+        f.message = isPost ? QStringLiteral("Unable to process the data") : QStringLiteral("reply is not JSON");
+        f.reply = r.reply;
+        return HttpResult{std::nullopt, f};
+    }
+    return r;
+}
+}  // namespace
+
+QCoro::Task<HttpResult> DioServiceHelper::getData(QString path, HeaderList headers, QUrlQuery query) {
+    QUrl url(Config::baseUrl + path);
+    if (!query.isEmpty()) url.setQuery(query);
+    const HttpRequest req{"GET", url, Api::forOrigin(url, headers), {}};
+    HttpResult r = co_await Http::send(req);
+    co_return judge(std::move(r), false);
+}
+
+QCoro::Task<HttpResult> DioServiceHelper::post(QString path, Json body, HeaderList headers) {
+    QUrl url(Config::baseUrl + path);
+    const HttpRequest req{"POST", url, Api::forOrigin(url, headers), QByteArray::fromStdString(body.dump())};
+    HttpResult r = co_await Http::send(req);
+    co_return judge(std::move(r), true);
+}

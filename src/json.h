@@ -1,0 +1,60 @@
+#pragma once
+// The one dynamic record type of the program: server replies, stored settings
+// values, cart product maps and route arguments. Member order is kept.
+#include <nlohmann/json.hpp>
+#include <QString>
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+
+inline QString qs(const std::string &s) { return QString::fromStdString(s); }
+inline std::string ss(const QString &s) { return s.toStdString(); }
+
+// Parses text as JSON; a text that is not JSON gives nullopt (never throws).
+inline std::optional<Json> parseJson(const QByteArray &text) {
+    Json j = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+inline std::optional<Json> parseJson(const QString &text) { return parseJson(text.toUtf8()); }
+
+inline QString dumpJson(const Json &j) { return qs(j.dump()); }
+
+// Reads a member as text: strings as they are, numbers in their JSON form,
+// null/absent as the fallback.
+inline QString jsonText(const Json &obj, const char *key, const QString &fallback = {}) {
+    if (!obj.is_object()) return fallback;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return fallback;
+    if (it->is_string()) return qs(it->get<std::string>());
+    return qs(it->dump());
+}
+
+// Reads a member as a number: numbers, or text that parses as a number; else the fallback.
+inline double jsonNumber(const Json &obj, const char *key, double fallback = 0.0) {
+    if (!obj.is_object()) return fallback;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return fallback;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_string()) {
+        bool ok = false;
+        double v = qs(it->get<std::string>()).trimmed().toDouble(&ok);
+        return ok ? v : fallback;
+    }
+    return fallback;
+}
+
+inline std::optional<qint64> jsonInt(const Json &obj, const char *key) {
+    if (!obj.is_object()) return std::nullopt;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<qint64>();
+    if (it->is_number()) return static_cast<qint64>(it->get<double>());
+    if (it->is_string()) {
+        bool ok = false;
+        qint64 v = qs(it->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return v;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,168 @@
+#include "database.h"
+#include "platform/documents.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QDebug>
+
+namespace {
+std::optional<int> g_userId;
+QString g_connection;  // name of the shared connection
+int g_connectionUser = -1;
+QString g_lastError;
+
+const char *const kCreate[] = {
+    "CREATE TABLE system (id INTEGER PRIMARY KEY AUTOINCREMENT, keyId INTEGER default null, key TEXT, value TEXT)",
+    "CREATE TABLE contact (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, city TEXT, state TEXT, country TEXT, "
+    "address_line_1 TEXT, address_line_2 TEXT, zip_code TEXT, mobile TEXT)",
+    "CREATE TABLE variations (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER, variation_id INTEGER, "
+    "product_name TEXT, product_variation_name TEXT, variation_name TEXT, display_name TEXT, sku TEXT, "
+    "sub_sku TEXT, type TEXT, enable_stock INTEGER, brand_id INTEGER, unit_id INTEGER, category_id INTEGER, "
+    "sub_category_id INTEGER, tax_id INTEGER, default_sell_price REAL, sell_price_inc_tax REAL, "
+    "product_image_url TEXT, selling_price_group BLOB default null, product_description TEXT)",
+    "CREATE TABLE variations_location_details (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER, "
+    "variation_id INTEGER, location_id INTEGER, qty_available REAL)",
+    "CREATE TABLE product_locations (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER, location_id INTEGER)",
+    "CREATE TABLE sell (id INTEGER PRIMARY KEY AUTOINCREMENT, transaction_date TEXT, invoice_no TEXT, "
+    "contact_id INTEGER, location_id INTEGER, status TEXT, tax_rate_id INTEGER, discount_amount REAL, "
+    "discount_type TEXT, sale_note TEXT, staff_note TEXT, shipping_details TEXT, is_quotation INTEGER default 0, "
+    "shipping_charges REAL default 0.00, invoice_amount REAL, change_return REAL default 0.00, "
+    "pending_amount REAL default 0.00, is_synced INTEGER, transaction_id INTEGER default null, "
+    "invoice_url TEXT default null)",
+    "CREATE TABLE sell_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, sell_id INTEGER, product_id INTEGER, "
+    "variation_id INTEGER, quantity REAL, unit_price REAL, tax_rate_id INTEGER, discount_amount REAL, "
+    "discount_type TEXT, note TEXT, is_completed INTEGER)",
+    "CREATE TABLE sell_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, sell_id INTEGER, payment_id INTEGER "
+    "default null, method TEXT, amount REAL, note TEXT, account_id INTEGER default null, is_return INTEGER default 0)",
+};
+
+bool run(QSqlDatabase &db, const QString &sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        g_lastError = q.lastError().text();
+        qWarning().noquote() << "Database statement failed:" << g_lastError;
+        return false;
+    }
+    return true;
+}
+
+int userVersion(QSqlDatabase &db) {
+    QSqlQuery q(db);
+    if (q.exec("PRAGMA user_version") && q.next()) return q.value(0).toInt();
+    return -1;
+}
+
+// Creates or upgrades the schema inside one exclusive transaction, so a
+// failure leaves the file at its old version.
+bool migrate(QSqlDatabase &db) {
+    const int v = userVersion(db);
+    if (v < 0) {
+        g_lastError = QStringLiteral("cannot read the schema version");
+        return false;
+    }
+    if (v == DbProvider::schemaVersion) return true;
+    if (!run(db, "BEGIN EXCLUSIVE")) return false;
+    QStringList steps;
+    if (v == 0) {
+        steps = DbProvider::createStatements();
+    } else if (v < DbProvider::schemaVersion) {
+        if (v < 2) {
+            steps << "ALTER TABLE sell_lines RENAME TO prev_sell_line;" << DbProvider::createStatement("sell_lines")
+                  << "INSERT INTO sell_lines SELECT * FROM prev_sell_line;";
+        }
+        if (v < 3) {
+            steps << "ALTER TABLE variations RENAME  TO prev_variations;" << DbProvider::createStatement("variations")
+                  << "INSERT INTO variations SELECT * FROM prev_variations;";
+        }
+        if (v < 4) steps << DbProvider::createStatement("contact");
+        if (v < 5) steps << "ALTER TABLE sell ADD COLUMN invoice_url TEXT DEFAULT null;";
+        if (v < 6) steps << "ALTER TABLE sell_payments ADD COLUMN account_id INTEGER DEFAULT null;";
+    }
+    steps << QStringLiteral("PRAGMA user_version = %1").arg(DbProvider::schemaVersion);
+    for (const QString &s : steps) {
+        if (!run(db, s)) {
+            run(db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!run(db, "COMMIT")) {
+        run(db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<int> currentUserId() { return g_userId; }
+void setCurrentUserId(std::optional<int> id) { g_userId = id; }
+
+const QStringList &DbProvider::createStatements() {
+    static const QStringList list = [] {
+        QStringList l;
+        for (const char *s : kCreate) l << QString::fromLatin1(s);
+        return l;
+    }();
+    return list;
+}
+
+QString DbProvider::createStatement(const QString &table) {
+    for (const QString &s : createStatements())
+        if (s.startsWith("CREATE TABLE " + table + " ")) return s;
+    return {};
+}
+
+const QStringList &DbProvider::indexStatements() {
+    static const QStringList list;
+    return list;
+}
+
+QString DbProvider::filePath(int userId) {
+    return Documents::path() + "DudEder" + QString::number(userId) + ".db";
+}
+
+QString DbProvider::lastError() { return g_lastError; }
+
+QSqlDatabase DbProvider::initializeDatabase(int userId) {
+    const QString name = QStringLiteral("tillvoro_user_%1").arg(userId);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        if (db.isOpen()) {
+            g_connection = name;
+            g_connectionUser = userId;
+            return db;
+        }
+    }
+    if (Documents::path().isEmpty()) {
+        g_lastError = QStringLiteral("no documents folder");
+        return {};
+    }
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        g_lastError = QStringLiteral("the SQLite driver is not available");
+        return {};
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase("QSQLITE", name);
+    db.setDatabaseName(filePath(userId));
+    if (!db.open()) {
+        g_lastError = db.lastError().text();
+        qWarning().noquote() << "Cannot open the database:" << g_lastError;
+        return {};
+    }
+    if (!migrate(db)) {
+        db.close();
+        return {};
+    }
+    QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
+    for (const QString &s : indexStatements()) run(db, s);
+    g_connection = name;
+    g_connectionUser = userId;
+    return db;
+}
+
+QSqlDatabase DbProvider::database() {
+    const int user = g_userId.value_or(0);
+    if (!g_connection.isEmpty() && g_connectionUser == user && QSqlDatabase::contains(g_connection)) {
+        QSqlDatabase db = QSqlDatabase::database(g_connection, false);
+        if (db.isOpen()) return db;
+    }
+    return initializeDatabase(user);
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+// The process-wide id of the signed-in user; chooses the database file.
+std::optional<int> currentUserId();
+void setCurrentUserId(std::optional<int> id);
+
+// Opens the per-user SQLite file, creates or upgrades its schema, and hands
+// out the one shared connection that every table class works through.
+class DbProvider {
+public:
+    static constexpr int schemaVersion = 6;
+
+    // The connection to the current user's file (opened on first use and again
+    // after another user signs in). Invalid when it cannot be opened; the next
+    // call tries again.
+    QSqlDatabase database();
+    // Opens (creating or upgrading) the file of that user; invalid on failure.
+    QSqlDatabase initializeDatabase(int userId);
+
+    // documents folder text + "DudEder" + id + ".db", no separator between.
+    static QString filePath(int userId);
+    static QString lastError();
+
+    // The CREATE TABLE statements of the current schema, in creation order.
+    static const QStringList &createStatements();
+    static QString createStatement(const QString &table);
+    // Indexes the queries rely on (not part of the stored schema version).
+    static const QStringList &indexStatements();
+};

@@ -1,0 +1,57 @@
+#pragma once
+#include "json.h"
+#include "models/database.h"
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+// The key-value settings store of the signed-in user (table "system").
+// Readers take the oldest matching row; a missing key reads as an empty list.
+class System {
+public:
+    DbProvider dbProvider;
+
+    // Oldest row of the key (and sub-key) decoded as JSON; [] when none.
+    // A stored value that is not JSON reads as [] too (and is logged).
+    Json get(const QString &key, std::optional<int> keyId = std::nullopt);
+    // Same, but tells a missing or undecodable value apart (nullopt).
+    std::optional<Json> tryGet(const QString &key, std::optional<int> keyId = std::nullopt);
+    // Adds a row; returns its id (0 on failure).
+    qint64 insert(const QString &key, const QString &value, std::optional<int> keyId = std::nullopt);
+    // Replaces every row of the key with the given rows in one transaction.
+    struct Row {
+        std::optional<int> keyId;
+        QString value;
+    };
+    bool replace(const QString &key, const QList<Row> &rows);
+    // Deletes every row of the key; returns the number deleted.
+    int deleteKey(const QString &key);
+
+    std::optional<QString> getToken();
+    qint64 insertToken(const QString &token);
+    qint64 insertUserDetails(const Json &user);
+    int empty();
+
+    Json getPermission();
+    Json getPaymentAccounts();
+    Json getBrands();
+    Json getCategories();
+    // Raw rows {id, keyId, key, value}; value still JSON text.
+    Json getSubCategories(int parentId);
+
+    std::optional<QString> getProductLastSync();
+    void insertProductLastSyncDateTimeNow();
+    std::optional<QString> callLogLastSyncDateTime();
+
+    // Local date-time text "yyyy-MM-dd HH:mm:ss.zzz" (+ 3 more digits of
+    // microseconds when they are not zero) and its reader (3 or 6 digits).
+    static QString dateTimeText(const QDateTime &local);
+    static std::optional<QDateTime> parseDateTimeText(const QString &text);
+
+    // Whether the stored user record has "is_admin" exactly true.
+    bool isAdmin();
+
+private:
+    std::optional<QString> firstValue(const QString &key, std::optional<int> keyId = std::nullopt);
+    Json nonEmptyList(const QString &key);
+};

@@ -1,0 +1,10 @@
+#include "test_backend.h"
+
+namespace backend {
+
+// One line per area of the back end.
+void registerAllRoutes(TestBackend &b) {
+    registerAuthRoutes(b);
+}
+
+}  // namespace backend

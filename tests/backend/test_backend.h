@@ -1,0 +1,149 @@
+#pragma once
+// A real local HTTP server that plays the retail back end: fixture data,
+// bearer-token and login-form checks, a log of every request and per-endpoint
+// fault switches.
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+using Json = nlohmann::ordered_json;
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct Request {
+    QString method;
+    QString path;
+    QString query;            // raw query text
+    QUrlQuery queryItems;
+    HeaderList headers;
+    QByteArray body;          // as received
+    QMap<QString, QString> form;  // decoded form fields (form posts)
+    Json json;                // decoded JSON body (null when none)
+    QStringList params;       // captures of the route pattern
+    qint64 at = 0;            // ms since epoch when it arrived
+
+    QByteArray header(const QByteArray &name) const;
+    QString queryValue(const QString &key) const { return queryItems.queryItemValue(key, QUrl::FullyDecoded); }
+};
+
+struct Response {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QByteArray reason;  // empty: the standard phrase
+    HeaderList headers;
+
+    static Response json(const Json &j, int status = 200);
+    static Response html(const QByteArray &html, int status = 200);
+    static Response error(int status, const QString &message);
+};
+
+// A fault switch for one endpoint.
+struct Override {
+    enum class Body { Handler, Json, Html, Malformed, Empty };
+    int status = 0;            // 0: the handler's status
+    Body body = Body::Handler;
+    Json json;                 // Body::Json
+    QByteArray reason;
+    int delayMs = 0;           // answer late
+    bool drop = false;         // close the connection without an answer
+    int skip = 0;              // let this many matching requests through first
+    int times = -1;            // apply this many times (-1: always)
+};
+
+class TestBackend : public QAbstractHttpServer {
+public:
+    using Handler = std::function<Response(Request &)>;
+
+    struct Options {
+        QString clientId = QStringLiteral("16");
+        QString clientSecret = QStringLiteral("tillvoroDemoClientSecret0123456789abcdef");
+        QString fixtureDir;  // empty: the fixtures built into the binary
+    };
+
+    TestBackend();
+    explicit TestBackend(Options options);
+    ~TestBackend() override;
+
+    // Listens on loopback; port 0 picks a free port. Returns the port (0 on failure).
+    quint16 start(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const { return port_; }
+    QString baseUrl() const;
+    const Options &options() const { return options_; }
+
+    // Routes: method and a full-match path pattern (regular expression).
+    void route(const QString &method, const QString &pattern, Handler handler, bool authenticated = true);
+
+    // Fault switches, keyed by method ("*" for any) and path; a key with a
+    // query ("/x?page=3") matches only requests that carry those query items.
+    void setOverride(const QString &method, const QString &path, Override o);
+    void clearOverrides();
+
+    // The request log.
+    QList<Request> log() const;
+    QList<Request> requests(const QString &method, const QString &pathPattern) const;
+    int count(const QString &method, const QString &pathPattern) const;
+    void clearLog();
+
+    // Fixture data: loaded from fixtures/<name>.json on first use; tests may
+    // change it (a second download then sees the new values).
+    Json &data(const QString &name);
+    void resetData();  // back to the files
+
+    // Tokens handed out by the login; tests may add their own.
+    QString issueToken(const Json &user);
+    void revokeTokens();
+    // The user record a token belongs to (null when the token is unknown).
+    Json userForToken(const QByteArray &authorization) const;
+
+    // Fixture helpers shared by the route files.
+    static Json page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QString method;
+        QRegularExpression pattern;
+        Handler handler;
+        bool authenticated;
+    };
+    struct OverrideState {
+        QString method;
+        QString path;
+        QUrlQuery query;
+        Override o;
+        int seen = 0;
+        int applied = 0;
+    };
+    Response dispatch(Request &req);
+    void write(QTcpSocket *socket, const Response &r);
+
+    Options options_;
+    quint16 port_ = 0;
+    QList<Route> routes_;
+    QList<OverrideState> overrides_;
+    QList<Request> log_;
+    mutable QMutex mutex_;
+    QHash<QString, Json> data_;
+    QHash<QString, Json> tokens_;  // token -> user
+    int tokenCounter_ = 0;
+};
+
+// Each area of the back end adds its routes here.
+void registerAllRoutes(TestBackend &b);
+void registerAuthRoutes(TestBackend &b);
+
+}  // namespace backend

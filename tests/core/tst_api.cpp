@@ -1,0 +1,186 @@
+// The server client base: endpoints, headers, the password-grant login and the user fetch.
+#include "test_env.h"
+#include "test_registry.h"
+#include "api_end_points.h"
+#include "apis/api.h"
+#include "apis/user.h"
+#include "config.h"
+#include <QCoroTask>
+#include <QTest>
+
+class ApiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::reset(); }
+
+    void endpoints() {
+        Config::set("https://shop.example", "16", "secret");
+        QCOMPARE(ApiEndPoints::loginUrl(), QString("https://shop.example/oauth/token"));
+        QCOMPARE(ApiEndPoints::getUser(), QString("https://shop.example/connector/api/user/loggedin"));
+        QCOMPARE(ApiEndPoints::getContact(), QString("https://shop.example/connector/api/contactapi?type=customer&per_page=750"));
+        QCOMPARE(ApiEndPoints::addContact(), QString("https://shop.example/connector/api/contactapi?type=customer"));
+        QCOMPARE(ApiEndPoints::customerDue(), QString("https://shop.example/connector/api/contactapi/"));
+        QCOMPARE(ApiEndPoints::addContactPayment(), QString("https://shop.example/connector/api/contactapi-payment"));
+        QCOMPARE(ApiEndPoints::getAttendance(), QString("https://shop.example/connector/api/get-attendance/"));
+        QCOMPARE(ApiEndPoints::checkIn(), QString("https://shop.example/connector/api/clock-in"));
+        QCOMPARE(ApiEndPoints::checkOut(), QString("https://shop.example/connector/api/clock-out"));
+        QCOMPARE(ApiEndPoints::allBrands(), QString("/connector/api/brand"));
+        QCOMPARE(ApiEndPoints::products(), QString("/connector/api/product"));
+        QCOMPARE(ApiEndPoints::purchases(), QString("/connector/api/purchases"));
+        QCOMPARE(ApiEndPoints::allNotifications(), QString("/connector/api/notifications"));
+        Config config;
+        QCOMPARE(config.noDataImage, QString("https://shop.example/Uploads/mobile/no_data.jpg"));
+        QCOMPARE(config.businessDefaultImage, QString("https://shop.example/Uploads/business_default.jpg"));
+        QCOMPARE(config.languageCodes.size(), 11);
+        QCOMPARE(config.languageCodes.at(7), QString("my"));
+        QCOMPARE(QString::fromStdString(config.languages.back()["languageCode"]), QString("my"));
+        QVERIFY(!config.showFieldForce);
+    }
+
+    void settingsFile() {
+        const QString path = TestEnv::dir() + "/settings.ini";
+        {
+            QSettings s(path, QSettings::IniFormat);
+            s.setValue("server/base_url", "https://pos.example.org/");
+            s.setValue("server/client_id", "21");
+            s.setValue("server/client_secret", "abc");
+        }
+        Config::load(path);
+        QCOMPARE(Config::baseUrl, QString("https://pos.example.org"));
+        QCOMPARE(Config().clientId, QString("21"));
+        QCOMPARE(Config().clientSecret, QString("abc"));
+    }
+
+    void headers() {
+        const HeaderList h = Api::getHeader("abc");
+        QCOMPARE(h.size(), 3);
+        QCOMPARE(h[0], qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        QCOMPARE(h[1], qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+        QCOMPARE(h[2], qMakePair(QByteArray("Authorization"), QByteArray("Bearer abc")));
+        QCOMPARE(Api::getHeader("")[2].second, QByteArray("Bearer "));
+    }
+
+    void tokenStaysHome() {
+        const HeaderList h = Api::getHeader("secret-token");
+        QCOMPARE(Api::forOrigin(QUrl(Config::baseUrl + "/connector/api/x"), h).size(), 3);
+        QCOMPARE(Api::forOrigin(QUrl("http://evil.example/connector/api/x"), h).size(), 2);
+        QCOMPARE(Api::forOrigin(QUrl("http://127.0.0.1:1/x"), h).size(), 2);  // another port
+    }
+
+    // Every field reaches the server unchanged, blanks and reserved characters included.
+    void loginSendsFieldsUnchanged() {
+        Api api;
+        auto r = QCoro::waitFor(api.login("tricky", " p+&=%é "));
+        QVERIFY(!r.failure);
+        QVERIFY(r.result);
+        QCOMPARE((*r.result)["success"], Json(true));
+        QVERIFY((*r.result)["access_token"].is_string());
+        const auto log = TestEnv::backend().requests("POST", "/oauth/token");
+        QCOMPARE(log.size(), 1);
+        const auto &req = log.first();
+        QCOMPARE(req.form.value("password"), QString(" p+&=%é "));
+        QCOMPARE(req.form.value("username"), QString("tricky"));
+        QCOMPARE(req.form.value("grant_type"), QString("password"));
+        QCOMPARE(req.form.value("client_id"), QString("16"));
+        QVERIFY(req.body.startsWith("grant_type=password&client_id=16&client_secret="));
+        QVERIFY(req.body.indexOf("&username=") < req.body.indexOf("&password="));
+        QCOMPARE(req.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(req.header("Accept"), QByteArray("application/json"));
+    }
+
+    void loginResults_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");  // "" keeps the handler's body
+        QTest::addColumn<QString>("expected");  // JSON of the result, "null", or "fail"
+        QTest::newRow("wrong password") << 0 << "" << R"({"success":false,"error":"invalid_grant"})";
+        QTest::newRow("401 with text") << 401 << R"({"error":"invalid_credentials"})"
+                                       << R"({"success":false,"error":"invalid_credentials"})";
+        QTest::newRow("401 without error") << 401 << R"({"message":"no"})" << R"({"success":false,"error":null})";
+        QTest::newRow("200 without token") << 200 << R"({"token_type":"Bearer"})"
+                                           << R"({"success":true,"access_token":null})";
+        QTest::newRow("500 with JSON") << 500 << R"({"message":"boom"})" << "null";
+        QTest::newRow("500 with HTML") << 500 << "html" << "fail";
+        QTest::newRow("200 malformed") << 200 << "malformed" << "fail";
+    }
+    void loginResults() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        backend::Override o;
+        o.status = status;
+        if (body == "html") o.body = backend::Override::Body::Html;
+        else if (body == "malformed") o.body = backend::Override::Body::Malformed;
+        else if (!body.isEmpty()) {
+            o.body = backend::Override::Body::Json;
+            o.json = Json::parse(body.toStdString());
+        }
+        if (status || !body.isEmpty()) TestEnv::backend().setOverride("POST", "/oauth/token", o);
+        Api api;
+        auto r = QCoro::waitFor(api.login("demo", "wrong"));
+        if (expected == "fail") {
+            QVERIFY(r.failure);
+            QVERIFY(!r.result);
+        } else if (expected == "null") {
+            QVERIFY(!r.failure);
+            QVERIFY(!r.result);
+        } else {
+            QVERIFY(!r.failure);
+            QVERIFY(r.result);
+            QCOMPARE(QString::fromStdString(r.result->dump()), expected);
+        }
+    }
+
+    void loginRefusedPort() {
+        Config::set("http://127.0.0.1:1", "16", "x");
+        Api api;
+        auto r = QCoro::waitFor(api.login("demo", "demo1234"));
+        QVERIFY(r.failure);
+        QCOMPARE(r.failure->kind, HttpFailure::Kind::ConnectionError);
+    }
+
+    void userFetch() {
+        Api api;
+        auto login = QCoro::waitFor(api.login("demo", "demo1234"));
+        QVERIFY(login.result);
+        const QString token = QString::fromStdString((*login.result)["access_token"].get<std::string>());
+        User user;
+        auto r = QCoro::waitFor(user.get(token));
+        QVERIFY(r.user);
+        QCOMPARE((*r.user)["id"], Json(1));
+        const auto req = TestEnv::backend().requests("GET", "/connector/api/user/loggedin").first();
+        QCOMPARE(req.header("Authorization"), "Bearer " + token.toUtf8());
+
+        // A refused token: the 401 body has no user record, which fails the fetch.
+        auto bad = QCoro::waitFor(user.get("nope"));
+        QVERIFY(bad.failure);
+        QVERIFY(!bad.user);
+    }
+
+    void replyCharset_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("json without charset is UTF-8") << QByteArray("application/json") << QByteArray("\"caf\xc3\xa9\"")
+                                                       << QString::fromUtf8("\"café\"");
+        QTest::newRow("other without charset is Latin-1") << QByteArray("text/html") << QByteArray("caf\xe9")
+                                                          << QString::fromUtf8("café");
+        QTest::newRow("declared charset wins") << QByteArray("text/html; charset=UTF-8") << QByteArray("caf\xc3\xa9")
+                                               << QString::fromUtf8("café");
+        QTest::newRow("declared latin1 json") << QByteArray("application/json; charset=ISO-8859-1")
+                                              << QByteArray("\"caf\xe9\"") << QString::fromUtf8("\"café\"");
+    }
+    void replyCharset() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        HttpReply r;
+        r.status = 200;
+        r.contentType = contentType;
+        r.body = body;
+        QCOMPARE(r.text(), text);
+        if (text.startsWith('"')) QCOMPARE(QString::fromStdString(r.json()->get<std::string>()), QString::fromUtf8("café"));
+    }
+};
+
+TILLVORO_TEST(ApiTest, "api")
+#include "tst_api.moc"

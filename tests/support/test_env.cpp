@@ -1,0 +1,69 @@
+#include "test_env.h"
+#include "config.h"
+#include "apis/http.h"
+#include "models/database.h"
+#include "models/system.h"
+#include "platform/connectivity.h"
+#include "platform/documents.h"
+#include "platform/preferences.h"
+#include "platform/token_protection.h"
+#include <QDir>
+#include <QSqlDatabase>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<backend::TestBackend> g_backend;
+int g_round = 0;
+}  // namespace
+
+void TestEnv::prepareProcess() {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    g_dir = std::make_unique<QTemporaryDir>();
+    reset();
+}
+
+backend::TestBackend &TestEnv::backend() {
+    if (!g_backend) {
+        g_backend = std::make_unique<backend::TestBackend>();
+        if (!g_backend->start(0)) qFatal("test back end cannot listen");
+    }
+    return *g_backend;
+}
+
+QString TestEnv::dir() { return g_dir->path(); }
+
+void TestEnv::reset() {
+    ++g_round;
+    const QString round = g_dir->path() + QStringLiteral("/r%1").arg(g_round);
+    QDir().mkpath(round + "/Documents");
+    Documents::setOverride(round + "/Documents");
+    Preferences::setFile(round + "/preferences.ini");
+    TokenProtection::setKeyFile(round + "/keys/token.key");
+    setCurrentUserId(std::nullopt);
+    Connectivity::setForced(true);
+    Http::setTimeoutMs(30000);
+    auto &b = backend();
+    b.clearOverrides();
+    b.clearLog();
+    b.resetData();
+    Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+}
+
+QString TestEnv::signInDirect(const QString &username, const QString &password) {
+    auto &b = backend();
+    Json user = nullptr;
+    for (const Json &u : b.data("users"))
+        if (QString::fromStdString(u.value("username", "")) == username &&
+            QString::fromStdString(u.value("password", "")) == password)
+            user = u["user"];
+    if (user.is_null()) return {};
+    const QString token = b.issueToken(user);
+    setCurrentUserId(int(user["id"].get<int>()));
+    System system;
+    system.insertToken(token);
+    system.insertUserDetails(user);
+    return token;
+}

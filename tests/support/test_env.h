@@ -1,0 +1,21 @@
+#pragma once
+#include "test_backend.h"
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// The environment of a test process: one back end on a free loopback port,
+// a temporary documents folder, preferences file and token key, and the
+// client configured for that back end.
+class TestEnv {
+public:
+    static void prepareProcess();
+    static backend::TestBackend &backend();
+    // A clean client: fresh folders, preferences, no current user, online,
+    // the configured server = the test back end; fixtures and log reset.
+    static void reset();
+    static QString dir();  // the temporary folder of this process
+    // Signs a fixture user in at the back end and stores the token in the
+    // current user's database (opening it), as the set-up after login would.
+    static QString signInDirect(const QString &username = "demo", const QString &password = "demo1234");
+};
