@@ -1,0 +1,182 @@
+// The per-user database file: its name, schema, upgrades and the user switch.
+#include "test_env.h"
+#include "test_registry.h"
+#include "models/database.h"
+#include "models/system.h"
+#include "platform/documents.h"
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+QStringList tables(QSqlDatabase db) {
+    QStringList t = db.tables();
+    t.removeAll("sqlite_sequence");
+    t.sort();
+    return t;
+}
+QStringList columns(QSqlDatabase db, const QString &table) {
+    QStringList c;
+    const QSqlRecord r = db.record(table);
+    for (int i = 0; i < r.count(); ++i) c << r.fieldName(i);
+    return c;
+}
+int version(QSqlDatabase db) {
+    QSqlQuery q(db);
+    q.exec("PRAGMA user_version");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+// Builds a user file from a script of an older client version.
+void makeFile(int userId, const QString &script) {
+    QFile f(QString(QT_TESTCASE_SOURCEDIR) + "/core/fixtures/" + script);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+    const QString name = QStringLiteral("fixture_%1").arg(userId);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(DbProvider::filePath(userId));
+        QVERIFY(db.open());
+        for (const QString &line : QString::fromUtf8(f.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith("--")) continue;
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(line), qPrintable(line));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+int count(QSqlDatabase db, const QString &table) {
+    QSqlQuery q(db);
+    q.exec("SELECT COUNT(*) FROM " + table);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+const QStringList kTables{"contact", "product_locations", "sell", "sell_lines", "sell_payments",
+                          "system", "variations", "variations_location_details"};
+}  // namespace
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::reset(); }
+
+    void fileName() {
+        Documents::setOverride("/home/u/Documents");
+        QCOMPARE(DbProvider::filePath(7), QString("/home/u/DocumentsDudEder7.db"));
+        Documents::setOverride("/home/u/Documents/");
+        QCOMPARE(DbProvider::filePath(7), QString("/home/u/Documents/DudEder7.db"));
+    }
+
+    void newFile() {
+        setCurrentUserId(5);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        QVERIFY(QFile::exists(Documents::path() + "DudEder5.db"));
+        QCOMPARE(tables(db), kTables);
+        QCOMPARE(version(db), 6);
+        QCOMPARE(columns(db, "sell").last(), QString("invoice_url"));
+        QCOMPARE(columns(db, "sell_payments"),
+                 QStringList({"id", "sell_id", "payment_id", "method", "amount", "note", "account_id", "is_return"}));
+        QCOMPARE(columns(db, "variations").size(), 21);
+        // Declared defaults.
+        QSqlQuery q(db);
+        QVERIFY(q.exec("INSERT INTO sell (invoice_no) VALUES ('x')"));
+        QVERIFY(q.exec("SELECT is_quotation, shipping_charges, change_return, pending_amount, transaction_id FROM sell"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(q.value(1).toDouble(), 0.0);
+        QVERIFY(q.value(4).isNull());
+    }
+
+    void upgrade_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QStringList>("extraTables");
+        QTest::newRow("v1") << 1 << QStringList{"prev_sell_line", "prev_variations"};
+        QTest::newRow("v2") << 2 << QStringList{"prev_variations"};
+        QTest::newRow("v3") << 3 << QStringList{};
+        QTest::newRow("v4") << 4 << QStringList{};
+        QTest::newRow("v5") << 5 << QStringList{};
+    }
+    void upgrade() {
+        QFETCH(int, from);
+        QFETCH(QStringList, extraTables);
+        makeFile(40 + from, QStringLiteral("schema_v%1.sql").arg(from));
+        setCurrentUserId(40 + from);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY2(db.isOpen(), qPrintable(DbProvider::lastError()));
+        QCOMPARE(version(db), 6);
+        QStringList expected = kTables + extraTables;
+        expected.sort();
+        QCOMPARE(tables(db), expected);
+        QVERIFY(columns(db, "sell").contains("invoice_url"));
+        QVERIFY(columns(db, "sell_payments").contains("account_id"));
+        // The new tables have the current declarations; old rows came along.
+        QCOMPARE(db.record("sell_lines").count(), 11);
+        QCOMPARE(count(db, "sell_lines"), 1);
+        QCOMPARE(count(db, "variations"), 1);
+        QCOMPARE(count(db, "sell"), 1);
+        QCOMPARE(count(db, "sell_payments"), 1);
+        QCOMPARE(count(db, "contact"), 0);
+        QCOMPARE(System().get("business")[0]["name"], Json("Old Shop"));
+        QSqlQuery q(db);
+        q.exec("SELECT sql FROM sqlite_master WHERE name = 'variations'");
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toString().contains("selling_price_group BLOB default null"));
+    }
+
+    // A failing step leaves the file at its old version, with nothing half done.
+    void failedUpgradeRollsBack() {
+        makeFile(60, "schema_v5.sql");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "break");
+            db.setDatabaseName(DbProvider::filePath(60));
+            QVERIFY(db.open());
+            QSqlQuery(db).exec("ALTER TABLE sell_payments ADD COLUMN account_id INTEGER");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("break");
+        setCurrentUserId(60);
+        QVERIFY(!DbProvider().database().isOpen());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+            db.setDatabaseName(DbProvider::filePath(60));
+            QVERIFY(db.open());
+            QCOMPARE(version(db), 5);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+    }
+
+    void newerVersionOpens() {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+            db.setDatabaseName(DbProvider::filePath(61));
+            QVERIFY(db.open());
+            for (const QString &s : DbProvider::createStatements()) QSqlQuery(db).exec(s);
+            QSqlQuery(db).exec("PRAGMA user_version = 9");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("newer");
+        setCurrentUserId(61);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        QCOMPARE(version(db), 6);
+    }
+
+    void userSwitch() {
+        setCurrentUserId(7);
+        System().insert("note", "\"seven\"");
+        setCurrentUserId(9);
+        System().insert("note", "\"nine\"");
+        QCOMPARE(System().get("note"), Json("nine"));
+        QCOMPARE(DbProvider().database().databaseName(), DbProvider::filePath(9));
+        setCurrentUserId(7);
+        QCOMPARE(System().get("note"), Json("seven"));
+        QSqlQuery q(DbProvider().database());
+        q.exec("SELECT COUNT(*) FROM system");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+};
+
+TILLVORO_TEST(DatabaseTest, "database")
+#include "tst_database.moc"
