@@ -9,6 +9,11 @@ namespace {
 System::Row row(const Json &value, std::optional<int> keyId = std::nullopt) {
     return System::Row{keyId, dumpJson(value)};
 }
+
+// A fetch that came back with a "data" this fetcher cannot store.
+void unexpected(const QString &path, const std::optional<Json> &data) {
+    if (data) qDebug().noquote() << "Settings fetch failed:" << path << "unexpected data" << data->type_name();
+}
 }  // namespace
 
 QCoro::Task<std::optional<Json>> SettingsFetcher::fetchData(const QString &path) {
@@ -41,7 +46,10 @@ QCoro::Task<std::optional<Json>> SettingsFetcher::fetchData(const QString &path)
 QCoro::Task<Json> Business::get() {
     const QString path = QStringLiteral("/business-details");
     const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_object()) co_return Json::array();
+    if (!data || !data->is_object()) {
+        unexpected(path, data);
+        co_return Json::array();
+    }
     const Json stored = Json::array({*data});
     if (!System().replace("business", {row(stored)})) co_return Json::array();
     co_return stored;
@@ -50,16 +58,26 @@ QCoro::Task<Json> Business::get() {
 QCoro::Task<> Permissions::get() {
     const QString path = QStringLiteral("/user/loggedin");
     const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_object()) co_return;
+    if (!data || !data->is_object()) {
+        unexpected(path, data);
+        co_return;
+    }
     auto it = data->find("all_permissions");
-    if (it == data->end() || !it->is_array()) co_return;
+    if (it == data->end()) co_return;  // an administrator's record
+    if (!it->is_array()) {
+        unexpected(path, *it);
+        co_return;
+    }
     System().replace("user_permissions", {row(*it)});
 }
 
 QCoro::Task<Json> Location::get() {
     const QString path = QStringLiteral("/business-location");
     const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_array()) co_return Json::array();
+    if (!data || !data->is_array()) {
+        unexpected(path, data);
+        co_return Json::array();
+    }
     QList<System::Row> methods;
     for (const Json &branch : *data) {
         const std::optional<qint64> id = jsonInt(branch, "id");
@@ -80,7 +98,10 @@ QCoro::Task<Json> Location::get() {
 QCoro::Task<Json> Tax::get() {
     const QString path = QStringLiteral("/tax");
     const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_array()) co_return Json::array();
+    if (!data || !data->is_array()) {
+        unexpected(path, data);
+        co_return Json::array();
+    }
     if (!System().replace("tax", {row(*data)})) co_return Json::array();
     co_return *data;
 }
@@ -88,7 +109,10 @@ QCoro::Task<Json> Tax::get() {
 QCoro::Task<Json> PaymentAccounts::get() {
     const QString path = QStringLiteral("/payment-accounts");
     const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_array()) co_return Json::array();
+    if (!data || !data->is_array()) {
+        unexpected(path, data);
+        co_return Json::array();
+    }
     if (!System().replace("payment_accounts", {row(*data)})) co_return Json::array();
     co_return *data;
 }
