@@ -95,26 +95,27 @@ QCoro::Task<Json> Location::get() {
     co_return stored ? *data : Json::array();
 }
 
-QCoro::Task<Json> Tax::get() {
-    const QString path = QStringLiteral("/tax");
-    const std::optional<Json> data = co_await fetchData(path);
+QCoro::Task<Json> SettingsFetcher::fetchList(const QString &path, const QString &key) {
+    const QString where = path, stored = key;  // copied before the first suspension
+    const std::optional<Json> data = co_await fetchData(where);
     if (!data || !data->is_array()) {
-        unexpected(path, data);
+        unexpected(where, data);
         co_return Json::array();
     }
-    if (!System().replace("tax", {row(*data)})) co_return Json::array();
+    if (!System().replace(stored, {row(*data)})) co_return Json::array();
     co_return *data;
 }
 
+QCoro::Task<Json> Tax::get() {
+    const QString path = QStringLiteral("/tax"), key = QStringLiteral("tax");
+    const Json list = co_await fetchList(path, key);
+    co_return list;
+}
+
 QCoro::Task<Json> PaymentAccounts::get() {
-    const QString path = QStringLiteral("/payment-accounts");
-    const std::optional<Json> data = co_await fetchData(path);
-    if (!data || !data->is_array()) {
-        unexpected(path, data);
-        co_return Json::array();
-    }
-    if (!System().replace("payment_accounts", {row(*data)})) co_return Json::array();
-    co_return *data;
+    const QString path = QStringLiteral("/payment-accounts"), key = QStringLiteral("payment_accounts");
+    const Json list = co_await fetchList(path, key);
+    co_return list;
 }
 
 QCoro::Task<Outcome> SystemApi::store() {

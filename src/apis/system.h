@@ -15,6 +15,9 @@ protected:
     // The reply's "data" member (null when it has none) of a 2xx JSON object
     // reply, read with the stored token; nullopt on any failure.
     QCoro::Task<std::optional<Json>> fetchData(const QString &path);
+    // Fetches a "data" list and stores it as the one row of the key; the
+    // list, or an empty list when nothing was stored.
+    QCoro::Task<Json> fetchList(const QString &path, const QString &key);
 };
 
 // "/business-details" -> "business" = [data] (data must be a map).
