@@ -18,6 +18,8 @@ public:
     QString noDataImage;
     QString businessDefaultImage;
     bool showFieldForce = false;
+    // Minutes between runs of the periodic call-log check (cron "*/N").
+    static constexpr int jobIntervalMinutes = 15;
     QString defaultLanguage = QStringLiteral("en");
     QStringList languageCodes;
     QStringList supportedLocales;  // "en_US", "ar", ...

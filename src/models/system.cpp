@@ -1,4 +1,5 @@
 #include "system.h"
+#include "apis/system.h"
 #include "platform/token_protection.h"
 #include <QDebug>
 #include <QRegularExpression>
@@ -49,27 +50,37 @@ qint64 System::insert(const QString &key, const QString &value, std::optional<in
 }
 
 bool System::replace(const QString &key, const QList<Row> &rows) {
+    return replace(QList<KeyRows>{KeyRows{key, rows}});
+}
+
+bool System::replace(const QList<KeyRows> &keys) {
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen() || !db.transaction()) return false;
     QSqlQuery del(db);
     del.prepare("DELETE FROM system WHERE key = ?");
-    del.addBindValue(key);
-    if (!del.exec()) {
-        db.rollback();
-        return false;
-    }
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO system (key, keyId, value) VALUES (?, ?, ?)");
-    for (const Row &r : rows) {
-        q.addBindValue(key);
-        q.addBindValue(r.keyId ? QVariant(*r.keyId) : QVariant(QMetaType(QMetaType::Int)));
-        q.addBindValue(r.value);
-        if (!q.exec()) {
+    QSqlQuery ins(db);
+    ins.prepare("INSERT INTO system (key, keyId, value) VALUES (?, ?, ?)");
+    for (const KeyRows &k : keys) {
+        del.bindValue(0, k.key);
+        if (!del.exec()) {
+            qWarning().noquote() << "Cannot replace setting" << k.key << del.lastError().text();
             db.rollback();
             return false;
         }
+        for (const Row &r : k.rows) {
+            ins.bindValue(0, k.key);
+            ins.bindValue(1, r.keyId ? QVariant(*r.keyId) : QVariant(QMetaType(QMetaType::Int)));
+            ins.bindValue(2, r.value);
+            if (!ins.exec()) {
+                qWarning().noquote() << "Cannot replace setting" << k.key << ins.lastError().text();
+                db.rollback();
+                return false;
+            }
+        }
     }
-    return db.commit();
+    if (db.commit()) return true;
+    db.rollback();
+    return false;
 }
 
 int System::deleteKey(const QString &key) {
@@ -161,6 +172,13 @@ void System::insertProductLastSyncDateTimeNow() {
 }
 
 std::optional<QString> System::callLogLastSyncDateTime() { return firstValue("call_logs_last_sync"); }
+
+QCoro::Task<> System::refreshPermissionList() {
+    // Permissions.get replaces "user_permissions" only with a list it has
+    // received; a failed fetch leaves the stored list as it was.
+    Permissions permissions;
+    co_await permissions.get();
+}
 
 QString System::dateTimeText(const QDateTime &local) {
     // QDateTime keeps milliseconds only, so the microsecond digits never appear

@@ -1,12 +1,15 @@
 #pragma once
 #include "json.h"
 #include "models/database.h"
+#include <QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <optional>
 
 // The key-value settings store of the signed-in user (table "system").
 // Readers take the oldest matching row; a missing key reads as an empty list.
+// The settings download replaces the rows of a key as a whole (replace), so
+// the oldest row is always the one written last for that key.
 class System {
 public:
     DbProvider dbProvider;
@@ -24,6 +27,13 @@ public:
         QString value;
     };
     bool replace(const QString &key, const QList<Row> &rows);
+    // Several keys at once, all in one transaction (a branch list and its
+    // payment methods change together). False and nothing changed on failure.
+    struct KeyRows {
+        QString key;
+        QList<Row> rows;
+    };
+    bool replace(const QList<KeyRows> &keys);
     // Deletes every row of the key; returns the number deleted.
     int deleteKey(const QString &key);
 
@@ -42,6 +52,10 @@ public:
     std::optional<QString> getProductLastSync();
     void insertProductLastSyncDateTimeNow();
     std::optional<QString> callLogLastSyncDateTime();
+
+    // Fetches the user's permissions again; the stored list changes only when
+    // the fetch succeeds (an offline user keeps every permission).
+    QCoro::Task<> refreshPermissionList();
 
     // Local date-time text "yyyy-MM-dd HH:mm:ss.zzz" (+ 3 more digits of
     // microseconds when they are not zero) and its reader (3 or 6 digits).

@@ -30,7 +30,13 @@ void registerAuthRoutes(TestBackend &b) {
     }, false);
 
     b.route("GET", "/connector/api/user/loggedin", [&b](Request &req) {
-        return Response::json(Json{{"data", b.userForToken(req.header("Authorization"))}});
+        Json user = b.userForToken(req.header("Authorization"));
+        // The user's current fixture record, so tests may change it between reads.
+        for (const Json &u : b.data("users")) {
+            const Json record = u.value("user", Json::object());
+            if (user.is_object() && record.value("id", -1) == user.value("id", -2)) user = record;
+        }
+        return Response::json(Json{{"data", user}});
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/connectivity.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
+#include "platform/runtime_permissions.h"
 #include "platform/token_protection.h"
 #include <QDir>
 #include <QSqlDatabase>
@@ -43,7 +44,15 @@ void TestEnv::reset() {
     Preferences::setFile(round + "/preferences.ini");
     TokenProtection::setKeyFile(round + "/keys/token.key");
     setCurrentUserId(std::nullopt);
+    // Close the user databases of the last round, so the next use opens the
+    // file in this round's documents folder.
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
     Connectivity::setForced(true);
+    RuntimePermissions::clearOverrides();
+    RuntimePermissions::clearAsked();
     Http::setTimeoutMs(30000);
     auto &b = backend();
     b.clearOverrides();
