@@ -5,6 +5,8 @@ namespace backend {
 // One line per area of the back end.
 void registerAllRoutes(TestBackend &b) {
     registerAuthRoutes(b);
+    registerContactsRoutes(b);
+    registerProductListRoutes(b);
 }
 
 }  // namespace backend

@@ -145,5 +145,7 @@ private:
 // Each area of the back end adds its routes here.
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
+void registerContactsRoutes(TestBackend &b);
+void registerProductListRoutes(TestBackend &b);
 
 }  // namespace backend
