@@ -144,6 +144,14 @@ CustomerDownload::~CustomerDownload() {
 
 void CustomerDownload::start() {
     status_->running = !plan_.ranges.isEmpty();
+    // The workers may be pausing for seconds: watch for a change of user
+    // between messages too, so they stop without waiting for their next page.
+    userWatch_ = new QTimer(this);
+    userWatch_->setInterval(250);
+    connect(userWatch_, &QTimer::timeout, this, [this] {
+        if (currentUserId() != status_->userId) stop(StopReason::UserChanged);
+    });
+    userWatch_->start();
     // One thread per worker, started one after another.
     for (int i = 0; i < plan_.ranges.size(); ++i) {
         Worker w;
@@ -181,6 +189,7 @@ void CustomerDownload::stop(StopReason reason) {
     stopped_ = true;
     status_->stopped = true;
     queue_.clear();
+    if (userWatch_) userWatch_->stop();
     for (Worker &w : workers_) w.channel->requestStop();
     if (reason == StopReason::UserChanged) {
         qInfo().noquote() << "Customer download stopped: the signed-in user changed; its remaining pages are dropped";
@@ -222,6 +231,7 @@ void CustomerDownload::onWorkerEnded(int worker) {
     workers_[size_t(worker)].ended = true;
     if (running()) return;
     status_->running = false;
+    if (userWatch_) userWatch_->stop();
     if (!gate_->isOpen()) {
         // Every worker sends at least one message unless stopped, so this is
         // reached only when messages went missing.

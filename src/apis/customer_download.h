@@ -5,6 +5,7 @@
 #include "apis/customer_api.h"
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -90,5 +91,6 @@ private:
     std::deque<CustomerMessage> queue_;
     std::shared_ptr<CustomerGate> gate_;
     std::shared_ptr<CustomerDownloadStatus> status_;
+    QTimer *userWatch_ = nullptr;
     bool stopped_ = false;
 };
