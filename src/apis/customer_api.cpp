@@ -73,48 +73,57 @@ QCoro::Task<> CustomerChannel::pause(int ms) {
 QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
     const CustomerWorkerStart start = startRef;
     CustomerChannel *channel = start.channel;
-    const HeaderList headers = getHeader(start.token);
     const int last = start.firstPage + start.pages - 1;
-    for (int n = start.firstPage; n <= last; ++n) {
-        if (channel->stopRequested()) break;
-        HttpRequest request;
-        request.url = QUrl(start.address + "&page=" + QString::number(n));
-        request.headers = headers;
-        HttpResult result = co_await Http::send(request);
-        if (channel->stopRequested()) break;
+    auto errorMessage = [&](int page, const QString &text) {
+        CustomerMessage m;
+        m.kind = CustomerMessage::Kind::Error;
+        m.worker = start.worker;
+        m.page = page;
+        m.error = text;
+        m.trace = QStringLiteral("CustomerApi.isolateWork (worker %1, pages %2-%3) at page %4")
+                      .arg(start.worker).arg(start.firstPage).arg(last).arg(page);
+        return m;
+    };
+    int n = start.firstPage;
+    try {
+        const HeaderList headers = getHeader(start.token);
+        for (; n <= last; ++n) {
+            if (channel->stopRequested()) break;
+            HttpRequest request;
+            request.url = QUrl(start.address + "&page=" + QString::number(n));
+            request.headers = headers;
+            HttpResult result = co_await Http::send(request);
+            if (channel->stopRequested()) break;
 
-        QString failure;
-        Json rows;
-        if (!result.reply) {
-            failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(*result.failure));
-        } else if (result.reply->status != 200) {
-            failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
-        } else {
-            const auto body = result.reply->json();
-            if (!body)
-                failure = QStringLiteral("Failed to read page %1: the reply is not JSON").arg(n);
-            else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
-                failure = QStringLiteral("Failed to read page %1: the reply has no \"data\" list").arg(n);
-            else
-                rows = (*body)["data"];
-        }
-        if (!failure.isEmpty()) {
+            QString failure;
+            Json rows;
+            if (!result.reply) {
+                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(*result.failure));
+            } else if (result.reply->status != 200) {
+                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
+            } else {
+                const auto body = result.reply->json();
+                if (!body)
+                    failure = QStringLiteral("Failed to read page %1: the reply is not JSON").arg(n);
+                else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
+                    failure = QStringLiteral("Failed to read page %1: the reply has no \"data\" list").arg(n);
+                else
+                    rows = (*body)["data"];
+            }
+            if (!failure.isEmpty()) {
+                emit channel->message(errorMessage(n, failure));
+                break;
+            }
             CustomerMessage m;
-            m.kind = CustomerMessage::Kind::Error;
             m.worker = start.worker;
             m.page = n;
-            m.error = failure;
-            m.trace = QStringLiteral("CustomerApi.isolateWork (worker %1, pages %2-%3) at page %4")
-                          .arg(start.worker).arg(start.firstPage).arg(last).arg(n);
+            m.rows = std::move(rows);
             emit channel->message(m);
-            break;
+            co_await channel->pause(start.pauseMs);  // also after the last page
         }
-        CustomerMessage m;
-        m.worker = start.worker;
-        m.page = n;
-        m.rows = std::move(rows);
-        emit channel->message(m);
-        co_await channel->pause(start.pauseMs);  // also after the last page
+    } catch (const std::exception &e) {
+        // An unexpected failure still reaches the download as this worker's one error.
+        emit channel->message(errorMessage(n, QStringLiteral("Unexpected failure: ") + QString::fromUtf8(e.what())));
     }
     emit channel->finished();
 }

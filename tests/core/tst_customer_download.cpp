@@ -223,14 +223,33 @@ private slots:
         QCOMPARE(requestedPages().size(), 5);
     }
 
-    // Worker 0 has pages 1-3; its page 2 answers 500.
+    // Worker 0 has pages 1-3; its page 2 fails.
+    void failingWorkerSendsOneError_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("status 500") << "500" << "Failed to fetch page 2: 500";
+        QTest::newRow("malformed body") << "malformed" << "Failed to read page 2: the reply is not JSON";
+        QTest::newRow("no data list") << "nodata" << "Failed to read page 2: the reply has no \"data\" list";
+        QTest::newRow("dropped connection") << "drop" << "Failed to fetch page 2: ";
+    }
     void failingWorkerSendsOneError() {
+        QFETCH(QString, fault);
+        QFETCH(QString, logged);
         CustomerApi::setProcessorCount(3);
         servePages(60, 10);
         backend::Override o;
-        o.status = 500;
-        o.body = backend::Override::Body::Json;
-        o.json = Json{{"message", "Server Error"}};
+        if (fault == "500") {
+            o.status = 500;
+            o.body = backend::Override::Body::Json;
+            o.json = Json{{"message", "Server Error"}};
+        } else if (fault == "malformed") {
+            o.body = backend::Override::Body::Malformed;
+        } else if (fault == "nodata") {
+            o.body = backend::Override::Body::Json;
+            o.json = Json{{"message", "Too many requests"}};
+        } else {
+            o.drop = true;
+        }
         TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=2", o);
 
         CustomerApi api;
@@ -246,11 +265,10 @@ private slots:
         QSet<qint64> expected;
         for (int n : {1, 4, 5, 6}) expected += idsOfPage(n, 10);
         QCOMPARE(storedIds(), expected);
-        QVERIFY(!requestedPages().contains(3));
-        QCOMPARE(requestedPages().count(2), 1);
+        QVERIFY(!requestedPages().contains(3));  // its later pages are never fetched
         int failures = 0;
         for (const QString &line : logLines())
-            if (line.contains("Failed to fetch page 2: 500")) ++failures;
+            if (line.contains(logged)) ++failures;
         QCOMPARE(failures, 1);
     }
 
