@@ -1,11 +1,115 @@
 #pragma once
 #include "apis/api.h"
+#include <QList>
+#include <QMetaType>
+#include <deque>
+#include <optional>
 
-// The background customer download into the local contact table, and
-// customer creation.
+class CustomerChannel;
+
+// One message on a download worker's channel: one page of server contact
+// records, or the error that ended the worker.
+struct CustomerMessage {
+    enum class Kind { Page, Error };
+    Kind kind = Kind::Page;
+    int worker = 0;
+    int page = 0;     // the page sent, or the page that failed
+    Json rows;        // Page: the page's "data" list
+    QString error;    // Error: the text of the failure
+    QString trace;    // Error: where it happened
+};
+Q_DECLARE_METATYPE(CustomerMessage)
+
+// How one download is split between background workers.
+struct CustomerDownloadPlan {
+    struct Range {
+        int firstPage = 0;
+        int pages = 0;
+        bool operator==(const Range &o) const { return firstPage == o.firstPage && pages == o.pages; }
+    };
+    int lastPage = 0;        // L
+    int workers = 0;         // regular workers w
+    int pagesPerWorker = 0;  // k
+    int leftover = 0;        // r
+    int pauseMs = 0;         // D, after every page of every worker
+    QList<Range> ranges;     // the regular workers, then the extra worker when r > 0
+    // Messages the caller waits for: one per worker started.
+    int expectedMessages() const { return int(ranges.size()); }
+};
+
+// What a worker starts with. The channel lives in the worker's thread.
+struct CustomerWorkerStart {
+    int firstPage = 1;
+    int pages = 0;
+    QString token;            // never logged
+    CustomerChannel *channel = nullptr;
+    int pauseMs = 0;
+    int worker = 0;
+    QString address;          // the customer list address (ApiEndPoints::getContact)
+};
+
+// The progress of the latest download, for observers and tests.
+struct CustomerDownloadStatus {
+    CustomerDownloadPlan plan;
+    std::optional<int> userId;   // the user whose database it writes
+    int arrivals = 0;            // messages handled (pages and errors)
+    int pagesWritten = 0;
+    int errors = 0;
+    int arrivalsAtRelease = -1;  // arrivals when the caller stopped waiting
+    bool running = false;        // a worker is still running
+    bool stopped = false;        // stopped before its end; later pages dropped
+};
+
+// The customer download into the local contact table, and customer creation.
+//
+// The download asks the server for the number of customer pages, then lets
+// background threads (each with its own network access) fetch the pages at
+// about 40 pages a minute and send them back as messages. The UI thread
+// writes the pages to "contact" one at a time, in arrival order. The caller is
+// released once as many messages have arrived as workers were started; the
+// remaining pages keep being written afterwards. A download belongs to the
+// database of the user it started for: when the signed-in user changes, or
+// another download starts, its workers are stopped and its pages dropped.
 class CustomerApi : public Api {
 public:
-    // Completes when the settings download may stop waiting; fails with the
-    // error of a failing worker.
+    // Completes when as many messages have been handled as workers were
+    // started (at once when there are no customer pages). Fails when the page
+    // count cannot be read (no token, no reply, a reply that is not JSON or
+    // has no integer "meta"."last_page"), or when the download was stopped
+    // because the signed-in user changed before the caller was released. A
+    // failing worker does not fail it: its error is logged and counts as one
+    // message.
     QCoro::Task<Outcome> get();
+
+    // POSTs a new customer (the body map as JSON) and returns the decoded
+    // reply, whatever its status; null when anything fails on the way (no
+    // token, no reply, a body that is not JSON).
+    QCoro::Task<Json> add(const Json &body);
+
+    // The worker plan for a machine of `processors` logical processors and a
+    // last page `lastPage`. No pages: no workers. Otherwise at least one worker.
+    static CustomerDownloadPlan plan(int processors, int lastPage);
+
+    // The body of one background worker; runs on the worker's own thread.
+    static QCoro::Task<> isolateWork(const CustomerWorkerStart &start);
+
+    // Hands the queued messages to the table writer, oldest first, emptying
+    // the queue. Returns the pages written and the errors met.
+    struct Drained {
+        int pagesWritten = 0;
+        int errors = 0;
+    };
+    static Drained _processQueueInOrder(std::deque<CustomerMessage> &queue);
+
+    // The processor count the plan uses (the machine's, unless set).
+    static int processorCount();
+    static void setProcessorCount(std::optional<int> processors);
+    // Replaces the computed pause after each page (tests make it short).
+    static void setPauseMs(std::optional<int> ms);
+
+    // Stops every running download (its workers end, later pages are
+    // dropped). With join, waits until their threads have ended.
+    static void stopDownloads(bool join = false);
+    static bool downloadsRunning();
+    static CustomerDownloadStatus lastDownload();
 };

@@ -6,6 +6,8 @@ namespace backend {
 void registerAllRoutes(TestBackend &b) {
     registerAuthRoutes(b);
     registerSettingsRoutes(b);
+    registerContactsRoutes(b);
+    registerProductListRoutes(b);
 }
 
 }  // namespace backend

@@ -146,5 +146,7 @@ private:
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
 void registerSettingsRoutes(TestBackend &b);
+void registerContactsRoutes(TestBackend &b);
+void registerProductListRoutes(TestBackend &b);
 
 }  // namespace backend

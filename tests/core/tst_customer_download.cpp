@@ -1,0 +1,443 @@
+// The background customer download and customer creation, against the test back end.
+#include "test_env.h"
+#include "test_registry.h"
+#include "apis/customer_api.h"
+#include "models/contact_model.h"
+#include "models/database.h"
+#include <QCoroTask>
+#include <QMutex>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+// Collects every log line of the process (workers' threads included).
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log << text;
+    }
+    if (type != QtWarningMsg && type != QtInfoMsg && g_previous) g_previous(type, context, text);
+}
+QStringList logLines() {
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
+}
+
+QSet<qint64> storedIds() {
+    QSet<qint64> ids;
+    for (const Json &row : Contact().get()) ids.insert(row["id"].get<qint64>());
+    return ids;
+}
+
+// The ids of the customers the back end serves on page n of `pageSize`.
+QSet<qint64> idsOfPage(int n, int pageSize) {
+    Json all = Json::array();
+    const Json &fx = TestEnv::backend().data("customers");
+    for (const Json &c : fx["customers"])
+        if (c["type"] == "customer" || c["type"] == "both") all.push_back(c["id"]);
+    for (int i = 0; i < fx["generated"].get<int>(); ++i) all.push_back(10001 + i);
+    QSet<qint64> ids;
+    for (int i = (n - 1) * pageSize; i < qMin(int(all.size()), n * pageSize); ++i) ids.insert(all[size_t(i)].get<qint64>());
+    return ids;
+}
+
+// Pages the workers asked for, in request order.
+QList<int> requestedPages() {
+    QList<int> pages;
+    for (const auto &r : TestEnv::backend().requests("GET", "/connector/api/contactapi"))
+        if (!r.queryValue("page").isEmpty()) pages << r.queryValue("page").toInt();
+    return pages;
+}
+
+// Serves `customers` customers (7 listed + generated ones) in pages of `pageSize`.
+void servePages(int customers, int pageSize) {
+    Json &fx = TestEnv::backend().data("customers");
+    fx["page_size"] = pageSize;
+    fx["generated"] = customers - 7;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<CustomerDownloadPlan::Range>)
+
+class CustomerDownloadTest : public QObject {
+    Q_OBJECT
+    QString token_;
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        for (const QString &name : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(name);
+        token_ = TestEnv::signInDirect();
+        CustomerApi::setProcessorCount(8);
+        CustomerApi::setPauseMs(5);
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        g_previous = qInstallMessageHandler(collect);
+    }
+    void cleanup() {
+        CustomerApi::stopDownloads(true);
+        CustomerApi::setProcessorCount(std::nullopt);
+        CustomerApi::setPauseMs(std::nullopt);
+        qInstallMessageHandler(g_previous);
+        // a token never reaches the log
+        for (const QString &line : logLines()) QVERIFY2(!line.contains(token_), qPrintable(line));
+    }
+
+    void plan_data() {
+        using R = CustomerDownloadPlan::Range;
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("pagesPerWorker");
+        QTest::addColumn<int>("leftover");
+        QTest::addColumn<QList<R>>("ranges");
+        QTest::addColumn<int>("pauseMs");
+        const QList<R> none;
+        // a single processor still gets one worker; no pages, no workers
+        QTest::newRow("P1 L0") << 1 << 0 << 0 << 0 << 0 << none << 0;
+        QTest::newRow("P1 L1") << 1 << 1 << 1 << 1 << 0 << QList<R>{{1, 1}} << 1500;
+        QTest::newRow("P1 L3") << 1 << 3 << 1 << 3 << 0 << QList<R>{{1, 3}} << 1500;
+        QTest::newRow("P1 L7") << 1 << 7 << 1 << 7 << 0 << QList<R>{{1, 7}} << 1500;
+        QTest::newRow("P1 L10") << 1 << 10 << 1 << 10 << 0 << QList<R>{{1, 10}} << 1500;
+        QTest::newRow("P2 L0") << 2 << 0 << 0 << 0 << 0 << none << 0;
+        QTest::newRow("P2 L1") << 2 << 1 << 1 << 1 << 0 << QList<R>{{1, 1}} << 1500;
+        QTest::newRow("P2 L3") << 2 << 3 << 1 << 3 << 0 << QList<R>{{1, 3}} << 1500;
+        QTest::newRow("P2 L7") << 2 << 7 << 1 << 7 << 0 << QList<R>{{1, 7}} << 1500;
+        QTest::newRow("P2 L10") << 2 << 10 << 1 << 10 << 0 << QList<R>{{1, 10}} << 1500;
+        QTest::newRow("P8 L0") << 8 << 0 << 0 << 0 << 0 << none << 0;
+        QTest::newRow("P8 L1") << 8 << 1 << 1 << 1 << 0 << QList<R>{{1, 1}} << 1500;
+        QTest::newRow("P8 L3") << 8 << 3 << 3 << 1 << 0 << QList<R>{{1, 1}, {2, 1}, {3, 1}} << 4615;
+        QTest::newRow("P8 L7") << 8 << 7 << 4 << 1 << 3 << QList<R>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 3}} << 6000;
+        QTest::newRow("P8 L10") << 8 << 10 << 4 << 2 << 2 << QList<R>{{1, 2}, {3, 2}, {5, 2}, {7, 2}, {9, 2}} << 6000;
+        QTest::newRow("P3 L7") << 3 << 7 << 2 << 3 << 1 << QList<R>{{1, 3}, {4, 3}, {7, 1}} << 3000;
+        QTest::newRow("P4 L3") << 4 << 3 << 3 << 1 << 0 << QList<R>{{1, 1}, {2, 1}, {3, 1}} << 4615;
+        QTest::newRow("P0 L2") << 0 << 2 << 1 << 2 << 0 << QList<R>{{1, 2}} << 1500;
+    }
+    void plan() {
+        QFETCH(int, processors);
+        QFETCH(int, lastPage);
+        QFETCH(int, workers);
+        QFETCH(int, pagesPerWorker);
+        QFETCH(int, leftover);
+        QFETCH(QList<CustomerDownloadPlan::Range>, ranges);
+        QFETCH(int, pauseMs);
+        const CustomerDownloadPlan p = CustomerApi::plan(processors, lastPage);
+        QCOMPARE(p.workers, workers);
+        QCOMPARE(p.pagesPerWorker, pagesPerWorker);
+        QCOMPARE(p.leftover, leftover);
+        QCOMPARE(p.ranges, ranges);
+        QCOMPARE(p.expectedMessages(), workers + (leftover > 0 ? 1 : 0));
+        QCOMPARE(p.pauseMs, pauseMs);
+        int covered = 0;
+        for (const auto &r : p.ranges) covered += r.pages;
+        QCOMPARE(covered, lastPage);
+    }
+
+    void downloadStoresEveryPage_data() {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("customers");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("expected");  // messages the caller waits for
+        QTest::newRow("fixture as served: 750 a page") << 8 << 2307 << 750 << 4;
+        QTest::newRow("8 pages, four workers") << 8 << 80 << 10 << 4;
+        QTest::newRow("7 pages, extra worker") << 3 << 65 << 10 << 3;
+        QTest::newRow("single processor") << 1 << 25 << 10 << 1;
+    }
+    void downloadStoresEveryPage() {
+        QFETCH(int, processors);
+        QFETCH(int, customers);
+        QFETCH(int, pageSize);
+        QFETCH(int, expected);
+        CustomerApi::setProcessorCount(processors);
+        if (pageSize != 750) servePages(customers, pageSize);
+        const int lastPage = (customers + pageSize - 1) / pageSize;
+
+        CustomerApi api;
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QCOMPARE(s.plan.lastPage, lastPage);
+        QCOMPARE(s.arrivalsAtRelease, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
+
+        s = CustomerApi::lastDownload();
+        QCOMPARE(s.arrivals, lastPage);
+        QCOMPARE(s.pagesWritten, lastPage);
+        QCOMPARE(s.errors, 0);
+        QVERIFY(!s.stopped);
+        QSet<qint64> all;
+        for (int n = 1; n <= lastPage; ++n) all += idsOfPage(n, pageSize);
+        QCOMPARE(storedIds(), all);
+        QCOMPARE(int(all.size()), customers);
+        QVERIFY(!all.contains(7));  // the supplier is not a customer
+
+        // page 1 is asked twice (the page count, then worker 0) and every page once by a worker
+        QList<int> pages = requestedPages();
+        std::sort(pages.begin(), pages.end());
+        QList<int> once;
+        for (int n = 1; n <= lastPage; ++n) once << n;
+        QCOMPARE(pages, once);
+        const auto requests = TestEnv::backend().requests("GET", "/connector/api/contactapi");
+        QCOMPARE(requests.size(), lastPage + 1);
+        for (const auto &r : requests) {
+            QCOMPARE(r.queryValue("type"), QString("customer"));
+            QCOMPARE(r.queryValue("per_page"), QString("750"));
+            QCOMPARE(r.header("Authorization"), "Bearer " + token_.toUtf8());
+            QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+        }
+        Contact contact;
+        QCOMPARE(qs(contact.getCustomerDetailById(4)["name"].get<std::string>()), QString("Nordic Traders AB"));
+        QCOMPARE(qs(contact.getCustomerDetailById(5)["name"].get<std::string>()), QString::fromUtf8("Çağla Öztürk"));
+    }
+
+    // The caller goes on once every worker has sent a message; the rest follows.
+    void callerReleasedAfterOneMessagePerWorker() {
+        servePages(100, 10);               // 10 pages: four workers of 2 and an extra one of 2
+        CustomerApi::setPauseMs(600000);  // no worker sends a second page during this test
+        CustomerApi api;
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QCOMPARE(s.plan.expectedMessages(), 5);
+        QCOMPARE(s.arrivalsAtRelease, 5);
+        QCOMPARE(s.arrivals, 5);
+        QVERIFY(CustomerApi::downloadsRunning());
+        QSet<qint64> first;
+        for (int n : {1, 3, 5, 7, 9}) first += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), first);
+        QList<int> pages = requestedPages();
+        std::sort(pages.begin(), pages.end());
+        QCOMPARE(pages, QList<int>({1, 3, 5, 7, 9}));
+
+        // stopped: the pausing workers end at once and nothing more is written
+        CustomerApi::stopDownloads(true);
+        QVERIFY(!CustomerApi::downloadsRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(storedIds(), first);
+        QCOMPARE(requestedPages().size(), 5);
+    }
+
+    // Worker 0 has pages 1-3; its page 2 fails.
+    void failingWorkerSendsOneError_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("status 500") << "500" << "Failed to fetch page 2: 500";
+        QTest::newRow("malformed body") << "malformed" << "Failed to read page 2: the reply is not JSON";
+        QTest::newRow("no data list") << "nodata" << "Failed to read page 2: the reply has no \"data\" list";
+        QTest::newRow("dropped connection") << "drop" << "Failed to fetch page 2: ";
+    }
+    void failingWorkerSendsOneError() {
+        QFETCH(QString, fault);
+        QFETCH(QString, logged);
+        CustomerApi::setProcessorCount(3);
+        servePages(60, 10);
+        backend::Override o;
+        if (fault == "500") {
+            o.status = 500;
+            o.body = backend::Override::Body::Json;
+            o.json = Json{{"message", "Server Error"}};
+        } else if (fault == "malformed") {
+            o.body = backend::Override::Body::Malformed;
+        } else if (fault == "nodata") {
+            o.body = backend::Override::Body::Json;
+            o.json = Json{{"message", "Too many requests"}};
+        } else {
+            o.drop = true;
+        }
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=2", o);
+
+        CustomerApi api;
+        const Outcome result = QCoro::waitFor(api.get());
+        QVERIFY2(result.ok, qPrintable(result.error));  // a worker's failure does not fail the download
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QCOMPARE(s.plan.ranges, (QList<CustomerDownloadPlan::Range>{{1, 3}, {4, 3}}));
+        QCOMPARE(s.errors, 1);
+        QCOMPARE(s.pagesWritten, 4);
+        QCOMPARE(s.arrivals, 5);
+        QCOMPARE(s.arrivalsAtRelease, 2);
+        QSet<qint64> expected;
+        for (int n : {1, 4, 5, 6}) expected += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), expected);
+        QVERIFY(!requestedPages().contains(3));  // its later pages are never fetched
+        int failures = 0;
+        for (const QString &line : logLines())
+            if (line.contains(logged)) ++failures;
+        QCOMPARE(failures, 1);
+    }
+
+    // The user changes while workers still have pages to fetch.
+    void userSwitchLeavesNewUsersTableClean() {
+        CustomerApi::setProcessorCount(3);
+        CustomerApi::setPauseMs(600000);
+        servePages(60, 10);
+        CustomerApi api;
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY(o.ok);
+        QSet<qint64> before = idsOfPage(1, 10) + idsOfPage(4, 10);
+        QCOMPARE(storedIds(), before);
+
+        TestEnv::signInDirect("cashier", "cashier1234");  // user 2, its own file
+        QCOMPARE(*currentUserId(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        QVERIFY(CustomerApi::lastDownload().stopped);
+        QCOMPARE(Contact().get().size(), size_t(0));
+        QCOMPARE(requestedPages().size(), 2);  // the pausing workers fetched nothing more
+        setCurrentUserId(1);
+        QCOMPARE(storedIds(), before);
+    }
+
+    // A page that arrives after the user changed is dropped, and a caller
+    // still waiting is told the download stopped.
+    void lateFirstPageAfterUserSwitch() {
+        CustomerApi::setProcessorCount(3);
+        CustomerApi::setPauseMs(600000);
+        servePages(40, 10);
+        backend::Override slow;
+        slow.delayMs = 1500;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=3", slow);
+        CustomerApi api;
+        auto task = api.get();
+        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnv::backend().count("GET", "/connector/api/contactapi"), 3, 20000);
+        setCurrentUserId(2);
+        const Outcome o = QCoro::waitFor(task);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.error.contains("user changed"), qPrintable(o.error));
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        QCOMPARE(Contact().get().size(), size_t(0));
+        setCurrentUserId(1);
+        QCOMPARE(storedIds(), idsOfPage(1, 10));
+    }
+
+    void pageCountUnreadable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("dropped connection") << "drop" << "";
+        QTest::newRow("html error page") << "html" << "";
+        QTest::newRow("malformed JSON") << "malformed" << "";
+        QTest::newRow("no meta") << "json" << R"({"data":[]})";
+        QTest::newRow("last_page as text") << "json" << R"({"data":[],"meta":{"last_page":"3"}})";
+        QTest::newRow("last_page real") << "json" << R"({"data":[],"meta":{"last_page":3.0}})";
+        QTest::newRow("negative last_page") << "json" << R"({"data":[],"meta":{"last_page":-2}})";
+        QTest::newRow("refused token") << "401" << "";
+    }
+    void pageCountUnreadable() {
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        backend::Override o;
+        if (kind == "drop") o.drop = true;
+        else if (kind == "html") {
+            o.status = 500;
+            o.body = backend::Override::Body::Html;
+        } else if (kind == "malformed") o.body = backend::Override::Body::Malformed;
+        else if (kind == "json") {
+            o.body = backend::Override::Body::Json;
+            o.json = Json::parse(ss(body));
+        }
+        if (kind == "401") TestEnv::backend().revokeTokens();
+        else TestEnv::backend().setOverride("GET", "/connector/api/contactapi", o);
+        CustomerApi api;
+        const Outcome r = QCoro::waitFor(api.get());
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith("Failed to load customers: "), qPrintable(r.error));
+        QCOMPARE(requestedPages().size(), 0);
+        QVERIFY(!CustomerApi::downloadsRunning());
+    }
+
+    void noCustomerPagesFinishesAtOnce() {
+        backend::Override o;
+        o.body = backend::Override::Body::Json;
+        o.json = Json{{"data", Json::array()}, {"meta", {{"current_page", 1}, {"last_page", 0}}}};
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi", o);
+        CustomerApi api;
+        const Outcome r = QCoro::waitFor(api.get());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(CustomerApi::lastDownload().plan.workers, 0);
+        QVERIFY(!CustomerApi::downloadsRunning());
+        QCOMPARE(requestedPages().size(), 0);
+    }
+
+    void noTokenFails() {
+        setCurrentUserId(5);  // a user without a stored token
+        CustomerApi api;
+        const Outcome r = QCoro::waitFor(api.get());
+        QVERIFY(!r.ok);
+        QCOMPARE(TestEnv::backend().log().size(), 0);
+        QVERIFY(QCoro::waitFor(api.add(Json{{"first_name", "A"}, {"mobile", "1"}})).is_null());
+        QCOMPARE(TestEnv::backend().log().size(), 0);
+    }
+
+    // A second download replaces the one still running; customers end up stored once.
+    void secondDownloadReplacesTheFirst() {
+        servePages(50, 10);
+        CustomerApi::setPauseMs(600000);
+        CustomerApi first;
+        QVERIFY(QCoro::waitFor(first.get()).ok);
+        CustomerApi::setPauseMs(5);
+        CustomerApi second;
+        QVERIFY(QCoro::waitFor(second.get()).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
+        QSet<qint64> all;
+        for (int n = 1; n <= 5; ++n) all += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), all);
+        QVERIFY(!CustomerApi::lastDownload().stopped);
+    }
+
+    void add_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");  // "data", "errors" or "null"
+        const QString full = R"({"type":"customer","prefix":"Ms","first_name":"Greta","middle_name":"","last_name":"Lind",)"
+                             R"("mobile":"+46 70 999","address_line_1":"Storgatan 1","address_line_2":"","city":"Uppsala",)"
+                             R"("state":"Uppland","country":"Sweden","zip_code":"75320"})";
+        QTest::newRow("created") << full << "" << "data";
+        QTest::newRow("422 without data") << R"({"type":"customer","first_name":"Greta"})" << "" << "errors";
+        QTest::newRow("dropped connection") << full << "drop" << "null";
+        QTest::newRow("html reply") << full << "html" << "null";
+    }
+    void add() {
+        QFETCH(QString, body);
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        backend::Override o;
+        if (fault == "drop") o.drop = true;
+        if (fault == "html") o.body = backend::Override::Body::Html;
+        if (!fault.isEmpty()) TestEnv::backend().setOverride("POST", "/connector/api/contactapi", o);
+        const Json sent = Json::parse(ss(body));
+        CustomerApi api;
+        const Json reply = QCoro::waitFor(api.add(sent));
+        if (expected == "null") {
+            QVERIFY(reply.is_null());
+        } else if (expected == "errors") {
+            QCOMPARE(reply["message"], Json("The given data was invalid."));
+            QVERIFY(!reply.contains("data"));
+        } else {
+            QVERIFY(reply["data"].is_object());
+            QCOMPARE(reply["data"]["name"], Json("Ms Greta Lind"));
+            // stored as the new-customer form does, replacing nothing else
+            QVERIFY(Contact().insertContact(Contact::contactModel(reply["data"])).ok);
+            const Json row = Contact().getCustomerDetailById(reply["data"]["id"]);
+            QCOMPARE(row["mobile"], Json("+46 70 999"));
+        }
+        const auto posts = TestEnv::backend().requests("POST", "/connector/api/contactapi");
+        // Qt's HTTP layer sends a request once more when the connection closes
+        // before any answer, so a dropped connection sees it twice.
+        QCOMPARE(posts.size(), fault == "drop" ? 2 : 1);
+        for (const auto &post : posts) {
+            QCOMPARE(post.query, QString("type=customer"));
+            QCOMPARE(post.json, sent);
+            QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(post.header("Authorization"), "Bearer " + token_.toUtf8());
+        }
+    }
+};
+
+TILLVORO_TEST(CustomerDownloadTest, "customer_download")
+#include "tst_customer_download.moc"
