@@ -184,10 +184,11 @@ private slots:
     }
 
     // Every endpoint refusing the token on the first download: nothing is
-    // stored, nothing fails, and the readers give their empty answers.
+    // stored, the fetchers absorb their failures, the readers give their empty
+    // answers, and the refused customer download decides the outcome.
     void everythingUnauthorized() {
         TestEnv::backend().revokeTokens();
-        QVERIFY(download().ok);
+        QVERIFY(!download().ok);
         const Json s = snapshot();
         for (auto it = s.begin(); it != s.end(); ++it) QVERIFY2(it->empty(), it.key().c_str());
         for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kApi + path), 1);
@@ -198,7 +199,7 @@ private slots:
 
     void noTokenNoRequest() {
         System().deleteKey("token");
-        QVERIFY(download().ok);
+        QVERIFY(!download().ok);  // the customer download cannot run without a token
         for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kApi + path), 0);
         QCOMPARE(System().get("location"), Json::array());
     }

@@ -1,5 +1,6 @@
 #include "test_env.h"
 #include "config.h"
+#include "apis/customer_api.h"
 #include "apis/http.h"
 #include "models/database.h"
 #include "models/system.h"
@@ -43,6 +44,9 @@ void TestEnv::reset() {
     Documents::setOverride(round + "/Documents");
     Preferences::setFile(round + "/preferences.ini");
     TokenProtection::setKeyFile(round + "/keys/token.key");
+    // No customer download of an earlier test goes on writing; later ones pause briefly.
+    CustomerApi::stopDownloads(true);
+    CustomerApi::setPauseMs(5);
     setCurrentUserId(std::nullopt);
     // Close the user databases of the last round, so the next use opens the
     // file in this round's documents folder.
