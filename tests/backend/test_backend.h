@@ -145,5 +145,6 @@ private:
 // Each area of the back end adds its routes here.
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
+void registerSalesRoutes(TestBackend &b);
 
 }  // namespace backend

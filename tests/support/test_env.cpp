@@ -43,6 +43,11 @@ void TestEnv::reset() {
     Preferences::setFile(round + "/preferences.ini");
     TokenProtection::setKeyFile(round + "/keys/token.key");
     setCurrentUserId(std::nullopt);
+    // Each round gets new database files: the connections of the last round close.
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
     Connectivity::setForced(true);
     Http::setTimeoutMs(30000);
     auto &b = backend();
