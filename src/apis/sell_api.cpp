@@ -28,6 +28,28 @@ QString transportError(const HttpResult &r) {
     if (r.failure && !r.failure->message.isEmpty()) return r.failure->message;
     return QStringLiteral("no reply from the server");
 }
+// The error map of a request that got no reply or a status other than 200,
+// logged as "<failed>: Status N, Body: ..." or "Error in SellApi.<op>: ...";
+// nullopt when the reply can be read.
+std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *failed) {
+    if (!r.reply) {
+        const QString why = transportError(r);
+        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: ").arg(QLatin1String(op)) + why;
+        return exception(why);
+    }
+    if (r.reply->status == 200) return std::nullopt;
+    qWarning().noquote() << QStringLiteral("%1: Status %2, Body: %3")
+                                .arg(QLatin1String(failed))
+                                .arg(r.reply->status)
+                                .arg(SellApi::forLog(r.reply->body));
+    return Json{{"error", failed}, {"status", r.reply->status}};
+}
+
+// The error map of a readable reply whose body does not have the expected form.
+Json unexpected(const char *op, const QString &why) {
+    qWarning().noquote() << QStringLiteral("Error in SellApi.%1: ").arg(QLatin1String(op)) + why;
+    return exception(why);
+}
 }  // namespace
 
 QString SellApi::forLog(const Json &value) {
@@ -57,35 +79,16 @@ QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef) {
     const QByteArray method = "POST";
     const QString path = QStringLiteral("/sell");
     HttpResult r = co_await sendText(method, path, body);
-    if (!r.reply) {
-        const QString why = transportError(r);
-        qWarning().noquote() << "Error in SellApi.create: " + why;
-        co_return exception(why);
-    }
-    const HttpReply &reply = *r.reply;
-    if (reply.status != 200) {
-        qWarning().noquote() << QStringLiteral("Failed to create sell: Status %1, Body: %2")
-                                    .arg(reply.status)
-                                    .arg(forLog(reply.body));
-        co_return Json{{"error", "Failed to create sell"}, {"status", reply.status}};
-    }
-    const auto decoded = reply.json();
-    if (!decoded) {
-        const QString why = QStringLiteral("the reply is not JSON");
-        qWarning().noquote() << "Error in SellApi.create: " + why;
-        co_return exception(why);
-    }
+    if (auto failure = failureOf(r, "create", "Failed to create sell")) co_return *failure;
+    const auto decoded = r.reply->json();
+    if (!decoded) co_return unexpected("create", QStringLiteral("the reply is not JSON"));
     qDebug().noquote() << "API response: " + forLog(*decoded);
     if (!decoded->is_array() || decoded->empty()) {
         qWarning().noquote() << "Invalid API response format: " + forLog(*decoded);
         co_return Json{{"error", "Invalid API response format"}};
     }
     const Json &first = (*decoded)[0];
-    if (!first.is_object()) {
-        const QString why = QStringLiteral("the first sale of the reply is not a map");
-        qWarning().noquote() << "Error in SellApi.create: " + why;
-        co_return exception(why);
-    }
+    if (!first.is_object()) co_return unexpected("create", QStringLiteral("the first sale of the reply is not a map"));
     if (first.contains("payment_lines"))
         co_return Json{{"transaction_id", member(first, "id")},
                        {"payment_lines", first["payment_lines"]},
@@ -102,24 +105,10 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef) {
     const QByteArray method = "PUT";
     const QString path = QStringLiteral("/sell/%1").arg(serverId);
     HttpResult r = co_await sendText(method, path, body);
-    if (!r.reply) {
-        const QString why = transportError(r);
-        qWarning().noquote() << "Error in SellApi.update: " + why;
-        co_return exception(why);
-    }
-    const HttpReply &reply = *r.reply;
-    if (reply.status != 200) {
-        qWarning().noquote() << QStringLiteral("Failed to update sell: Status %1, Body: %2")
-                                    .arg(reply.status)
-                                    .arg(forLog(reply.body));
-        co_return Json{{"error", "Failed to update sell"}, {"status", reply.status}};
-    }
-    const auto decoded = reply.json();
-    if (!decoded || !decoded->is_object()) {
-        const QString why = decoded ? QStringLiteral("the reply is not a map") : QStringLiteral("the reply is not JSON");
-        qWarning().noquote() << "Error in SellApi.update: " + why;
-        co_return exception(why);
-    }
+    if (auto failure = failureOf(r, "update", "Failed to update sell")) co_return *failure;
+    const auto decoded = r.reply->json();
+    if (!decoded) co_return unexpected("update", QStringLiteral("the reply is not JSON"));
+    if (!decoded->is_object()) co_return unexpected("update", QStringLiteral("the reply is not a map"));
     Json out = Json::object();
     // Without the member the server said nothing about the payments, so the
     // local lines stay; an empty list does empty them.
@@ -135,24 +124,10 @@ QCoro::Task<Json> SellApi::remove(qint64 serverId) {
     const QString path = QStringLiteral("/sell/%1").arg(serverId);
     const QByteArray noBody;
     HttpResult r = co_await sendText(method, path, noBody);
-    if (!r.reply) {
-        const QString why = transportError(r);
-        qWarning().noquote() << "Error in SellApi.delete: " + why;
-        co_return exception(why);
-    }
-    const HttpReply &reply = *r.reply;
-    if (reply.status != 200) {
-        qWarning().noquote() << QStringLiteral("Failed to delete sell: Status %1, Body: %2")
-                                    .arg(reply.status)
-                                    .arg(forLog(reply.body));
-        co_return Json{{"error", "Failed to delete sell"}, {"status", reply.status}};
-    }
-    const auto decoded = reply.json();
-    if (!decoded || !(decoded->is_object() || decoded->is_null())) {
-        const QString why = decoded ? QStringLiteral("the reply is not a map") : QStringLiteral("the reply is not JSON");
-        qWarning().noquote() << "Error in SellApi.delete: " + why;
-        co_return exception(why);
-    }
+    if (auto failure = failureOf(r, "delete", "Failed to delete sell")) co_return *failure;
+    const auto decoded = r.reply->json();
+    if (!decoded) co_return unexpected("delete", QStringLiteral("the reply is not JSON"));
+    if (!decoded->is_object() && !decoded->is_null()) co_return unexpected("delete", QStringLiteral("the reply is not a map"));
     if (decoded->is_null()) co_return Json{{"message", "Sell deleted successfully"}};
     co_return *decoded;
 }

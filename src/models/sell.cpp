@@ -202,22 +202,17 @@ Json Sell::createSell(const Json &contactId, const Json &discountAmount, const J
         m["transaction_date"] = ss(transactionDate);
         m["invoice_no"] = ss(invoiceNo);
         m["contact_id"] = contactId;
-        m["location_id"] = locationId;
-        m["status"] = ss(status);
-        m["tax_rate_id"] = taxId;
-        m["discount_amount"] = discount;
-        m["discount_type"] = discountType;
-        m["invoice_amount"] = invoiceAmount;
     } else {
+        // An edit keeps the stored invoice number.
         m["contact_id"] = contactId;
         m["transaction_date"] = ss(transactionDate);
-        m["location_id"] = locationId;
-        m["status"] = ss(status);
-        m["tax_rate_id"] = taxId;
-        m["discount_amount"] = discount;
-        m["discount_type"] = discountType;
-        m["invoice_amount"] = invoiceAmount;
     }
+    m["location_id"] = locationId;
+    m["status"] = ss(status);
+    m["tax_rate_id"] = taxId;
+    m["discount_amount"] = discount;
+    m["discount_type"] = discountType;
+    m["invoice_amount"] = invoiceAmount;
     m["change_return"] = o.changeReturn;
     m["sale_note"] = o.saleNote;
     m["staff_note"] = o.staffNote;

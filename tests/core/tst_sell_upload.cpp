@@ -62,6 +62,21 @@ qint64 checkoutSale(double paid = 230.0, Json changeReturn = nullptr) {
     return id;
 }
 
+// Compares a reply map with a data row's expectation: exact JSON, "keys:a,b"
+// (its member names) or "prefix:text" (an error map whose error starts so).
+// Empty when it matches, else what differs.
+QString replyMismatch(const Json &map, const QString &expected) {
+    const QString dumped = qs(map.dump());
+    if (expected.startsWith("keys:")) {
+        QStringList keys;
+        for (auto it = map.begin(); it != map.end(); ++it) keys << qs(it.key());
+        return keys.join(',') == expected.mid(5) ? QString() : dumped;
+    }
+    if (expected.startsWith("prefix:"))
+        return map.size() == 1 && jsonText(map, "error").startsWith(expected.mid(7)) ? QString() : dumped;
+    return dumped == expected ? QString() : dumped + " instead of " + expected;
+}
+
 QStringList g_log;
 void capture(QtMsgType, const QMessageLogContext &, const QString &msg) { g_log << msg; }
 }  // namespace
@@ -243,17 +258,8 @@ private slots:
         const QByteArray text = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
 
         const Json map = QCoro::waitFor(SellApi().create(text));
-        const QString dumped = qs(map.dump());
-        if (reply.startsWith("keys:")) {
-            QStringList keys;
-            for (auto it = map.begin(); it != map.end(); ++it) keys << qs(it.key());
-            QCOMPARE(keys.join(','), reply.mid(5));
-        } else if (reply.startsWith("prefix:")) {
-            QVERIFY2(jsonText(map, "error").startsWith(reply.mid(7)), qPrintable(dumped));
-            QCOMPARE(map.size(), size_t(1));
-        } else {
-            QCOMPARE(dumped, reply);
-        }
+        const QString mismatch = replyMismatch(map, reply);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         SellUploadReport report = QCoro::waitFor(Sell().createApiSell(id));
         QCOMPARE(report.ok(), synced);
@@ -311,15 +317,8 @@ private slots:
         const QByteArray text = Sell::bodyText(Sell::uploadBodies(sellRow(id))->update);
 
         const Json map = QCoro::waitFor(SellApi().update(1001, text));
-        if (reply.startsWith("keys:")) {
-            QStringList keys;
-            for (auto it = map.begin(); it != map.end(); ++it) keys << qs(it.key());
-            QCOMPARE(keys.join(','), reply.mid(5));
-        } else if (reply.startsWith("prefix:")) {
-            QVERIFY2(jsonText(map, "error").startsWith(reply.mid(7)), qPrintable(qs(map.dump())));
-        } else {
-            QCOMPARE(qs(map.dump()), reply);
-        }
+        const QString mismatch = replyMismatch(map, reply);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         SellUploadReport report = QCoro::waitFor(Sell().createApiSell(id));
         QCOMPARE(report.ok(), synced);
@@ -352,11 +351,8 @@ private slots:
         const qint64 id = checkoutSale();
         QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
         if (auto o = overrideOf(body, status)) TestEnv::backend().setOverride("DELETE", "/connector/api/sell/1001", *o);
-        const Json map = QCoro::waitFor(SellApi().remove(1001));
-        if (reply.startsWith("prefix:"))
-            QVERIFY2(jsonText(map, "error").startsWith(reply.mid(7)), qPrintable(qs(map.dump())));
-        else
-            QCOMPARE(qs(map.dump()), reply);
+        const QString mismatch = replyMismatch(QCoro::waitFor(SellApi().remove(1001)), reply);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         const auto req = TestEnv::backend().requests("DELETE", "/connector/api/sell/1001");
         QCOMPARE(req.size(), 1);
         QVERIFY(req[0].body.isEmpty());
