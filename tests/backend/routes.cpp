@@ -8,6 +8,7 @@ void registerAllRoutes(TestBackend &b) {
     registerSettingsRoutes(b);
     registerContactsRoutes(b);
     registerProductListRoutes(b);
+    registerSalesRoutes(b);
 }
 
 }  // namespace backend

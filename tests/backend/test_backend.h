@@ -148,5 +148,6 @@ void registerAuthRoutes(TestBackend &b);
 void registerSettingsRoutes(TestBackend &b);
 void registerContactsRoutes(TestBackend &b);
 void registerProductListRoutes(TestBackend &b);
+void registerSalesRoutes(TestBackend &b);
 
 }  // namespace backend

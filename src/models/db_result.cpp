@@ -1,0 +1,175 @@
+#include "db_result.h"
+#include "models/database.h"
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace saledb {
+
+Json toJson(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) return nullptr;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return v.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        return v.toULongLong();
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QByteArray: return v.toByteArray().toStdString();
+    default: return ss(v.toString());
+    }
+}
+
+std::optional<QVariant> toBindValue(const Json &j) {
+    switch (j.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return QVariant(QMetaType(QMetaType::QString));
+    case Json::value_t::boolean: return QVariant(j.get<bool>() ? 1 : 0);
+    case Json::value_t::number_integer: return QVariant(qlonglong(j.get<std::int64_t>()));
+    case Json::value_t::number_unsigned: return QVariant(qulonglong(j.get<std::uint64_t>()));
+    case Json::value_t::number_float: return QVariant(j.get<double>());
+    case Json::value_t::string: return QVariant(qs(j.get<std::string>()));
+    default: return std::nullopt;
+    }
+}
+
+Json rows(QSqlQuery &q) {
+    Json out = Json::array();
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        Json row = Json::object();
+        for (int i = 0; i < rec.count(); ++i) row[ss(rec.fieldName(i))] = toJson(q.value(i));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::optional<QSqlDatabase> connection(QString *error) {
+    QSqlDatabase db = DbProvider().database();
+    if (db.isValid() && db.isOpen()) return db;
+    if (error) *error = QStringLiteral("the local database is not available: ") + DbProvider::lastError();
+    return std::nullopt;
+}
+
+QString queryError(const QSqlQuery &q) {
+    return QStringLiteral("the statement failed: ") + q.lastError().text();
+}
+
+QString checkColumns(const Json &map, const QStringList &columns) {
+    if (!map.is_object()) return QStringLiteral("the column map is not a map");
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString key = qs(it.key());
+        if (!columns.contains(key)) return QStringLiteral("no such column: ") + key;
+        if (!toBindValue(it.value())) return QStringLiteral("column %1: a list or map cannot be stored").arg(key);
+    }
+    return {};
+}
+
+namespace {
+std::atomic<int> g_savepoint{0};
+}
+
+Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
+    name_ = QStringLiteral("sale_tx_%1").arg(++g_savepoint);
+    QSqlQuery q(db_);
+    begun_ = q.exec("SAVEPOINT " + name_);
+    if (!begun_) error_ = queryError(q);
+}
+
+Transaction::~Transaction() {
+    if (!begun_ || done_) return;
+    QSqlQuery q(db_);
+    q.exec("ROLLBACK TO " + name_);
+    q.exec("RELEASE " + name_);
+}
+
+bool Transaction::commit() {
+    if (!begun_ || done_) return false;
+    QSqlQuery q(db_);
+    if (!q.exec("RELEASE " + name_)) {
+        error_ = queryError(q);
+        return false;
+    }
+    done_ = true;
+    return true;
+}
+
+}  // namespace saledb
+
+namespace saledb {
+
+namespace {
+struct Prepared {
+    std::optional<QSqlQuery> query;
+    QString error;
+};
+
+Prepared run(const QString &sql, const QVariantList &binds) {
+    QString error;
+    auto db = connection(&error);
+    if (!db) return {std::nullopt, error};
+    QSqlQuery q(*db);
+    if (!q.prepare(sql)) return {std::nullopt, queryError(q)};
+    for (const QVariant &v : binds) q.addBindValue(v);
+    if (!q.exec()) return {std::nullopt, queryError(q)};
+    return {std::move(q), {}};
+}
+
+QVariantList bindsOf(const Json &map) {
+    QVariantList out;
+    for (auto it = map.begin(); it != map.end(); ++it) out << *toBindValue(it.value());
+    return out;
+}
+}  // namespace
+
+DbResult<Json> select(const QString &sql, const QVariantList &binds) {
+    Prepared p = run(sql, binds);
+    if (!p.query) return DbResult<Json>::failure(p.error);
+    return DbResult<Json>::success(rows(*p.query));
+}
+
+DbResult<int> change(const QString &sql, const QVariantList &binds) {
+    Prepared p = run(sql, binds);
+    if (!p.query) return DbResult<int>::failure(p.error);
+    return DbResult<int>::success(p.query->numRowsAffected());
+}
+
+DbResult<qint64> insert(const QString &table, const QStringList &columns, const Json &map) {
+    const QString bad = checkColumns(map, columns);
+    if (!bad.isEmpty()) return DbResult<qint64>::failure(bad);
+    QString sql;
+    if (map.empty()) {
+        sql = "INSERT INTO " + table + " DEFAULT VALUES";
+    } else {
+        QStringList names, marks;
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            names << qs(it.key());
+            marks << "?";
+        }
+        sql = "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+    }
+    Prepared p = run(sql, bindsOf(map));
+    if (!p.query) return DbResult<qint64>::failure(p.error);
+    return DbResult<qint64>::success(p.query->lastInsertId().toLongLong());
+}
+
+DbResult<int> update(const QString &table, const QStringList &columns, const Json &map, const QString &where,
+                     const QVariantList &binds) {
+    const QString bad = checkColumns(map, columns);
+    if (!bad.isEmpty()) return DbResult<int>::failure(bad);
+    if (map.empty()) return DbResult<int>::failure(QStringLiteral("no columns to update"));
+    QStringList sets;
+    for (auto it = map.begin(); it != map.end(); ++it) sets << qs(it.key()) + " = ?";
+    return change("UPDATE " + table + " SET " + sets.join(", ") + " WHERE " + where, bindsOf(map) + binds);
+}
+
+}  // namespace saledb

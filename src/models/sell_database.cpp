@@ -1,0 +1,160 @@
+#include "sell_database.h"
+#include "models/system.h"
+
+using saledb::change;
+using saledb::select;
+
+namespace {
+QVariant idValue(std::optional<qint64> id) {
+    return id ? QVariant(*id) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+// The cart of a new sale (open lines of no sale) or of one sale (all its lines).
+QString cartCondition(const QString &alias, std::optional<qint64> sellId, QVariantList &binds) {
+    if (sellId) {
+        binds << *sellId;
+        return alias + "sell_id = ?";
+    }
+    binds << 0;
+    return alias + "is_completed = ? AND " + alias + "sell_id IS NULL";
+}
+
+// Runs the statements in one transaction; the first failure undoes them all.
+DbResult<bool> inTransaction(const QList<QPair<QString, QVariantList>> &statements) {
+    QString error;
+    auto db = saledb::connection(&error);
+    if (!db) return DbResult<bool>::failure(error);
+    saledb::Transaction tx(*db);
+    if (!tx.begun()) return DbResult<bool>::failure(tx.error());
+    for (const auto &[sql, binds] : statements) {
+        auto r = change(sql, binds);
+        if (!r) return r.as<bool>();
+    }
+    if (!tx.commit()) return DbResult<bool>::failure(tx.error());
+    return DbResult<bool>::success(true);
+}
+}  // namespace
+
+const QStringList &SellDatabase::sellColumns() {
+    static const QStringList c{"id", "transaction_date", "invoice_no", "contact_id", "location_id", "status",
+                               "tax_rate_id", "discount_amount", "discount_type", "sale_note", "staff_note",
+                               "shipping_details", "is_quotation", "shipping_charges", "invoice_amount",
+                               "change_return", "pending_amount", "is_synced", "transaction_id", "invoice_url"};
+    return c;
+}
+
+const QStringList &SellDatabase::lineColumns() {
+    static const QStringList c{"id", "sell_id", "product_id", "variation_id", "quantity", "unit_price",
+                               "tax_rate_id", "discount_amount", "discount_type", "note", "is_completed"};
+    return c;
+}
+
+DbResult<Json> SellDatabase::getSells(bool all) {
+    if (all) return select("SELECT * FROM sell ORDER BY id DESC");
+    return select("SELECT * FROM sell WHERE is_quotation = ? ORDER BY id DESC", {0});
+}
+
+DbResult<Json> SellDatabase::getSellBySellId(qint64 sellId) {
+    return select("SELECT * FROM sell WHERE id = ?", {sellId});
+}
+
+DbResult<Json> SellDatabase::getNotSyncedSells() {
+    return select("SELECT * FROM sell WHERE is_synced = 0 ORDER BY id");
+}
+
+DbResult<qint64> SellDatabase::storeSell(const Json &sell) { return saledb::insert("sell", sellColumns(), sell); }
+
+DbResult<int> SellDatabase::updateSells(qint64 sellId, const Json &sell) {
+    return saledb::update("sell", sellColumns(), sell, "id = ?", {sellId});
+}
+
+DbResult<bool> SellDatabase::deleteSell(qint64 sellId) {
+    return inTransaction({{"DELETE FROM sell WHERE id = ?", {sellId}},
+                          {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
+                          {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}}});
+}
+
+DbResult<bool> SellDatabase::deleteSellTables() {
+    return inTransaction(
+        {{"DELETE FROM sell WHERE is_synced IS NOT 0", {}},
+         {"DELETE FROM sell_lines WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
+         {"DELETE FROM sell_payments WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}}});
+}
+
+DbResult<qint64> SellDatabase::store(const Json &line) { return saledb::insert("sell_lines", lineColumns(), line); }
+
+DbResult<int> SellDatabase::update(qint64 lineId, const Json &line) {
+    return saledb::update("sell_lines", lineColumns(), line, "id = ?", {lineId});
+}
+
+DbResult<int> SellDatabase::remove(qint64 variationId, qint64 productId, std::optional<qint64> sellId) {
+    if (!sellId)
+        return change("DELETE FROM sell_lines WHERE is_completed = ? AND sell_id IS NULL AND variation_id = ? "
+                      "AND product_id = ?",
+                      {0, variationId, productId});
+    return change("DELETE FROM sell_lines WHERE sell_id = ? AND variation_id = ? AND product_id = ?",
+                  {*sellId, variationId, productId});
+}
+
+DbResult<Json> SellDatabase::checkSellLine(qint64 variationId, std::optional<qint64> sellId) {
+    QVariantList binds;
+    const QString cond = cartCondition("", sellId, binds);
+    binds << variationId;
+    return select("SELECT * FROM sell_lines WHERE " + cond + " AND variation_id = ?", binds);
+}
+
+DbResult<Json> SellDatabase::getSellLines(qint64 sellId) {
+    return select("SELECT product_id, variation_id, quantity, unit_price, tax_rate_id, discount_amount, "
+                  "discount_type, note FROM sell_lines WHERE sell_id = ? ORDER BY id",
+                  {sellId});
+}
+
+DbResult<int> SellDatabase::updateSellLine(const Json &columns) {
+    return saledb::update("sell_lines", lineColumns(), columns, "is_completed = ? AND sell_id IS NULL", {0});
+}
+
+DbResult<int> SellDatabase::deleteInComplete() {
+    return change("DELETE FROM sell_lines WHERE is_completed = ?", {0});
+}
+
+DbResult<QString> SellDatabase::countSellLines(std::optional<qint64> sellId) {
+    QVariantList binds;
+    const QString cond = cartCondition("", sellId, binds);
+    auto r = select("SELECT COUNT(*) AS counts FROM sell_lines WHERE " + cond, binds);
+    if (!r) return r.as<QString>();
+    const Json &rows = *r;
+    const qint64 n = rows.empty() ? 0 : rows[0].value("counts", qint64(0));
+    return DbResult<QString>::success(QString::number(n));
+}
+
+DbResult<Json> SellDatabase::getInCompleteLines(qint64 locationId, std::optional<qint64> sellId) {
+    // Sales dated after the last catalogue download (text comparison) are not
+    // in the server's stock figure yet. Without a recorded download every
+    // sale of the location counts, so the stock shown is never too high.
+    const QString lastSync = System().getProductLastSync().value_or(QString(""));
+    QVariantList binds{locationId, lastSync, locationId};
+    const QString cond = cartCondition("SL.", sellId, binds);
+    return select(
+        "SELECT DISTINCT SL.*, V.display_name AS name, V.sell_price_inc_tax, "
+        "CASE "
+        "WHEN VLD.id IS NULL AND V.enable_stock = 0 THEN 9999 "
+        "WHEN VLD.id IS NULL AND V.enable_stock = 1 THEN 0 "
+        "WHEN VLD.id IS NOT NULL THEN VLD.qty_available - COALESCE(("
+        "SELECT SUM(L2.quantity) FROM sell_lines L2 INNER JOIN sell S2 ON S2.id = L2.sell_id "
+        "WHERE S2.location_id = ? AND L2.variation_id = SL.variation_id "
+        "AND (L2.is_completed = 0 OR S2.transaction_date > ?)), 0) "
+        "END AS stock_available "
+        "FROM sell_lines SL "
+        "INNER JOIN variations V ON V.variation_id = SL.variation_id "
+        "LEFT JOIN variations_location_details VLD ON VLD.variation_id = SL.variation_id "
+        "AND VLD.product_id = SL.product_id AND VLD.location_id = ? "
+        "WHERE " + cond + " ORDER BY SL.id",
+        binds);
+}
+
+DbResult<Json> SellDatabase::get(std::optional<qint64> sellId) {
+    return select("SELECT DISTINCT SL.*, V.display_name AS name, V.sell_price_inc_tax, V.sub_sku, "
+                  "V.default_sell_price FROM sell_lines SL INNER JOIN variations V ON V.variation_id = SL.variation_id "
+                  "WHERE SL.sell_id = ? ORDER BY SL.id",
+                  {idValue(sellId)});
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Test data for the sale tables: catalogue rows written straight into the
+// current user's file, and sales built the way the savers build them.
+#include "json.h"
+#include "models/database.h"
+#include "models/payment_database.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace saletest {
+
+inline bool exec(const QString &sql, const QVariantList &binds = {}) {
+    QSqlQuery q(DbProvider().database());
+    if (!q.prepare(sql)) return false;
+    for (const QVariant &v : binds) q.addBindValue(v);
+    return q.exec();
+}
+
+inline QVariant scalar(const QString &sql, const QVariantList &binds = {}) {
+    QSqlQuery q(DbProvider().database());
+    q.prepare(sql);
+    for (const QVariant &v : binds) q.addBindValue(v);
+    if (!q.exec() || !q.next()) return {};
+    return q.value(0);
+}
+
+inline bool addVariation(int productId, int variationId, const QString &name, int enableStock, double incTax = 115.0,
+                         double defaultPrice = 100.0, const QString &subSku = QString()) {
+    return exec("INSERT INTO variations (product_id, variation_id, product_name, display_name, sub_sku, type, "
+                "enable_stock, default_sell_price, sell_price_inc_tax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {productId, variationId, name, name, subSku.isEmpty() ? QString("SKU%1").arg(variationId) : subSku,
+                 "single", enableStock, defaultPrice, incTax});
+}
+
+inline bool addStock(int productId, int variationId, int locationId, double qty) {
+    return exec("INSERT INTO variations_location_details (product_id, variation_id, location_id, qty_available) "
+                "VALUES (?, ?, ?, ?)",
+                {productId, variationId, locationId, qty});
+}
+
+// Taxes as the settings download stores them.
+inline void storeTaxes() {
+    System().insert("tax", R"([{"id":2,"name":"VAT 15","amount":15},{"id":3,"name":"GST","amount":"5"}])");
+}
+
+// A cart product map as the catalogue query gives it.
+inline Json product(int productId, int variationId, const Json &taxId = nullptr, const Json &unitPrice = 100.0) {
+    return Json{{"variation_id", variationId}, {"product_id", productId}, {"tax_rate_id", taxId},
+                {"discount_type", nullptr},    {"quantity", nullptr},     {"discount_amount", nullptr},
+                {"stock_available", 10},       {"display_name", "P"},     {"product_image_url", ""},
+                {"enable_stock", 1},           {"unit_price", unitPrice}};
+}
+
+struct SaleSpec {
+    qint64 locationId = 1;
+    Json contactId = 1;
+    QString date = "2026-03-04 10:05:00.000";
+    QString invoiceNo = "1_2026341005";
+    QString status = "final";
+    int isQuotation = 0;
+    Json taxId = 0;
+    Json discount = 5.0;
+    double invoiceAmount = 230.0;
+    Json changeReturn = nullptr;
+};
+
+// Stores a sale map as a saver does; the new id (0 on failure).
+inline qint64 storeSale(const SaleSpec &s = SaleSpec{}) {
+    Sell::SellOptions o;
+    o.changeReturn = s.changeReturn;
+    const Json map = Sell().createSell(s.contactId, s.discount, "fixed", s.invoiceAmount, s.invoiceNo, s.isQuotation,
+                                       s.locationId, 0.0, s.status, s.taxId, s.date, o);
+    auto id = SellDatabase().storeSell(map);
+    return id ? *id : 0;
+}
+
+// A completed line of a sale.
+inline qint64 addLine(qint64 sellId, int productId, int variationId, double qty, int isCompleted = 1) {
+    auto r = Sell().addToCart(product(productId, variationId), sellId, qty, isCompleted);
+    return r ? *r : -1;
+}
+
+inline Json all(const QString &table) {
+    auto r = saledb::select("SELECT * FROM " + table + " ORDER BY id");
+    return r ? *r : Json(nullptr);
+}
+
+}  // namespace saletest
