@@ -5,6 +5,7 @@ namespace backend {
 // One line per area of the back end.
 void registerAllRoutes(TestBackend &b) {
     registerAuthRoutes(b);
+    registerCatalogueRoutes(b);
 }
 
 }  // namespace backend

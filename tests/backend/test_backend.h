@@ -145,5 +145,11 @@ private:
 // Each area of the back end adds its routes here.
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
+void registerCatalogueRoutes(TestBackend &b);
+
+// A catalogue of the given number of variation records made by repeating the
+// records of `base` (the "variations" fixture) with fresh product and
+// variation ids and suffixed names and barcodes; for benchmarks.
+Json scaledCatalogue(const Json &base, int variations);
 
 }  // namespace backend

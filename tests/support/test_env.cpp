@@ -43,6 +43,12 @@ void TestEnv::reset() {
     Preferences::setFile(round + "/preferences.ini");
     TokenProtection::setKeyFile(round + "/keys/token.key");
     setCurrentUserId(std::nullopt);
+    // A round's database lies in its own documents folder: drop the previous
+    // round's connections so that the next use opens the new file.
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
     Connectivity::setForced(true);
     Http::setTimeoutMs(30000);
     auto &b = backend();
