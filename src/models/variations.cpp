@@ -44,9 +44,10 @@ QVariant sqlValue(const Json &v) {
     }
 }
 
-Json member(const Json &obj, const char *key) {
+const Json &member(const Json &obj, const char *key) {
+    static const Json none;
     auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
+    return it == obj.end() ? none : *it;
 }
 
 Json jsonValue(const QVariant &v) {
@@ -193,7 +194,7 @@ private:
                               .arg(stagingName("variations"), variationColumns().join(", "), marks.join(", ")));
         QSet<QString> productsSeen;  // product ids of this page, by their JSON text
         for (const Json &r : products) {
-            const Json productId = member(r, "product_id");
+            const Json &productId = member(r, "product_id");
             const QString productKey = qs(productId.dump());
             if (!productsSeen.contains(productKey)) {
                 for (const Json &l : r["product_locations"]) {
@@ -210,15 +211,20 @@ private:
                 stock.bindValue(3, *quantity(member(d, "qty_available")));
                 if (!exec(stock, error)) return false;
             }
-            int col = 0;
-            for (const QString &c : variationColumns()) {
+            static const std::vector<std::string> keys = [] {
+                std::vector<std::string> k;
+                for (const QString &c : variationColumns()) k.push_back(c.toStdString());
+                return k;
+            }();
+            for (int col = 0; col < int(keys.size()); ++col) {
+                const std::string &key = keys[size_t(col)];
                 QVariant v;
-                if (c == "display_name") v = Variations::displayName(r);
-                else if (c == "selling_price_group") {
+                if (key == "display_name") v = Variations::displayName(r);
+                else if (key == "selling_price_group") {
                     auto text = Variations::sellingPriceGroupText(r);
                     v = text ? QVariant(*text) : nullValue();
-                } else v = sqlValue(member(r, c.toLatin1().constData()));
-                variation.bindValue(col++, v);
+                } else v = sqlValue(member(r, key.c_str()));
+                variation.bindValue(col, v);
             }
             if (!exec(variation, error)) return false;
         }
@@ -249,14 +255,14 @@ std::shared_ptr<RunningDownload> g_running;
 
 QString Variations::displayName(const Json &record) {
     auto text = [&](const char *key) {
-        const Json v = member(record, key);
+        const Json &v = member(record, key);
         return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
     };
     return text("product_name") + " " + text("product_variation_name") + "  " + text("variation_name");
 }
 
 std::optional<QString> Variations::sellingPriceGroupText(const Json &record) {
-    const Json groups = member(record, "selling_price_group");
+    const Json &groups = member(record, "selling_price_group");
     if (!groups.is_array() || groups.empty()) return std::nullopt;
     Json list = Json::array();
     for (const Json &g : groups) list.push_back(Json{{"key", member(g, "price_group_id")}, {"value", member(g, "price_inc_tax")}});
@@ -356,18 +362,20 @@ Variations::Page Variations::get(int locationId, int page, const QString &search
         out.outcome = Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
         return out;
     }
-    // The stock left at the branch: the server's figure less what this client
-    // has in open cart lines, or sold there since the last download
-    // (quotations do not take stock). Without a stock row: 9999 when stock is
-    // not tracked, 0 when it is.
+    // One row per variation of a product sold at the branch (however often
+    // product_locations lists the pair), with the stock left there: the
+    // server's figure less what this client has in open cart lines or sold
+    // there since the last download (quotations take no stock). Without a
+    // stock row: 9999 when stock is not tracked, 0 when it is.
     QString sql = QStringLiteral(
-        "SELECT * FROM (SELECT DISTINCT V.*, "
+        "SELECT * FROM (SELECT V.*, "
         "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
         "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
         "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
         "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END AS stock_available "
         "FROM variations V "
-        "LEFT JOIN variations_location_details VLD ON VLD.variation_id = V.variation_id AND VLD.location_id = ? "
+        "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
+        "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1) "
         "WHERE EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id "
         "AND PL.location_id = ?)");
     QVariantList binds{locationId, *lastSync, locationId, locationId};
