@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -103,6 +104,24 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error) {
     return false;
 }
 
+// Runs the work in one transaction: committed when it succeeds, else rolled back.
+bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work) {
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 // The three staging tables of one download, on the connection that the
 // download writes to; they are dropped when the download ends either way.
 class Staging {
@@ -135,28 +154,11 @@ public:
                 return false;
             }
         }
-        if (!db_.transaction()) {
-            *error = db_.lastError().text();
-            return false;
-        }
-        if (!insertPage(products, error)) {
-            db_.rollback();
-            return false;
-        }
-        if (!db_.commit()) {
-            *error = db_.lastError().text();
-            db_.rollback();
-            return false;
-        }
-        return true;
+        return inTransaction(db_, error, [&] { return insertPage(products, error); });
     }
 
     // Replaces the three catalogue tables with the staged rows, in one transaction.
     bool publish(QString *error) {
-        if (!db_.transaction()) {
-            *error = db_.lastError().text();
-            return false;
-        }
         const QString variationCols = variationColumns().join(", ");
         const QStringList steps{
             "DELETE FROM variations", "DELETE FROM variations_location_details", "DELETE FROM product_locations",
@@ -167,18 +169,11 @@ public:
             QStringLiteral("INSERT INTO product_locations (%1) SELECT %1 FROM temp.%2 ORDER BY id")
                 .arg(kLocationColumns, stagingName("product_locations")),
         };
-        for (const QString &s : steps) {
-            if (!exec(db_, s, error)) {
-                db_.rollback();
-                return false;
-            }
-        }
-        if (!db_.commit()) {
-            *error = db_.lastError().text();
-            db_.rollback();
-            return false;
-        }
-        return true;
+        return inTransaction(db_, error, [&] {
+            for (const QString &s : steps)
+                if (!exec(db_, s, error)) return false;
+            return true;
+        });
     }
 
 private:
@@ -331,15 +326,13 @@ QCoro::Task<Outcome> Variations::store() {
 
 bool Variations::deleteVariationDetails() {
     QSqlDatabase db = dbProvider.database();
-    if (!db.isOpen() || !db.transaction()) return false;
+    if (!db.isOpen()) return false;
     QString error;
-    for (const char *table : kTables) {
-        if (!exec(db, QStringLiteral("DELETE FROM %1").arg(table), &error)) {
-            db.rollback();
-            return false;
-        }
-    }
-    return db.commit();
+    return inTransaction(db, &error, [&] {
+        for (const char *table : kTables)
+            if (!exec(db, QStringLiteral("DELETE FROM %1").arg(table), &error)) return false;
+        return true;
+    });
 }
 
 int Variations::checkProductTable() {
