@@ -111,7 +111,14 @@ QString DbProvider::createStatement(const QString &table) {
 }
 
 const QStringList &DbProvider::indexStatements() {
-    static const QStringList list;
+    static const QStringList list{
+        // the catalogue query: products sold at a branch, stock rows of a
+        // branch, and the local lines of a variation for the stock left
+        "CREATE INDEX IF NOT EXISTS idx_product_locations_product_location ON product_locations (product_id, location_id)",
+        "CREATE INDEX IF NOT EXISTS idx_variations_location_details_variation_location "
+        "ON variations_location_details (variation_id, location_id)",
+        "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)",
+    };
     return list;
 }
 

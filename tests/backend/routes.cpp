@@ -9,6 +9,7 @@ void registerAllRoutes(TestBackend &b) {
     registerContactsRoutes(b);
     registerProductListRoutes(b);
     registerSalesRoutes(b);
+    registerCatalogueRoutes(b);
 }
 
 }  // namespace backend

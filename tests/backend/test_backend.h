@@ -149,5 +149,11 @@ void registerSettingsRoutes(TestBackend &b);
 void registerContactsRoutes(TestBackend &b);
 void registerProductListRoutes(TestBackend &b);
 void registerSalesRoutes(TestBackend &b);
+void registerCatalogueRoutes(TestBackend &b);
+
+// A catalogue of the given number of variation records made by repeating the
+// records of `base` (the "variations" fixture) with fresh product and
+// variation ids and suffixed names and barcodes; for benchmarks.
+Json scaledCatalogue(const Json &base, int variations);
 
 }  // namespace backend

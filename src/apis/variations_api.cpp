@@ -1,0 +1,49 @@
+#include "variations_api.h"
+#include "helpers/api_handler/api_error_handler.h"
+#include <QDebug>
+
+QString VariationsApi::firstPage() const { return endpoint("/variation?per_page=3000&not_for_selling=0"); }
+
+QUrl VariationsApi::pageAddress(const QString &next, const QUrl &current) {
+    QUrl url = current.resolved(QUrl(next));
+    if (isConfiguredOrigin(url)) return url;
+    const QUrl base(Config::baseUrl);
+    url.setScheme(base.scheme());
+    url.setUserInfo({});
+    url.setHost(base.host());
+    url.setPort(base.port());
+    qWarning().noquote() << "Catalogue page link names another server; fetching" << url.path()
+                         << "from the configured server";
+    return url;
+}
+
+QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &addressRef) {
+    const QUrl url(addressRef);
+    HttpResult r = co_await getAuthorized(url);
+    PageResult out;
+    if (!r.reply) {
+        out.outcome = Outcome::failed(ApiErrorHandler::getMessage(r.failure.value_or(HttpFailure{})));
+        co_return out;
+    }
+    if (!r.reply->ok()) {
+        HttpFailure f;
+        f.kind = HttpFailure::Kind::BadResponse;
+        f.reply = r.reply;
+        qWarning().noquote() << "Catalogue page failed: Status" << r.reply->status;
+        out.outcome = Outcome::failed(ApiErrorHandler::getMessage(f));
+        co_return out;
+    }
+    auto body = r.reply->json();
+    if (!body || !body->is_object() || !body->contains("data") || !(*body)["data"].is_array()) {
+        qWarning().noquote() << "Catalogue page is not a variation list: Status" << r.reply->status;
+        out.outcome = Outcome::failed(QStringLiteral("The catalogue reply from the server is not valid"));
+        co_return out;
+    }
+    Json next = nullptr;
+    if (body->contains("links") && (*body)["links"].is_object()) {
+        const Json &links = (*body)["links"];
+        if (links.contains("next") && links["next"].is_string()) next = links["next"];
+    }
+    out.page = Json{{"nextLink", next}, {"products", std::move((*body)["data"])}};
+    co_return out;
+}

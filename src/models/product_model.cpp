@@ -1,0 +1,20 @@
+#include "product_model.h"
+
+Json ProductModel::product(const Json &row, const Json &price) const {
+    auto value = [&](const char *key) {
+        if (!row.is_object()) return Json(nullptr);
+        auto it = row.find(key);
+        return it == row.end() ? Json(nullptr) : *it;
+    };
+    return Json{{"variation_id", value("variation_id")},
+                {"product_id", value("product_id")},
+                {"tax_rate_id", value("tax_id")},
+                {"discount_type", value("discount_type")},
+                {"quantity", value("quantity")},
+                {"discount_amount", value("discount_amount")},
+                {"stock_available", value("stock_available")},
+                {"display_name", value("display_name")},
+                {"product_image_url", value("product_image_url")},
+                {"enable_stock", value("enable_stock")},
+                {"unit_price", price.is_null() ? value("sell_price_inc_tax") : price}};
+}

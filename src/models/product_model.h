@@ -1,0 +1,13 @@
+#pragma once
+#include "json.h"
+
+// Turns one catalogue row into the cart product map that the POS cart holds
+// and that a stored-cart line is made from.
+class ProductModel {
+public:
+    // Keys in this order: variation_id, product_id, tax_rate_id, discount_type,
+    // quantity, discount_amount, stock_available, display_name,
+    // product_image_url, enable_stock, unit_price (the price given, or the
+    // row's sell_price_inc_tax when the price is null).
+    Json product(const Json &row, const Json &price = nullptr) const;
+};

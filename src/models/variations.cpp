@@ -1,0 +1,429 @@
+#include "variations.h"
+#include "apis/variations_api.h"
+#include "models/system.h"
+#include <QCoroSignal>
+#include <QDebug>
+#include <QObject>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Columns of "variations" after its id, in the order they are written.
+const QStringList &variationColumns() {
+    static const QStringList cols{
+        "product_id", "variation_id", "product_name", "product_variation_name", "variation_name",
+        "display_name", "sku", "sub_sku", "type", "enable_stock", "brand_id", "unit_id", "category_id",
+        "sub_category_id", "tax_id", "default_sell_price", "sell_price_inc_tax", "product_image_url",
+        "selling_price_group", "product_description"};
+    return cols;
+}
+
+const char *const kStockColumns = "product_id, variation_id, location_id, qty_available";
+const char *const kLocationColumns = "product_id, location_id";
+const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
+
+QString stagingName(const QString &table) { return "staging_" + table; }
+
+QVariant nullValue() { return QVariant(QMetaType(QMetaType::Int)); }
+
+// A JSON value as the value bound for its column: numbers and texts as they
+// arrive (the REAL and INTEGER columns turn numeric texts into numbers).
+QVariant sqlValue(const Json &v) {
+    switch (v.type()) {
+    case Json::value_t::null: return nullValue();
+    case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer: return QVariant::fromValue(v.get<qint64>());
+    case Json::value_t::number_unsigned: return QVariant::fromValue(qint64(v.get<quint64>()));
+    case Json::value_t::number_float: return v.get<double>();
+    case Json::value_t::string: return qs(v.get<std::string>());
+    default: return qs(v.dump());
+    }
+}
+
+const Json &member(const Json &obj, const char *key) {
+    static const Json none;
+    auto it = obj.find(key);
+    return it == obj.end() ? none : *it;
+}
+
+Json jsonValue(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return nullptr;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QByteArray: return v.toByteArray().toStdString();
+    default: return ss(v.toString());
+    }
+}
+
+std::optional<double> quantity(const Json &v) {
+    if (v.is_number()) return v.get<double>();
+    if (!v.is_string()) return std::nullopt;
+    bool ok = false;
+    const double d = qs(v.get<std::string>()).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// Why a variation record cannot be stored (empty when it can).
+QString recordProblem(const Json &r) {
+    if (!r.is_object()) return QStringLiteral("not an object");
+    if (!member(r, "product_name").is_string()) return QStringLiteral("product_name is not a text");
+    for (const char *list : {"selling_price_group", "product_locations", "variation_location_details"})
+        if (!member(r, list).is_array()) return QStringLiteral("%1 is not a list").arg(list);
+    for (const Json &g : r["selling_price_group"])
+        if (!g.is_object()) return QStringLiteral("a selling_price_group entry is not an object");
+    for (const Json &l : r["product_locations"])
+        if (!l.is_object() || !l.contains("id")) return QStringLiteral("a product location has no id");
+    for (const Json &d : r["variation_location_details"])
+        if (!d.is_object() || !quantity(member(d, "qty_available")))
+            return QStringLiteral("a qty_available is not a number");
+    return {};
+}
+
+bool exec(QSqlQuery &q, QString *error) {
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error) {
+    QSqlQuery q(db);
+    if (q.exec(sql)) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// Runs the work in one transaction: committed when it succeeds, else rolled back.
+bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work) {
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// The three staging tables of one download, on the connection that the
+// download writes to; they are dropped when the download ends either way.
+class Staging {
+public:
+    explicit Staging(QSqlDatabase db) : db_(std::move(db)) {}
+    ~Staging() { drop(); }
+
+    bool create(QString *error) {
+        drop();
+        for (const char *table : kTables) {
+            QString sql = DbProvider::createStatement(table);
+            sql.replace(0, QStringLiteral("CREATE TABLE %1 ").arg(table).size(),
+                        QStringLiteral("CREATE TEMP TABLE %1 ").arg(stagingName(table)));
+            if (!exec(db_, sql, error)) return false;
+        }
+        return true;
+    }
+
+    // One page in one transaction: each record's product_locations rows (for
+    // the first record of a product on this page), its stock rows and its row.
+    bool writePage(const Json &products, int pageNo, QString *error) {
+        int index = 0;
+        for (const Json &r : products) {
+            ++index;
+            const QString problem = recordProblem(r);
+            if (!problem.isEmpty()) {
+                qWarning().noquote() << "Catalogue record" << index << "of page" << pageNo << "rejected:" << problem;
+                *error = QStringLiteral("The catalogue from the server holds a record that cannot be read "
+                                        "(page %1, record %2: %3)").arg(pageNo).arg(index).arg(problem);
+                return false;
+            }
+        }
+        return inTransaction(db_, error, [&] { return insertPage(products, error); });
+    }
+
+    // Replaces the three catalogue tables with the staged rows, in one transaction.
+    bool publish(QString *error) {
+        const QString variationCols = variationColumns().join(", ");
+        const QStringList steps{
+            "DELETE FROM variations", "DELETE FROM variations_location_details", "DELETE FROM product_locations",
+            QStringLiteral("INSERT INTO variations (%1) SELECT %1 FROM temp.%2 ORDER BY id")
+                .arg(variationCols, stagingName("variations")),
+            QStringLiteral("INSERT INTO variations_location_details (%1) SELECT %1 FROM temp.%2 ORDER BY id")
+                .arg(kStockColumns, stagingName("variations_location_details")),
+            QStringLiteral("INSERT INTO product_locations (%1) SELECT %1 FROM temp.%2 ORDER BY id")
+                .arg(kLocationColumns, stagingName("product_locations")),
+        };
+        return inTransaction(db_, error, [&] {
+            for (const QString &s : steps)
+                if (!exec(db_, s, error)) return false;
+            return true;
+        });
+    }
+
+private:
+    bool insertPage(const Json &products, QString *error) {
+        QSqlQuery location(db_), stock(db_), variation(db_);
+        location.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (?, ?)")
+                             .arg(stagingName("product_locations"), kLocationColumns));
+        stock.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (?, ?, ?, ?)")
+                          .arg(stagingName("variations_location_details"), kStockColumns));
+        QStringList marks;
+        for (int i = 0; i < variationColumns().size(); ++i) marks << "?";
+        variation.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (%3)")
+                              .arg(stagingName("variations"), variationColumns().join(", "), marks.join(", ")));
+        QSet<QString> productsSeen;  // product ids of this page, by their JSON text
+        for (const Json &r : products) {
+            const Json &productId = member(r, "product_id");
+            const QString productKey = qs(productId.dump());
+            if (!productsSeen.contains(productKey)) {
+                for (const Json &l : r["product_locations"]) {
+                    location.bindValue(0, sqlValue(productId));
+                    location.bindValue(1, sqlValue(l["id"]));
+                    if (!exec(location, error)) return false;
+                }
+            }
+            productsSeen.insert(productKey);
+            for (const Json &d : r["variation_location_details"]) {
+                stock.bindValue(0, sqlValue(member(d, "product_id")));
+                stock.bindValue(1, sqlValue(member(d, "variation_id")));
+                stock.bindValue(2, sqlValue(member(d, "location_id")));
+                stock.bindValue(3, *quantity(member(d, "qty_available")));
+                if (!exec(stock, error)) return false;
+            }
+            static const std::vector<std::string> keys = [] {
+                std::vector<std::string> k;
+                for (const QString &c : variationColumns()) k.push_back(c.toStdString());
+                return k;
+            }();
+            for (int col = 0; col < int(keys.size()); ++col) {
+                const std::string &key = keys[size_t(col)];
+                QVariant v;
+                if (key == "display_name") v = Variations::displayName(r);
+                else if (key == "selling_price_group") {
+                    auto text = Variations::sellingPriceGroupText(r);
+                    v = text ? QVariant(*text) : nullValue();
+                } else v = sqlValue(member(r, key.c_str()));
+                variation.bindValue(col, v);
+            }
+            if (!exec(variation, error)) return false;
+        }
+        return true;
+    }
+
+    // Also removes what an interrupted earlier run may have left.
+    void drop() {
+        if (!db_.isOpen()) return;
+        for (const char *table : kTables) QSqlQuery(db_).exec("DROP TABLE IF EXISTS temp." + stagingName(table));
+    }
+
+    QSqlDatabase db_;
+};
+
+// The download in progress; later callers wait for its outcome.
+class RunningDownload : public QObject {
+    Q_OBJECT
+public:
+    Outcome outcome;
+signals:
+    void finished();
+};
+
+std::shared_ptr<RunningDownload> g_running;
+
+}  // namespace
+
+QString Variations::displayName(const Json &record) {
+    auto text = [&](const char *key) {
+        const Json &v = member(record, key);
+        return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
+    };
+    return text("product_name") + " " + text("product_variation_name") + "  " + text("variation_name");
+}
+
+std::optional<QString> Variations::sellingPriceGroupText(const Json &record) {
+    const Json &groups = member(record, "selling_price_group");
+    if (!groups.is_array() || groups.empty()) return std::nullopt;
+    Json list = Json::array();
+    for (const Json &g : groups) list.push_back(Json{{"key", member(g, "price_group_id")}, {"value", member(g, "price_inc_tax")}});
+    return qs(list.dump());
+}
+
+QString Variations::likeLiteral(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == '\\' || c == '%' || c == '_') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+QCoro::Task<Outcome> Variations::refresh() {
+    if (g_running) {
+        const std::shared_ptr<RunningDownload> running = g_running;
+        co_await qCoro(running.get(), &RunningDownload::finished);
+        co_return running->outcome;
+    }
+    const auto running = std::make_shared<RunningDownload>();
+    g_running = running;
+    Outcome outcome = co_await store();
+    running->outcome = outcome;
+    g_running.reset();
+    emit running->finished();
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> Variations::store() {
+    // The whole download goes to the file that was current when it started.
+    QSqlDatabase db = dbProvider.database();
+    if (!db.isOpen())
+        co_return Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
+    Staging staging(db);
+    QString error;
+    if (!staging.create(&error)) {
+        qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
+        co_return Outcome::failed(QStringLiteral("The catalogue cannot be stored: %1").arg(error));
+    }
+    VariationsApi api;
+    QString address = api.firstPage();
+    for (int pageNo = 1;; ++pageNo) {
+        VariationsApi::PageResult result = co_await api.get(address);
+        if (!result.outcome.ok) {
+            qWarning().noquote() << "Catalogue download failed at page" << pageNo << ":" << result.outcome.error;
+            co_return result.outcome;
+        }
+        if (!db.isOpen()) co_return Outcome::failed(QStringLiteral("The local database was closed during the download"));
+        if (!staging.writePage(result.page["products"], pageNo, &error)) {
+            qWarning().noquote() << "Catalogue page" << pageNo << "not stored:" << error;
+            co_return Outcome::failed(error);
+        }
+        const Json &next = result.page["nextLink"];
+        if (next.is_null()) break;
+        address = VariationsApi::pageAddress(qs(next.get<std::string>()), QUrl(address)).toString();
+    }
+    if (!staging.publish(&error)) {
+        qWarning().noquote() << "Catalogue not replaced:" << error;
+        co_return Outcome::failed(QStringLiteral("The catalogue cannot be stored: %1").arg(error));
+    }
+    co_return Outcome::success();
+}
+
+bool Variations::deleteVariationDetails() {
+    QSqlDatabase db = dbProvider.database();
+    if (!db.isOpen()) return false;
+    QString error;
+    return inTransaction(db, &error, [&] {
+        for (const char *table : kTables)
+            if (!exec(db, QStringLiteral("DELETE FROM %1").arg(table), &error)) return false;
+        return true;
+    });
+}
+
+int Variations::checkProductTable() {
+    QSqlDatabase db = dbProvider.database();
+    if (!db.isOpen()) return -1;
+    QSqlQuery q(db);
+    if (!q.exec("SELECT count(*) FROM variations") || !q.next()) return -1;
+    return q.value(0).toInt();
+}
+
+Variations::Page Variations::get(int locationId, int page, const QString &searchTerm, const VariationFilter &filter) {
+    Page out;
+    const std::optional<QString> lastSync = System().getProductLastSync();
+    if (!lastSync) {
+        out.outcome = Outcome::failed(QStringLiteral("No catalogue download is recorded"));
+        return out;
+    }
+    QSqlDatabase db = dbProvider.database();
+    if (!db.isOpen()) {
+        out.outcome = Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
+        return out;
+    }
+    // One row per variation of a product sold at the branch (however often
+    // product_locations lists the pair), with the stock left there: the
+    // server's figure less what this client has in open cart lines or sold
+    // there since the last download (quotations take no stock). Without a
+    // stock row: 9999 when stock is not tracked, 0 when it is.
+    QString sql = QStringLiteral(
+        "SELECT * FROM (SELECT V.*, "
+        "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
+        "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
+        "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
+        "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END AS stock_available "
+        "FROM variations V "
+        "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
+        "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1) "
+        "WHERE EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id "
+        "AND PL.location_id = ?)");
+    QVariantList binds{locationId, *lastSync, locationId, locationId};
+    auto idFilter = [&](const std::optional<int> &id, const char *column) {
+        if (!id || *id == 0) return;
+        sql += QStringLiteral(" AND V.%1 = ?").arg(column);
+        binds << *id;
+    };
+    idFilter(filter.brandId, "brand_id");
+    idFilter(filter.categoryId, "category_id");
+    idFilter(filter.subCategoryId, "sub_category_id");
+    if (!searchTerm.isEmpty()) {
+        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
+        const QString pattern = "%" + searchTerm + "%";
+        binds << pattern << pattern;
+    }
+    if (filter.barcode) {
+        sql += " AND V.sub_sku LIKE ? ESCAPE '\\'";
+        binds << likeLiteral(*filter.barcode);
+    }
+    sql += ") AS catalogue";
+    if (filter.inStock) sql += " WHERE stock_available > 0";
+    QStringList order;
+    auto direction = [](const std::optional<int> &d) -> QString {
+        if (d == 0) return QStringLiteral(" ASC");
+        if (d == 1) return QStringLiteral(" DESC");
+        return {};
+    };
+    if (!direction(filter.byAlphabets).isEmpty()) order << "product_name" + direction(filter.byAlphabets);
+    if (!direction(filter.byPrice).isEmpty()) order << "sell_price_inc_tax" + direction(filter.byPrice);
+    order << "id ASC";
+    sql += " ORDER BY " + order.join(", ") + " LIMIT ? OFFSET ?";
+    binds << pageSize << qMax(0, (page - 1) * pageSize);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        out.outcome = Outcome::failed(q.lastError().text());
+        return out;
+    }
+    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+    if (!q.exec()) {
+        qWarning().noquote() << "Catalogue query failed:" << q.lastError().text();
+        out.outcome = Outcome::failed(q.lastError().text());
+        return out;
+    }
+    const QSqlRecord record = q.record();
+    QList<std::string> names;
+    for (int i = 0; i < record.count(); ++i) names << ss(record.fieldName(i));
+    while (q.next()) {
+        Json row = Json::object();
+        for (int i = 0; i < names.size(); ++i) row[names[i]] = jsonValue(q.value(i));
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+#include "variations.moc"
