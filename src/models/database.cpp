@@ -131,8 +131,8 @@ QString DbProvider::lastError() { return g_lastError; }
 QSqlDatabase DbProvider::initializeDatabase(int userId) {
     const QString name = QStringLiteral("tillvoro_user_%1").arg(userId);
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name);
-        if (db.isOpen()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && db.databaseName() == filePath(userId)) {
             g_connection = name;
             g_connectionUser = userId;
             return db;
@@ -148,6 +148,7 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     }
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QSQLITE", name);
+    if (db.isOpen()) db.close();  // the documents folder moved (tests): open the file at the new path
     db.setDatabaseName(filePath(userId));
     if (!db.open()) {
         g_lastError = db.lastError().text();
@@ -169,7 +170,7 @@ QSqlDatabase DbProvider::database() {
     const int user = g_userId.value_or(0);
     if (!g_connection.isEmpty() && g_connectionUser == user && QSqlDatabase::contains(g_connection)) {
         QSqlDatabase db = QSqlDatabase::database(g_connection, false);
-        if (db.isOpen()) return db;
+        if (db.isOpen() && db.databaseName() == filePath(user)) return db;
     }
     return initializeDatabase(user);
 }
