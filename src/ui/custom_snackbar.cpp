@@ -111,15 +111,24 @@ AnimatedSnackbar::AnimatedSnackbar(const SnackbarData &data, QWidget *parent)
     timer_->setInterval(data.displayMs);
     connect(timer_, &QTimer::timeout, this, &AnimatedSnackbar::dismiss);
     connect(body_->closeButton(), &QToolButton::clicked, this, &AnimatedSnackbar::dismiss);
+    measure();
+    setFixedSize(sizeHint());
     setSlide(1.0);
     animation_->start();
     timer_->start();
 }
 
-QSize AnimatedSnackbar::sizeHint() const {
-    const int w = qMin(kMaxWidth, body_->sizeHint().width());
-    const int h = body_->hasHeightForWidth() ? body_->heightForWidth(w) : body_->sizeHint().height();
-    return {w + 8, qMax(h, body_->minimumSizeHint().height()) + kGap + 6};
+QSize AnimatedSnackbar::sizeHint() const { return {bodySize_.width() + 8, bodySize_.height() + kGap + 6}; }
+
+void AnimatedSnackbar::measure() {
+    // As wide as the message needs, at most 300; as high as the wrapped text.
+    QLayout *row = body_->layout();
+    const QMargins m = row->contentsMargins();
+    const int natural = body_->label()->fontMetrics().horizontalAdvance(body_->label()->text()) + m.left() +
+                        m.right() + row->spacing() + body_->closeButton()->sizeHint().width() + 2;
+    const int w = qMin(kMaxWidth, natural);
+    const int h = qMax(row->totalHeightForWidth(w), body_->closeButton()->sizeHint().height() + m.top() + m.bottom());
+    bodySize_ = QSize(w, h);
 }
 
 void AnimatedSnackbar::resizeEvent(QResizeEvent *) { placeBody(); }
@@ -130,10 +139,9 @@ void AnimatedSnackbar::setSlide(qreal v) {
 }
 
 void AnimatedSnackbar::placeBody() {
-    const int w = qMin(kMaxWidth, width() - 8);
-    const int h = body_->hasHeightForWidth() ? body_->heightForWidth(w) : body_->sizeHint().height();
+    const int w = bodySize_.width();
     const int offset = qRound(slide_ * (w + 8));
-    body_->setGeometry(width() - 8 - w + offset, 0, w, h);
+    body_->setGeometry(width() - 8 - w + offset, 0, w, bodySize_.height());
 }
 
 void AnimatedSnackbar::dismiss() {
@@ -193,9 +201,9 @@ void SnackbarColumn::rebuild() {
         const bool present = std::any_of(shown_.begin(), shown_.end(), [&](const auto &n) { return n->key() == d.key; });
         if (present) continue;
         auto *n = new AnimatedSnackbar(d, this);
-        n->setFixedSize(n->sizeHint());
         shown_.append(n);
         column_->addWidget(n, 0, Qt::AlignRight);
+        n->show();
     }
     column_->activate();
     adjustSize();

@@ -80,9 +80,11 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    void measure();
     void placeBody();
 
     quint64 key_;
+    QSize bodySize_;
     SnackbarBody *body_;
     QPropertyAnimation *animation_;
     QTimer *timer_;
