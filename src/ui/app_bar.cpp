@@ -10,7 +10,7 @@ AppBar::AppBar(QWidget *parent) : QWidget(parent) {
     setFixedHeight(56);
     const ThemeData &t = AppTheme::lightTheme();
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 12, 0);
+    row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
     back_ = new QToolButton(this);
     back_->setObjectName(QStringLiteral("backButton"));
@@ -48,7 +48,13 @@ QToolButton *AppBar::addAction(const QString &iconName, const QString &toolTip) 
 }
 
 void AppBar::showEvent(QShowEvent *) {
-    const Navigator *n = Navigator::of(this);
+    Navigator *n = Navigator::of(this);
+    if (n && !watching_) {
+        watching_ = true;
+        connect(n, &Navigator::routeChanged, this, [this] {
+            if (isVisible()) showEvent(nullptr);
+        });
+    }
     back_->setVisible(n && n->depth() > 1 && n->currentPage() && n->currentPage()->isAncestorOf(this));
     back_->setIcon(AppIcons::icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
                                                                        : QStringLiteral("arrow_back"),

@@ -26,4 +26,5 @@ private:
     QToolButton *back_;
     QLabel *title_;
     QHBoxLayout *actions_;
+    bool watching_ = false;
 };

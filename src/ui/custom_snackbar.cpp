@@ -202,7 +202,7 @@ void SnackbarColumn::rebuild() {
         if (present) continue;
         auto *n = new AnimatedSnackbar(d, this);
         shown_.append(n);
-        column_->addWidget(n, 0, Qt::AlignRight);
+        column_->addWidget(n, 0, Qt::AlignRight | Qt::AlignAbsolute);
         n->show();
     }
     column_->activate();

@@ -54,9 +54,10 @@ bool Navigator::pushNamed(const QString &name, const RouteArgument &argument) {
 bool Navigator::pushReplacementNamed(const QString &name, const RouteArgument &argument) {
     QWidget *w = build(name, argument);
     if (!w) return false;
-    const int old = depth() - 1;
+    // The replaced page leaves before the new one shows, so that the new page
+    // sees the stack it will live in.
+    if (depth() > 0) discard(depth() - 1);
     place(Page{name, argument, w});
-    if (old >= 0) discard(old);
     return true;
 }
 
@@ -65,9 +66,8 @@ bool Navigator::pushNamedAndRemoveUntil(const QString &name, const QString &unti
     if (!w) return false;
     int keep = depth();  // pages [0, keep) stay
     while (keep > 0 && stack_[size_t(keep - 1)].name != until) --keep;
-    const int old = depth();
+    for (int i = depth() - 1; i >= keep; --i) discard(i);
     place(Page{name, argument, w});
-    for (int i = old - 1; i >= keep; --i) discard(i);
     return true;
 }
 

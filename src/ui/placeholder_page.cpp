@@ -45,7 +45,7 @@ PlaceholderPage::PlaceholderPage(const QString &name, const QString &titleKey, Q
     notice_->setObjectName(QStringLiteral("placeholderNotice"));
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setWordWrap(true);
-    notice_->setMaximumWidth(520);
+    notice_->setFixedWidth(560);
     AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, std::nullopt, 500, 0.15, true).applyTo(notice_);
     column->addWidget(notice_, 0, Qt::AlignHCenter);
     column->addStretch(3);
