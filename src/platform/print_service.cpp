@@ -41,7 +41,7 @@ bool PrintService::hasInstance() { return bool(installed()); }
 
 QPageLayout PdfExport::a4Layout() {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Point);
+                       QPageLayout::Millimeter);
 }
 
 QByteArray PdfExport::htmlToPdf(const QString &html, const QPageLayout &layout, const QString &title) {

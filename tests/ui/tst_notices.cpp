@@ -37,9 +37,9 @@ private slots:
 
     void threeStackAndLeaveInOrder() {
         CustomSnackbarManager::show(window_.get(), "Invoice created successfully");
-        QTest::qWait(100);
+        QTest::qWait(300);
         CustomSnackbarManager::show(window_.get(), "Out of stock", true);
-        QTest::qWait(100);
+        QTest::qWait(300);
         CustomSnackbarManager::show(window_.get(), "Added to cart");
         const QList<quint64> order = keys();
         QCOMPARE(order.size(), 3);
@@ -60,11 +60,13 @@ private slots:
         QTRY_COMPARE(notices[2]->slide(), 0.0);
         QCOMPARE(notices[2]->body()->x() + notices[2]->body()->width(), notices[2]->width() - 8);
         // they leave oldest first
-        QTRY_VERIFY_WITH_TIMEOUT(keys().size() < 3, 6000);
-        QCOMPARE(keys(), (QList<quint64>{order[1], order[2]}));
-        QTRY_VERIFY_WITH_TIMEOUT(keys().size() < 2, 6000);
-        QCOMPARE(keys(), QList<quint64>{order[2]});
-        QTRY_VERIFY_WITH_TIMEOUT(keys().isEmpty(), 6000);
+        QList<quint64> left;
+        for (AnimatedSnackbar *n : notices) {
+            const quint64 key = n->key();
+            connect(n, &QObject::destroyed, this, [&left, key] { left << key; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(keys().isEmpty(), 8000);
+        QTRY_COMPARE(left, order);
         QTRY_VERIFY(!CustomSnackbarManager::overlay());
         // the next notice makes a new column
         CustomSnackbarManager::show(window_.get(), "Sync completed");

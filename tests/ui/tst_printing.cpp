@@ -56,8 +56,9 @@ private slots:
     // An A4 page, margins 0, text laid out at the writer's resolution.
     void pdfIsA4WithReadableText() {
         const QPageLayout a4 = PdfExport::a4Layout();
-        QVERIFY(qAbs(a4.fullRect(QPageLayout::Point).width() - 595.275590551181) < 0.01);
-        QVERIFY(qAbs(a4.fullRect(QPageLayout::Point).height() - 841.8897637795275) < 0.01);
+        // 21 by 29.7 cm, that is 595.28 by 841.89 points
+        QCOMPARE(a4.fullRect(QPageLayout::Millimeter).size(), QSizeF(210, 297));
+        QCOMPARE(a4.pageSize().id(), QPageSize::A4);
         QCOMPARE(a4.margins(), QMarginsF(0, 0, 0, 0));
         if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) QSKIP("poppler-utils not installed");
         const auto path = PdfExport::writeInvoicePdf(kReceipt, "7_20241215930");
