@@ -4,11 +4,13 @@
 #include "test_registry.h"
 #include "locale/my_localizations.h"
 #include "pages/layout.h"
+#include "ui/app_hooks.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/splash.h"
 #include "ui/navigator.h"
 #include "ui/placeholder_page.h"
 #include "ui/routes.h"
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -174,6 +176,42 @@ private slots:
         const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
         QVERIFY(centre != QColor(Qt::white));
         QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 4), QColor(Qt::white));
+    }
+
+    // Only the current tab's page exists; switching makes the chosen page anew.
+    void layoutTabs() {
+        int precisionLoads = 0, callLogChecks = 0;
+        AppHooks::loadBusinessPrecisions = [&] { ++precisionLoads; };
+        AppHooks::syncCallLogs = [&] { ++callLogChecks; };
+        QVERIFY(nav_->pushNamed("/layout"));
+        auto *layout = qobject_cast<Layout *>(nav_->currentPage());
+        QVERIFY(layout);
+        QCOMPARE(precisionLoads, 1);
+        QCOMPARE(callLogChecks, 1);
+        QCOMPARE(layout->tabBar()->count(), 3);
+        QCOMPARE(layout->tabBar()->item(1)->text(), QString("Categories"));
+        QCOMPARE(layout->tabBar()->item(2)->text(), QString("Sales"));
+        QPointer<QWidget> home = layout->currentPage();
+        QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);  // the current tab again
+        QCOMPARE(layout->currentPage(), home.data());
+        QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
+        QCOMPARE(layout->currentIndex(), 2);
+        QCOMPARE(layout->tabBar()->currentIndex(), 2);
+        QCOMPARE(qobject_cast<PlaceholderPage *>(layout->currentPage())->titleText(), QString("Sales"));
+        QTRY_VERIFY(!home);  // the page left is gone
+        QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);
+        QVERIFY(layout->currentPage() && layout->currentPage() != home.data());
+        // a screen registered for a tab replaces its placeholder
+        Layout::registerTabPage(1, [](const RouteArgument &) { return new QLabel("categories screen"); });
+        QTest::mouseClick(layout->tabBar()->item(1), Qt::LeftButton);
+        QVERIFY(qobject_cast<QLabel *>(layout->currentPage()));
+        Layout::registerTabPage(1, {});
+        // a new main layout opens on the home tab
+        QVERIFY(nav_->pushNamed("/layout"));
+        QCOMPARE(qobject_cast<Layout *>(nav_->currentPage())->currentIndex(), 0);
+        QCOMPARE(precisionLoads, 2);
+        AppHooks::loadBusinessPrecisions = [] {};
+        AppHooks::syncCallLogs = [] {};
     }
 
     // The back button of a pushed page pops it.
