@@ -65,11 +65,9 @@ QString failure(const QString &what) { return QStringLiteral("The receipt cannot
 
 // Rules of the receipt's own classes. Under the print media rule the fonts,
 // headings and rules of the printed ticket; outside it the layout of the rows.
-// text-left and text-right name the start and the end of a line, so a
-// right-to-left receipt mirrors them.
-QString styleSheet(bool rightToLeft) {
-    const QString start = rightToLeft ? QStringLiteral("right") : QStringLiteral("left");
-    const QString end = rightToLeft ? QStringLiteral("left") : QStringLiteral("right");
+// Qt lays "left" and "right" out mirrored in a right-to-left receipt, so the
+// label stays at the start of its row and the amount at the end.
+QString styleSheet() {
     return QStringLiteral(
                "<style type=\"text/css\">\n"
                "@media print {\n"
@@ -101,13 +99,12 @@ QString styleSheet(bool rightToLeft) {
                ".textbox-info p { margin-bottom: 0px; }\n"
                ".flex-box { display: flex; width: 100%; }\n"
                ".flex-box p { width: 50%; margin-bottom: 0px; white-space: nowrap; }\n"
-               ".text-left { text-align: %1; }\n"
-               ".text-right { text-align: %2; }\n"
+               ".text-left { text-align: left; }\n"
+               ".text-right { text-align: right; }\n"
                ".table-f-12 th, .table-f-12 td { font-size: 12px; word-break: break-word; }\n"
                ".bw { word-break: break-word; }\n"
                ".bb-lg { border-bottom: 1px solid lightgray; }\n"
-               "</style>\n")
-        .arg(start, end);
+               "</style>\n");
 }
 
 }  // namespace
@@ -312,8 +309,13 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     const double grandTotal = fixedTwo(total + *shipping);
     const double due = paid < grandTotal ? fixedTwo(grandTotal - paid) : 0;
 
-    const QString invoiceNo = esc(jsonText(sale, "invoice_no"));
     const bool rightToLeft = context.languageCode() == QLatin1String("ar");
+    // In a right-to-left receipt numbers with separators keep their order
+    // (1_2026341005 would read 2026341005_1): isolated left to right.
+    auto ltr = [rightToLeft](const QString &text) {
+        return rightToLeft ? QChar(0x2066) + text + QChar(0x2069) : text;
+    };
+    const QString invoiceNo = esc(jsonText(sale, "invoice_no"));
 
     QString html;
     html += QStringLiteral("<section class=\"invoice print_section\" id=\"receipt_section\"%1>\n")
@@ -330,9 +332,9 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
                 .arg(esc(jsonText(business, "name")), esc(place.join(QLatin1Char(' '))),
                      esc(jsonText(business, "taxLabel")), esc(jsonText(business, "taxNumber")));
     html += QStringLiteral("<div class=\"border-top textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
-                .arg(tr("invoice_no"), invoiceNo);
+                .arg(tr("invoice_no"), ltr(invoiceNo));
     html += QStringLiteral("<div class=\"textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
-                .arg(tr("date"), dates->full);
+                .arg(tr("date"), ltr(dates->full));
     html += QStringLiteral(
                 "<div class=\"textbox-info\"><p style=\"vertical-align: top;\"><strong>%1</strong></p><p>%2</p>"
                 "<div class=\"bw\">%3<br>%4</div><p></p></div>\n")
@@ -370,7 +372,7 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     if (due > 0) html += row(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
     html += QStringLiteral("<div class=\"border-bottom width-100\">&nbsp;</div>\n");
     html += QStringLiteral("</div>\n");
-    html += styleSheet(rightToLeft);
+    html += styleSheet();
     html += QStringLiteral("</section>\n");
     return DbResult<QString>::success(html);
 }

@@ -92,7 +92,9 @@ QString receiptPage(TestBackend &b, const Json &sale, const QString &metaTag) {
                "</body></html>\n")
         .arg(metaTag, invoiceNo, esc(text(member(business, "name"))), esc(text(member(branch, "landmark"))),
              esc(text(member(branch, "zip_code"))), esc(text(member(branch, "city"))),
-             esc(text(member(sale, "transaction_date"))), esc(text(member(customer, "name"))), rows,
+             esc(text(member(sale, "transaction_date"))),
+             customer.is_null() ? "Customer #" + esc(text(member(sale, "contact_id"))) : esc(text(member(customer, "name"))),
+             rows,
              money(symbol, total), payments);
 }
 

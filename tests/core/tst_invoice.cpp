@@ -307,8 +307,10 @@ private slots:
         for (const QString &t : texts) QVERIFY2(html.contains(t), qPrintable(t));
         QVERIFY(!html.contains(">Subtotal"));
         QCOMPARE(html.contains("<section class=\"invoice print_section\" id=\"receipt_section\" dir=\"rtl\">"), rightToLeft);
-        // the start and end of a line swap sides
-        QCOMPARE(html.contains(".text-right { text-align: left; }"), rightToLeft);
+        // numbers with separators keep their order in right-to-left text
+        const QString isolated = QChar(0x2066) + QString("1_2026341005") + QChar(0x2069);
+        QCOMPARE(html.contains("&nbsp&nbsp" + isolated + "</p>"), rightToLeft);
+        QVERIFY(html.contains(".text-right { text-align: right; }"));
     }
 
     void failures_data() {
