@@ -100,7 +100,7 @@ QString ReceiptPrinter::decodeReceiptPage(const QByteArray &contentType, const Q
 }
 
 QCoro::Task<ReceiptPrinter::Page> ReceiptPrinter::fetchReceiptPage(const QString &invoiceUrl) {
-    const QUrl url(invoiceUrl.trimmed(), QUrl::StrictMode);
+    const QUrl url(invoiceUrl.trimmed());
     Page page;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {

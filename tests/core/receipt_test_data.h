@@ -3,8 +3,10 @@
 // them (from the test back end), a customer, catalogue rows and a sale with
 // lines and payment lines written as the savers write them.
 #include "apis/system.h"
+#include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "sale_test_data.h"
+#include "test_env.h"
 #include <QCoroTask>
 #include <QStringList>
 
@@ -25,6 +27,15 @@ inline bool storeCustomer(qint64 id, const QString &name, const Json &extra = Js
              {"zip_code", "10119"}, {"mobile", "+49 151 2345678"}};
     for (auto it = extra.begin(); it != extra.end(); ++it) row[it.key()] = it.value();
     return Contact().insertContact(row).ok;
+}
+
+// A fresh client with the demo user signed in, the business settings, one
+// customer and the English texts.
+inline bool prepare(qint64 customerId, const QString &customerName) {
+    TestEnv::reset();
+    if (TestEnv::signInDirect().isEmpty() || !storeSettings() || !storeCustomer(customerId, customerName)) return false;
+    AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+    return true;
 }
 
 struct Line {

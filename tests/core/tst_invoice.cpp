@@ -36,11 +36,7 @@ class InvoiceTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        QVERIFY(storeSettings());
-        QVERIFY(storeCustomer(7, "Erika Mustermann"));
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(prepare(7, "Erika Mustermann"));
         Helper::currencyPrecisionSetting = 2;
         Helper::quantityPrecisionSetting = 2;
     }

@@ -44,11 +44,7 @@ class ReceiptPrintingTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        QVERIFY(storeSettings());
-        QVERIFY(storeCustomer(7, "Erika Mustermann"));
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(prepare(7, "Erika Mustermann"));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }

@@ -100,11 +100,7 @@ private slots:
             QSKIP("poppler-utils not installed");
     }
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        QVERIFY(storeSettings());
-        QVERIFY(storeCustomer(9, "<b>Ann & \"Bob\"</b>"));
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(prepare(9, "<b>Ann & \"Bob\"</b>"));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }
