@@ -2,6 +2,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
@@ -132,8 +133,12 @@ bool render(const QString &html, QPagedPaintDevice &device) {
     const double scale = device.logicalDpiX() / kCssDpi;
     painter.scale(scale, device.logicalDpiY() / kCssDpi);
     const QSizeF page = document.pageSize();
+    const QPageRanges chosen = device.pageRanges();  // the print dialog's page range, if any
+    bool first = true;
     for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0) device.newPage();
+        if (!chosen.isEmpty() && !chosen.contains(i + 1)) continue;
+        if (!first) device.newPage();
+        first = false;
         painter.save();
         painter.translate(0, -i * page.height());
         document.drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));

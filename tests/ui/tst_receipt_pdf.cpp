@@ -4,13 +4,16 @@
 // to keep the pages as PNG pictures for people to look at.
 #include "../core/receipt_test_data.h"
 #include "helpers/receipt_printer.h"
+#include "models/invoice.h"
 #include "locale/my_localizations.h"
+#include "platform/html_print_layout.h"
 #include "platform_doubles.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -199,6 +202,32 @@ private slots:
         QVERIFY(text.contains(QRegularExpression("Arabica Coffee Beans\\s+2\\.00\\s+€ 18\\.50\\s+€ 37\\.00")));
         QVERIFY(text.contains(QRegularExpression("Invoice number\\s+1_2026341005")));
         QVERIFY(text.contains(QRegularExpression("Grand total\\s+€ 47\\.40")));
+    }
+
+    // A long receipt runs over pages; the print dialog's page range is kept.
+    void longReceiptRunsOverPages() {
+        Sale s;
+        for (int i = 0; i < 90; ++i) s.lines << Line{1, 1.0 + i, 0.0, "fixed", nullptr, 0, QString("Article %1").arg(i)};
+        const QString html = *InvoiceFormatter().generateInvoice(storeSale(s), nullptr);
+        auto pages = [&](const QPageRanges &range) {
+            const QString path = TestEnv::dir() + "/long.pdf";
+            {
+                QPdfWriter writer(path);
+                writer.setPageLayout(PdfExport::a4Layout());
+                writer.setResolution(300);
+                writer.setPageRanges(range);
+                if (!HtmlPrintLayout::render(html, writer)) return QString("not rendered");
+            }
+            return run("pdfinfo", {path}).section("Pages:", 1).section('\n', 0, 0).trimmed() + " " +
+                   QString::number(run("pdftotext", {"-layout", path, "-"}).count("Article"));
+        };
+        const QString all = pages({});
+        QVERIFY2(all.section(' ', 0, 0).toInt() >= 2 && all.section(' ', 1) == "90", qPrintable(all));
+        QPageRanges second;
+        second.addPage(2);
+        const QString one = pages(second);
+        QVERIFY2(one.startsWith("1 ") && one.section(' ', 1).toInt() > 10 && one.section(' ', 1).toInt() < 80,
+                 qPrintable(one));
     }
 };
 
