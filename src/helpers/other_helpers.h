@@ -1,4 +1,5 @@
 #pragma once
+#include "helpers/receipt_printer.h"
 #include "json.h"
 #include <QDateTime>
 #include <QString>
@@ -77,6 +78,20 @@ public:
     //  "invoiceAmount", "customerId", "is_quotation"}, every key present.
     // Example: Helper::argument(4, {.sellId = 12}).
     static Json argument(const Json &locationId, const ArgumentValues &values = {});
+
+    // The receipt in the system print dialog: the given document, or else the
+    // receipt built from the local sale with the order tax of that id (with
+    // a document given the local sale is not read). Completes when the dialog
+    // is closed. The print job is named "Receipt-" + the invoice number: the
+    // given one, else the number in the document's title or the sale's own.
+    static QCoro::Task<ReceiptOutcome> printDocument(qint64 sellId, const Json &taxId,
+                                                     const std::optional<QString> &invoice = std::nullopt,
+                                                     const QString &invoiceNo = {});
+    // The same document as an A4 PDF (margins 0) named after the invoice
+    // number, handed to the share dialog; completes when that closes.
+    static QCoro::Task<ReceiptOutcome> savePdf(qint64 sellId, const Json &taxId,
+                                               const std::optional<QString> &invoice = std::nullopt,
+                                               const QString &invoiceNo = {});
 
     // Starts one more periodic call-log check (every jobIntervalMinutes of
     // Config, on the clock minutes divisible by it). Never cancelled: the job

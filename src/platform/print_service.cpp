@@ -1,13 +1,12 @@
 #include "platform/print_service.h"
 #include "platform/documents.h"
-#include <QAbstractTextDocumentLayout>
+#include "platform/html_print_layout.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 Q_LOGGING_CATEGORY(lcPrint, "tillvoro.print")
 
@@ -54,12 +53,7 @@ QByteArray PdfExport::htmlToPdf(const QString &html, const QPageLayout &layout, 
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Tillvoro Desk"));
         if (!title.isEmpty()) writer.setTitle(title);
-        QTextDocument doc;
-        // Lay the text out for the writer's resolution, not the screen's.
-        doc.documentLayout()->setPaintDevice(&writer);
-        doc.setHtml(html);
-        doc.setPageSize(layout.paintRectPixels(writer.resolution()).size());
-        doc.print(&writer);
+        HtmlPrintLayout::render(html, writer);
     }
     buffer.close();
     return bytes;

@@ -10,6 +10,7 @@ void registerAllRoutes(TestBackend &b) {
     registerProductListRoutes(b);
     registerSalesRoutes(b);
     registerCatalogueRoutes(b);
+    registerReceiptRoutes(b);
 }
 
 }  // namespace backend

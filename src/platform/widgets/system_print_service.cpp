@@ -1,7 +1,7 @@
 #include "platform/widgets/system_print_service.h"
 #include "locale/my_localizations.h"
 #include "platform/documents.h"
-#include <QAbstractTextDocumentLayout>
+#include "platform/html_print_layout.h"
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextDocument>
 
 QCoro::Task<bool> SystemPrintService::printHtml(const QString &html, const QString &jobName) {
     const QString document = html;
@@ -24,12 +23,7 @@ QCoro::Task<bool> SystemPrintService::printHtml(const QString &html, const QStri
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (result != QDialog::Accepted) co_return false;
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(printer.get());
-    doc.setHtml(document);
-    doc.setPageSize(printer->pageLayout().paintRectPixels(printer->resolution()).size());
-    doc.print(printer.get());
-    co_return true;
+    co_return HtmlPrintLayout::render(document, *printer);
 }
 
 QCoro::Task<bool> SystemPrintService::sharePdf(const QString &filePath) {

@@ -1,0 +1,378 @@
+#include "models/invoice.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "models/payment_database.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+Json member(const Json &obj, const char *key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? Json(nullptr) : *it;
+}
+
+// A stored value as a number: numbers, and texts that spell one.
+std::optional<double> numberOf(const Json &value) {
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const double v = qs(value.get<std::string>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v)) return v;
+    }
+    return std::nullopt;
+}
+
+// A stored value as text; null, absent and "" read as absent.
+std::optional<QString> textOf(const Json &value) {
+    if (value.is_null()) return std::nullopt;
+    const QString text = value.is_string() ? qs(value.get<std::string>()) : qs(value.dump());
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+bool sameId(const Json &a, const Json &b) {
+    if (a.is_null() || b.is_null()) return false;
+    const auto x = numberOf(a), y = numberOf(b);
+    if (x && y) return *x == *y;
+    return a == b;
+}
+
+QString esc(const QString &text) { return text.toHtmlEscaped(); }
+
+// The formatted amount of a number known to be one.
+QString money(double value) { return Helper::formatCurrency(value); }
+
+// "<symbol> <formatted amount>"
+QString amountText(const QString &symbol, double value) { return esc(symbol) + QLatin1Char(' ') + money(value); }
+
+// A two-column row: left and right are ready HTML.
+QString row(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
+    return QStringLiteral("<div class=\"flex-box\"><p class=\"%1\">%2</p><p class=\"width-50 text-right\">%3</p></div>")
+        .arg(leftClass, left, right);
+}
+
+QString failure(const QString &what) { return QStringLiteral("The receipt cannot be made: %1").arg(what); }
+
+// Rules of the receipt's own classes. Under the print media rule the fonts,
+// headings and rules of the printed ticket; outside it the layout of the rows.
+// Qt lays "left" and "right" out mirrored in a right-to-left receipt, so the
+// label stays at the start of its row and the amount at the end.
+QString styleSheet() {
+    return QStringLiteral(
+               "<style type=\"text/css\">\n"
+               "@media print {\n"
+               "* { font-size: 12px; font-family: 'Times New Roman'; word-break: break-all; }\n"
+               ".headings { font-size: 16px; font-weight: 700; text-transform: uppercase; }\n"
+               ".sub-headings { font-size: 15px; font-weight: 700; }\n"
+               ".border-top { border-top: 1px solid #242424; }\n"
+               ".border-bottom { border-bottom: 1px solid #242424; }\n"
+               ".border-bottom-dotted { border-bottom: 1px dotted darkgray; }\n"
+               "td.serial_number, th.serial_number { width: 5%; max-width: 5%; }\n"
+               "td.description, th.description { width: 35%; max-width: 35%; }\n"
+               "td.quantity, th.quantity { width: 15%; max-width: 15%; word-break: break-all; }\n"
+               "td.unit_price, th.unit_price { width: 25%; max-width: 25%; word-break: break-all; }\n"
+               "td.price, th.price { width: 20%; max-width: 20%; word-break: break-all; }\n"
+               ".centered { text-align: center; align-content: center; }\n"
+               ".ticket { width: 100%; max-width: 100%; }\n"
+               "img { max-width: inherit; width: auto; }\n"
+               ".hidden-print, .hidden-print * { display: none !important; }\n"
+               "}\n"
+               ".table-info { width: 100%; }\n"
+               ".table-info tr:first-child td, .table-info tr:first-child th { padding-top: 8px; }\n"
+               ".table-info th { text-align: left; }\n"
+               ".table-info td { text-align: right; }\n"
+               ".logo { float: left; width: 35%; padding: 10px; }\n"
+               ".text-with-image { float: left; width: 65%; }\n"
+               ".text-box { width: 100%; height: auto; }\n"
+               ".m-0 { margin: 0; }\n"
+               ".textbox-info { clear: both; }\n"
+               ".textbox-info p { margin-bottom: 0px; }\n"
+               ".flex-box { display: flex; width: 100%; }\n"
+               ".flex-box p { width: 50%; margin-bottom: 0px; white-space: nowrap; }\n"
+               ".text-left { text-align: left; }\n"
+               ".text-right { text-align: right; }\n"
+               ".table-f-12 th, .table-f-12 td { font-size: 12px; word-break: break-word; }\n"
+               ".bw { word-break: break-word; }\n"
+               ".bb-lg { border-bottom: 1px solid lightgray; }\n"
+               "</style>\n");
+}
+
+}  // namespace
+
+QString InvoiceFormatter::numberText(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (text.contains(QLatin1Char('e')) || text.contains(QLatin1String("inf")) || text.contains(QLatin1String("nan")))
+        return text;
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
+}
+
+double InvoiceFormatter::fixedTwo(double value) {
+    if (!std::isfinite(value)) return value;
+    // Fifteen significant digits drop the binary noise of the product
+    // (1.005 x 100 = 100.49999999999999) before rounding.
+    const double scaled = QString::number(value * 100, 'g', 15).toDouble();
+    return std::round(scaled) / 100;
+}
+
+std::optional<InvoiceFormatter::DateTexts> InvoiceFormatter::dateTexts(const QString &stored) {
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,6})\\d*)?)?)?\\s*$"));
+    const auto m = re.match(stored);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const QString fraction = m.captured(7).leftJustified(6, QLatin1Char('0'));
+    QString full = QStringLiteral("%1 %2:%3:%4.%5")
+                       .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
+                       .arg(hour, 2, 10, QLatin1Char('0'))
+                       .arg(minute, 2, 10, QLatin1Char('0'))
+                       .arg(second, 2, 10, QLatin1Char('0'))
+                       .arg(fraction.left(3));
+    if (fraction.mid(3) != QLatin1String("000")) full += fraction.mid(3);
+    return DateTexts{full, date.toString(QStringLiteral("dd/MM/yyyy"))};
+}
+
+bool InvoiceFormatter::setTax(const Json &taxId) {
+    const Json taxes = System().get(QStringLiteral("tax"));
+    if (!taxes.is_array()) return true;
+    for (const Json &tax : taxes) {
+        if (!sameId(member(tax, "id"), taxId)) continue;
+        const auto rate = numberOf(member(tax, "amount"));
+        if (!rate) return false;
+        taxName = textOf(member(tax, "name")).value_or(QString());
+        taxRate = *rate;
+    }
+    return true;
+}
+
+DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const AppLocalizations &context) {
+    const auto lines = SellDatabase().get(sellId);
+    if (!lines) return lines.as<QString>();
+    subTotal = 0;
+    QString html = QStringLiteral("<tr class=\"bb-lg\">");
+    const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
+    const char *const widths[] = {"30%", "20%", "20%", "20%"};
+    for (int i = 0; i < 4; ++i)
+        html += QStringLiteral("<th width=\"%1\"><p>%2</p></th>")
+                    .arg(QLatin1String(widths[i]), esc(context.translate(QLatin1String(headers[i]))));
+    html += QStringLiteral("</tr>");
+
+    for (const Json &line : *lines) {
+        const Json discount = member(line, "discount_amount");
+        const Json discountType = member(line, "discount_type");
+        const Json taxId = member(line, "tax_rate_id");
+        const Json price = member(line, "unit_price");
+        const auto quantity = numberOf(member(line, "quantity"));
+        const auto perUnit = Helper::calculateTaxAndDiscount(discount, discountType, taxId, price);
+        const auto unitTotalText = Helper::calculateTotal(discount, discountType, taxId, price);
+        if (!quantity || !perUnit || !unitTotalText)
+            return DbResult<QString>::failure(
+                failure(QStringLiteral("line %1 has a price, discount, quantity or tax that is not a number")
+                            .arg(jsonText(line, "id"))));
+        // A line's discount and tax count once per unit sold.
+        lineDiscount += (*perUnit)["discountAmount"].get<double>() * *quantity;
+        lineTax += (*perUnit)["taxAmount"].get<double>() * *quantity;
+        // The unit total is rounded to cents before it is multiplied.
+        const double unitTotal = unitTotalText->toDouble();
+        const double lineTotal = *quantity * unitTotal;
+        subTotal += lineTotal;
+
+        const QString name = jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku");
+        const QString cells[] = {esc(name), Helper::formatQuantity(*quantity), money(unitTotal), money(lineTotal)};
+        html += QStringLiteral("<tr class=\"bb-lg\">");
+        for (int i = 0; i < 4; ++i)
+            html += QStringLiteral("<td width=\"%1\"><p>%2</p></td>").arg(QLatin1String(widths[i]), cells[i]);
+        html += QStringLiteral("</tr>");
+    }
+    return DbResult<QString>::success(html);
+}
+
+Json InvoiceFormatter::getTotalAmount(const QString &discountType, const QString &symbol, double discountAmount) const {
+    double afterDiscount = 0;
+    double discountValue = 0;
+    QString label;
+    const bool percentage = discountType == QLatin1String("percentage");
+    if (discountType == QLatin1String("fixed")) {
+        afterDiscount = subTotal - discountAmount;
+        label = symbol + QLatin1Char(' ') + numberText(discountAmount);
+        discountValue = discountAmount;
+    } else if (percentage) {
+        discountValue = subTotal * discountAmount / 100;
+        afterDiscount = subTotal - discountValue;
+        label = numberText(discountAmount) + QStringLiteral(" %");
+    } else {
+        return Json::object();
+    }
+    const double tax = fixedTwo(afterDiscount * taxRate / 100);
+    double total = afterDiscount + tax;
+    if (percentage) total = fixedTwo(total);
+    return Json{{"taxAmount", ss(money(tax))},
+                {"totalAmount", ss(numberText(total))},
+                {"discountAmount", discountValue},
+                {"discountType", ss(label)}};
+}
+
+DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &taxId) {
+    const auto table = AppLocalizations::current();
+    return generateInvoice(sellId, taxId, table ? *table : AppLocalizations::of());
+}
+
+DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &taxId, const AppLocalizations &context) {
+    // A receipt never carries the sums or the tax of an earlier one.
+    *this = InvoiceFormatter();
+    auto tr = [&context](const char *key) { return esc(context.translate(QLatin1String(key))); };
+
+    if (!setTax(taxId)) return DbResult<QString>::failure(failure(QStringLiteral("the order tax rate is not a number")));
+    const auto products = generateProductDetails(sellId, context);
+    if (!products) return products;
+
+    const auto sells = SellDatabase().getSellBySellId(sellId);
+    if (!sells) return sells.as<QString>();
+    if (!sells->is_array() || sells->empty())
+        return DbResult<QString>::failure(failure(QStringLiteral("there is no sale %1").arg(sellId)));
+    const Json sale = (*sells)[0];
+    const auto payments = PaymentDatabase().get(sellId, true);
+    if (!payments) return payments.as<QString>();
+
+    const Json customer = Contact().getCustomerDetailById(member(sale, "contact_id"));
+    const Json business = Helper::getFormattedBusinessDetails();
+    const QString symbol = jsonText(business, "symbol");
+
+    // The branch's address parts, each followed by ",".
+    Json branch = Json::object();
+    const Json branches = System().get(QStringLiteral("location"));
+    if (branches.is_array())
+        for (const Json &b : branches)
+            if (sameId(member(b, "id"), member(sale, "location_id"))) branch = b;
+    QStringList place;
+    for (const char *key : {"landmark", "city", "state", "zip_code", "country", "mobile"}) {
+        const auto part = textOf(member(branch, key));
+        place << (part ? *part + QLatin1Char(',') : QString());
+    }
+
+    const auto dates = dateTexts(jsonText(sale, "transaction_date"));
+    if (!dates)
+        return DbResult<QString>::failure(
+            failure(QStringLiteral("the sale's date \"%1\" is not a date").arg(jsonText(sale, "transaction_date"))));
+
+    // Payment rows and the total paid; change given back counts negative.
+    // A line of 0 is counted but not listed.
+    double paid = 0;
+    QString paymentRows;
+    for (const Json &payment : *payments) {
+        const auto amount = numberOf(member(payment, "amount"));
+        if (!amount) return DbResult<QString>::failure(failure(QStringLiteral("a payment amount is not a number")));
+        const bool isReturn = numberOf(member(payment, "is_return")).value_or(0) != 0;
+        paid += isReturn ? -*amount : *amount;
+        if (*amount > 0)
+            paymentRows += row(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
+                                   (isReturn ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral(") (") +
+                                   dates->day + QStringLiteral(") "),
+                               amountText(symbol, *amount)) +
+                           QLatin1Char('\n');
+    }
+
+    // The customer's address: four parts followed by ",", then the country.
+    QStringList address;
+    for (const char *key : {"address_line_1", "address_line_2", "city", "state"}) {
+        const auto part = textOf(member(customer, key));
+        address << (part ? *part + QLatin1Char(',') : QString());
+    }
+    address << textOf(member(customer, "country")).value_or(QString());
+
+    const Json shippingValue = member(sale, "shipping_charges");
+    const auto shipping = shippingValue.is_null() ? std::optional<double>(0) : numberOf(shippingValue);
+    const Json discountValue = member(sale, "discount_amount");
+    const auto discountAmount = discountValue.is_null() ? std::optional<double>(0) : numberOf(discountValue);
+    if (!shipping || !discountAmount)
+        return DbResult<QString>::failure(failure(QStringLiteral("the shipping charges or the discount are not a number")));
+
+    // A sale without a known discount type carries no order discount.
+    Json totals = getTotalAmount(jsonText(sale, "discount_type"), symbol, *discountAmount);
+    if (totals.empty()) totals = getTotalAmount(QStringLiteral("fixed"), symbol, 0);
+    const double total = qs(totals["totalAmount"].get<std::string>()).toDouble();
+    const double discount = totals["discountAmount"].get<double>();
+    const double grandTotal = fixedTwo(total + *shipping);
+    const double due = paid < grandTotal ? fixedTwo(grandTotal - paid) : 0;
+
+    const bool rightToLeft = context.languageCode() == QLatin1String("ar");
+    // In a right-to-left receipt numbers with separators keep their order
+    // (1_2026341005 would read 2026341005_1): isolated left to right.
+    auto ltr = [rightToLeft](const QString &text) {
+        return rightToLeft ? QChar(0x2066) + text + QChar(0x2069) : text;
+    };
+    const QString invoiceNo = esc(jsonText(sale, "invoice_no"));
+
+    QString html;
+    html += QStringLiteral("<section class=\"invoice print_section\" id=\"receipt_section\"%1>\n")
+                .arg(rightToLeft ? QStringLiteral(" dir=\"rtl\"") : QString());
+    html += QStringLiteral(
+        "<meta charset=\"UTF-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
+        "<meta http-equiv=\"X-UA-Compatible\" content=\"ie=edge\">\n");
+    html += QStringLiteral("<title>Receipt-%1</title>\n").arg(invoiceNo);
+    html += QStringLiteral("<div class=\"ticket\">\n");
+    html += QStringLiteral(
+                "<div class=\"text-box\"><p class=\" centered \"><span class=\"headings\">%1</span><br>%2<br>"
+                "<b>%3 </b> %4</p></div>\n")
+                .arg(esc(jsonText(business, "name")), esc(place.join(QLatin1Char(' '))),
+                     esc(jsonText(business, "taxLabel")), esc(jsonText(business, "taxNumber")));
+    html += QStringLiteral("<div class=\"border-top textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
+                .arg(tr("invoice_no"), ltr(invoiceNo));
+    html += QStringLiteral("<div class=\"textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
+                .arg(tr("date"), ltr(dates->full));
+    html += QStringLiteral(
+                "<div class=\"textbox-info\"><p style=\"vertical-align: top;\"><strong>%1</strong></p><p>%2</p>"
+                "<div class=\"bw\">%3<br>%4</div><p></p></div>\n")
+                .arg(tr("customer"), esc(jsonText(customer, "name")), esc(address.join(QLatin1Char(' '))),
+                     esc(jsonText(customer, "mobile")));
+    html += QStringLiteral("<div class=\"bb-lg mb-10\"></div>\n");
+    html += QStringLiteral(
+                "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\">"
+                "<tbody>%1</tbody></table>\n")
+                .arg(*products);
+
+    html += row(QStringLiteral("<strong>%1:</strong>").arg(tr("sub_total")),
+                QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, subTotal)),
+                QStringLiteral("left text-left")) + QLatin1Char('\n');
+    if (*shipping >= 0.01)
+        html += row(tr("shipping_charges") + QLatin1Char(':'), amountText(symbol, *shipping)) + QLatin1Char('\n');
+    if (discount > 0)
+        html += row(tr("discount") + QStringLiteral(" <small>(") + esc(qs(totals["discountType"].get<std::string>())) +
+                        QStringLiteral(")</small> :"),
+                    QStringLiteral("(-) ") + amountText(symbol, discount)) + QLatin1Char('\n');
+    if (lineDiscount > 0)
+        html += row(tr("discount") + QStringLiteral(" :"), QStringLiteral("(-) ") + amountText(symbol, lineDiscount)) +
+                QLatin1Char('\n');
+    if (taxName != QLatin1String("taxRates"))
+        html += row(tr("tax") + QStringLiteral(" (") + esc(taxName) + QStringLiteral("):"),
+                    QStringLiteral("(+) ") + esc(symbol) + QLatin1Char(' ') +
+                        esc(qs(totals["taxAmount"].get<std::string>()))) + QLatin1Char('\n');
+    if (lineTax > 0)
+        html += row(tr("tax") + QStringLiteral(" :"), QStringLiteral("(+) ") + amountText(symbol, lineTax)) +
+                QLatin1Char('\n');
+    html += row(QStringLiteral("<strong>%1:</strong>").arg(tr("total")),
+                QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, grandTotal))) + QLatin1Char('\n');
+    html += paymentRows;
+    html += row(tr("total") + QLatin1Char(' ') + tr("paid"), amountText(symbol, paid)) + QLatin1Char('\n');
+    if (due > 0) html += row(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
+    html += QStringLiteral("<div class=\"border-bottom width-100\">&nbsp;</div>\n");
+    html += QStringLiteral("</div>\n");
+    html += styleSheet();
+    html += QStringLiteral("</section>\n");
+    return DbResult<QString>::success(html);
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+
+class QPagedPaintDevice;
+class QTextDocument;
+
+// Lays an HTML page (a receipt, the local one or the back end's) out on
+// paper with QTextDocument so that it reads as a browser would print it.
+// QTextDocument knows a subset of HTML and CSS; the page's markup is adapted
+// where the two differ:
+//  - style sheets apply to the whole page (QTextDocument would apply a sheet
+//    only to what follows it) and their print media rules apply;
+//  - CSS pixels are 1/96 inch whatever the printer's resolution;
+//  - "&nbsp" without its ";" is a no-break space, as in browsers;
+//  - a row of two paragraphs in a "flex-box" block becomes a two-cell table
+//    (QTextDocument has no flex layout, so the cells keep label and amount
+//    on one line);
+//  - a block with the "border-top" class gets a rule above it, and an empty
+//    block with a bottom border ("border-bottom", "bb-lg") becomes a rule
+//    (QTextDocument draws borders only around tables);
+//  - in a right-to-left page the cells of each table row run from the right
+//    (QTextDocument keeps table columns left to right).
+namespace HtmlPrintLayout {
+
+struct Adapted {
+    QString html;        // the markup without its style elements
+    QString styleSheet;  // the page's style sheets, in page order
+    bool rightToLeft = false;
+};
+Adapted adapt(const QString &html);
+
+// Puts the adapted page into the document, laid out in CSS pixels for pages
+// of the given size in points.
+void prepare(QTextDocument &document, const QString &html, const QSizeF &pagePoints, bool noPageMargins);
+
+// Lays the page out on the device's page format and paints every page.
+// False when the device cannot be painted on.
+bool render(const QString &html, QPagedPaintDevice &device);
+
+}  // namespace HtmlPrintLayout

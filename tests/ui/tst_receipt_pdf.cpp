@@ -1,0 +1,235 @@
+// Receipts as PDF files, read back with poppler: the local receipt and the
+// back end's page, in a left-to-right and a right-to-left language. Run with
+//   TILLVORO_SCREENSHOT_DIR=<folder> ./build/tests/ui_tests receipt_pdf
+// to keep the pages as PNG pictures for people to look at.
+#include "../core/receipt_test_data.h"
+#include "helpers/receipt_printer.h"
+#include "models/invoice.h"
+#include "locale/my_localizations.h"
+#include "platform/html_print_layout.h"
+#include "platform_doubles.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace receipttest;
+
+namespace {
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+// The words of the first page with their boxes (points, from the top left).
+QList<Word> words(const QString &pdf) {
+    static const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    QList<Word> out;
+    const QString boxes = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        QString text = m.captured(5);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+        out << Word{text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                    m.captured(4).toDouble()};
+    }
+    return out;
+}
+
+// The first page as a picture; kept when TILLVORO_SCREENSHOT_DIR names a folder.
+QImage picture(const QString &pdf, const QString &name) {
+    const QString stem = TestEnv::dir() + "/" + name;
+    run("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", pdf, stem});
+    const QImage image(stem + ".png");
+    const QString keep = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+    if (!keep.isEmpty() && !image.isNull()) {
+        QDir().mkpath(keep);
+        QFile::remove(keep + "/" + name + ".png");
+        QFile::copy(stem + ".png", keep + "/" + name + ".png");
+    }
+    return image;
+}
+
+// A counter sale: coffee, tea with 7 % line tax, bread with 10 % off, an
+// order discount of 2, 5 % order tax, paid 50 in cash with 2.85 back.
+qint64 shopSale() {
+    saletest::addVariation(1, 1001, "Arabica Coffee Beans", 1, 18.5, 18.5, "AB%1");
+    saletest::addVariation(3, 1003, "Breakfast Tea", 1, 3.2, 3.2, "AB1");
+    saletest::addVariation(4, 1004, "Baker's \"Best\" Loaf - Small", 1, 2.4, 2.4, "BAKE-S");
+    Sale s;
+    s.contactId = 9;
+    s.discount = 2.0;
+    s.taxId = 3;
+    s.lines = {Line{2, 18.5, 0.0, "fixed", nullptr, 1001, {}}, Line{1, 3.2, 0.0, "fixed", 2, 1003, {}},
+               Line{3, 2.4, 10.0, "percentage", nullptr, 1004, {}}};
+    s.payments = paymentsOf("cash 50; cash 2.85 return");
+    return storeSale(s);
+}
+}  // namespace
+
+class ReceiptPdfTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<RecordingPrintService> printer_;
+
+    QString sharedPdf(qint64 sellId, const QString &name) {
+        const ReceiptOutcome outcome = QCoro::waitFor(ReceiptPrinter::printSale(sellId, 3, ReceiptAction::SharePdf));
+        if (!outcome.ok() || printer_->jobs.size() != 1) return {};
+        const auto &job = printer_->jobs.first();
+        if (QFileInfo(job.filePath).fileName() != "invoice_no_1_2026341005.pdf" || !job.pdf.startsWith("%PDF")) return {};
+        QDir(QFileInfo(job.filePath).absolutePath()).removeRecursively();  // the export's own folder
+        const QString path = TestEnv::dir() + "/" + name + ".pdf";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(job.pdf) != job.pdf.size()) return {};
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("poppler-utils not installed");
+    }
+    void init() {
+        QVERIFY(prepare(9, "<b>Ann & \"Bob\"</b>"));
+        printer_ = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(printer_);
+    }
+    void cleanup() {
+        PrintService::setInstance(nullptr);
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    // The local receipt on A4 reads like a shop's: the store on top, the
+    // lines in columns, every label on one line with its amount.
+    void localReceipt() {
+        const qint64 id = shopSale();
+        QVERIFY(id);
+        const QString pdf = sharedPdf(id, "receipt-local-en");
+        QVERIFY(!pdf.isEmpty());
+        const QString info = run("pdfinfo", {pdf});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\b")), qPrintable(info));
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QStringList expected = {
+            "^\\s+TILLVORO CORNER STORE$",
+            "Next to the station, Berlin, Berlin, 10115, Germany, \\+49 30 1234567,",
+            "^\\s+VAT : DE123456789$",
+            "^\\s*Invoice no\\. 1_2026341005$",
+            "^\\s*Date 2026-03-04 10:05:00\\.000$",
+            "^\\s*<b>Ann & \"Bob\"</b>$",  // the customer's name as text
+            "^\\s*Torstrasse 1, Berlin, Berlin, Germany$",
+            "Products\\s+Quantity\\s+Unit price\\s+Subtotal",
+            "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.50\\s+37\\.00",
+            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.42\\s+3\\.42",
+            "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.16\\s+6\\.48",
+            "^\\s*Subtotal:\\s{10,}€ 46\\.90$",
+            "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.00$",
+            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.72$",
+            "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.25$",
+            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.22$",
+            "^\\s*Total:\\s{10,}€ 47\\.15$",
+            "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.00$",
+            "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.85$",
+            "^\\s*Total Paid\\s{10,}€ 47\\.15$",
+        };
+        qsizetype at = 0;
+        for (const QString &line : expected) {
+            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
+            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
+            at = m.capturedEnd();
+        }
+        QVERIFY(!text.contains("&nbsp") && !text.contains("Due"));
+
+        // 12 px type (9 pt), the store's name larger; labels left, amounts right.
+        const QList<Word> all = words(pdf);
+        auto find = [&](const QString &t) {
+            for (const Word &w : all)
+                if (w.text == t) return w;
+            return Word{};
+        };
+        const Word label = find("Subtotal:"), amount = find("46.90"), store = find("TILLVORO");
+        QVERIFY(label.yMax - label.yMin > 6 && label.yMax - label.yMin < 14);
+        QVERIFY(store.yMax - store.yMin > label.yMax - label.yMin);
+        QVERIFY2(label.xMin < 60 && amount.xMax > 500, qPrintable(QString("%1 %2").arg(label.xMin).arg(amount.xMax)));
+
+        const QImage image = picture(pdf, "receipt-local-en");
+        QVERIFY(qAbs(image.width() - 909) <= 1 && qAbs(image.height() - 1286) <= 1);  // A4 at 110 dpi
+    }
+
+    // Arabic: labels start at the right edge, amounts end at the left.
+    void rightToLeftReceipt() {
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("ar"));
+        const qint64 id = shopSale();
+        const QString pdf = sharedPdf(id, "receipt-local-ar");
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(!picture(pdf, "receipt-local-ar").isNull());
+        const QList<Word> all = words(pdf);
+        std::optional<Word> amount;
+        for (const Word &w : all)
+            if (!amount && w.text == "47.15") amount = w;  // the total row
+        QVERIFY(amount);
+        // poppler gives Arabic glyph by glyph: the label starts at its leftmost glyph
+        static const QRegularExpression arabic("[\\x{0600}-\\x{06FF}]");
+        double labelStart = 1e9;
+        for (const Word &w : all)
+            if (qAbs(w.yMin - amount->yMin) < 3 && w.text.contains(arabic)) labelStart = qMin(labelStart, w.xMin);
+        QVERIFY2(amount->xMax < 120 && labelStart > 450 && labelStart < 595,
+                 qPrintable(QString("amount ends at %1, label starts at %2").arg(amount->xMax).arg(labelStart)));
+    }
+
+    // The back end's page, decoded and laid out the same way.
+    void serverReceipt() {
+        const qint64 id = shopSale();
+        const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(id));
+        QVERIFY(report.ok());
+        const QString pdf = sharedPdf(id, "receipt-server");
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(!picture(pdf, "receipt-server").isNull());
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY2(text.contains("Vielen Dank für Ihren Einkauf! Schönen Tag noch."), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression("Arabica Coffee Beans\\s+2\\.00\\s+€ 18\\.50\\s+€ 37\\.00")));
+        QVERIFY(text.contains(QRegularExpression("Invoice number\\s+1_2026341005")));
+        QVERIFY(text.contains(QRegularExpression("Grand total\\s+€ 47\\.40")));
+    }
+
+    // A long receipt runs over pages; the print dialog's page range is kept.
+    void longReceiptRunsOverPages() {
+        Sale s;
+        for (int i = 0; i < 90; ++i) s.lines << Line{1, 1.0 + i, 0.0, "fixed", nullptr, 0, QString("Article %1").arg(i)};
+        const QString html = *InvoiceFormatter().generateInvoice(storeSale(s), nullptr);
+        auto pages = [&](const QPageRanges &range) {
+            const QString path = TestEnv::dir() + "/long.pdf";
+            {
+                QPdfWriter writer(path);
+                writer.setPageLayout(PdfExport::a4Layout());
+                writer.setResolution(300);
+                writer.setPageRanges(range);
+                if (!HtmlPrintLayout::render(html, writer)) return QString("not rendered");
+            }
+            return run("pdfinfo", {path}).section("Pages:", 1).section('\n', 0, 0).trimmed() + " " +
+                   QString::number(run("pdftotext", {"-layout", path, "-"}).count("Article"));
+        };
+        const QString all = pages({});
+        QVERIFY2(all.section(' ', 0, 0).toInt() >= 2 && all.section(' ', 1) == "90", qPrintable(all));
+        QPageRanges second;
+        second.addPage(2);
+        const QString one = pages(second);
+        QVERIFY2(one.startsWith("1 ") && one.section(' ', 1).toInt() > 10 && one.section(' ', 1).toInt() < 80,
+                 qPrintable(one));
+    }
+};
+
+TILLVORO_TEST(ReceiptPdfTest, "receipt_pdf")
+#include "tst_receipt_pdf.moc"
