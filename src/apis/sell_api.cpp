@@ -10,11 +10,13 @@ Json member(const Json &obj, const char *key) {
 
 Json exception(const QString &why) { return Json{{"error", ss("Exception occurred: " + why)}}; }
 
-// Card data that payment lines may carry never reaches the log.
+// Card data that payment lines may carry, and the receipt address (anyone
+// holding it can read the receipt), never reach the log.
 void mask(Json &j) {
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if ((it.key() == "card_number" || it.key() == "card_security") && !it->is_null())
+            if ((it.key() == "card_number" || it.key() == "card_security" || it.key() == "invoice_url") &&
+                !it->is_null())
                 *it = "***";
             else
                 mask(*it);

@@ -547,7 +547,7 @@ private slots:
                  qPrintable(text));
         QVERIFY2(g_log.contains(R"(API response: {"id":5})"), qPrintable(text));
         QVERIFY2(g_log.contains(R"(Invalid API response format: {"id":5})"), qPrintable(text));
-        QVERIFY2(g_log.contains(R"(API response: [{"id":7,"invoice_url":"u","payment_lines":[{"id":1,"card_number":"***"}]}])"),
+        QVERIFY2(g_log.contains(R"(API response: [{"id":7,"invoice_url":"***","payment_lines":[{"id":1,"card_number":"***"}]}])"),
                  qPrintable(text));
         QVERIFY2(text.contains("Error in SellApi.create: "), qPrintable(text));
         QVERIFY2(g_log.contains(R"(Failed to update sell: Status 404, Body: {"message":"Sale not found."})"), qPrintable(text));
