@@ -1,14 +1,11 @@
 #include "config.h"
+#include "ui/start_up.h"
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tillvoro-desk");
     QApplication::setOrganizationName("Tillvoro");
-    Config::load();
-    QLabel label(QStringLiteral("Tillvoro Desk"));
-    label.resize(480, 320);
-    label.show();
-    return app.exec();
+    Config::load();  // the settings file, before anything reads Config
+    return StartUp::exec(app);
 }

@@ -1,0 +1,17 @@
+#include "pages/on_boarding/on_boarding_screen.h"
+#include <QPainter>
+
+OnBoardingScreen::OnBoardingScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("onBoardingScreen"));
+}
+
+void OnBoardingScreen::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::white);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor(0x45, 0x5A, 0x64), 2));
+    p.drawRect(r);
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomLeft());
+}

@@ -1,0 +1,125 @@
+#include "platform/print_service.h"
+#include "platform/documents.h"
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+Q_LOGGING_CATEGORY(lcPrint, "tillvoro.print")
+
+namespace {
+class UnavailablePrintService : public PrintService {
+public:
+    QCoro::Task<bool> printHtml(const QString &, const QString &) override {
+        qCWarning(lcPrint) << "no print service installed";
+        co_return false;
+    }
+    QCoro::Task<bool> sharePdf(const QString &) override {
+        qCWarning(lcPrint) << "no share service installed";
+        co_return false;
+    }
+};
+
+std::shared_ptr<PrintService> &installed() {
+    static std::shared_ptr<PrintService> s;
+    return s;
+}
+}  // namespace
+
+PrintService &PrintService::instance() {
+    static UnavailablePrintService unavailable;
+    if (installed()) return *installed();
+    return unavailable;
+}
+
+void PrintService::setInstance(std::shared_ptr<PrintService> service) { installed() = std::move(service); }
+bool PrintService::hasInstance() { return bool(installed()); }
+
+QPageLayout PdfExport::a4Layout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+QByteArray PdfExport::htmlToPdf(const QString &html, const QPageLayout &layout, const QString &title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(layout);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Tillvoro Desk"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        QTextDocument doc;
+        // Lay the text out for the writer's resolution, not the screen's.
+        doc.documentLayout()->setPaintDevice(&writer);
+        doc.setHtml(html);
+        doc.setPageSize(layout.paintRectPixels(writer.resolution()).size());
+        doc.print(&writer);
+    }
+    buffer.close();
+    return bytes;
+}
+
+QString PdfExport::invoiceFileName(const QString &invoiceNo) {
+    QString safe;
+    for (const QChar c : invoiceNo) {
+        const bool bad = c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c);
+        safe.append(bad ? QLatin1Char('_') : c);
+    }
+    safe = safe.trimmed();
+    while (safe.endsWith(QLatin1Char('.'))) safe.chop(1);  // Windows drops trailing dots
+    return QStringLiteral("invoice_no_") + safe + QStringLiteral(".pdf");
+}
+
+std::optional<QString> PdfExport::writeInvoicePdf(const QString &html, const QString &invoiceNo,
+                                                  QString *error) {
+    QDir().mkpath(Documents::temporaryPath());
+    QTemporaryDir folder(Documents::temporaryPath() + QStringLiteral("/tillvoro-receipt-XXXXXX"));
+    if (!folder.isValid()) {
+        if (error) *error = folder.errorString();
+        return std::nullopt;
+    }
+    folder.setAutoRemove(false);  // the file outlives this call: the user shares it
+    const QString path = folder.filePath(invoiceFileName(invoiceNo));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray pdf = htmlToPdf(html, a4Layout(), invoiceFileName(invoiceNo));
+    if (file.write(pdf) != pdf.size() || !file.flush()) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+    return path;
+}
+
+namespace Printing {
+QCoro::Task<bool> printDocument(const QString &html, const QString &jobName) {
+    const QString document = html;
+    const QString name = jobName;
+    std::shared_ptr<PrintService> keep = installed();  // alive while its dialog runs
+    PrintService &service = keep ? *keep : PrintService::instance();
+    const bool printed = co_await service.printHtml(document, name);
+    co_return printed;
+}
+
+QCoro::Task<bool> savePdf(const QString &html, const QString &invoiceNo) {
+    QString error;
+    const auto path = PdfExport::writeInvoicePdf(html, invoiceNo, &error);
+    if (!path) {
+        qCWarning(lcPrint).noquote() << "PDF export failed:" << error;
+        co_return false;
+    }
+    const QString file = *path;
+    std::shared_ptr<PrintService> keep = installed();
+    PrintService &service = keep ? *keep : PrintService::instance();
+    const bool shared = co_await service.sharePdf(file);
+    co_return shared;
+}
+}  // namespace Printing

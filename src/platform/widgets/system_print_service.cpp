@@ -1,0 +1,56 @@
+#include "platform/widgets/system_print_service.h"
+#include "locale/my_localizations.h"
+#include "platform/documents.h"
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+QCoro::Task<bool> SystemPrintService::printHtml(const QString &html, const QString &jobName) {
+    const QString document = html;
+    const QString name = jobName;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(name);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(translate(QStringLiteral("print_invoice")));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted) co_return false;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(printer.get());
+    doc.setHtml(document);
+    doc.setPageSize(printer->pageLayout().paintRectPixels(printer->resolution()).size());
+    doc.print(printer.get());
+    co_return true;
+}
+
+QCoro::Task<bool> SystemPrintService::sharePdf(const QString &filePath) {
+    const QString source = filePath;
+    const QString suggested = Documents::downloadsPath() + '/' + QFileInfo(source).fileName();
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(QApplication::activeWindow(), translate(QStringLiteral("save_pdf")), suggested,
+                        QStringLiteral("PDF (*.pdf)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(suggested);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted || !dialog) co_return false;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) co_return false;
+    const QString target = chosen.first();
+    if (QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath()) {
+        QFile::remove(target);
+        if (!QFile::copy(source, target)) co_return false;
+    }
+    co_return true;
+}

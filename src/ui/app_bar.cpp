@@ -1,0 +1,69 @@
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/navigator.h"
+#include <QHBoxLayout>
+#include <QPainter>
+
+AppBar::AppBar(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appBar"));
+    setFixedHeight(56);
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    back_ = new QToolButton(this);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), t.onSurface));
+    back_->setIconSize({22, 22});
+    back_->setAutoRaise(true);
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setFixedSize(40, 40);
+    back_->hide();
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (auto *n = Navigator::of(this)) n->pop();
+    });
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("appBarTitle"));
+    AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 20, 700, 0.15).applyTo(title_);
+    actions_ = new QHBoxLayout;
+    actions_->setSpacing(4);
+    row->addWidget(back_);
+    row->addWidget(title_, 1);
+    row->addLayout(actions_);
+}
+
+void AppBar::setTitle(const QString &title) { title_->setText(title); }
+
+QToolButton *AppBar::addAction(const QString &iconName, const QString &toolTip) {
+    auto *b = new QToolButton(this);
+    b->setIcon(AppIcons::icon(iconName, AppTheme::lightTheme().onSurface));
+    b->setIconSize({22, 22});
+    b->setToolTip(toolTip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(40, 40);
+    actions_->addWidget(b);
+    return b;
+}
+
+void AppBar::showEvent(QShowEvent *) {
+    Navigator *n = Navigator::of(this);
+    if (n && !watching_) {
+        watching_ = true;
+        connect(n, &Navigator::routeChanged, this, [this] {
+            if (isVisible()) showEvent(nullptr);
+        });
+    }
+    back_->setVisible(n && n->depth() > 1 && n->currentPage() && n->currentPage()->isAncestorOf(this));
+    back_->setIcon(AppIcons::icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
+                                                                       : QStringLiteral("arrow_back"),
+                                  AppTheme::lightTheme().onSurface));
+}
+
+void AppBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::lightTheme().appBar);
+    p.setPen(AppTheme::lightTheme().divider);
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}

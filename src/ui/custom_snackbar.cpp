@@ -1,0 +1,227 @@
+#include "ui/custom_snackbar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+struct ManagerState {
+    QList<SnackbarData> queue;
+    QPointer<SnackbarColumn> overlay;
+    quint64 nextKey = 1;
+};
+ManagerState &state() {
+    static ManagerState s;
+    return s;
+}
+constexpr int kTop = 40, kRight = 20, kGap = 10, kMaxWidth = 300;
+}  // namespace
+
+// ---- manager
+
+void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError) {
+    auto &s = state();
+    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError});
+    if (!s.overlay) {
+        QWidget *window = context ? context->window() : nullptr;
+        if (!window) return;
+        s.overlay = new SnackbarColumn(window);
+    }
+    s.overlay->rebuild();
+}
+
+QList<SnackbarData> CustomSnackbarManager::snackbars() { return state().queue; }
+
+QWidget *CustomSnackbarManager::overlay() { return state().overlay; }
+
+void CustomSnackbarManager::removeSnackbar(quint64 key) {
+    auto &s = state();
+    s.queue.removeIf([key](const SnackbarData &d) { return d.key == key; });
+    if (!s.overlay) return;
+    if (s.queue.isEmpty()) {
+        s.overlay->hide();
+        s.overlay->deleteLater();
+        s.overlay = nullptr;
+    } else {
+        s.overlay->rebuild();
+    }
+}
+
+// ---- body
+
+SnackbarBody::SnackbarBody(const QString &message, bool isError, QWidget *parent)
+    : QWidget(parent), isError_(isError) {
+    setObjectName(isError ? QStringLiteral("errorNotice") : QStringLiteral("successNotice"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMaximumWidth(kMaxWidth);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+    label_ = new QLabel(message, this);
+    label_->setObjectName(QStringLiteral("noticeText"));
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    const ThemeData &t = AppTheme::lightTheme();
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, Qt::white, 14, 600, 0.15).applyTo(label_);
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("noticeClose"));
+    close_->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white));
+    close_->setIconSize({18, 18});
+    close_->setAutoRaise(true);
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    row->addWidget(label_, 1);
+    row->addWidget(close_, 0, Qt::AlignTop);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.45 * 255)));
+    shadow->setOffset(0, 4);
+    shadow->setBlurRadius(10);
+    setGraphicsEffect(shadow);
+}
+
+void SnackbarBody::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(path, isError_ ? QColor(0xE5, 0x39, 0x35) : QColor(0x43, 0xA0, 0x47));
+}
+
+// ---- one animated notice
+
+AnimatedSnackbar::AnimatedSnackbar(const SnackbarData &data, QWidget *parent)
+    : QWidget(parent), key_(data.key) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    body_ = new SnackbarBody(data.message, data.isError, this);
+    animation_ = new QPropertyAnimation(this, "slide", this);
+    animation_->setDuration(CustomSnackbarManager::slideInMs);
+    animation_->setStartValue(1.0);
+    animation_->setEndValue(0.0);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(data.displayMs);
+    connect(timer_, &QTimer::timeout, this, &AnimatedSnackbar::dismiss);
+    connect(body_->closeButton(), &QToolButton::clicked, this, &AnimatedSnackbar::dismiss);
+    measure();
+    setFixedSize(sizeHint());
+    setSlide(1.0);
+    animation_->start();
+    timer_->start();
+}
+
+QSize AnimatedSnackbar::sizeHint() const { return {bodySize_.width() + 8, bodySize_.height() + kGap + 6}; }
+
+void AnimatedSnackbar::measure() {
+    // As wide as the message needs, at most 300; as high as the wrapped text.
+    QLayout *row = body_->layout();
+    const QMargins m = row->contentsMargins();
+    const int natural = body_->label()->fontMetrics().horizontalAdvance(body_->label()->text()) + m.left() +
+                        m.right() + row->spacing() + body_->closeButton()->sizeHint().width() + 2;
+    const int w = qMin(kMaxWidth, natural);
+    const int h = qMax(row->totalHeightForWidth(w), body_->closeButton()->sizeHint().height() + m.top() + m.bottom());
+    bodySize_ = QSize(w, h);
+}
+
+void AnimatedSnackbar::resizeEvent(QResizeEvent *) { placeBody(); }
+
+void AnimatedSnackbar::setSlide(qreal v) {
+    slide_ = v;
+    placeBody();
+}
+
+void AnimatedSnackbar::placeBody() {
+    const int w = bodySize_.width();
+    const int offset = qRound(slide_ * (w + 8));
+    body_->setGeometry(width() - 8 - w + offset, 0, w, bodySize_.height());
+}
+
+void AnimatedSnackbar::dismiss() {
+    if (dismissing_) return;
+    dismissing_ = true;
+    timer_->stop();
+    animation_->stop();
+    animation_->setDuration(CustomSnackbarManager::slideOutMs);
+    animation_->setStartValue(slide_);
+    animation_->setEndValue(1.0);
+    animation_->setEasingCurve(QEasingCurve::InCubic);
+    const quint64 key = key_;
+    QPointer<AnimatedSnackbar> self(this);
+    connect(animation_, &QPropertyAnimation::finished, this, [self, key] {
+        if (self) CustomSnackbarManager::removeSnackbar(key);
+    });
+    animation_->start();
+}
+
+// ---- the column
+
+SnackbarColumn::SnackbarColumn(QWidget *window) : QWidget(window) {
+    setObjectName(QStringLiteral("snackbarColumn"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->setSizeConstraint(QLayout::SetFixedSize);
+    window->installEventFilter(this);
+    show();
+    raise();
+}
+
+QList<AnimatedSnackbar *> SnackbarColumn::notices() const {
+    QList<AnimatedSnackbar *> out;
+    for (const auto &n : shown_)
+        if (n) out << n;
+    return out;
+}
+
+void SnackbarColumn::rebuild() {
+    const auto queue = CustomSnackbarManager::snackbars();
+    // drop the notices that left the queue
+    for (auto &n : shown_) {
+        if (!n) continue;
+        const bool kept = std::any_of(queue.begin(), queue.end(), [&](const SnackbarData &d) { return d.key == n->key(); });
+        if (!kept) {
+            column_->removeWidget(n);
+            n->hide();
+            n->deleteLater();
+            n = nullptr;
+        }
+    }
+    shown_.removeIf([](const QPointer<AnimatedSnackbar> &n) { return !n; });
+    // add the new ones at the bottom, in queue order
+    for (const SnackbarData &d : queue) {
+        const bool present = std::any_of(shown_.begin(), shown_.end(), [&](const auto &n) { return n->key() == d.key; });
+        if (present) continue;
+        auto *n = new AnimatedSnackbar(d, this);
+        shown_.append(n);
+        column_->addWidget(n, 0, Qt::AlignRight | Qt::AlignAbsolute);
+        n->show();
+    }
+    column_->activate();
+    adjustSize();
+    reposition();
+    raise();
+}
+
+void SnackbarColumn::reposition() {
+    QWidget *w = parentWidget();
+    if (!w) return;
+    // the right edge of the window in either text direction
+    move(w->width() - width() - kRight, kTop);
+}
+
+bool SnackbarColumn::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+        reposition();
+        if (event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { raise(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}

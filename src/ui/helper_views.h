@@ -1,0 +1,41 @@
+#pragma once
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+class LottieView;
+class NetworkImage;
+class QLabel;
+
+// The empty-state view: the server's no-data picture (the "empty" animation
+// in its place when the picture cannot be loaded) above the text "no_data".
+class NoDataView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoDataView(QWidget *parent = nullptr);
+    QLabel *label() const { return label_; }
+    NetworkImage *image() const { return image_; }
+    // The animation shown in the picture's place (null while the picture may still load).
+    LottieView *animation() const { return animation_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void showAnimation();
+    NetworkImage *image_;
+    LottieView *animation_ = nullptr;
+    QLabel *label_;
+};
+
+// The empty-state, loading and call-menu views shared by the screens.
+namespace HelperViews {
+QWidget *noDataWidget(QWidget *parent = nullptr);
+// A spinner on a raised, rounded card, centred.
+QWidget *loadingIndicator(QWidget *parent = nullptr);
+// A menu button over a contact's numbers: entries whose text is "null" are
+// removed from the list first (the caller's list changes). kind "call" shows a
+// telephone in the primary colour and opens a "tel:" link; "whatsApp" shows a
+// green chat icon and opens a click-to-chat link; any other kind opens nothing.
+QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *parent = nullptr);
+}  // namespace HelperViews

@@ -1,0 +1,94 @@
+#include "ui/my_app.h"
+#include "locale/app_language.h"
+#include "locale/my_localizations.h"
+#include "ui/navigator.h"
+#include "ui/routes.h"
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcApp, "tillvoro.app")
+
+namespace {
+MyApp *g_instance = nullptr;
+std::function<QObject *(QObject *)> &notificationsFactory() {
+    static std::function<QObject *(QObject *)> f;
+    return f;
+}
+
+// Qt's own texts of standard dialogs and controls. "be" and "ch" stand for
+// Bengali and Chinese in this program's language list.
+void installToolkitTexts(const QString &code) {
+    static QTranslator *translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (code == QLatin1String("en")) return;
+    const QString qtCode = code == QLatin1String("be") ? QStringLiteral("bn")
+                           : code == QLatin1String("ch") ? QStringLiteral("zh_CN")
+                                                          : code;
+    auto *t = new QTranslator;
+    if (t->load(QStringLiteral("qtbase_") + qtCode, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        translator = t;
+        QCoreApplication::installTranslator(t);
+    } else {
+        delete t;
+    }
+}
+}  // namespace
+
+MyApp::MyApp(AppLanguage *language, QWidget *parent) : QWidget(parent), language_(language) {
+    g_instance = this;
+    setObjectName(QStringLiteral("myApp"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    navigator_ = new Navigator(this);
+    column->addWidget(navigator_);
+    navigator_->setRoutes(Routes::generateRoute());
+    applyLanguage();
+    connect(language_, &AppLanguage::changed, this, &MyApp::applyLanguage);
+    navigator_->pushNamed(QStringLiteral("/splash"));
+}
+
+MyApp::~MyApp() {
+    if (g_instance == this) g_instance = nullptr;
+    delete notifications_;
+}
+
+MyApp *MyApp::instance() { return g_instance; }
+
+QObject *MyApp::notifications() {
+    if (!notifications_ && notificationsFactory()) notifications_ = notificationsFactory()(this);
+    return notifications_;
+}
+
+void MyApp::setNotificationsFactory(std::function<QObject *(QObject *)> factory) {
+    notificationsFactory() = std::move(factory);
+}
+
+void MyApp::applyLanguage() {
+    const QString wanted = AppLocalizationsDelegate::resolve(language_->appLocale());
+    QString error;
+    auto table = AppLocalizationsDelegate::load(wanted, &error);
+    if (!table) {
+        qCWarning(lcApp).noquote() << "translations of" << wanted << "unavailable:" << error;
+        table = AppLocalizationsDelegate::load(QStringLiteral("en"), &error);
+    }
+    if (!table) {
+        qCWarning(lcApp).noquote() << "no translations at all:" << error;
+        return;
+    }
+    const bool changed = table->languageCode() != resolved_;
+    resolved_ = table->languageCode();
+    AppLocalizations::setCurrent(std::move(table));
+    if (!changed) return;
+    installToolkitTexts(resolved_);
+    QApplication::setLayoutDirection(AppLanguage::isRightToLeft(resolved_) ? Qt::RightToLeft : Qt::LeftToRight);
+    // Every screen, the hidden ones on the stack included, draws its texts again.
+    QEvent event(QEvent::LanguageChange);
+    for (QWidget *w : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(w, &event);
+}

@@ -1,0 +1,107 @@
+#include "ui/routes.h"
+#include "pages/layout.h"
+#include "pages/on_boarding/on_boarding_screen.h"
+#include "pages/splash.h"
+#include "ui/placeholder_page.h"
+#include <QHash>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRoutes, "tillvoro.routes")
+
+namespace Routes {
+namespace {
+QHash<QString, ScreenFactory> &registered() {
+    static QHash<QString, ScreenFactory> r;
+    return r;
+}
+
+// The route table. One line per route; replace placeholder(...) by the
+// screen's builder when the screen is done.
+RouteTable table() {
+    return {
+        {"/splash", screen<Splash>()},
+        {"/onBoarding", screen<OnBoardingScreen>()},
+        {"/login", placeholder("/login")},
+        {"/home", placeholder("/home")},
+        {"/products", placeholder("/products")},
+        {"/layout", screen<Layout>()},
+        {"/Categories", placeholder("/Categories")},
+        {"/BrandsScreen", placeholder("/BrandsScreen")},
+        {"/notify", placeholder("/notify")},
+        {"/sale", placeholder("/sale")},
+        {"/cart", placeholder("/cart")},
+        {"/customer", placeholder("/customer")},
+        {"/checkout", placeholder("/checkout")},
+        {"/expense", placeholder("/expense")},
+        {"/contactPayment", placeholder("/contactPayment")},
+        {"/shipment", placeholder("/shipment")},
+        {"/leads", placeholder("/leads")},
+        {"/followUp", placeholder("/followUp")},
+        {"/fieldForce", placeholder("/fieldForce")},
+        {"/purchases", placeholder("/purchases")},
+        {"/add_purchases", placeholder("/add_purchases")},
+        {"/products_selection", placeholder("/products_selection")},
+        {"/purchase_checkout", placeholder("/purchase_checkout")},
+        {"/ReportScreen", placeholder("/ReportScreen")},
+        {"/ProfitLossReport", placeholder("/ProfitLossReport")},
+        {"/ProductStockReport", placeholder("/ProductStockReport")},
+        {"/UnitsScreen", placeholder("/UnitsScreen")},
+    };
+}
+}  // namespace
+
+RouteTable generateRoute() {
+    RouteTable t = table();
+    const auto &extra = registered();
+    for (auto &entry : t) {
+        auto it = extra.constFind(entry.name);
+        if (it != extra.constEnd()) entry.builder = *it;
+    }
+    return t;
+}
+
+const QStringList &names() {
+    static const QStringList n = [] {
+        QStringList out;
+        for (const auto &e : table()) out << e.name;
+        return out;
+    }();
+    return n;
+}
+
+bool registerScreen(const QString &name, ScreenFactory factory) {
+    if (!names().contains(name)) {
+        qCWarning(lcRoutes).noquote() << "not a route of the table:" << name;
+        return false;
+    }
+    if (factory) registered().insert(name, std::move(factory));
+    else registered().remove(name);
+    return true;
+}
+
+void clearRegisteredScreens() { registered().clear(); }
+
+QString titleKey(const QString &name) {
+    static const QHash<QString, QString> keys = {
+        {"/splash", "welcome"},          {"/onBoarding", "welcome"},
+        {"/login", "login"},             {"/home", "home"},
+        {"/products", "products"},       {"/layout", "home"},
+        {"/Categories", "Categories"},   {"/BrandsScreen", "brands"},
+        {"/notify", "notifications"},    {"/sale", "sales"},
+        {"/cart", "cart"},               {"/customer", "customer"},
+        {"/checkout", "checkout"},       {"/expense", "expenses"},
+        {"/contactPayment", "contact_payment"}, {"/shipment", "shipment"},
+        {"/leads", "contacts"},          {"/followUp", "follow_ups"},
+        {"/fieldForce", "field_force_visits"},  {"/purchases", "purchases"},
+        {"/add_purchases", "add_purchase"},     {"/products_selection", "products"},
+        {"/purchase_checkout", "checkout"},     {"/ReportScreen", "reports"},
+        {"/ProfitLossReport", "profit_and_loss"}, {"/ProductStockReport", "products_stock"},
+        {"/UnitsScreen", "units"},
+    };
+    return keys.value(name);
+}
+
+ScreenFactory placeholder(const QString &routeName) {
+    return [routeName](const RouteArgument &) -> QWidget * { return new PlaceholderPage(routeName); };
+}
+}  // namespace Routes

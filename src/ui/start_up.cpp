@@ -1,0 +1,55 @@
+#include "ui/start_up.h"
+#include "locale/app_language.h"
+#include "platform/barcode_scanner.h"
+#include "platform/print_service.h"
+#include "platform/widgets/barcode_scan_dialog.h"
+#include "platform/widgets/system_print_service.h"
+#include "platform/widgets/window_service.h"
+#include "ui/app_theme.h"
+#include "ui/my_app.h"
+#include <QApplication>
+#include <QLocale>
+#include <QScreen>
+
+namespace StartUp {
+namespace {
+void prepareToolkit() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Amounts and dates use the en_US number format whatever the language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+}
+}  // namespace
+
+Application run(bool show) {
+    prepareToolkit();
+    WindowService::ensureInitialized();
+    Application a;
+    a.language = std::make_unique<AppLanguage>();
+    a.language->fetchLocale();
+    a.root = std::make_unique<MyApp>(a.language.get());
+    a.root->setWindowTitle(QStringLiteral("Tillvoro Desk"));
+    a.root->setMinimumSize(360, 480);
+    QSize size(1280, 800);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.92);
+    a.root->resize(size);
+    if (show) a.root->show();
+    return a;
+}
+
+void installPlatformServices() {
+    PrintService::setInstance(std::make_shared<SystemPrintService>());
+    BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
+}
+
+int exec(QApplication &app) {
+    installPlatformServices();
+    Application a = run(true);
+    const int code = app.exec();
+    a.root.reset();
+    return code;
+}
+}  // namespace StartUp

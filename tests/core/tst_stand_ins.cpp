@@ -1,0 +1,120 @@
+// The platform stand-ins' own rules: links built from server text, receipt
+// file names, scanned text, and the one-second debouncer.
+#include "test_env.h"
+#include "test_registry.h"
+#include "platform_doubles.h"
+#include "helpers/debouncer.h"
+#include "platform/barcode_scanner.h"
+#include "platform/print_service.h"
+#include "platform/url_launcher.h"
+#include <QCoroTask>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class StandInsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::reset(); }
+    void cleanup() { BarcodeScanner::setInstance(nullptr); }
+
+    // Telephone links keep the number but can carry nothing else.
+    void telLinks_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("plain") << "0301234567" << "tel:0301234567";
+        QTest::newRow("international") << "+4930123" << "tel:+4930123";
+        QTest::newRow("blanks and brackets") << "+49 (30) 12-34" << "tel:+49%20%2830%29%2012-34";
+        QTest::newRow("query smuggled in") << "123?x=1&y=2" << "tel:123%3Fx%3D1%26y%3D2";
+        QTest::newRow("another scheme") << "javascript:alert(1)" << "tel:javascript%3Aalert%281%29";
+        QTest::newRow("hash") << "12#34" << "tel:12%2334";
+        QTest::newRow("empty") << "" << "";
+    }
+    void telLinks() {
+        QFETCH(QString, number);
+        QFETCH(QString, link);
+        const auto url = UrlLauncher::telLink(number);
+        QCOMPARE(url ? QString::fromLatin1(url->toEncoded()) : QString(), link);
+        if (url) QCOMPARE(url->scheme(), QString("tel"));
+    }
+
+    // Chat links keep only the digits and a leading "+".
+    void chatLinks_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("international") << "+49 (30) 12-34" << "https://wa.me/+49301234";
+        QTest::newRow("national") << "030 1234" << "https://wa.me/0301234";
+        QTest::newRow("path smuggled in") << "123/../../evil?x=1" << "https://wa.me/1231";
+        QTest::newRow("plus inside") << "12+34" << "https://wa.me/1234";
+        QTest::newRow("no digits") << "call me" << "";
+        QTest::newRow("plus only") << "+" << "";
+    }
+    void chatLinks() {
+        QFETCH(QString, number);
+        QFETCH(QString, link);
+        const auto url = UrlLauncher::chatLink(number);
+        QCOMPARE(url ? url->toString() : QString(), link);
+    }
+
+    void launcherRecords() {
+        UrlRecorder recorder;
+        QVERIFY(UrlLauncher::launch(QUrl("https://shop.example/business/register")));
+        QVERIFY(!UrlLauncher::launch(QUrl()));
+        QCOMPARE(recorder.urls.size(), 1);
+    }
+
+    // "invoice_no_" + invoice number + ".pdf", whatever the number holds.
+    void invoiceFileNames_data() {
+        QTest::addColumn<QString>("invoiceNo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("local number") << "7_20241215930" << "invoice_no_7_20241215930.pdf";
+        QTest::newRow("server number") << "INV2024-0042" << "invoice_no_INV2024-0042.pdf";
+        QTest::newRow("separators") << "2024/12\\15" << "invoice_no_2024_12_15.pdf";
+        QTest::newRow("windows reserved") << "a:b*c?d\"e<f>g|h" << "invoice_no_a_b_c_d_e_f_g_h.pdf";
+        QTest::newRow("trailing dot") << "12." << "invoice_no_12.pdf";
+    }
+    void invoiceFileNames() {
+        QFETCH(QString, invoiceNo);
+        QFETCH(QString, name);
+        QCOMPARE(PdfExport::invoiceFileName(invoiceNo), name);
+    }
+
+    // A scan returns the text without trailing blanks; leading blanks stay.
+    void scannedText_data() {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("trailing blanks") << std::optional<QString>("4006381333931  \t") << "4006381333931";
+        QTest::newRow("leading blanks stay") << std::optional<QString>("  ABC-1 ") << "  ABC-1";
+        QTest::newRow("cancelled") << std::optional<QString>() << "";
+    }
+    void scannedText() {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, result);
+        auto scanner = std::make_shared<ScriptedBarcodeScanner>();
+        scanner->answers.push_back(answer);
+        BarcodeScanner::setInstance(scanner);
+        QCOMPARE(QCoro::waitFor(BarcodeScanner::barcodeScan()), result);
+        QCOMPARE(scanner->scans, 1);
+    }
+
+    // Two calls half a second apart: only the second runs, once.
+    void debouncer() {
+        Debouncer debouncer;
+        QCOMPARE(debouncer.delay(), 1000);
+        QStringList ran;
+        debouncer.call([&] { ran << "first"; });
+        QTest::qWait(500);
+        debouncer.call([&] { ran << "second"; });
+        QVERIFY(debouncer.isPending());
+        QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"second"}, 5000);
+        QVERIFY(!debouncer.isPending());
+        debouncer.call([&] { ran << "third"; });
+        debouncer.cancel();
+        QVERIFY(!debouncer.isPending());
+        QTest::qWait(1200);
+        QCOMPARE(ran, QStringList{"second"});
+    }
+};
+
+TILLVORO_TEST(StandInsTest, "stand_ins")
+#include "tst_stand_ins.moc"

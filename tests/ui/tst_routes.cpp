@@ -1,0 +1,230 @@
+// The route table and the navigator: exactly the 27 names, the four ways of
+// navigating, one argument per route, labelled placeholders.
+#include "test_env.h"
+#include "test_registry.h"
+#include "locale/my_localizations.h"
+#include "pages/layout.h"
+#include "ui/app_hooks.h"
+#include "pages/on_boarding/on_boarding_screen.h"
+#include "pages/splash.h"
+#include "ui/navigator.h"
+#include "ui/placeholder_page.h"
+#include "ui/routes.h"
+#include <QLabel>
+#include <QTest>
+
+namespace {
+// A screen that remembers the argument its route carried.
+class ArgumentScreen : public QWidget {
+public:
+    explicit ArgumentScreen(const RouteArgument &a) : argument(a) {}
+    RouteArgument argument;
+};
+}  // namespace
+
+class RoutesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Navigator> nav_;
+
+    void makeNavigator() {
+        nav_ = std::make_unique<Navigator>();
+        nav_->setRoutes(Routes::generateRoute());
+        nav_->resize(800, 600);
+        nav_->show();
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        Routes::clearRegisteredScreens();
+        makeNavigator();
+    }
+    void cleanup() {
+        nav_.reset();
+        Routes::clearRegisteredScreens();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    void exactlyTheTable() {
+        const QStringList expected = {
+            "/splash", "/onBoarding", "/login", "/home", "/products", "/layout", "/Categories",
+            "/BrandsScreen", "/notify", "/sale", "/cart", "/customer", "/checkout", "/expense",
+            "/contactPayment", "/shipment", "/leads", "/followUp", "/fieldForce", "/purchases",
+            "/add_purchases", "/products_selection", "/purchase_checkout", "/ReportScreen",
+            "/ProfitLossReport", "/ProductStockReport", "/UnitsScreen"};
+        QStringList names;
+        for (const RouteEntry &e : Routes::generateRoute()) {
+            names << e.name;
+            QVERIFY2(e.builder, qPrintable(e.name));
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(Routes::names(), expected);
+    }
+
+    // Every route opens a screen; the ones of later versions say so, in the
+    // current language, under their own title.
+    void everyRouteOpens_data() {
+        QTest::addColumn<QString>("route");
+        for (const QString &n : Routes::names()) QTest::newRow(qPrintable(n)) << n;
+    }
+    void everyRouteOpens() {
+        QFETCH(QString, route);
+        QVERIFY(nav_->pushNamed(route));
+        QCOMPARE(nav_->currentRouteName(), route);
+        QWidget *page = nav_->currentPage();
+        QVERIFY(page);
+        if (auto *placeholder = qobject_cast<PlaceholderPage *>(page)) {
+            QCOMPARE(placeholder->titleText(), translate(Routes::titleKey(route)));
+            QVERIFY(placeholder->titleText() != Routes::titleKey(route) || route == "/Categories");
+            QCOMPARE(placeholder->noticeText(), QString("This screen comes with a later version of Tillvoro Desk."));
+        } else {
+            QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
+                    qobject_cast<OnBoardingScreen *>(page));
+        }
+    }
+
+    // A name outside the table is logged and changes nothing (names are case-sensitive).
+    void unknownNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lower-case categories") << "/categories";
+        QTest::newRow("register") << "/register";
+        QTest::newRow("pos screen is no route") << "/pos";
+        QTest::newRow("empty") << "";
+    }
+    void unknownNames() {
+        QFETCH(QString, name);
+        QVERIFY(nav_->pushNamed("/splash"));
+        QWidget *before = nav_->currentPage();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no route named"));
+        QVERIFY(!nav_->pushNamed(name));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no route named"));
+        QVERIFY(!nav_->pushReplacementNamed(name));
+        QCOMPARE(nav_->routeNames(), QStringList{"/splash"});
+        QCOMPARE(nav_->currentPage(), before);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a route of the table"));
+        QVERIFY(!Routes::registerScreen(name, Routes::placeholder(name)));
+    }
+
+    void pushReplacePopRemoveUntil() {
+        QVERIFY(nav_->pushNamed("/splash"));
+        QVERIFY(nav_->pushReplacementNamed("/layout"));
+        QCOMPARE(nav_->routeNames(), QStringList{"/layout"});
+        QPointer<QWidget> layout = nav_->currentPage();
+        QVERIFY(nav_->pushNamed("/sale"));
+        QVERIFY(nav_->pushNamed("/cart"));
+        QVERIFY(nav_->pushReplacementNamed("/products"));
+        QCOMPARE(nav_->routeNames(), (QStringList{"/layout", "/sale", "/products"}));
+        QVERIFY(nav_->pop());
+        QCOMPARE(nav_->currentRouteName(), QString("/sale"));
+        QCOMPARE(nav_->currentIndex(), nav_->indexOf(nav_->currentPage()));
+        // the checkout's finish: push, and remove everything down to "/home", which is never there
+        QVERIFY(nav_->pushNamed("/checkout"));
+        QVERIFY(nav_->pushNamedAndRemoveUntil("/layout", "/home"));
+        QCOMPARE(nav_->routeNames(), QStringList{"/layout"});
+        QTRY_VERIFY(!layout);  // the earlier pages are gone
+        // down to a named page that is there
+        QVERIFY(nav_->pushNamed("/purchases"));
+        QVERIFY(nav_->pushNamed("/add_purchases"));
+        QVERIFY(nav_->pushNamedAndRemoveUntil("/purchase_checkout", "/purchases"));
+        QCOMPARE(nav_->routeNames(), (QStringList{"/layout", "/purchases", "/purchase_checkout"}));
+        nav_->popUntil("/layout");
+        QCOMPARE(nav_->routeNames(), QStringList{"/layout"});
+        QVERIFY(!nav_->pop());  // the last page stays
+        QCOMPARE(nav_->depth(), 1);
+    }
+
+    // One argument per route: a map, the tab number of "/sale", a record.
+    void arguments() {
+        ArgumentScreen *seen = nullptr;
+        auto capture = [&seen](const RouteArgument &a) -> QWidget * { return seen = new ArgumentScreen(a); };
+        QVERIFY(Routes::registerScreen("/sale", capture));
+        QVERIFY(Routes::registerScreen("/cart", capture));
+        QVERIFY(Routes::registerScreen("/purchase_checkout", capture));
+        makeNavigator();
+        QVERIFY(nav_->pushNamed("/sale"));
+        QVERIFY(seen->argument.isNone());
+        QCOMPARE(seen->argument.number().value_or(0), 0);
+        QVERIFY(nav_->pushNamed("/sale", 1));
+        QCOMPARE(seen->argument.number(), std::optional<int>(1));
+        QCOMPARE(Navigator::argumentOf(seen).number(), std::optional<int>(1));
+        const Json sale = {{"sellId", 12}, {"locationId", 1}, {"is_quotation", nullptr}};
+        QVERIFY(nav_->pushNamed("/cart", sale));
+        QVERIFY(seen->argument.json());
+        QCOMPARE(*seen->argument.json(), sale);
+        QCOMPARE(*Navigator::argumentOf(seen).json(), sale);
+        QCOMPARE(Navigator::routeNameOf(seen), QString("/cart"));
+        struct Header { int supplierId; };
+        QVERIFY(nav_->pushNamed("/purchase_checkout", RouteArgument::of(Header{5})));
+        QVERIFY(seen->argument.as<Header>());
+        QCOMPARE(seen->argument.as<Header>()->supplierId, 5);
+        QVERIFY(!seen->argument.json());
+        // an empty factory gives the route its own builder back
+        QVERIFY(Routes::registerScreen("/sale", {}));
+        makeNavigator();
+        QVERIFY(nav_->pushNamed("/sale"));
+        QVERIFY(qobject_cast<PlaceholderPage *>(nav_->currentPage()));
+    }
+
+    void onBoardingIsThePlaceholderBox() {
+        QVERIFY(nav_->pushNamed("/onBoarding"));
+        auto *box = qobject_cast<OnBoardingScreen *>(nav_->currentPage());
+        QVERIFY(box);
+        const QImage shot = box->grab().toImage();
+        // the two diagonals cross in the middle
+        const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        QVERIFY(centre != QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 4), QColor(Qt::white));
+    }
+
+    // Only the current tab's page exists; switching makes the chosen page anew.
+    void layoutTabs() {
+        int precisionLoads = 0, callLogChecks = 0;
+        AppHooks::loadBusinessPrecisions = [&] { ++precisionLoads; };
+        AppHooks::syncCallLogs = [&] { ++callLogChecks; };
+        QVERIFY(nav_->pushNamed("/layout"));
+        auto *layout = qobject_cast<Layout *>(nav_->currentPage());
+        QVERIFY(layout);
+        QCOMPARE(precisionLoads, 1);
+        QCOMPARE(callLogChecks, 1);
+        QCOMPARE(layout->tabBar()->count(), 3);
+        QCOMPARE(layout->tabBar()->item(1)->text(), QString("Categories"));
+        QCOMPARE(layout->tabBar()->item(2)->text(), QString("Sales"));
+        QPointer<QWidget> home = layout->currentPage();
+        QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);  // the current tab again
+        QCOMPARE(layout->currentPage(), home.data());
+        QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
+        QCOMPARE(layout->currentIndex(), 2);
+        QCOMPARE(layout->tabBar()->currentIndex(), 2);
+        QCOMPARE(qobject_cast<PlaceholderPage *>(layout->currentPage())->titleText(), QString("Sales"));
+        QTRY_VERIFY(!home);  // the page left is gone
+        QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);
+        QVERIFY(layout->currentPage() && layout->currentPage() != home.data());
+        // a screen registered for a tab replaces its placeholder
+        Layout::registerTabPage(1, [](const RouteArgument &) { return new QLabel("categories screen"); });
+        QTest::mouseClick(layout->tabBar()->item(1), Qt::LeftButton);
+        QVERIFY(qobject_cast<QLabel *>(layout->currentPage()));
+        Layout::registerTabPage(1, {});
+        // a new main layout opens on the home tab
+        QVERIFY(nav_->pushNamed("/layout"));
+        QCOMPARE(qobject_cast<Layout *>(nav_->currentPage())->currentIndex(), 0);
+        QCOMPARE(precisionLoads, 2);
+        AppHooks::loadBusinessPrecisions = [] {};
+        AppHooks::syncCallLogs = [] {};
+    }
+
+    // The back button of a pushed page pops it.
+    void backButton() {
+        QVERIFY(nav_->pushNamed("/layout"));
+        QVERIFY(nav_->pushNamed("/shipment"));
+        auto *back = nav_->currentPage()->findChild<QToolButton *>("backButton");
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(nav_->routeNames(), QStringList{"/layout"});
+    }
+};
+
+TILLVORO_TEST(RoutesTest, "routes")
+#include "tst_routes.moc"

@@ -1,0 +1,122 @@
+// Pictures of the frame for people to look at: run with
+//   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests screenshots
+// Without the variable the pictures are still made and checked, not saved.
+#include "test_env.h"
+#include "test_registry.h"
+#include "locale/app_language.h"
+#include "locale/my_localizations.h"
+#include "pages/layout.h"
+#include "pages/splash.h"
+#include "platform/preferences.h"
+#include "ui/custom_snackbar.h"
+#include "ui/helper_views.h"
+#include "ui/app_icons.h"
+#include "ui/lottie_view.h"
+#include <QPainter>
+#include "ui/my_app.h"
+#include "ui/navigator.h"
+#include "ui/start_up.h"
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+class ScreenshotsTest : public QObject {
+    Q_OBJECT
+
+    StartUp::Application app_;
+
+    void save(const QString &name) {
+        QTest::qWait(400);  // let animations settle
+        const QImage image = app_.root->grab().toImage();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + "/" + name + ".png"));
+    }
+    void startAt(const QString &language) {
+        Preferences::setString("language_code", language);
+        Preferences::setInt("userId", 1);
+        app_ = StartUp::run(false);
+        app_.root->resize(1280, 800);
+        app_.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
+    }
+    Splash *splash() { return qobject_cast<Splash *>(app_.root->navigator()->currentPage()); }
+
+private slots:
+    void init() { TestEnv::reset(); }
+    void cleanup() {
+        QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);
+        app_.root.reset();
+        app_.language.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void frame_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void frame() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        startAt(language);
+        save("splash_loading" + suffix);
+        QTRY_VERIFY_WITH_TIMEOUT(!splash()->isLoading(), 5000);
+        save("splash" + suffix);
+        QTest::mouseClick(splash()->loginButton(), Qt::LeftButton);
+        auto *layout = qobject_cast<Layout *>(app_.root->navigator()->currentPage());
+        QVERIFY(layout);
+        save("layout" + suffix);
+        CustomSnackbarManager::show(layout, translate("invoice_success"));
+        QTest::qWait(150);
+        CustomSnackbarManager::show(layout, translate("out_of_stock"), true);
+        QTest::qWait(150);
+        CustomSnackbarManager::show(layout, translate("added_to_cart"));
+        save("notices" + suffix);
+        QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
+        save("layout_sales_tab" + suffix);
+    }
+
+    // Every icon of the set, with its name.
+    void icons() {
+        const QStringList names = AppIcons::names();
+        const int columns = 10, cell = 120;
+        QImage sheet(columns * cell, ((int(names.size()) + columns - 1) / columns) * cell, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        p.setPen(QColor(0x49, 0x50, 0x57));
+        for (int i = 0; i < names.size(); ++i) {
+            const QPoint at((i % columns) * cell, (i / columns) * cell);
+            p.drawPixmap(at + QPoint(36, 20), AppIcons::pixmap(names[i], 48, QColor(0x2F, 0x46, 0x64)));
+            p.drawText(QRect(at + QPoint(0, 80), QSize(cell, 30)), Qt::AlignCenter, names[i]);
+        }
+        p.end();
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) QVERIFY(sheet.save(dir + "/icons.png"));
+    }
+
+    // A strip of frames of each animation of the assets.
+    void animations() {
+        QImage strip(6 * 200, 3 * 200, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        int row = 0;
+        for (const char *name : {"welcome", "loading", "empty"}) {
+            LottieView view(QString(":/assets/lottie/") + name + ".json");
+            QVERIFY(view.isValid());
+            for (int i = 0; i < 6; ++i) p.drawImage(i * 200, row * 200, view.renderFrame(i * view.totalFrames() / 6, {200, 200}));
+            ++row;
+        }
+        p.end();
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) QVERIFY(strip.save(dir + "/animations.png"));
+    }
+};
+
+TILLVORO_TEST(ScreenshotsTest, "screenshots")
+#include "tst_screenshots.moc"

@@ -1,0 +1,233 @@
+// The visual kit: text styles, sizes, icons, animations and the shared views.
+#include "test_env.h"
+#include "test_registry.h"
+#include "platform_doubles.h"
+#include "locale/my_localizations.h"
+#include "pages/splash.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/elements.h"
+#include "ui/helper_views.h"
+#include "ui/lottie_view.h"
+#include "ui/navigator.h"
+#include "ui/routes.h"
+#include "ui/size_config.h"
+#include "ui/spinner.h"
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+int opaquePixels(const QImage &image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) ++n;
+    return n;
+}
+}  // namespace
+
+class VisualKitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        TestEnv::reset();
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        AppTheme::loadFonts();
+    }
+    void cleanup() { AppLocalizations::setCurrent(nullptr); }
+
+    void textStyleWeights_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("weight");
+        const int table[][2] = {{100, 100}, {200, 200}, {300, 300}, {400, 300}, {500, 400}, {600, 500},
+                                {700, 600}, {800, 700}, {900, 900}, {450, 400}, {0, 400}, {1000, 400}};
+        for (auto &row : table) QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
+    }
+    void textStyleWeights() {
+        QFETCH(int, asked);
+        QFETCH(int, weight);
+        const TextStyle s = AppTheme::getTextStyle(AppTheme::lightTextTheme().bodyLarge, std::nullopt, std::nullopt, asked);
+        QCOMPARE(s.fontWeight, weight);
+        QCOMPARE(s.fontSize, 16.0);  // the base style's size
+        QCOMPARE(s.letterSpacing, 0.15);
+    }
+
+    void textStyleColours() {
+        const TextStyle base = AppTheme::lightTextTheme().titleSmall;
+        QCOMPARE(base.color, QColor(0x4A, 0x4C, 0x4F));
+        QCOMPARE(base.fontSize, 15.0);
+        const TextStyle muted = AppTheme::getTextStyle(base, QColor(0x3C, 0x62, 0x55), 20, 500, 0.15, true);
+        QCOMPARE(muted.color.rgb(), QColor(0x3C, 0x62, 0x55).rgb());
+        QCOMPARE(muted.color.alpha(), 200);
+        QCOMPARE(muted.fontSize, 20.0);
+        const TextStyle plain = AppTheme::getTextStyle(base, std::nullopt, std::nullopt, 500, 0.15, true);
+        QCOMPARE(plain.color.rgb(), base.color.rgb());
+        QCOMPARE(plain.color.alpha(), 200);
+        QCOMPARE(plain.font().pixelSize(), 15);
+        QCOMPARE(plain.font().family(), QString("Noto Sans"));
+        const ThemeData &t = AppTheme::lightTheme();
+        QCOMPARE(t.primary, QColor(0x2F, 0x46, 0x64));
+        QCOMPARE(t.error, QColor(0xB0, 0x00, 0x20));
+        QCOMPARE(t.onSurface, QColor(0x49, 0x50, 0x57));
+        QCOMPARE(StyleColors::mainColor(), QColor(0x6C, 0x63, 0xFF));
+        QCOMPARE(AppTheme::lightCustomAppTheme().border1, QColor(0xE8, 0xEC, 0xF4));
+        QVERIFY(QFontDatabase::families().contains("Noto Sans"));
+        QVERIFY(QFontDatabase::families().contains("Noto Sans Arabic"));
+    }
+
+    void sizes_data() {
+        QTest::addColumn<double>("safeHeight");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("820") << 820.0 << 1.0;
+        QTest::newRow("410") << 410.0 << 0.75;
+        QTest::newRow("1640") << 1640.0 << 2.0;
+    }
+    void sizes() {
+        QFETCH(double, safeHeight);
+        QFETCH(double, factor);
+        MySize::init(QSizeF(1200, safeHeight + 30), QMarginsF(10, 20, 5, 10));
+        QCOMPARE(MySize::safeHeight, safeHeight);
+        QCOMPARE(MySize::safeWidth, 1185.0);
+        QCOMPARE(MySize::scaleFactorHeight, factor);
+        QCOMPARE(MySize::size0, 0.0);
+        QCOMPARE(MySize::size10, 10 * factor);
+        QCOMPARE(MySize::size160, 160 * factor);
+    }
+
+    // The splash sets the shared sizes from its window and scales with it.
+    void splashSizes_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("title");
+        QTest::addColumn<int>("label");
+        QTest::newRow("1600 wide") << 1600 << 1200 << 44 << 18;
+        QTest::newRow("700 wide") << 700 << 630 << 36 << 16;
+    }
+    void splashSizes() {
+        QFETCH(int, width);
+        QFETCH(int, content);
+        QFETCH(int, title);
+        QFETCH(int, label);
+        Splash splash;
+        splash.resize(width, 820);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        QCOMPARE(splash.content()->width(), content);
+        QCOMPARE(splash.titleLabel()->font().pixelSize(), title);
+        QCOMPARE(splash.loginButton()->font().pixelSize(), label);
+        QCOMPARE(splash.loginButton()->width(), 220);
+        QCOMPARE(MySize::screenWidth, double(width));
+        QCOMPARE(MySize::size10, 10.0);
+    }
+
+    void icons() {
+        for (uint cp : {0xF390u, 0xF2F6u, 0xF234u, 0xE935u, 0xE922u, 0xE923u}) {
+            QVERIFY2(!AppIcons::nameOf(cp).isEmpty(), qPrintable(QString::number(cp, 16)));
+            QVERIFY(!AppIcons::byCodePoint(cp).isNull());
+        }
+        QVERIFY(AppIcons::byCodePoint(0x1234).isNull());
+        const QStringList names = AppIcons::names();
+        QVERIFY(names.size() >= 60);
+        for (const QString &name : names) {
+            const QImage image = AppIcons::pixmap(name, 48, Qt::black).toImage();
+            QVERIFY2(opaquePixels(image) > 40, qPrintable(name));
+        }
+        // drawn in the asked colour
+        const QImage red = AppIcons::pixmap("close", 48, QColor(255, 0, 0)).toImage();
+        bool found = false;
+        for (int i = 0; i < 48 && !found; ++i) found = red.pixelColor(i, i) == QColor(255, 0, 0);
+        QVERIFY(found);
+    }
+
+    void animations_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("welcome") << "welcome";
+        QTest::newRow("loading") << "loading";
+        QTest::newRow("empty") << "empty";
+    }
+    void animations() {
+        QFETCH(QString, name);
+        LottieView view(":/assets/lottie/" + name + ".json");
+        QVERIFY(view.isValid());
+        QVERIFY(view.totalFrames() > 20);
+        QCOMPARE(view.frameRate(), 30.0);
+        const QImage first = view.renderFrame(0, {200, 200});
+        const QImage middle = view.renderFrame(view.totalFrames() / 3, {200, 200});
+        QVERIFY(opaquePixels(middle) > 1000);
+        QVERIFY(first != middle);  // it moves
+        view.resize(120, 120);
+        view.show();
+        QTRY_VERIFY(view.currentFrame() > 0);
+    }
+
+    // The empty-state view shows the animation when the server has no picture.
+    void noDataFallsBackToAnimation() {
+        std::unique_ptr<QWidget> view(HelperViews::noDataWidget());
+        auto *noData = qobject_cast<NoDataView *>(view.get());
+        QVERIFY(noData);
+        view->resize(400, 400);
+        view->show();
+        QCOMPARE(noData->label()->text(), QString("No data found"));
+        QTRY_VERIFY_WITH_TIMEOUT(noData->animation(), 10000);
+        QVERIFY(noData->animation()->isValid());
+        QVERIFY(noData->animation()->path().endsWith("empty.json"));
+        QVERIFY(!TestEnv::backend().requests("GET", "/Uploads/mobile/no_data.jpg").isEmpty());
+    }
+
+    void loadingIndicator() {
+        std::unique_ptr<QWidget> view(HelperViews::loadingIndicator());
+        QVERIFY(view->findChild<Spinner *>());
+    }
+
+    // The cart bottom bar pushes its route with the sale's arguments over the current screen.
+    void cartBottomBar() {
+        Navigator nav;
+        nav.setRoutes(Routes::generateRoute());
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addStretch(1);
+        const Json args = {{"sellId", nullptr}, {"locationId", 2}};
+        QWidget *bar = ::cartBottomBar("/customer", "Customer", page, args);
+        column->addWidget(bar);
+        nav.pushPage(page);
+        nav.resize(600, 400);
+        nav.show();
+        QCOMPARE(bar->height(), 55);
+        auto *button = bar->findChild<QPushButton *>("bottomBarMenu");
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString("Customer"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(nav.routeNames(), (QStringList{"", "/customer"}));
+        QCOMPARE(*Navigator::argumentOf(nav.currentPage()).json(), args);
+    }
+
+    // The call menu drops "null" entries from the caller's list and opens safe links.
+    void callMenu_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("call") << "call" << "tel:+49%2030%201234";
+        QTest::newRow("chat") << "whatsApp" << "https://wa.me/+49301234";
+        QTest::newRow("other kind") << "sms" << "";
+    }
+    void callMenu() {
+        QFETCH(QString, kind);
+        QFETCH(QString, link);
+        UrlRecorder recorder;
+        QStringList numbers = {"null", "+49 30 1234", "null"};
+        std::unique_ptr<QToolButton> button(HelperViews::callDropdown(numbers, kind));
+        QCOMPARE(numbers, QStringList{"+49 30 1234"});
+        QVERIFY(!button->icon().isNull());
+        QCOMPARE(button->menu()->actions().size(), 1);
+        QCOMPARE(button->menu()->actions().first()->text(), QString("+49 30 1234"));
+        button->menu()->actions().first()->trigger();
+        QCOMPARE(recorder.urls.size(), link.isEmpty() ? 0 : 1);
+        if (!link.isEmpty()) QCOMPARE(QString::fromLatin1(recorder.urls.first().toEncoded()), link);
+    }
+};
+
+TILLVORO_TEST(VisualKitTest, "visual_kit")
+#include "tst_visual_kit.moc"
