@@ -22,9 +22,10 @@
 LoginWaitDialog::LoginWaitDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("loginWaitDialog"));
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A plain white box: a translucent top-level shows black without a compositor.
+    setStyleSheet(QStringLiteral("QDialog#loginWaitDialog { background: white; border: 1px solid #DCDEE3; }"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(16, 16, 16, 16);
     animation_ = new LottieView(QStringLiteral(":/assets/lottie/loading.json"), this);
     animation_->setFixedSize(200, 200);
     column->addWidget(animation_);
@@ -68,7 +69,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), cubit_(new LoginCub
 
 LoginScreen::~LoginScreen() {
     cubit_->close();
-    if (dialog_) dialog_->finish();
+    closeLoadingDialogue();
 }
 
 LoginCubit *LoginScreen::cubitOf(const QWidget *widget) {
@@ -102,8 +103,7 @@ void LoginScreen::build() {
 
     card_ = new QFrame(area);
     card_->setObjectName(QStringLiteral("loginCard"));
-    card_->setMaximumWidth(600);
-    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    card_->setFixedWidth(600);
     card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border-radius: 16px; }").arg(t.card.name()));
     auto *shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(24);
@@ -239,6 +239,16 @@ void LoginScreen::onState() {
 
 void LoginScreen::showLoadingDialogue() {
     if (dialog_) return;
+    // The window dims behind the dialog while the set-up runs.
+    if (QWidget *w = window(); w && !barrier_) {
+        barrier_ = new QWidget(w);
+        barrier_->setObjectName(QStringLiteral("loginBarrier"));
+        barrier_->setAttribute(Qt::WA_StyledBackground);
+        barrier_->setStyleSheet(QStringLiteral("QWidget#loginBarrier { background: rgba(0, 0, 0, 138); }"));
+        barrier_->setGeometry(w->rect());
+        barrier_->show();
+        barrier_->raise();
+    }
     dialog_ = new LoginWaitDialog(window());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->open();
@@ -246,6 +256,8 @@ void LoginScreen::showLoadingDialogue() {
 }
 
 void LoginScreen::closeLoadingDialogue() {
+    if (barrier_) barrier_->deleteLater();
+    barrier_ = nullptr;
     if (!dialog_) return;
     LoginWaitDialog *d = dialog_;
     dialog_ = nullptr;
@@ -260,6 +272,12 @@ void LoginScreen::navigateToHome() {
 void LoginScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // As wide as the window allows, at most 600.
+    card_->setFixedWidth(qBound(280, width() - 48, 600));
 }
 
 void LoginScreen::showEvent(QShowEvent *event) {

@@ -59,6 +59,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
@@ -83,5 +84,6 @@ private:
     QPushButton *register_;
     QWidget *card_;
     QPointer<LoginWaitDialog> dialog_;
+    QPointer<QWidget> barrier_;
     bool focused_ = false;
 };
