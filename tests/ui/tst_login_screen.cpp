@@ -8,6 +8,7 @@
 #include "config.h"
 #include "helpers/cron_job.h"
 #include "helpers/login_cubit.h"
+#include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
@@ -19,6 +20,7 @@
 #include "platform/documents.h"
 #include "platform/preferences.h"
 #include "platform/token_protection.h"
+#include "ui/app_hooks.h"
 #include "ui/lottie_view.h"
 #include "ui/my_app.h"
 #include "ui/navigator.h"
@@ -398,6 +400,25 @@ private slots:
         QCOMPARE(screen()->welcomeAnimation()->height(), 120);
         QCOMPARE(screen()->card()->width(), 600);  // at most 600 wide, here the window allows it
         QCOMPARE(screen()->loginButton()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    // The program's start-up puts the real work behind the frame's hooks:
+    // each periodic-job start adds a job, the main layout's load sets the
+    // business precisions from the stored business.
+    void startUpHooks() {
+        StartUp::connectHooks();
+        setCurrentUserId(1);
+        System().insert("business", R"([{"currency_precision":3,"quantity_precision":0}])");
+        const int jobs = cronJobs();
+        AppHooks::startPeriodicJob();
+        QCOMPARE(cronJobs(), jobs + 1);
+        AppHooks::loadBusinessPrecisions();
+        QCOMPARE(Helper::currencyPrecisionSetting, 3);
+        QCOMPARE(Helper::quantityPrecisionSetting, 0);
+        Helper::currencyPrecisionSetting = Helper::quantityPrecisionSetting = 2;
+        AppHooks::startPeriodicJob = [] {};
+        AppHooks::loadBusinessPrecisions = [] {};
+        AppHooks::syncCallLogs = [] {};
     }
 
     // The whole road of a new user: start-up, the splash's "login", the form,

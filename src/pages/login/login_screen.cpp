@@ -54,6 +54,17 @@ QLabel *fieldMessage(QWidget *parent, const char *name) {
     return label;
 }
 
+// A button of the form: the click cursor, its height, text style and look.
+QPushButton *formButton(QWidget *parent, const char *name, int height, const TextStyle &style, const QString &sheet) {
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(height);
+    b->setFont(style.font());
+    b->setStyleSheet(sheet);
+    return b;
+}
+
 void showMessage(QLabel *label, const std::optional<QString> &message) {
     label->setText(message.value_or(QString()));
     label->setVisible(message.has_value());
@@ -153,14 +164,11 @@ void LoginScreen::build() {
     form->addWidget(passwordMessage_);
     form->addSpacing(8);
 
-    login_ = new QPushButton(card_);
-    login_->setObjectName(QStringLiteral("loginButton"));
-    login_->setCursor(Qt::PointingHandCursor);
-    login_->setMinimumHeight(46);
-    login_->setFont(AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2).font());
-    login_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-                                         "QPushButton:hover { background: %3; }")
-                              .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name()));
+    login_ = formButton(card_, "loginButton", 46,
+                        AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2),
+                        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
+                                       "QPushButton:hover { background: %3; }")
+                            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name()));
     form->addWidget(login_);
 
     noAccount_ = new QLabel(card_);
@@ -170,14 +178,11 @@ void LoginScreen::build() {
     form->addSpacing(6);
     form->addWidget(noAccount_);
 
-    register_ = new QPushButton(card_);
-    register_->setObjectName(QStringLiteral("registerButton"));
-    register_->setCursor(Qt::PointingHandCursor);
-    register_->setMinimumHeight(44);
-    register_->setFont(AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 15, 600, 0.2).font());
-    register_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; "
-                                            "border-radius: 8px; } QPushButton:hover { background: %2; }")
-                                 .arg(t.primary.name(), QStringLiteral("#EEF1F8")));
+    register_ = formButton(card_, "registerButton", 44,
+                           AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 15, 600, 0.2),
+                           QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; "
+                                          "border-radius: 8px; } QPushButton:hover { background: %2; }")
+                               .arg(t.primary.name(), QStringLiteral("#EEF1F8")));
     form->addWidget(register_);
 
     // The texts go to the holder as typed; fields are validated only on "login".
