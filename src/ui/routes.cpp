@@ -1,5 +1,6 @@
 #include "ui/routes.h"
 #include "pages/layout.h"
+#include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/splash.h"
 #include "ui/placeholder_page.h"
@@ -21,7 +22,7 @@ RouteTable table() {
     return {
         {"/splash", screen<Splash>()},
         {"/onBoarding", screen<OnBoardingScreen>()},
-        {"/login", placeholder("/login")},
+        {"/login", screen<LoginScreen>()},
         {"/home", placeholder("/home")},
         {"/products", placeholder("/products")},
         {"/layout", screen<Layout>()},

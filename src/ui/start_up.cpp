@@ -1,10 +1,13 @@
 #include "ui/start_up.h"
+#include "helpers/other_helpers.h"
 #include "locale/app_language.h"
+#include "models/database.h"
 #include "platform/barcode_scanner.h"
 #include "platform/print_service.h"
 #include "platform/widgets/barcode_scan_dialog.h"
 #include "platform/widgets/system_print_service.h"
 #include "platform/widgets/window_service.h"
+#include "ui/app_hooks.h"
 #include "ui/app_theme.h"
 #include "ui/my_app.h"
 #include <QApplication>
@@ -45,8 +48,20 @@ void installPlatformServices() {
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
 }
 
+void connectHooks() {
+    AppHooks::startPeriodicJob = [] { Helper::jobScheduler(); };
+    AppHooks::loadBusinessPrecisions = [] {
+        if (!currentUserId()) return;  // nobody signed in: no settings to read
+        const Json business = Helper::getFormattedBusinessDetails();
+        Helper::quantityPrecisionSetting = int(jsonInt(business, "quantityPrecision").value_or(Helper::quantityPrecisionSetting));
+        Helper::currencyPrecisionSetting = int(jsonInt(business, "currencyPrecision").value_or(Helper::currencyPrecisionSetting));
+    };
+    AppHooks::syncCallLogs = [] { Helper::syncCallLogs(); };
+}
+
 int exec(QApplication &app) {
     installPlatformServices();
+    connectHooks();
     Application a = run(true);
     const int code = app.exec();
     a.root.reset();

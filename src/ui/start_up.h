@@ -19,6 +19,9 @@ Application run(bool show = true);
 // The desktop services behind the platform stand-ins (print dialog, share,
 // barcode entry). Tests install doubles instead.
 void installPlatformServices();
-// The whole program: services, start-up, event loop.
+// Puts the program's own work behind the frame's hooks (the periodic job,
+// the business precisions, the call-log check). Tests keep their doubles.
+void connectHooks();
+// The whole program: services, hooks, start-up, event loop.
 int exec(QApplication &app);
 }  // namespace StartUp

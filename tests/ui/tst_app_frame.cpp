@@ -9,6 +9,7 @@
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "pages/layout.h"
+#include "pages/login/login_screen.h"
 #include "pages/splash.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -106,9 +108,10 @@ private slots:
             QVERIFY(layout);
             QCOMPARE(layout->currentIndex(), 0);
         } else {
-            auto *page = qobject_cast<PlaceholderPage *>(navigator()->currentPage());
+            auto *page = qobject_cast<LoginScreen *>(navigator()->currentPage());
             QVERIFY(page);
-            QCOMPARE(page->titleText(), QString("Login"));
+            QCOMPARE(page->loginButton()->text(), QString("Login"));
+            QVERIFY(page->usernameField()->text().isEmpty());
         }
         // nothing but the preference was read: no request, no database
         QVERIFY(TestEnv::backend().log().isEmpty());

@@ -4,6 +4,7 @@
 #include "test_registry.h"
 #include "locale/my_localizations.h"
 #include "pages/layout.h"
+#include "pages/login/login_screen.h"
 #include "ui/app_hooks.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/splash.h"
@@ -81,7 +82,7 @@ private slots:
             QCOMPARE(placeholder->noticeText(), QString("This screen comes with a later version of Tillvoro Desk."));
         } else {
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
-                    qobject_cast<OnBoardingScreen *>(page));
+                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page));
         }
     }
 

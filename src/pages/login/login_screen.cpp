@@ -1,0 +1,295 @@
+#include "pages/login/login_screen.h"
+#include "helpers/login_cubit.h"
+#include "locale/my_localizations.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/lottie_view.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// ---- wait dialog
+
+LoginWaitDialog::LoginWaitDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("loginWaitDialog"));
+    setModal(true);
+    // A plain white box: a translucent top-level shows black without a compositor.
+    setStyleSheet(QStringLiteral("QDialog#loginWaitDialog { background: white; border: 1px solid #DCDEE3; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    animation_ = new LottieView(QStringLiteral(":/assets/lottie/loading.json"), this);
+    animation_->setFixedSize(200, 200);
+    column->addWidget(animation_);
+}
+
+void LoginWaitDialog::reject() {
+    // Neither Escape nor the window's close button end the wait.
+    if (finishing_) QDialog::reject();
+}
+
+void LoginWaitDialog::finish() {
+    finishing_ = true;
+    done(QDialog::Accepted);
+}
+
+// ---- screen
+
+namespace {
+QLabel *fieldMessage(QWidget *parent, const char *name) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    const ThemeData &t = AppTheme::lightTheme();
+    AppTheme::getTextStyle(t.textTheme.bodySmall, t.error, 12, 500, 0.1).applyTo(label);
+    label->hide();
+    return label;
+}
+
+// A button of the form: the click cursor, its height, text style and look.
+QPushButton *formButton(QWidget *parent, const char *name, int height, const TextStyle &style, const QString &sheet) {
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(height);
+    b->setFont(style.font());
+    b->setStyleSheet(sheet);
+    return b;
+}
+
+void showMessage(QLabel *label, const std::optional<QString> &message) {
+    label->setText(message.value_or(QString()));
+    label->setVisible(message.has_value());
+}
+}  // namespace
+
+LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), cubit_(new LoginCubit(this)) {
+    setObjectName(QStringLiteral("loginScreen"));
+    build();
+    connect(cubit_, &LoginCubit::stateChanged, this, &LoginScreen::onState);
+    redraw();
+}
+
+LoginScreen::~LoginScreen() {
+    cubit_->close();
+    closeLoadingDialogue();
+}
+
+LoginCubit *LoginScreen::cubitOf(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *screen = qobject_cast<const LoginScreen *>(w)) return screen->cubit();
+    return nullptr;
+}
+
+void LoginScreen::build() {
+    const ThemeData &t = AppTheme::lightTheme();
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, t.scaffoldBackground);
+    setPalette(p);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#loginScroll { background: transparent; }"));
+    outer->addWidget(scroll);
+
+    auto *area = new QWidget(scroll);
+    area->setObjectName(QStringLiteral("loginArea"));
+    area->setStyleSheet(QStringLiteral("QWidget#loginArea { background: %1; }").arg(t.scaffoldBackground.name()));
+    auto *centre = new QVBoxLayout(area);
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->addStretch(1);
+
+    card_ = new QFrame(area);
+    card_->setObjectName(QStringLiteral("loginCard"));
+    card_->setFixedWidth(600);
+    card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border-radius: 16px; }").arg(t.card.name()));
+    auto *shadow = new QGraphicsDropShadowEffect(card_);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    card_->setGraphicsEffect(shadow);
+    centre->addWidget(card_, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    scroll->setWidget(area);
+
+    auto *form = new QVBoxLayout(card_);
+    form->setContentsMargins(32, 28, 32, 28);
+    form->setSpacing(10);
+
+    welcome_ = new LottieView(QStringLiteral(":/assets/lottie/welcome.json"), card_);
+    welcome_->setObjectName(QStringLiteral("welcomeAnimation"));
+    welcome_->setFixedHeight(120);
+    welcome_->setMinimumWidth(120);
+    form->addWidget(welcome_);
+
+    title_ = new QLabel(QStringLiteral("Tillvoro Desk"), card_);  // the product name, not translated
+    title_->setObjectName(QStringLiteral("loginTitle"));
+    title_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = AppTheme::getTextStyle(t.textTheme.headlineMedium, t.primary, 36, 700, 0).font();
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(t.primary.name()));
+    form->addWidget(title_);
+    form->addSpacing(8);
+
+    username_ = new QLineEdit(card_);
+    username_->setObjectName(QStringLiteral("usernameField"));
+    username_->addAction(AppIcons::icon(QStringLiteral("person"), t.hint), QLineEdit::LeadingPosition);
+    username_->setMinimumHeight(44);
+    form->addWidget(username_);
+    usernameMessage_ = fieldMessage(card_, "usernameMessage");
+    form->addWidget(usernameMessage_);
+
+    password_ = new QLineEdit(card_);
+    password_->setObjectName(QStringLiteral("passwordField"));
+    password_->addAction(AppIcons::icon(QStringLiteral("lock"), t.hint), QLineEdit::LeadingPosition);
+    eye_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    eye_->setObjectName(QStringLiteral("passwordEye"));
+    password_->setMinimumHeight(44);
+    form->addWidget(password_);
+    passwordMessage_ = fieldMessage(card_, "passwordMessage");
+    form->addWidget(passwordMessage_);
+    form->addSpacing(8);
+
+    login_ = formButton(card_, "loginButton", 46,
+                        AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2),
+                        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
+                                       "QPushButton:hover { background: %3; }")
+                            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name()));
+    form->addWidget(login_);
+
+    noAccount_ = new QLabel(card_);
+    noAccount_->setObjectName(QStringLiteral("noAccount"));
+    noAccount_->setAlignment(Qt::AlignCenter);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, t.onSurface, 14, 500, 0.15, true).applyTo(noAccount_);
+    form->addSpacing(6);
+    form->addWidget(noAccount_);
+
+    register_ = formButton(card_, "registerButton", 44,
+                           AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 15, 600, 0.2),
+                           QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; "
+                                          "border-radius: 8px; } QPushButton:hover { background: %2; }")
+                               .arg(t.primary.name(), QStringLiteral("#EEF1F8")));
+    form->addWidget(register_);
+
+    // The texts go to the holder as typed; fields are validated only on "login".
+    connect(username_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->username = s; });
+    connect(password_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->password = s; });
+    connect(username_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
+    connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
+    connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
+    retranslate();
+}
+
+void LoginScreen::retranslate() {
+    username_->setPlaceholderText(translate(QStringLiteral("username")));
+    password_->setPlaceholderText(translate(QStringLiteral("password")));
+    login_->setText(translate(QStringLiteral("login")));
+    noAccount_->setText(translate(QStringLiteral("no_account")));
+    register_->setText(translate(QStringLiteral("register")));
+}
+
+void LoginScreen::redraw() {
+    const ThemeData &t = AppTheme::lightTheme();
+    const bool visible = cubit_->passwordVisible();
+    password_->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    eye_->setIcon(AppIcons::icon(visible ? QStringLiteral("eye") : QStringLiteral("eye_off"), t.hint));
+    eye_->setToolTip(visible ? QStringLiteral("eye") : QStringLiteral("eye_off"));
+}
+
+bool LoginScreen::validateForm() {
+    const auto user = LoginCubit::validateUsername(username_->text());
+    const auto secret = LoginCubit::validatePassword(password_->text());
+    showMessage(usernameMessage_, user);
+    showMessage(passwordMessage_, secret);
+    return !user && !secret;
+}
+
+void LoginScreen::pressLogin() {
+    // The holder ignores a press while a sign-in runs.
+    cubit_->checkOnLogin([this] { return validateForm(); });
+}
+
+void LoginScreen::onState() {
+    const LoginState &state = cubit_->state();
+    if (std::holds_alternative<LoginShowLoadingDialogue>(state)) {
+        showLoadingDialogue();
+    } else if (std::holds_alternative<LoginFailed>(state)) {
+        // The form keeps its texts; the server's own error text is not shown.
+        Toast::error(this, translate(QStringLiteral("invalid_credentials")), 18);
+    } else if (const auto *error = std::get_if<LoginError>(&state)) {
+        closeLoadingDialogue();
+        Toast::error(this, error->message, 18);
+    } else if (std::holds_alternative<LoginSuccessfully>(state)) {
+        navigateToHome();
+        return;
+    }
+    redraw();
+}
+
+void LoginScreen::showLoadingDialogue() {
+    if (dialog_) return;
+    // The window dims behind the dialog while the set-up runs.
+    if (QWidget *w = window(); w && !barrier_) {
+        barrier_ = new QWidget(w);
+        barrier_->setObjectName(QStringLiteral("loginBarrier"));
+        barrier_->setAttribute(Qt::WA_StyledBackground);
+        barrier_->setStyleSheet(QStringLiteral("QWidget#loginBarrier { background: rgba(0, 0, 0, 138); }"));
+        barrier_->setGeometry(w->rect());
+        barrier_->show();
+        barrier_->raise();
+    }
+    dialog_ = new LoginWaitDialog(window());
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_->open();
+    if (QWidget *w = window()) dialog_->move(w->geometry().center() - dialog_->rect().center());
+}
+
+void LoginScreen::closeLoadingDialogue() {
+    if (barrier_) barrier_->deleteLater();
+    barrier_ = nullptr;
+    if (!dialog_) return;
+    LoginWaitDialog *d = dialog_;
+    dialog_ = nullptr;
+    d->finish();  // deleted on close
+}
+
+void LoginScreen::navigateToHome() {
+    closeLoadingDialogue();
+    if (Navigator *navigator = Navigator::of(this)) navigator->pushReplacementNamed(QStringLiteral("/layout"));
+}
+
+void LoginScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // As wide as the window allows, at most 600.
+    card_->setFixedWidth(qBound(280, width() - 48, 600));
+}
+
+void LoginScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (focused_) return;
+    focused_ = true;
+    QTimer::singleShot(0, username_, [field = QPointer<QLineEdit>(username_)] {
+        if (field) field->setFocus(Qt::OtherFocusReason);
+    });
+}

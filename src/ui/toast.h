@@ -1,0 +1,27 @@
+#pragma once
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+class QWidget;
+
+// A short message near the bottom of the window that goes away by itself
+// (after 3 seconds) or on a click. One toast at a time: a new one replaces
+// the one shown.
+class Toast {
+public:
+    struct Style {
+        QColor background = QColor(0x32, 0x32, 0x32);
+        QColor text = Qt::white;
+        double fontSize = 16;
+    };
+    static constexpr int displayMs = 3000;
+
+    // Shows the text (already translated) on the window of the context widget.
+    static void show(QWidget *context, const QString &text, const Style &style);
+    static void show(QWidget *context, const QString &text) { show(context, text, Style{}); }
+    // The red error toast.
+    static void error(QWidget *context, const QString &text, double fontSize = 18);
+    // The toast on screen (null when none is shown).
+    static QLabel *current();
+};
