@@ -50,9 +50,9 @@ struct Line {
 
 // "quantity x price [discount fixed|percentage] [@tax id]" per line, ";"
 // between lines: "3x10 1 fixed @2; 1x5".
-inline QList<Line> linesOf(const QString &spec) {
+inline QList<Line> linesOf(const QString &layout) {
     QList<Line> out;
-    for (const QString &part : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(';', Qt::SkipEmptyParts)) {
         Line l;
         QStringList words = part.simplified().split(' ');
         const QStringList qp = words.takeFirst().split('x');
@@ -75,9 +75,9 @@ struct Payment {
 };
 
 // "method amount [return]" per payment line, ";" between lines.
-inline QList<Payment> paymentsOf(const QString &spec) {
+inline QList<Payment> paymentsOf(const QString &layout) {
     QList<Payment> out;
-    for (const QString &part : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(';', Qt::SkipEmptyParts)) {
         const QStringList w = part.simplified().split(' ');
         out << Payment{w.value(0), w.value(1).toDouble(), w.value(2) == "return" ? 1 : 0};
     }
