@@ -12,12 +12,6 @@
 namespace backend {
 
 namespace {
-Json member(const Json &obj, const char *key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
-}
-
 QString text(const Json &v) {
     if (v.is_null()) return {};
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());

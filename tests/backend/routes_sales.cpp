@@ -8,12 +8,6 @@
 namespace backend {
 
 namespace {
-Json member(const Json &obj, const char *key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
-}
-
 double number(const Json &v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();

@@ -142,6 +142,13 @@ private:
     int tokenCounter_ = 0;
 };
 
+// A member of a JSON map, or null when it is absent or the value is no map.
+inline Json member(const Json &obj, const char *key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? Json(nullptr) : *it;
+}
+
 // Each area of the back end adds its routes here.
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
