@@ -20,6 +20,13 @@ inline std::optional<Json> parseJson(const QString &text) { return parseJson(tex
 
 inline QString dumpJson(const Json &j) { return qs(j.dump()); }
 
+// A member of a map, or null when it is absent or the value is no map.
+inline Json jsonMember(const Json &obj, const char *key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? Json(nullptr) : *it;
+}
+
 // Reads a member as text: strings as they are, numbers in their JSON form,
 // null/absent as the fallback.
 inline QString jsonText(const Json &obj, const char *key, const QString &fallback = {}) {

@@ -56,12 +56,10 @@ QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
         out.failure = HttpFailure{HttpFailure::Kind::Format, QStringLiteral("login reply is not JSON"), r.reply};
         co_return out;
     }
-    const Json &b = *body;
-    auto member = [&](const char *k) { return b.is_object() && b.contains(k) ? b[k] : Json(nullptr); };
     if (r.reply->status == 200)
-        out.result = Json{{"success", true}, {"access_token", member("access_token")}};
+        out.result = Json{{"success", true}, {"access_token", jsonMember(*body, "access_token")}};
     else if (r.reply->status == 401)
-        out.result = Json{{"success", false}, {"error", member("error")}};
+        out.result = Json{{"success", false}, {"error", jsonMember(*body, "error")}};
     co_return out;
 }
 

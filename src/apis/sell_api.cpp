@@ -2,12 +2,6 @@
 #include <QDebug>
 
 namespace {
-Json member(const Json &obj, const char *key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
-}
-
 Json exception(const QString &why) { return Json{{"error", ss("Exception occurred: " + why)}}; }
 
 // Card data that payment lines may carry, and the receipt address (anyone
@@ -92,12 +86,12 @@ QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef) {
     const Json &first = (*decoded)[0];
     if (!first.is_object()) co_return unexpected("create", QStringLiteral("the first sale of the reply is not a map"));
     if (first.contains("payment_lines"))
-        co_return Json{{"transaction_id", member(first, "id")},
+        co_return Json{{"transaction_id", jsonMember(first, "id")},
                        {"payment_lines", first["payment_lines"]},
-                       {"invoice_url", member(first, "invoice_url")}};
-    if (!member(first, "is_quotation").is_null())
-        co_return Json{{"transaction_id", member(first, "id")}, {"invoice_url", member(first, "invoice_url")}};
-    const Json id = member(first, "id");
+                       {"invoice_url", jsonMember(first, "invoice_url")}};
+    if (!jsonMember(first, "is_quotation").is_null())
+        co_return Json{{"transaction_id", jsonMember(first, "id")}, {"invoice_url", jsonMember(first, "invoice_url")}};
+    const Json id = jsonMember(first, "id");
     co_return Json{{"transaction_id", id.is_null() ? Json(0) : id},
                    {"message", "No payment lines or quotation found"}};
 }
@@ -116,7 +110,7 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef) {
     // local lines stay; an empty list does empty them.
     if (decoded->contains("payment_lines") && !(*decoded)["payment_lines"].is_null())
         out["payment_lines"] = (*decoded)["payment_lines"];
-    const Json url = member(*decoded, "invoice_url");
+    const Json url = jsonMember(*decoded, "invoice_url");
     out["invoice_url"] = url.is_null() ? Json("") : url;
     co_return out;
 }

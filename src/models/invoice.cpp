@@ -12,12 +12,6 @@
 
 namespace {
 
-Json member(const Json &obj, const char *key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
-}
-
 // A stored value as a number: numbers, and texts that spell one.
 std::optional<double> numberOf(const Json &value) {
     if (value.is_number()) {
@@ -150,10 +144,10 @@ bool InvoiceFormatter::setTax(const Json &taxId) {
     const Json taxes = System().get(QStringLiteral("tax"));
     if (!taxes.is_array()) return true;
     for (const Json &tax : taxes) {
-        if (!sameId(member(tax, "id"), taxId)) continue;
-        const auto rate = numberOf(member(tax, "amount"));
+        if (!sameId(jsonMember(tax, "id"), taxId)) continue;
+        const auto rate = numberOf(jsonMember(tax, "amount"));
         if (!rate) return false;
-        taxName = textOf(member(tax, "name")).value_or(QString());
+        taxName = textOf(jsonMember(tax, "name")).value_or(QString());
         taxRate = *rate;
     }
     return true;
@@ -172,11 +166,11 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
     html += QStringLiteral("</tr>");
 
     for (const Json &line : *lines) {
-        const Json discount = member(line, "discount_amount");
-        const Json discountType = member(line, "discount_type");
-        const Json taxId = member(line, "tax_rate_id");
-        const Json price = member(line, "unit_price");
-        const auto quantity = numberOf(member(line, "quantity"));
+        const Json discount = jsonMember(line, "discount_amount");
+        const Json discountType = jsonMember(line, "discount_type");
+        const Json taxId = jsonMember(line, "tax_rate_id");
+        const Json price = jsonMember(line, "unit_price");
+        const auto quantity = numberOf(jsonMember(line, "quantity"));
         const auto perUnit = Helper::calculateTaxAndDiscount(discount, discountType, taxId, price);
         const auto unitTotalText = Helper::calculateTotal(discount, discountType, taxId, price);
         if (!quantity || !perUnit || !unitTotalText)
@@ -248,7 +242,7 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     const auto payments = PaymentDatabase().get(sellId, true);
     if (!payments) return payments.as<QString>();
 
-    const Json customer = Contact().getCustomerDetailById(member(sale, "contact_id"));
+    const Json customer = Contact().getCustomerDetailById(jsonMember(sale, "contact_id"));
     const Json business = Helper::getFormattedBusinessDetails();
     const QString symbol = jsonText(business, "symbol");
 
@@ -257,10 +251,10 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     const Json branches = System().get(QStringLiteral("location"));
     if (branches.is_array())
         for (const Json &b : branches)
-            if (sameId(member(b, "id"), member(sale, "location_id"))) branch = b;
+            if (sameId(jsonMember(b, "id"), jsonMember(sale, "location_id"))) branch = b;
     QStringList place;
     for (const char *key : {"landmark", "city", "state", "zip_code", "country", "mobile"}) {
-        const auto part = textOf(member(branch, key));
+        const auto part = textOf(jsonMember(branch, key));
         place << (part ? *part + QLatin1Char(',') : QString());
     }
 
@@ -274,9 +268,9 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     double paid = 0;
     QString paymentRows;
     for (const Json &payment : *payments) {
-        const auto amount = numberOf(member(payment, "amount"));
+        const auto amount = numberOf(jsonMember(payment, "amount"));
         if (!amount) return DbResult<QString>::failure(failure(QStringLiteral("a payment amount is not a number")));
-        const bool isReturn = numberOf(member(payment, "is_return")).value_or(0) != 0;
+        const bool isReturn = numberOf(jsonMember(payment, "is_return")).value_or(0) != 0;
         paid += isReturn ? -*amount : *amount;
         if (*amount > 0)
             paymentRows += row(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
@@ -289,14 +283,14 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     // The customer's address: four parts followed by ",", then the country.
     QStringList address;
     for (const char *key : {"address_line_1", "address_line_2", "city", "state"}) {
-        const auto part = textOf(member(customer, key));
+        const auto part = textOf(jsonMember(customer, key));
         address << (part ? *part + QLatin1Char(',') : QString());
     }
-    address << textOf(member(customer, "country")).value_or(QString());
+    address << textOf(jsonMember(customer, "country")).value_or(QString());
 
-    const Json shippingValue = member(sale, "shipping_charges");
+    const Json shippingValue = jsonMember(sale, "shipping_charges");
     const auto shipping = shippingValue.is_null() ? std::optional<double>(0) : numberOf(shippingValue);
-    const Json discountValue = member(sale, "discount_amount");
+    const Json discountValue = jsonMember(sale, "discount_amount");
     const auto discountAmount = discountValue.is_null() ? std::optional<double>(0) : numberOf(discountValue);
     if (!shipping || !discountAmount)
         return DbResult<QString>::failure(failure(QStringLiteral("the shipping charges or the discount are not a number")));

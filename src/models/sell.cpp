@@ -9,12 +9,6 @@
 #include <QSet>
 
 namespace {
-Json member(const Json &obj, const char *key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? Json(nullptr) : *it;
-}
-
 bool isZero(const Json &v) {
     if (v.is_number()) return v.get<double>() == 0;
     return false;
@@ -70,14 +64,14 @@ std::optional<QList<Json>> serverPaymentLines(const Json &reply, qint64 sellId) 
             qWarning().noquote() << "A payment line of the reply is not a map; the local payment lines stay";
             return std::nullopt;
         }
-        Json isReturn = member(l, "is_return");
+        Json isReturn = jsonMember(l, "is_return");
         Json row{{"sell_id", sellId},
-                 {"method", member(l, "method")},
-                 {"amount", member(l, "amount")},
-                 {"note", member(l, "note")},
-                 {"payment_id", member(l, "id")},
+                 {"method", jsonMember(l, "method")},
+                 {"amount", jsonMember(l, "amount")},
+                 {"note", jsonMember(l, "note")},
+                 {"payment_id", jsonMember(l, "id")},
                  {"is_return", isReturn.is_null() ? Json(0) : isReturn},
-                 {"account_id", member(l, "account_id")}};
+                 {"account_id", jsonMember(l, "account_id")}};
         if (!saledb::checkColumns(row, PaymentDatabase::columns()).isEmpty()) {
             qWarning().noquote() << "A payment line of the reply has values that cannot be stored; the local payment lines stay";
             return std::nullopt;
@@ -130,7 +124,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     }
     if (found->empty()) co_return Step::Next;
     const Json sell = (*found)[0];
-    const Json synced = member(sell, "is_synced");
+    const Json synced = jsonMember(sell, "is_synced");
     if (!(synced.is_number() && synced.get<double>() == 0)) {
         report.alreadySynced << sellId;
         co_return Step::Next;
@@ -142,7 +136,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     }
 
     SellApi api;
-    const Json serverId = member(sell, "transaction_id");
+    const Json serverId = jsonMember(sell, "transaction_id");
     Json reply;
     if (serverId.is_null()) {
         const QByteArray body = Sell::bodyText(bodies->create);
@@ -174,7 +168,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         }
         columns["transaction_id"] = *id;
     }
-    columns["invoice_url"] = member(reply, "invoice_url");
+    columns["invoice_url"] = jsonMember(reply, "invoice_url");
     if (!saledb::toBindValue(columns["invoice_url"])) columns["invoice_url"] = nullptr;
     auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId));
     if (!stored) {
@@ -241,13 +235,13 @@ DbResult<qint64> Sell::addToCart(const Json &product, std::optional<qint64> sell
                                  int isCompleted) {
     const auto variationId = jsonInt(product, "variation_id");
     if (!variationId) return DbResult<qint64>::failure(QStringLiteral("the product has no variation_id"));
-    const Json tax = member(product, "tax_rate_id");
+    const Json tax = jsonMember(product, "tax_rate_id");
     const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
-    const Json price = noTax ? member(product, "unit_price")
+    const Json price = noTax ? jsonMember(product, "unit_price")
                              : Json(getUnitPrice(tax, jsonNumber(product, "unit_price", 0.0)));
     Json line{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
-              {"product_id", member(product, "product_id")},
-              {"variation_id", member(product, "variation_id")},
+              {"product_id", jsonMember(product, "product_id")},
+              {"variation_id", jsonMember(product, "variation_id")},
               {"quantity", quantity},
               {"unit_price", price},
               {"tax_rate_id", taxOrNull(tax)},
@@ -274,10 +268,10 @@ DbResult<int> Sell::makePayment(const Json &payments, qint64 sellId) {
     int written = 0;
     for (const Json &p : payments) {
         Json row{{"sell_id", sellId},
-                 {"method", member(p, "method")},
-                 {"amount", member(p, "amount")},
-                 {"note", member(p, "note")},
-                 {"account_id", member(p, "account_id")}};
+                 {"method", jsonMember(p, "method")},
+                 {"amount", jsonMember(p, "amount")},
+                 {"note", jsonMember(p, "note")},
+                 {"account_id", jsonMember(p, "account_id")}};
         auto r = store.store(row);
         if (!r) return r.as<int>();
         ++written;
@@ -319,40 +313,40 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     auto paid = payments.getPaymentLineByReturnValue(*id, 0);
     if (!paid) return paid.as<UploadBodies>();
 
-    const bool quotation = textOf(member(sell, "is_quotation")) == "1";
+    const bool quotation = textOf(jsonMember(sell, "is_quotation")) == "1";
     Json item = Json::object();
-    item["location_id"] = member(sell, "location_id");
-    item["contact_id"] = member(sell, "contact_id");
-    item["transaction_date"] = member(sell, "transaction_date");
-    item["invoice_no"] = member(sell, "invoice_no");
-    item["status"] = member(sell, "status");
+    item["location_id"] = jsonMember(sell, "location_id");
+    item["contact_id"] = jsonMember(sell, "contact_id");
+    item["transaction_date"] = jsonMember(sell, "transaction_date");
+    item["invoice_no"] = jsonMember(sell, "invoice_no");
+    item["status"] = jsonMember(sell, "status");
     item["sub_status"] = quotation ? Json("quotation") : Json(nullptr);
-    item["tax_rate_id"] = taxOrNull(member(sell, "tax_rate_id"));
-    item["discount_amount"] = member(sell, "discount_amount");
-    item["discount_type"] = member(sell, "discount_type");
-    item["change_return"] = member(sell, "change_return");
+    item["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
+    item["discount_amount"] = jsonMember(sell, "discount_amount");
+    item["discount_type"] = jsonMember(sell, "discount_type");
+    item["change_return"] = jsonMember(sell, "change_return");
     item["products"] = *lines;
-    item["sale_note"] = member(sell, "sale_note");
-    item["staff_note"] = member(sell, "staff_note");
-    item["shipping_charges"] = member(sell, "shipping_charges");
-    item["shipping_details"] = member(sell, "shipping_details");
-    item["is_quotation"] = member(sell, "is_quotation");
+    item["sale_note"] = jsonMember(sell, "sale_note");
+    item["staff_note"] = jsonMember(sell, "staff_note");
+    item["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    item["shipping_details"] = jsonMember(sell, "shipping_details");
+    item["is_quotation"] = jsonMember(sell, "is_quotation");
     item["payments"] = *createPayments;
 
     Json update = Json::object();
-    update["contact_id"] = member(sell, "contact_id");
-    update["transaction_date"] = member(sell, "transaction_date");
-    update["status"] = member(sell, "status");
-    update["tax_rate_id"] = taxOrNull(member(sell, "tax_rate_id"));
-    update["discount_amount"] = member(sell, "discount_amount");
-    update["discount_type"] = member(sell, "discount_type");
-    update["sale_note"] = member(sell, "sale_note");
-    update["staff_note"] = member(sell, "staff_note");
-    update["shipping_charges"] = member(sell, "shipping_charges");
-    update["shipping_details"] = member(sell, "shipping_details");
-    update["is_quotation"] = member(sell, "is_quotation");
-    update["change_return"] = member(sell, "change_return");
-    update["change_return_id"] = returns->empty() ? Json(nullptr) : member((*returns)[0], "payment_id");
+    update["contact_id"] = jsonMember(sell, "contact_id");
+    update["transaction_date"] = jsonMember(sell, "transaction_date");
+    update["status"] = jsonMember(sell, "status");
+    update["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
+    update["discount_amount"] = jsonMember(sell, "discount_amount");
+    update["discount_type"] = jsonMember(sell, "discount_type");
+    update["sale_note"] = jsonMember(sell, "sale_note");
+    update["staff_note"] = jsonMember(sell, "staff_note");
+    update["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    update["shipping_details"] = jsonMember(sell, "shipping_details");
+    update["is_quotation"] = jsonMember(sell, "is_quotation");
+    update["change_return"] = jsonMember(sell, "change_return");
+    update["change_return_id"] = returns->empty() ? Json(nullptr) : jsonMember((*returns)[0], "payment_id");
     update["products"] = *lines;
     update["payments"] = *paid;
 
