@@ -1,6 +1,7 @@
 #include "api.h"
 #include "api_end_points.h"
 #include "models/system.h"
+#include <QDebug>
 
 Api::Api() {
     Config config;
@@ -26,6 +27,19 @@ HeaderList Api::forOrigin(const QUrl &url, HeaderList headers) {
     if (isConfiguredOrigin(url)) return headers;
     headers.removeIf([](const auto &h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
     return headers;
+}
+
+QUrl Api::pageAddress(const QString &next, const QUrl &current) {
+    QUrl url = current.resolved(QUrl(next));
+    if (isConfiguredOrigin(url)) return url;
+    const QUrl base(Config::baseUrl);
+    url.setScheme(base.scheme());
+    url.setUserInfo({});
+    url.setHost(base.host());
+    url.setPort(base.port());
+    qWarning().noquote() << "A page link names another server; fetching" << url.path()
+                         << "from the configured server";
+    return url;
 }
 
 QString Api::storedToken() {

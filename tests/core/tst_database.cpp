@@ -50,7 +50,8 @@ int count(QSqlDatabase db, const QString &table) {
     q.exec("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
 }
-const QStringList kTables{"contact", "product_locations", "sell", "sell_lines", "sell_payments",
+// The eight tables of the schema and the marks of sale creates under way.
+const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
                           "system", "variations", "variations_location_details"};
 }  // namespace
 

@@ -215,7 +215,7 @@ private slots:
             const qint64 sale = storeSale(s);
             QVERIFY(addLine(sale, 10, 100, 2, saleLineOpen ? 0 : 1) > 0);
         }
-        QVERIFY(*Sell().addToCart(product(10, 100), std::nullopt, 2) > 0);  // the cart line
+        QVERIFY(addItemLine(std::nullopt, product(10, 100), 2, 0) > 0);  // the cart line
         auto lines = SellDatabase().getInCompleteLines(1);
         QVERIFY2(lines, qPrintable(lines.error));
         QCOMPARE(lines->size(), size_t(1));
