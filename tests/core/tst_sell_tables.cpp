@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(*db.countSellLines(edited), QString("1"));
         QCOMPARE(*db.remove(120, 12, edited), 1);
         QCOMPARE(*db.remove(120, 12, edited), 0);
-        // resetCart empties every open line.
+        // resetCart empties the new cart.
         QVERIFY(*sell.addToCart(product(13, 130), std::nullopt) > 0);
         QCOMPARE(*sell.resetCart(), 1);
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
