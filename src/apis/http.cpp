@@ -183,7 +183,9 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     }
     HttpFailure f;
     f.kind = raw->error() == QNetworkReply::NoError ? HttpFailure::Kind::Unknown : classify(raw->error());
-    f.message = raw->errorString();
+    f.message = raw->error() == QNetworkReply::ContentReSendError
+                    ? QStringLiteral("the connection closed after the request was sent; it is not sent again")
+                    : raw->errorString();
     result.failure = f;
     co_return result;
 }

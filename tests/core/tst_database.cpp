@@ -88,6 +88,33 @@ private slots:
         QVERIFY(q.value(4).isNull());
     }
 
+    // The file holds customers' names, phones and addresses: it and its
+    // journal are readable by the user alone, whatever the umask; an older
+    // file made with wider rights is narrowed when it is opened.
+    void fileMode() {
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &path) {
+            return QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        setCurrentUserId(5);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        const QString path = DbProvider::filePath(5);
+        QCOMPARE(mode(path), ownerOnly);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("BEGIN"));
+        QVERIFY(q.exec("INSERT INTO contact (name) VALUES ('Ann')"));
+        QVERIFY(QFile::exists(path + "-journal"));
+        QCOMPARE(mode(path + "-journal"), ownerOnly);
+        QVERIFY(q.exec("COMMIT"));
+
+        makeFile(6, "schema_v5.sql");
+        QFile::setPermissions(DbProvider::filePath(6), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        setCurrentUserId(6);
+        QVERIFY(DbProvider().database().isOpen());
+        QCOMPARE(mode(DbProvider::filePath(6)), ownerOnly);
+    }
+
     void upgrade_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<QStringList>("extraTables");
