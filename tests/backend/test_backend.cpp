@@ -176,6 +176,8 @@ QString TestBackend::issueToken(const Json &user) {
     return token;
 }
 
+QString TestBackend::tokenPattern() { return QStringLiteral("\\btok\\d+x[0-9a-z]{4,}\\b"); }
+
 void TestBackend::revokeTokens() { tokens_.clear(); }
 
 Json TestBackend::userForToken(const QByteArray &authorization) const {

@@ -107,8 +107,10 @@ public:
     // The number of sales the back end holds (created and not deleted).
     int saleCount();
 
-    // Tokens handed out by the login; tests may add their own.
+    // Tokens handed out by the login; tests may add their own. Every token
+    // matches tokenPattern(), so a scan of the logs can find them.
     QString issueToken(const Json &user);
+    static QString tokenPattern();
     void revokeTokens();
     // The user record a token belongs to (null when the token is unknown).
     Json userForToken(const QByteArray &authorization) const;
