@@ -4,7 +4,9 @@
 
 AspectGrid::AspectGrid(int columns, double aspectRatio, int spacing, QWidget *parent)
     : QWidget(parent), columns_(qMax(1, columns)), aspect_(aspectRatio > 0 ? aspectRatio : 1), spacing_(spacing) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Not Fixed: a box layout caps a fixed item at its size hint, not at its
+    // height for the width it gets.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

@@ -41,5 +41,9 @@ void WaitDialog::finish() {
     finishing_ = true;
     if (barrier_) barrier_->deleteLater();
     barrier_ = nullptr;
+    QPointer<QWidget> owner = parentWidget() ? parentWidget()->window() : nullptr;
     done(QDialog::Accepted);
+    // Keyboard focus goes back to the window the wait covered (without a
+    // window manager nothing else would give it back).
+    if (owner) owner->activateWindow();
 }

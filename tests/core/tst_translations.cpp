@@ -136,7 +136,7 @@ private slots:
         for (const QString &k : table.keys())
             if (code != "en" && table.translate(k) == english.translate(k)) ++same;
         QVERIFY2(same * 100 <= table.size() * 5, qPrintable(QString("%1: %2 texts equal English").arg(code).arg(same)));
-        QCOMPARE(kScreenKeys.size(), 254);
+        QCOMPARE(kScreenKeys.size(), 257);
     }
 
     // Values of other JSON kinds show as their plain text; a key one file

@@ -34,7 +34,7 @@ GreetingWidget::GreetingWidget(const QString &name, QWidget *parent) : QWidget(p
     card_->setObjectName(QStringLiteral("greetingCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
     card_->setCursor(Qt::PointingHandCursor);
-    card_->setStyleSheet(QStringLiteral("#greetingCard { background: white; border-radius: 14px; }"));
+    card_->setStyleSheet(QStringLiteral("#greetingCard { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }"));
     auto *row = new QHBoxLayout(card_);
     row->setContentsMargins(14, 6, 14, 6);
     row->setSpacing(12);

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 ItemWidget::ItemWidget(const QString &nameKey, const QString &icon, std::function<void()> action, QWidget *parent)
-    : QWidget(parent), nameKey_(nameKey), action_(std::move(action)) {
+    : QWidget(parent), nameKey_(nameKey), icon_(icon), action_(std::move(action)) {
     setObjectName(QStringLiteral("menuItem_") + nameKey);
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
@@ -23,16 +23,15 @@ ItemWidget::ItemWidget(const QString &nameKey, const QString &icon, std::functio
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
     column->addStretch(1);
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("menuItemIcon"));
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(AppIcons::pixmap(icon, 30, t.primary, devicePixelRatioF()));
-    column->addWidget(picture);
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("menuItemIcon"));
+    picture_->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture_);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("menuItemName"));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
-    AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 14, 700, 0.1).applyTo(label_);
+    AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 700, 0.1).applyTo(label_);
     label_->setMaximumHeight(label_->fontMetrics().lineSpacing() * 2 + 2);  // at most two lines
     column->addWidget(label_);
     column->addStretch(1);
@@ -53,6 +52,14 @@ void ItemWidget::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ItemWidget::resizeEvent(QResizeEvent *event) {
+    // The icon grows with the tile: about a quarter of its height.
+    const int size = qBound(28, height() / 4, 64);
+    if (picture_->pixmap().isNull() || picture_->pixmap().deviceIndependentSize().height() != size)
+        picture_->setPixmap(AppIcons::pixmap(icon_, size, AppTheme::lightTheme().primary, devicePixelRatioF()));
+    QWidget::resizeEvent(event);
 }
 
 void ItemWidget::changeEvent(QEvent *event) {

@@ -19,10 +19,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString nameKey_;
+    QString icon_;
     std::function<void()> action_;
+    QLabel *picture_;
     QLabel *label_;
 };
 

@@ -1,7 +1,6 @@
 #include "pages/home/widgets/statistics.h"
 #include "locale/my_localizations.h"
 #include "ui/app_theme.h"
-#include "ui/aspect_grid.h"
 #include "ui/elided_label.h"
 #include "ui/slide_in.h"
 #include <QEvent>
@@ -77,17 +76,13 @@ const QStringList &Statistics::imagePaths() {
     return paths;
 }
 
-Statistics::Statistics(QWidget *parent) : QWidget(parent) {
+Statistics::Statistics(QWidget *parent) : AspectGrid(4, 2.0, 12, parent) {
     setObjectName(QStringLiteral("statistics"));
-    auto *grid = new AspectGrid(4, 2.0, 12, this);
     for (int i = 0; i < 4; ++i) {
         auto *tile = new AnimatedBlock(kTileColours[i], i, titleKeys()[i], QString(), imagePaths()[i]);
         tiles_ << tile;
-        grid->addWidget(tile);
+        addWidget(tile);
     }
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(grid);
 }
 
 void Statistics::setValues(const QStringList &values) {

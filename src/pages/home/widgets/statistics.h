@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/aspect_grid.h"
 #include <QColor>
 #include <QList>
 #include <QWidget>
@@ -47,7 +48,7 @@ private:
 
 // The four statistic tiles side by side (number of sales, sales amount, paid
 // amount, due amount), each twice as wide as high.
-class Statistics : public QWidget {
+class Statistics : public AspectGrid {
     Q_OBJECT
 public:
     // The tiles' title keys and pictures, in order.
