@@ -1,19 +1,13 @@
 #include "ui/overlay_dialog.h"
 #include "ui/app_theme.h"
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-OverlayDialog::OverlayDialog(QWidget *context) : QWidget(context ? context->window() : nullptr) {
+OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context->window() : nullptr) {
     setObjectName(QStringLiteral("overlayDialog"));
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
     const ThemeData &t = AppTheme::lightTheme();
 
     auto *centre = new QVBoxLayout(this);
@@ -30,6 +24,7 @@ OverlayDialog::OverlayDialog(QWidget *context) : QWidget(context ? context->wind
     shadow->setColor(QColor(0, 0, 0, 70));
     card_->setGraphicsEffect(shadow);
     centre->addWidget(card_);
+    setPanel(card_);
 
     auto *column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 22, 24, 14);
@@ -73,43 +68,16 @@ QPushButton *OverlayDialog::action(int result) const {
 }
 
 void OverlayDialog::open() {
-    QWidget *w = parentWidget();
-    if (!w) return;
-    w->installEventFilter(this);
-    setGeometry(w->rect());
+    if (!parentWidget()) return;
     open_ = true;
-    show();
-    raise();
-    setFocus(Qt::PopupFocusReason);
+    cover();
 }
 
 void OverlayDialog::done(int result) {
     if (!open_) return;
     open_ = false;
-    if (QWidget *w = parentWidget()) w->removeEventFilter(this);
+    uncover();
     hide();
     emit finished(result);
     deleteLater();
-}
-
-void OverlayDialog::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
-}
-
-void OverlayDialog::mousePressEvent(QMouseEvent *event) {
-    if (!card_->geometry().contains(event->position().toPoint())) done(dismissed);
-}
-
-void OverlayDialog::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        done(dismissed);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool OverlayDialog::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
 }

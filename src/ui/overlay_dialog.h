@@ -1,6 +1,5 @@
 #pragma once
-#include <QPointer>
-#include <QWidget>
+#include "ui/scrim_overlay.h"
 
 class QLabel;
 class QPushButton;
@@ -12,7 +11,7 @@ class QVBoxLayout;
 // action buttons. Escape or a click on the dimmed layer beside the card
 // closes it with the result dismissed; an action closes it with its own
 // result. It deletes itself after finished() has been sent.
-class OverlayDialog : public QWidget {
+class OverlayDialog : public ScrimOverlay {
     Q_OBJECT
 public:
     static constexpr int dismissed = -1;
@@ -37,10 +36,7 @@ signals:
     void finished(int result);
 
 protected:
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dismiss() override { done(dismissed); }
 
 private:
     QWidget *card_;

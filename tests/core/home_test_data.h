@@ -3,9 +3,20 @@
 // payment lines written as the savers write them, the business record and
 // the payment-method list as the settings download stores them.
 #include "sale_test_data.h"
+#include "test_backend.h"
 #include <QList>
 
 namespace hometest {
+
+// A fault switch answering the status (with a JSON error body) that many times (-1: always).
+inline backend::Override failing(int status, int times = -1) {
+    backend::Override o;
+    o.status = status;
+    o.body = backend::Override::Body::Json;
+    o.json = backend::Json{{"message", "Server Error"}};
+    o.times = times;
+    return o;
+}
 
 struct Pay {
     QString method;

@@ -24,15 +24,6 @@ Q_DECLARE_METATYPE(std::optional<int>)
 namespace {
 const QString kApi = QStringLiteral("/connector/api");
 
-Override failing(int status, int times = -1) {
-    Override o;
-    o.status = status;
-    o.body = Override::Body::Json;
-    o.json = backend::Json{{"message", "Server Error"}};
-    o.times = times;
-    return o;
-}
-
 QStringList summaryOf(const HomeState &s) {
     QStringList out;
     for (const PaymentSummaryRow &r : s.state().summaryRows) out << r.label + "=" + s.summaryAmountText(r);

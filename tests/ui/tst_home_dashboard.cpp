@@ -44,13 +44,6 @@ using namespace hometest;
 namespace {
 const QString kApi = QStringLiteral("/connector/api");
 
-Override failing(int status, int times = -1) {
-    Override o;
-    o.status = status;
-    o.times = times;
-    return o;
-}
-
 // Counts how often a wait dialog of the manual sync is shown.
 class WaitDialogWatch : public QObject {
 public:

@@ -2,27 +2,23 @@
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
-#include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEntry)> onEntry, QWidget *page)
-    : QWidget(page) {
+    : ScrimOverlay(page) {
     setObjectName(QStringLiteral("homeDrawer"));
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
     const ThemeData &t = AppTheme::lightTheme();
 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("drawerPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground);
     panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
+    setPanel(panel_);
+    setDimming(0);
     auto *column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
@@ -111,13 +107,8 @@ QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
 }
 
 void HomeDrawer::open() {
-    QWidget *page = parentWidget();
-    if (!page) return;
-    page->installEventFilter(this);
-    setGeometry(page->rect());
-    show();
-    raise();
-    setFocus(Qt::PopupFocusReason);
+    if (!parentWidget()) return;
+    cover();
     slide_.setStartValue(0.0);
     slide_.setEndValue(1.0);
     slide_.start();
@@ -126,7 +117,7 @@ void HomeDrawer::open() {
 void HomeDrawer::close() {
     if (closing_) return;
     closing_ = true;
-    if (QWidget *page = parentWidget()) page->removeEventFilter(this);
+    uncover();
     slide_.stop();
     slide_.setStartValue(shown_);
     slide_.setEndValue(0.0);
@@ -140,30 +131,5 @@ void HomeDrawer::place() {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int x = rtl ? width() - w + hidden : -hidden;
     panel_->setGeometry(x, 0, w, height());
-    update();
-}
-
-void HomeDrawer::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(138 * shown_)));
-}
-
-void HomeDrawer::mousePressEvent(QMouseEvent *event) {
-    if (!panel_->geometry().contains(event->position().toPoint())) close();
-}
-
-void HomeDrawer::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool HomeDrawer::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        place();
-    }
-    return QWidget::eventFilter(watched, event);
+    setDimming(shown_);
 }

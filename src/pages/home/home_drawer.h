@@ -1,9 +1,8 @@
 #pragma once
 #include "helpers/home_state.h"
+#include "ui/scrim_overlay.h"
 #include <QList>
-#include <QPointer>
 #include <QVariantAnimation>
-#include <QWidget>
 #include <functional>
 
 class QPushButton;
@@ -14,7 +13,7 @@ class QPushButton;
 // The dashboard builds a new one each time it opens. Choosing an entry
 // closes the drawer at once and hands the entry over; Escape or a click on
 // the dimmed page closes it.
-class HomeDrawer : public QWidget {
+class HomeDrawer : public ScrimOverlay {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 304;
@@ -33,10 +32,8 @@ signals:
     void closed();
 
 protected:
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dismiss() override { close(); }
+    void hostResized() override { place(); }
 
 private:
     void place();

@@ -70,11 +70,8 @@ Home::~Home() {
 QWidget *Home::makePosScreen() { return new PlaceholderPage(QStringLiteral("PosScreen"), QStringLiteral("pos")); }
 
 void Home::build() {
-    setAutoFillBackground(true);
+    AppTheme::applyPageBackground(this);
     const ThemeData &t = AppTheme::lightTheme();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
-    setPalette(pal);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
