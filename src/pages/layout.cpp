@@ -1,9 +1,9 @@
 #include "pages/layout.h"
 #include "locale/my_localizations.h"
+#include "pages/home/home_screen.h"
 #include "ui/app_hooks.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
-#include "ui/placeholder_page.h"
 #include "ui/routes.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,10 +28,10 @@ ScreenFactory &tabFactory(int index) {
     return factories[index];
 }
 
-// The page of a tab. The home tab's dashboard comes with a later version; the
-// other two tabs show the screens of their routes.
+// The page of a tab: the home dashboard, or the screens of the routes of the
+// other two tabs.
 QWidget *defaultTabPage(int index) {
-    if (index == 0) return new PlaceholderPage(QStringLiteral("home"), QStringLiteral("home"));
+    if (index == 0) return new Home();
     const QString route = index == 1 ? QStringLiteral("/Categories") : QStringLiteral("/sale");
     for (const RouteEntry &e : Routes::generateRoute())
         if (e.name == route && e.builder) return e.builder(RouteArgument());

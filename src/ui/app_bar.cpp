@@ -26,16 +26,19 @@ AppBar::AppBar(QWidget *parent) : QWidget(parent) {
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("appBarTitle"));
     AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 20, 700, 0.15).applyTo(title_);
+    leading_ = new QHBoxLayout;
+    leading_->setSpacing(4);
     actions_ = new QHBoxLayout;
     actions_->setSpacing(4);
     row->addWidget(back_);
+    row->addLayout(leading_);
     row->addWidget(title_, 1);
     row->addLayout(actions_);
 }
 
 void AppBar::setTitle(const QString &title) { title_->setText(title); }
 
-QToolButton *AppBar::addAction(const QString &iconName, const QString &toolTip) {
+QToolButton *AppBar::iconButton(const QString &iconName, const QString &toolTip) {
     auto *b = new QToolButton(this);
     b->setIcon(AppIcons::icon(iconName, AppTheme::lightTheme().onSurface));
     b->setIconSize({22, 22});
@@ -43,8 +46,23 @@ QToolButton *AppBar::addAction(const QString &iconName, const QString &toolTip) 
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(40, 40);
+    return b;
+}
+
+QToolButton *AppBar::addAction(const QString &iconName, const QString &toolTip) {
+    QToolButton *b = iconButton(iconName, toolTip);
     actions_->addWidget(b);
     return b;
+}
+
+QToolButton *AppBar::addLeadingAction(const QString &iconName, const QString &toolTip) {
+    QToolButton *b = iconButton(iconName, toolTip);
+    leading_->addWidget(b);
+    return b;
+}
+
+void AppBar::setTitleCentered(bool centered) {
+    title_->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeading | Qt::AlignVCenter);
 }
 
 void AppBar::showEvent(QShowEvent *) {

@@ -16,6 +16,10 @@ public:
     QToolButton *backButton() const { return back_; }
     // Adds an icon action at the trailing end.
     QToolButton *addAction(const QString &iconName, const QString &toolTip);
+    // Adds an icon action at the leading end, before the title (a menu button).
+    QToolButton *addLeadingAction(const QString &iconName, const QString &toolTip);
+    // Centres the title between the two ends.
+    void setTitleCentered(bool centered);
     QSize sizeHint() const override { return {480, 56}; }
 
 protected:
@@ -23,8 +27,11 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    QToolButton *iconButton(const QString &iconName, const QString &toolTip);
+
     QToolButton *back_;
     QLabel *title_;
+    QHBoxLayout *leading_;
     QHBoxLayout *actions_;
     bool watching_ = false;
 };

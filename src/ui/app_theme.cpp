@@ -150,6 +150,13 @@ QString AppTheme::styleSheet() {
         .arg(t.inputBorderFocused.name(), t.divider.name(), QStringLiteral("#EEF1F5"));
 }
 
+void AppTheme::applyPageBackground(QWidget *page) {
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
+    page->setPalette(pal);
+}
+
 void AppTheme::apply(QApplication &app) {
     loadFonts();
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);

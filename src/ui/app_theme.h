@@ -76,4 +76,6 @@ public:
     static int mappedWeight(int fontWeight);
 
     static QString styleSheet();
+    // The light grey behind the cards of a page.
+    static void applyPageBackground(QWidget *page);
 };

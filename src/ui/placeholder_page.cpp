@@ -13,11 +13,8 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
 PlaceholderPage::PlaceholderPage(const QString &name, const QString &titleKey, QWidget *parent)
     : QWidget(parent), routeName_(name), titleKey_(titleKey) {
     setObjectName(QStringLiteral("placeholderPage"));
-    setAutoFillBackground(true);
+    AppTheme::applyPageBackground(this);
     const ThemeData &t = AppTheme::lightTheme();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
-    setPalette(pal);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -56,7 +56,7 @@ void Toast::show(QWidget *context, const QString &text, const Style &style) {
     label->place();
     label->show();
     g_current = label;
-    QTimer::singleShot(displayMs, label, [label] {
+    QTimer::singleShot(style.durationMs, label, [label] {
         label->hide();
         label->deleteLater();
     });

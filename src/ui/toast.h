@@ -6,16 +6,17 @@
 class QWidget;
 
 // A short message near the bottom of the window that goes away by itself
-// (after 3 seconds) or on a click. One toast at a time: a new one replaces
-// the one shown.
+// (after 3 seconds unless the style says otherwise) or on a click. One toast
+// at a time: a new one replaces the one shown.
 class Toast {
 public:
+    static constexpr int displayMs = 3000;
     struct Style {
         QColor background = QColor(0x32, 0x32, 0x32);
         QColor text = Qt::white;
         double fontSize = 16;
+        int durationMs = displayMs;
     };
-    static constexpr int displayMs = 3000;
 
     // Shows the text (already translated) on the window of the context widget.
     static void show(QWidget *context, const QString &text, const Style &style);

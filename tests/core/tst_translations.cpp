@@ -24,7 +24,7 @@ const QStringList kScreenKeys = {
         "contacts", "country", "create_contact", "create_invoice", "customer", "customer_name",
         "cvv", "date", "delete_item_message", "delivered_to", "description", "designation",
         "discount", "discount_amount", "discount_error_message", "discount_type",
-        "discussions_with_the_contact", "due", "edit_follow_up", "end", "end_datetime",
+        "discussions_with_the_contact", "due", "due_amount", "edit_follow_up", "end", "end_datetime",
         "enter_valid_payment_amount", "error_invalid_location", "expenses", "failed_to_load_sales",
         "field_force_visits", "filter", "first_name", "follow_up_category", "follow_up_status",
         "follow_up_type", "follow_ups", "get_current_location", "group_prices", "home", "in_stock",
@@ -34,7 +34,7 @@ const QStringList kScreenKeys = {
         "meet_with", "middle_name", "mobile_layout", "mobile_no", "month", "name", "next", "no",
         "no_account", "no_data", "no_items_added_to_cart", "no_price_group_selected",
         "no_product_found", "no_products_found", "no_sells_permission", "not_empty", "note",
-        "notifications", "ok", "order_by", "others", "out_of_stock",
+        "notifications", "number_of_sales", "ok", "order_by", "others", "out_of_stock",
         "pLease_provide_person_or_company_name", "paid", "paid_amount", "partial", "password",
         "pay_&_checkout", "payment_account", "payment_amount", "payment_date", "payment_details",
         "payment_method", "payment_note", "payment_status", "payment_successful", "payments",
@@ -49,7 +49,7 @@ const QStringList kScreenKeys = {
         "previous_payments", "price", "print_invoice", "print_invoice_confirmation", "product",
         "products", "purchase_date", "purchase_failed", "purchase_success", "purchases",
         "purpose_of_visiting", "quantity", "quotation", "quotation_added", "reason", "recent_sales",
-        "ref_no", "register", "reports", "required", "reset", "sales", "save", "save_n_print",
+        "ref_no", "register", "reports", "required", "reset", "sales", "sales_amount", "save", "save_n_print",
         "search", "search_customer", "search_products", "select_brand", "select_category",
         "select_customer", "select_range", "select_sub_category", "select_supplier", "sell_credit",
         "sell_deleted", "sell_note", "shipment", "shipping_address", "shipping_charges",
@@ -136,7 +136,7 @@ private slots:
         for (const QString &k : table.keys())
             if (code != "en" && table.translate(k) == english.translate(k)) ++same;
         QVERIFY2(same * 100 <= table.size() * 5, qPrintable(QString("%1: %2 texts equal English").arg(code).arg(same)));
-        QCOMPARE(kScreenKeys.size(), 254);
+        QCOMPARE(kScreenKeys.size(), 257);
     }
 
     // Values of other JSON kinds show as their plain text; a key one file

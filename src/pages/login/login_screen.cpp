@@ -19,26 +19,11 @@
 
 // ---- wait dialog
 
-LoginWaitDialog::LoginWaitDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+LoginWaitDialog::LoginWaitDialog(QWidget *parent) : WaitDialog(parent) {
     setObjectName(QStringLiteral("loginWaitDialog"));
-    setModal(true);
-    // A plain white box: a translucent top-level shows black without a compositor.
-    setStyleSheet(QStringLiteral("QDialog#loginWaitDialog { background: white; border: 1px solid #DCDEE3; }"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
     animation_ = new LottieView(QStringLiteral(":/assets/lottie/loading.json"), this);
     animation_->setFixedSize(200, 200);
-    column->addWidget(animation_);
-}
-
-void LoginWaitDialog::reject() {
-    // Neither Escape nor the window's close button end the wait.
-    if (finishing_) QDialog::reject();
-}
-
-void LoginWaitDialog::finish() {
-    finishing_ = true;
-    done(QDialog::Accepted);
+    column()->addWidget(animation_);
 }
 
 // ---- screen
@@ -245,24 +230,11 @@ void LoginScreen::onState() {
 void LoginScreen::showLoadingDialogue() {
     if (dialog_) return;
     // The window dims behind the dialog while the set-up runs.
-    if (QWidget *w = window(); w && !barrier_) {
-        barrier_ = new QWidget(w);
-        barrier_->setObjectName(QStringLiteral("loginBarrier"));
-        barrier_->setAttribute(Qt::WA_StyledBackground);
-        barrier_->setStyleSheet(QStringLiteral("QWidget#loginBarrier { background: rgba(0, 0, 0, 138); }"));
-        barrier_->setGeometry(w->rect());
-        barrier_->show();
-        barrier_->raise();
-    }
     dialog_ = new LoginWaitDialog(window());
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->open();
-    if (QWidget *w = window()) dialog_->move(w->geometry().center() - dialog_->rect().center());
+    dialog_->showOver(this);
 }
 
 void LoginScreen::closeLoadingDialogue() {
-    if (barrier_) barrier_->deleteLater();
-    barrier_ = nullptr;
     if (!dialog_) return;
     LoginWaitDialog *d = dialog_;
     dialog_ = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ui/wait_dialog.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -10,19 +10,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The wait dialog of the set-up after login: only the loading animation,
-// modal, not closed by Escape or the window's close button; finish() closes it.
-class LoginWaitDialog : public QDialog {
+// The wait dialog of the set-up after login: only the loading animation.
+class LoginWaitDialog : public WaitDialog {
     Q_OBJECT
 public:
     explicit LoginWaitDialog(QWidget *parent);
     LottieView *animation() const { return animation_; }
-    void finish();
-    void reject() override;
 
 private:
     LottieView *animation_;
-    bool finishing_ = false;
 };
 
 // Route "/login": user name, password, "login" and "register". Its logic
@@ -84,6 +80,5 @@ private:
     QPushButton *register_;
     QWidget *card_;
     QPointer<LoginWaitDialog> dialog_;
-    QPointer<QWidget> barrier_;
     bool focused_ = false;
 };

@@ -1,0 +1,312 @@
+#include "helpers/home_state.h"
+#include "apis/system.h"
+#include "config.h"
+#include "helpers/other_helpers.h"
+#include "locale/app_language.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "models/payment_database.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include "models/variations.h"
+#include "platform/preferences.h"
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+const QString kSyncError = QStringLiteral("Sync error: ");
+const QString kLogoutError = QStringLiteral("Error during logout: ");
+
+// A stored value as text: texts as they are, other values in their JSON form.
+QString textOf(const Json &value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return qs(value.get<std::string>());
+    return qs(value.dump());
+}
+
+int methodIndex(const QString &key) {
+    const auto &keys = HomeData::methodKeys();
+    for (int i = 0; i < HomeData::methodCount; ++i)
+        if (key == QLatin1String(keys[size_t(i)])) return i;
+    return -1;
+}
+
+// Why the upload left sales unsynced, for "Sync error: ".
+QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
+    QString text = unsynced == 1 ? QStringLiteral("1 sale was not uploaded")
+                                 : QStringLiteral("%1 sales were not uploaded").arg(unsynced);
+    if (!report.failed.isEmpty() && !report.failed.first().error.isEmpty())
+        text += QStringLiteral(": ") + report.failed.first().error;
+    else if (!report.inProgress.isEmpty())
+        text += QStringLiteral(": another upload of a sale was still under way");
+    return text;
+}
+
+struct SyncEnd {
+    QString text;
+    bool isError = false;
+};
+
+// The steps of the manual sync, strictly one after another; the first
+// failure ends the run (what was done before it stays done). Touches no
+// screen and no holder, so it may finish after the dashboard is gone.
+QCoro::Task<SyncEnd> runManualSync() {
+    if (!Helper::checkConnectivity()) co_return SyncEnd{translate(QStringLiteral("check_connectivity")), true};
+
+    // Every unsynced sale, one after another. A failed sale does not stop the
+    // others, so whether the upload did its work is told by what is left.
+    Sell sell;
+    const std::optional<qint64> everySale;  // with syncAll: no single sale
+    const SellUploadReport report = co_await sell.createApiSell(everySale, true);
+    if (!report.databaseError.isEmpty())
+        co_return SyncEnd{kSyncError + QStringLiteral("the sales could not be uploaded: ") + report.databaseError, true};
+    const DbResult<Json> left = SellDatabase().getNotSyncedSells();
+    if (!left)
+        co_return SyncEnd{kSyncError + QStringLiteral("the unsynced sales could not be read: ") + left.error, true};
+    if (!left->empty()) {
+        qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
+        co_return SyncEnd{kSyncError + uploadFailureText(report, qsizetype(left->size())), true};
+    }
+
+    // The catalogue, replaced only once the whole download has arrived.
+    Variations variations;
+    const Outcome catalogue = co_await variations.refresh();
+    if (!catalogue.ok)
+        co_return SyncEnd{kSyncError + QStringLiteral("the catalogue download failed: ") + catalogue.error, true};
+
+    // The settings: each fetched key replaces its own rows; nothing is
+    // emptied first, so a key whose request fails keeps its earlier value.
+    const Outcome settings = co_await SystemApi::store();
+    if (!settings.ok)
+        co_return SyncEnd{kSyncError + QStringLiteral("the settings download failed: ") + settings.error, true};
+
+    co_return SyncEnd{translate(QStringLiteral("sync_success")), false};
+}
+}  // namespace
+
+const std::array<const char *, HomeData::methodCount> &HomeData::methodKeys() {
+    static const std::array<const char *, methodCount> keys = {
+        "cash", "card", "cheque", "bank_transfer", "other", "custom_pay_1", "custom_pay_2", "custom_pay_3",
+    };
+    return keys;
+}
+
+HomeState::HomeState(AppLanguage *language, QObject *parent) : QObject(parent), language_(language) {
+    addItems();
+}
+
+HomeState::~HomeState() = default;
+
+void HomeState::publish() { emit stateChanged(); }
+
+void HomeState::start() {
+    getPermission();
+    homepageData();
+}
+
+void HomeState::addItems() {
+    menuItems_ = {
+        {QStringLiteral("globe"), QStringLiteral("language"), HomeEntry::Language},
+        {QStringLiteral("wallet"), QStringLiteral("expenses"), HomeEntry::Expenses},
+        {QStringLiteral("hand_coins"), QStringLiteral("contact_payment"), HomeEntry::ContactPayment},
+        {QStringLiteral("calendar_check"), QStringLiteral("follow_ups"), HomeEntry::FollowUps},
+        {QStringLiteral("truck"), QStringLiteral("shipment"), HomeEntry::Shipment},
+        {QStringLiteral("banknote"), QStringLiteral("payments"), HomeEntry::Payments},
+        {QStringLiteral("bar_chart"), QStringLiteral("reports"), HomeEntry::Reports},
+        {QStringLiteral("settings"), QStringLiteral("settings"), HomeEntry::Settings},
+        {QStringLiteral("cash_register"), QStringLiteral("pos"), HomeEntry::Pos},
+    };
+}
+
+QList<MenuItem> HomeState::drawerEntries() const {
+    QList<MenuItem> entries;
+    entries << MenuItem{QStringLiteral("globe"), QStringLiteral("language"), HomeEntry::Language};
+    if (data_.expenseEntry) entries << MenuItem{QStringLiteral("wallet"), QStringLiteral("expenses"), HomeEntry::Expenses};
+    entries << MenuItem{QStringLiteral("hand_coins"), QStringLiteral("contact_payment"), HomeEntry::ContactPayment};
+    entries << MenuItem{QStringLiteral("calendar_check"), QStringLiteral("follow_ups"), HomeEntry::FollowUps};
+    if (Config().showFieldForce)
+        entries << MenuItem{QStringLiteral("map_pin"), QStringLiteral("field_force_visits"), HomeEntry::FieldForce};
+    entries << MenuItem{QStringLiteral("people"), QStringLiteral("contacts"), HomeEntry::Contacts};
+    entries << MenuItem{QStringLiteral("truck"), QStringLiteral("shipment"), HomeEntry::Shipment};
+    entries << MenuItem{QStringLiteral("bag"), QStringLiteral("purchases"), HomeEntry::Purchases};
+    entries << MenuItem{QStringLiteral("cash_register"), QStringLiteral("pos"), HomeEntry::Pos};
+    return entries;
+}
+
+EntryAction HomeState::open(HomeEntry entry) const {
+    const auto online = [](const char *route) -> EntryAction {
+        if (!Helper::checkConnectivity()) return ShowNotice{translate(QStringLiteral("check_connectivity"))};
+        return OpenRoute{QString::fromLatin1(route)};
+    };
+    switch (entry) {
+    case HomeEntry::Language: return OpenLanguageDialog{};
+    case HomeEntry::Expenses: return online("/expense");
+    case HomeEntry::ContactPayment: return online("/contactPayment");
+    case HomeEntry::FollowUps: return online("/followUp");
+    case HomeEntry::FieldForce: return online("/fieldForce");
+    case HomeEntry::Contacts: return online("/leads");
+    case HomeEntry::Purchases: return online("/purchases");
+    case HomeEntry::Shipment: return OpenRoute{QStringLiteral("/shipment")};
+    case HomeEntry::Payments: return OpenRoute{QStringLiteral("/sale")};
+    case HomeEntry::Reports: return OpenRoute{QStringLiteral("/ReportScreen")};
+    case HomeEntry::Settings: return DoNothing{};
+    case HomeEntry::Pos: return OpenPosScreen{};
+    }
+    return DoNothing{};
+}
+
+void HomeState::getPermission() {
+    data_.attendancePermission = Helper::getPermission(QStringLiteral("essentials.allow_users_for_attendance_from_api"));
+    publish();
+    if (Helper::getPermission(QStringLiteral("all_expense.access")) ||
+        Helper::getPermission(QStringLiteral("view_own_expense"))) {
+        data_.expenseEntry = true;
+        publish();
+    }
+}
+
+void HomeState::homepageData() {
+    data_.user = System().get(QStringLiteral("loggedInUser"));
+    if (!data_.user.is_object()) data_.user = Json::object();
+    data_.displayName = jsonText(data_.user, "surname") + QLatin1Char(' ') + jsonText(data_.user, "first_name");
+
+    loadPaymentDetails();
+
+    // The business precisions, as the main layout sets them; a business
+    // without them (or none stored) keeps the current ones.
+    const Json business = Helper::getFormattedBusinessDetails();
+    data_.currencySymbol = jsonText(business, "symbol");
+    Helper::quantityPrecisionSetting = int(jsonInt(business, "quantityPrecision").value_or(Helper::quantityPrecisionSetting));
+    Helper::currencyPrecisionSetting = int(jsonInt(business, "currencyPrecision").value_or(Helper::currencyPrecisionSetting));
+
+    data_.languageCode = Preferences::getString(QStringLiteral("language_code")).value_or(QStringLiteral("en"));
+    publish();
+}
+
+void HomeState::loadPaymentDetails() {
+    paymentMethodList_ = Json::array();
+    const Json stored = System().get(QStringLiteral("payment_methods"));
+    if (stored.is_array()) {
+        for (const Json &entry : stored) {
+            if (!entry.is_object()) continue;
+            for (auto it = entry.begin(); it != entry.end(); ++it)
+                paymentMethodList_.push_back(Json{{"key", it.key()}, {"value", ss(textOf(it.value()))}});
+        }
+    }
+    loadStatistics();
+    // Every payment line has been read by now: the summary follows at once.
+    summarisePayments();
+}
+
+Json HomeState::loadStatistics() {
+    const DbResult<Json> sales = SellDatabase().getSells();
+    if (!sales) {
+        qWarning().noquote() << "The dashboard cannot read the local sales:" << sales.error;
+        return Json::array();
+    }
+    data_.numberOfSales = int(sales->size());
+    publish();
+
+    PaymentDatabase payments;
+    for (const Json &sale : *sales) {
+        const std::optional<qint64> id = jsonInt(sale, "id");
+        if (!id) continue;
+        const DbResult<Json> lines = payments.get(*id, true);
+        if (!lines) {
+            qWarning().noquote() << "The dashboard cannot read the payments of sale" << *id << ":" << lines.error;
+            continue;
+        }
+        double paid = 0, returned = 0;
+        for (const Json &line : *lines) {
+            const double amount = jsonNumber(line, "amount");
+            if (jsonInt(line, "is_return").value_or(0) == 0) {
+                paid += amount;
+                data_.paymentRows.push_back(Json{{"key", ss(jsonText(line, "method"))}, {"value", amount}});
+            } else {
+                returned += amount;
+            }
+        }
+        data_.salesAmount += jsonNumber(sale, "invoice_amount");
+        data_.paidAmount += paid - returned;
+        data_.dueAmount += jsonNumber(sale, "pending_amount");
+    }
+    return *sales;
+}
+
+void HomeState::summarisePayments() {
+    for (const Json &row : data_.paymentRows) {
+        const int i = methodIndex(jsonText(row, "key"));
+        if (i >= 0) data_.methodTotals[size_t(i)] += jsonNumber(row, "value");
+    }
+    data_.summaryRows.clear();
+    for (const Json &method : paymentMethodList_) {
+        const int i = methodIndex(jsonText(method, "key"));
+        if (i < 0 || data_.methodTotals[size_t(i)] <= 0) continue;
+        data_.summaryRows << PaymentSummaryRow{jsonText(method, "value"), data_.methodTotals[size_t(i)]};
+    }
+    data_.summaryReady = true;
+    publish();
+}
+
+QStringList HomeState::statisticTexts() const {
+    const QString symbol = data_.currencySymbol + QLatin1Char(' ');
+    return {
+        Helper::formatQuantity(double(data_.numberOfSales.value_or(0))),
+        symbol + Helper::formatCurrency(data_.salesAmount),
+        symbol + Helper::formatCurrency(data_.paidAmount),
+        symbol + Helper::formatCurrency(data_.dueAmount),
+    };
+}
+
+QString HomeState::summaryAmountText(const PaymentSummaryRow &row) const {
+    return data_.currencySymbol + QLatin1Char(' ') + Helper::formatCurrency(row.total);
+}
+
+Json HomeState::languages() { return Config().languages; }
+
+void HomeState::changeAppLanguage(const QString &languageCode) {
+    if (language_) language_->changeLanguage(languageCode, languageCode);
+    data_.languageCode = languageCode;
+    publish();
+}
+
+QCoro::Task<> HomeState::sync() {
+    if (data_.syncing) co_return;  // a second press while a sync runs does nothing
+    QPointer<HomeState> self(this);
+    data_.syncing = true;
+    publish();
+    const SyncEnd end = co_await runManualSync();
+    if (!self) co_return;
+    emit notice(end.text, end.isError);
+    data_.syncing = false;
+    publish();
+}
+
+LogoutStep HomeState::handleLogout() {
+    const DbResult<Json> unsynced = SellDatabase().getNotSyncedSells();
+    if (!unsynced) return LogoutFailed{kLogoutError + unsynced.error};
+    if (!unsynced->empty()) return AskPendingSync{int(unsynced->size())};
+    return writeLogout();
+}
+
+LogoutStep HomeState::logoutWithoutSync() { return writeLogout(); }
+
+QCoro::Task<LogoutStep> HomeState::syncThenLogout() {
+    QPointer<HomeState> self(this);
+    co_await sync();
+    if (!self) co_return LogoutFailed{kLogoutError + QStringLiteral("the dashboard was closed")};
+    co_return handleLogout();
+}
+
+LogoutStep HomeState::writeLogout() {
+    const std::optional<int> user = currentUserId();
+    if (!user) return LogoutFailed{kLogoutError + QStringLiteral("nobody is signed in")};
+    // The set-up after the next sign-in compares "prevUserId" with the user
+    // who signs in; the user's file, settings and sales stay as they are.
+    Preferences::setInt(QStringLiteral("prevUserId"), *user);
+    Preferences::remove(QStringLiteral("userId"));
+    if (Preferences::getInt(QStringLiteral("prevUserId")) != user || Preferences::getString(QStringLiteral("userId")))
+        return LogoutFailed{kLogoutError + QStringLiteral("the preferences could not be written")};
+    return LoggedOut{};
+}

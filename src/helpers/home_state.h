@@ -1,0 +1,176 @@
+#pragma once
+#include "json.h"
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <variant>
+
+class AppLanguage;
+
+// The places the dashboard's drawer entries and menu tiles lead to.
+enum class HomeEntry {
+    Language,
+    Expenses,
+    ContactPayment,
+    FollowUps,
+    FieldForce,
+    Contacts,
+    Shipment,
+    Purchases,
+    Payments,
+    Reports,
+    Settings,
+    Pos,
+};
+
+// One drawer entry or menu tile: its icon, its name (a translation key) and
+// what choosing it does.
+struct MenuItem {
+    QString icon;
+    QString name;
+    HomeEntry entry;
+};
+
+// What the screen does when an entry or tile is chosen (HomeState::open).
+struct OpenRoute {
+    QString name;  // pushed by name, without argument
+};
+struct OpenPosScreen {};        // the POS screen as a page of its own
+struct OpenLanguageDialog {};
+struct ShowNotice {
+    QString text;  // already translated ("check_connectivity" when offline)
+};
+struct DoNothing {};
+using EntryAction = std::variant<OpenRoute, OpenPosScreen, OpenLanguageDialog, ShowNotice, DoNothing>;
+
+// The next step of a logout (HomeState::handleLogout and the dialog choices).
+struct LoggedOut {};  // "prevUserId" written, "userId" removed: show "/login"
+struct AskPendingSync {
+    int unsynced = 0;  // the pending-sync dialog: "sync", "logout_without_sync", "cancel"
+};
+struct LogoutFailed {
+    QString message;  // "Error during logout: " + why; the user stays signed in
+};
+using LogoutStep = std::variant<LoggedOut, AskPendingSync, LogoutFailed>;
+
+// One line of the payment summary: the method's label as stored in
+// "payment_methods" and the sum of its non-return payment lines.
+struct PaymentSummaryRow {
+    QString label;
+    double total = 0;
+};
+
+// Everything the dashboard shows, published by HomeState after each change.
+struct HomeData {
+    static constexpr int methodCount = 8;
+    // The payment-method keys of the method totals, in the order they are tested.
+    static const std::array<const char *, methodCount> &methodKeys();
+
+    Json user = Json::object();  // the stored "loggedInUser"
+    QString displayName;         // surname, a blank, first name
+    QString currencySymbol;
+    QString languageCode;        // the current value of the language dialog
+
+    std::optional<int> numberOfSales;  // null until the sales are read
+    double salesAmount = 0;            // sum of invoice_amount
+    double paidAmount = 0;             // per sale non-return less return payments, summed
+    double dueAmount = 0;              // sum of pending_amount
+    std::array<double, methodCount> methodTotals{};
+    Json paymentRows = Json::array();  // {"key": method, "value": amount} per non-return line read
+    QList<PaymentSummaryRow> summaryRows;
+    bool summaryReady = false;  // every payment line has been read and summed
+
+    bool expenseEntry = false;         // the user holds "all_expense.access" or "view_own_expense"
+    bool attendancePermission = false; // the user may clock in and out from here
+    bool syncing = false;              // a manual sync runs (the wait dialog is up)
+};
+
+// The state holder of the home dashboard: the greeting, the statistics of
+// the local sales and the payment summary, the permission readings behind the
+// drawer, what each drawer entry and menu tile does, the language choice, the
+// manual sync and the logout. Made with the dashboard page and ended with it;
+// every change is published (stateChanged), snack-bar texts through notice.
+//
+// The figures cover every local sale that is not a quotation. They are read
+// once, when the page starts, and only grow while the page lives (a manual
+// sync does not reload them).
+class HomeState : public QObject {
+    Q_OBJECT
+public:
+    // language: the application's language object (null: the language
+    // change only remembers the code).
+    explicit HomeState(AppLanguage *language = nullptr, QObject *parent = nullptr);
+    ~HomeState() override;
+
+    const HomeData &state() const { return data_; }
+
+    // The start of the page: permissions, then the greeting, the figures and
+    // the business details. The menu items exist from construction.
+    void start();
+
+    // The loading steps of the start.
+    void homepageData();
+    void loadPaymentDetails();
+    // The sales read (non-quotations, newest first), after summing their payments.
+    Json loadStatistics();
+    void getPermission();
+
+    // The four statistic tiles' values as shown: the count in the quantity
+    // format, the amounts as symbol + " " + currency format.
+    QStringList statisticTexts() const;
+    // A summary row's amount as shown.
+    QString summaryAmountText(const PaymentSummaryRow &row) const;
+
+    // The nine tiles of the menu grid, in order (fixed for the page's life).
+    const QList<MenuItem> &menuItems() const { return menuItems_; }
+    // The drawer's entries as they show now (the expenses entry only with
+    // the permission, the field-force entry never while the switch is off).
+    QList<MenuItem> drawerEntries() const;
+    // What choosing the entry does now; the entries that need the server
+    // check the connection first.
+    EntryAction open(HomeEntry entry) const;
+    EntryAction goToExpenses() const { return open(HomeEntry::Expenses); }
+
+    // The language dialog's list: {"languageCode", "countryCode", "name"}.
+    static Json languages();
+    // A choice in the language dialog: the language changes (nothing is
+    // stored when it is the current one) and the dialog's value follows.
+    void changeAppLanguage(const QString &languageCode);
+
+    // The manual sync: uploads every unsynced sale, then downloads the
+    // catalogue, then runs the settings download again; one at a time (a
+    // call while one runs returns at once). Ends with a notice: "sync_success",
+    // "check_connectivity" when offline, or "Sync error: " and what failed
+    // (a sale left unsynced, the catalogue download, the settings download).
+    QCoro::Task<> sync();
+
+    // The logout icon: logs out at once when no sale waits for upload, else
+    // asks (AskPendingSync).
+    LogoutStep handleLogout();
+    // The dialog's "logout_without_sync": the unsynced sales stay in the
+    // user's file for the next sign-in.
+    LogoutStep logoutWithoutSync();
+    // The dialog's "sync": the manual sync, then the logout again (which asks
+    // again while sales still wait).
+    QCoro::Task<LogoutStep> syncThenLogout();
+
+signals:
+    void stateChanged();
+    // A snack-bar text (already translated where it is a key).
+    void notice(const QString &text, bool isError);
+
+private:
+    void publish();
+    void addItems();
+    void summarisePayments();
+    LogoutStep writeLogout();
+
+    AppLanguage *language_;
+    HomeData data_;
+    QList<MenuItem> menuItems_;
+    Json paymentMethodList_ = Json::array();  // {"key", "value"} per stored method, during loading
+};

@@ -1,0 +1,58 @@
+#include "pages/home/home_dialogs.h"
+#include "locale/my_localizations.h"
+#include "ui/app_theme.h"
+#include "ui/spinner.h"
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LanguageDialog::LanguageDialog(const Json &languages, const QString &current, QWidget *context)
+    : OverlayDialog(context) {
+    setObjectName(QStringLiteral("languageDialog"));
+    setTitle(translate(QStringLiteral("language")));
+    list_ = new QComboBox(card());
+    list_->setObjectName(QStringLiteral("languageList"));
+    list_->setMinimumHeight(44);
+    for (const Json &entry : languages)
+        list_->addItem(jsonText(entry, "name"), jsonText(entry, "languageCode"));
+    list_->setCurrentIndex(qMax(0, list_->findData(current)));
+    content()->addWidget(list_);
+    addAction(translate(QStringLiteral("cancel")), OverlayDialog::dismissed, QStringLiteral("cancelButton"));
+    connect(list_, &QComboBox::activated, this, [this](int index) {
+        const QString code = list_->itemData(index).toString();
+        emit chosen(code);
+        done(index);
+    });
+    setFocusProxy(list_);
+}
+
+PendingSyncDialog::PendingSyncDialog(QWidget *context) : OverlayDialog(context) {
+    setObjectName(QStringLiteral("pendingSyncDialog"));
+    setTitle(translate(QStringLiteral("pending_sync")));
+    const ThemeData &t = AppTheme::lightTheme();
+    text_ = new QLabel(translate(QStringLiteral("sync_all_sales_before_logout")), card());
+    text_->setObjectName(QStringLiteral("pendingSyncText"));
+    text_->setWordWrap(true);
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 500, 0.1).applyTo(text_);
+    content()->addWidget(text_);
+    addAction(translate(QStringLiteral("sync")), Sync, QStringLiteral("syncButton"));
+    addAction(translate(QStringLiteral("logout_without_sync")), LogoutWithoutSync, QStringLiteral("logoutWithoutSyncButton"));
+    addAction(translate(QStringLiteral("cancel")), Cancel, QStringLiteral("cancelButton"));
+    if (QPushButton *b = action(Sync)) setFocusProxy(b);
+}
+
+SyncWaitDialog::SyncWaitDialog(QWidget *parent) : WaitDialog(parent) {
+    setObjectName(QStringLiteral("syncWaitDialog"));
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(20);
+    row->addWidget(new Spinner(this, 36));
+    text_ = new QLabel(translate(QStringLiteral("sync_in_progress")), this);
+    text_->setObjectName(QStringLiteral("syncWaitText"));
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 600, 0.1).applyTo(text_);
+    row->addWidget(text_);
+    column()->addLayout(row);
+}

@@ -1,0 +1,135 @@
+#include "pages/home/home_drawer.h"
+#include "locale/my_localizations.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEntry)> onEntry, QWidget *page)
+    : ScrimOverlay(page) {
+    setObjectName(QStringLiteral("homeDrawer"));
+    const ThemeData &t = AppTheme::lightTheme();
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("drawerPanel"));
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
+    setPanel(panel_);
+    setDimming(0);
+    auto *column = new QVBoxLayout(panel_);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(panel_);
+    header->setObjectName(QStringLiteral("drawerHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                         "stop:0 %1, stop:1 %2); }")
+                              .arg(t.primary.name(), t.primary.lighter(135).name()));
+    header->setMinimumHeight(140);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 20, 20, 18);
+    headerColumn->setSpacing(4);
+    headerColumn->addStretch(1);
+    auto *title = new QLabel(QStringLiteral("Tillvoro Desk"), header);
+    title->setObjectName(QStringLiteral("drawerTitle"));
+    AppTheme::getTextStyle(t.textTheme.headlineSmall, t.onPrimary, 24, 800, 0.2).applyTo(title);
+    headerColumn->addWidget(title);
+    auto *subtitle = new QLabel(translate(QStringLiteral("manage_your_business")), header);
+    subtitle->setObjectName(QStringLiteral("drawerSubtitle"));
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, QColor(255, 255, 255, 220), 14, 500, 0.2).applyTo(subtitle);
+    headerColumn->addWidget(subtitle);
+    column->addWidget(header);
+
+    auto *scroll = new QScrollArea(panel_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("drawerEntries"));
+    list->setAutoFillBackground(false);
+    auto *entryColumn = new QVBoxLayout(list);
+    entryColumn->setContentsMargins(8, 8, 8, 8);
+    entryColumn->setSpacing(2);
+    for (const MenuItem &item : entries) {
+        auto *b = new QPushButton(AppIcons::icon(item.icon, t.primary), translate(item.name), list);
+        b->setObjectName(QStringLiteral("drawer_") + item.name);
+        b->setIconSize({22, 22});
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(46);
+        b->setFont(AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 600, 0.1).font());
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: none; "
+                                        "border-radius: 10px; background: transparent; color: %1; }"
+                                        "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
+                             .arg(t.onSurface.name()));
+        const HomeEntry entry = item.entry;
+        connect(b, &QPushButton::clicked, this, [this, entry, onEntry] {
+            close();
+            if (onEntry) onEntry(entry);
+        });
+        entryColumn->addWidget(b);
+        buttons_ << b;
+    }
+    entryColumn->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    auto *divider = new QFrame(panel_);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(t.divider.name()));
+    column->addWidget(divider);
+    auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
+    version->setObjectName(QStringLiteral("drawerVersion"));
+    version->setContentsMargins(20, 10, 20, 0);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
+    column->addWidget(version);
+
+    slide_.setDuration(220);
+    slide_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        shown_ = v.toReal();
+        place();
+    });
+    connect(&slide_, &QVariantAnimation::finished, this, [this] {
+        if (!closing_) return;
+        hide();
+        emit closed();
+        deleteLater();
+    });
+}
+
+QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
+    for (QPushButton *b : buttons_)
+        if (b->objectName() == QStringLiteral("drawer_") + nameKey) return b;
+    return nullptr;
+}
+
+void HomeDrawer::open() {
+    if (!parentWidget()) return;
+    cover();
+    slide_.setStartValue(0.0);
+    slide_.setEndValue(1.0);
+    slide_.start();
+}
+
+void HomeDrawer::close() {
+    if (closing_) return;
+    closing_ = true;
+    uncover();
+    slide_.stop();
+    slide_.setStartValue(shown_);
+    slide_.setEndValue(0.0);
+    slide_.setDuration(160);
+    slide_.start();
+}
+
+void HomeDrawer::place() {
+    const int w = qMin(panelWidth, width() - 56);
+    const int hidden = qRound((1 - shown_) * w);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? width() - w + hidden : -hidden;
+    panel_->setGeometry(x, 0, w, height());
+    setDimming(shown_);
+}

@@ -1,0 +1,306 @@
+#include "pages/home/home_screen.h"
+#include "locale/my_localizations.h"
+#include "pages/home/home_dialogs.h"
+#include "pages/home/home_drawer.h"
+#include "pages/home/widgets/greeting_widget.h"
+#include "pages/home/widgets/item_widget.h"
+#include "pages/home/widgets/statistics.h"
+#include "ui/app_bar.h"
+#include "ui/app_hooks.h"
+#include "ui/app_theme.h"
+#include "ui/aspect_grid.h"
+#include "ui/elided_label.h"
+#include "ui/my_app.h"
+#include "ui/navigator.h"
+#include "ui/placeholder_page.h"
+#include "ui/toast.h"
+#include <QCoroSignal>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+QWidget *card(QWidget *parent, const char *name) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }").arg(QString::fromLatin1(name)));
+    return w;
+}
+
+AppLanguage *appLanguage() {
+    MyApp *app = MyApp::instance();
+    return app ? app->appLanguage() : nullptr;
+}
+}  // namespace
+
+Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(), this)) {
+    setObjectName(QStringLiteral("home"));
+    build();
+    connect(state_, &HomeState::stateChanged, this, &Home::redraw);
+    connect(state_, &HomeState::notice, this, &Home::showNotice);
+    redraw();
+    // The loads start once the page stands; nothing of them is waited for.
+    QTimer::singleShot(0, this, [this] {
+        state_->start();
+        AppHooks::syncCallLogs();
+    });
+}
+
+Home::~Home() {
+    // Dialogs drawn over the window go with the page.
+    delete languageDialog_.data();
+    delete pendingSync_.data();
+    if (wait_) wait_->finish();
+}
+
+QWidget *Home::makePosScreen() { return new PlaceholderPage(QStringLiteral("PosScreen"), QStringLiteral("pos")); }
+
+void Home::build() {
+    AppTheme::applyPageBackground(this);
+    const ThemeData &t = AppTheme::lightTheme();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    menu_ = bar_->addLeadingAction(QStringLiteral("menu"), QString());
+    menu_->setObjectName(QStringLiteral("menuButton"));
+    sync_ = bar_->addAction(QStringLiteral("sync"), QString());
+    sync_->setObjectName(QStringLiteral("syncButton"));
+    logout_ = bar_->addAction(QStringLiteral("logout"), QString());
+    logout_->setObjectName(QStringLiteral("logoutButton"));
+    connect(menu_, &QToolButton::clicked, this, &Home::openDrawer);
+    connect(sync_, &QToolButton::clicked, this, [this] { sync(); });
+    connect(logout_, &QToolButton::clicked, this, [this] { handleLogout(); });
+    column->addWidget(bar_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("homeBody"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *body = new QWidget(holder);
+    body->setObjectName(QStringLiteral("homeContent"));
+    body->setMaximumWidth(1200);
+    centre->addWidget(body);
+    auto *cards = new QVBoxLayout(body);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(16);
+
+    greeting_ = new GreetingWidget(QString(), body);
+    cards->addWidget(greeting_);
+    statistics_ = new Statistics(body);
+    cards->addWidget(statistics_);
+
+    auto *grid = new AspectGrid(4, 1.3, 12, body);
+    grid->setObjectName(QStringLiteral("menuGrid"));
+    int position = 0;
+    for (const MenuItem &item : state_->menuItems()) {
+        const HomeEntry entry = item.entry;
+        auto *tile = new ItemWidget(item.name, item.icon, [this, entry] { choose(entry); });
+        tiles_ << tile;
+        grid->addWidget(new AnimatedItem(tile, position++));
+    }
+    cards->addWidget(grid);
+
+    QWidget *summary = card(body, "paymentSummary");
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(18, 14, 18, 16);
+    summaryColumn->setSpacing(10);
+    summaryTitle_ = new QLabel(summary);
+    summaryTitle_->setObjectName(QStringLiteral("paymentSummaryTitle"));
+    AppTheme::getTextStyle(t.textTheme.titleMedium, t.onSurface, 18, 800, 0.1).applyTo(summaryTitle_);
+    summaryColumn->addWidget(summaryTitle_);
+    summaryRows_ = new QVBoxLayout;
+    summaryRows_->setSpacing(8);
+    summaryColumn->addLayout(summaryRows_);
+    cards->addWidget(summary);
+    cards->addStretch(1);
+    scroll_->setWidget(holder);
+    column->addWidget(scroll_, 1);
+
+    // The body fades in once, over 800 ms.
+    auto *fade = new QGraphicsOpacityEffect(holder);
+    fade->setOpacity(0);
+    holder->setGraphicsEffect(fade);
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(800);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, fade, [fade](const QVariant &v) { fade->setOpacity(v.toReal()); });
+    connect(animation, &QVariantAnimation::finished, holder, [holder] { holder->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+
+    retranslate();
+}
+
+void Home::retranslate() {
+    bar_->setTitle(translate(QStringLiteral("home")));
+    sync_->setToolTip(translate(QStringLiteral("sync")));
+    logout_->setToolTip(translate(QStringLiteral("logout")));
+    summaryTitle_->setText(translate(QStringLiteral("payment_details")));
+}
+
+void Home::redraw() {
+    const HomeData &d = state_->state();
+    greeting_->setName(d.displayName);
+    statistics_->setValues(state_->statisticTexts());
+
+    // The summary lines, only once every payment line has been summed.
+    while (QLayoutItem *item = summaryRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ThemeData &t = AppTheme::lightTheme();
+    for (const PaymentSummaryRow &row : d.summaryRows) {
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("paymentSummaryRow"));
+        auto *r = new QHBoxLayout(line);
+        r->setContentsMargins(0, 0, 0, 0);
+        auto *label = new ElidedLabel(line);
+        label->setObjectName(QStringLiteral("paymentSummaryLabel"));
+        label->setText(row.label);
+        AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 600, 0.1).applyTo(label);
+        auto *amount = new QLabel(state_->summaryAmountText(row), line);
+        amount->setObjectName(QStringLiteral("paymentSummaryAmount"));
+        AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(amount);
+        r->addWidget(label, 1);
+        r->addWidget(amount);
+        summaryRows_->addWidget(line);
+    }
+
+    // The wait dialog of the manual sync covers the whole window while it runs.
+    if (d.syncing && !wait_) {
+        wait_ = new SyncWaitDialog(window());
+        wait_->showOver(this);
+    } else if (!d.syncing && wait_) {
+        SyncWaitDialog *dialog = wait_;
+        wait_ = nullptr;
+        dialog->finish();
+    }
+}
+
+ItemWidget *Home::menuTile(const QString &nameKey) const {
+    for (ItemWidget *tile : tiles_)
+        if (tile->nameKey() == nameKey) return tile;
+    return nullptr;
+}
+
+QList<QPair<QString, QString>> Home::summaryLines() const {
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < summaryRows_->count(); ++i) {
+        QWidget *line = summaryRows_->itemAt(i)->widget();
+        if (!line) continue;
+        auto *label = line->findChild<ElidedLabel *>(QStringLiteral("paymentSummaryLabel"));
+        auto *amount = line->findChild<QLabel *>(QStringLiteral("paymentSummaryAmount"));
+        if (label && amount) out.append({label->text(), amount->text()});
+    }
+    return out;
+}
+
+void Home::choose(HomeEntry entry) {
+    const EntryAction action = state_->open(entry);
+    std::visit(Overloaded{
+                   [this](const OpenRoute &route) {
+                       if (Navigator *n = Navigator::of(this)) n->pushNamed(route.name);
+                   },
+                   [this](const OpenPosScreen &) {
+                       if (Navigator *n = Navigator::of(this)) n->pushPage(makePosScreen());
+                   },
+                   [this](const OpenLanguageDialog &) { showLanguageDialog(); },
+                   [this](const ShowNotice &notice) { showNotice(notice.text, false); },
+                   [](const DoNothing &) {},
+               },
+               action);
+}
+
+void Home::openDrawer() {
+    if (drawer_) return;
+    // Built anew each time, so it shows the entries the permissions allow now.
+    drawer_ = new HomeDrawer(state_->drawerEntries(), [this](HomeEntry entry) { choose(entry); }, this);
+    drawer_->open();
+}
+
+void Home::closeDrawer() {
+    if (drawer_) drawer_->close();
+}
+
+void Home::showLanguageDialog() {
+    if (languageDialog_) return;
+    languageDialog_ = new LanguageDialog(HomeState::languages(), state_->state().languageCode, this);
+    connect(languageDialog_, &LanguageDialog::chosen, state_, &HomeState::changeAppLanguage);
+    languageDialog_->open();
+}
+
+void Home::showNotice(const QString &text, bool isError) {
+    if (isError) Toast::error(this, text, 16);
+    else Toast::show(this, text);
+}
+
+QCoro::Task<> Home::sync() {
+    // The holder shows its progress through its state (the wait dialog) and
+    // its end through a notice; a press while a sync runs does nothing.
+    co_await state_->sync();
+}
+
+QCoro::Task<> Home::handleLogout() {
+    if (loggingOut_) co_return;  // the dialog is already up
+    const LogoutStep step = state_->handleLogout();
+    co_await followLogout(step);
+}
+
+QCoro::Task<> Home::followLogout(const LogoutStep &first) {
+    LogoutStep step = first;  // copied before the first suspension
+    QPointer<Home> self(this);
+    loggingOut_ = true;
+    for (;;) {
+        if (std::holds_alternative<LoggedOut>(step)) {
+            // The next user signs in from a fresh stack.
+            if (Navigator *n = Navigator::of(this)) n->pushNamedAndRemoveUntil(QStringLiteral("/login"), QStringLiteral("/login"));
+            break;
+        }
+        if (const auto *failed = std::get_if<LogoutFailed>(&step)) {
+            showNotice(failed->message, true);
+            break;
+        }
+        pendingSync_ = new PendingSyncDialog(this);
+        PendingSyncDialog *dialog = pendingSync_;
+        dialog->open();
+        const int choice = co_await qCoro(dialog, &OverlayDialog::finished);
+        if (!self) co_return;
+        if (choice == PendingSyncDialog::Sync) {
+            step = co_await state_->syncThenLogout();
+            if (!self) co_return;
+        } else if (choice == PendingSyncDialog::LogoutWithoutSync) {
+            step = state_->logoutWithoutSync();
+        } else {
+            break;  // cancel: nothing is written, the dashboard stays
+        }
+    }
+    loggingOut_ = false;
+}
+
+void Home::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,49 @@
+#include "ui/aspect_grid.h"
+#include <QEvent>
+#include <cmath>
+
+AspectGrid::AspectGrid(int columns, double aspectRatio, int spacing, QWidget *parent)
+    : QWidget(parent), columns_(qMax(1, columns)), aspect_(aspectRatio > 0 ? aspectRatio : 1), spacing_(spacing) {
+    // Not Fixed: a box layout caps a fixed item at its size hint, not at its
+    // height for the width it gets.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void AspectGrid::addWidget(QWidget *widget) {
+    widget->setParent(this);
+    cells_.append(widget);
+    widget->show();
+    updateGeometry();
+}
+
+int AspectGrid::rows() const { return int((cells_.size() + columns_ - 1) / columns_); }
+
+double AspectGrid::cellWidth(int width) const { return (width - spacing_ * (columns_ - 1)) / double(columns_); }
+
+int AspectGrid::heightForWidth(int width) const {
+    const int r = rows();
+    if (r == 0) return 0;
+    return int(std::ceil(r * cellWidth(width) / aspect_ + (r - 1) * spacing_));
+}
+
+QSize AspectGrid::sizeHint() const { return {800, heightForWidth(800)}; }
+QSize AspectGrid::minimumSizeHint() const { return {columns_ * 40, heightForWidth(columns_ * 40)}; }
+
+void AspectGrid::resizeEvent(QResizeEvent *) {
+    const double w = cellWidth(width());
+    const double h = w / aspect_;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < cells_.size(); ++i) {
+        const int row = i / columns_, column = i % columns_;
+        const double x = column * (w + spacing_);
+        const int left = rtl ? int(std::lround(width() - x - w)) : int(std::lround(x));
+        cells_[i]->setGeometry(left, int(std::lround(row * (h + spacing_))), int(std::lround(w)), int(std::lround(h)));
+    }
+}
+
+void AspectGrid::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LayoutDirectionChange) resizeEvent(nullptr);
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+// Widgets in rows of a fixed number of columns, every cell of the same
+// width-to-height ratio; the grid's height follows its width.
+class AspectGrid : public QWidget {
+    Q_OBJECT
+public:
+    AspectGrid(int columns, double aspectRatio, int spacing, QWidget *parent = nullptr);
+
+    void addWidget(QWidget *widget);
+    const QList<QWidget *> &cells() const { return cells_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    double cellWidth(int width) const;
+    int rows() const;
+
+    int columns_;
+    double aspect_;
+    int spacing_;
+    QList<QWidget *> cells_;
+};

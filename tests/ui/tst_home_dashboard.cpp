@@ -1,0 +1,556 @@
+// The home dashboard driven like a cashier: the figures it shows for local
+// sales, the drawer and the menu grid, the language change, the manual sync
+// and the logout with each of its choices, and the sign-in after a logout.
+// Pictures for people to look at:
+//   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests home_dashboard screenshots
+#include "../core/home_test_data.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "helpers/home_state.h"
+#include "helpers/other_helpers.h"
+#include "locale/app_language.h"
+#include "locale/my_localizations.h"
+#include "pages/home/home_dialogs.h"
+#include "pages/home/home_drawer.h"
+#include "pages/home/home_screen.h"
+#include "pages/home/widgets/greeting_widget.h"
+#include "pages/home/widgets/item_widget.h"
+#include "pages/home/widgets/statistics.h"
+#include "pages/layout.h"
+#include "pages/login/login_screen.h"
+#include "platform/connectivity.h"
+#include "platform/preferences.h"
+#include "ui/app_bar.h"
+#include "ui/elided_label.h"
+#include "ui/my_app.h"
+#include "ui/navigator.h"
+#include "ui/placeholder_page.h"
+#include "ui/start_up.h"
+#include "ui/toast.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using backend::Override;
+using namespace hometest;
+
+namespace {
+const QString kApi = QStringLiteral("/connector/api");
+
+// Counts how often a wait dialog of the manual sync is shown.
+class WaitDialogWatch : public QObject {
+public:
+    WaitDialogWatch() { qApp->installEventFilter(this); }
+    ~WaitDialogWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && qobject_cast<SyncWaitDialog *>(watched)) ++shown;
+        return false;
+    }
+};
+
+// The last toast's text, remembered after it has gone.
+class ToastWatch : public QObject {
+public:
+    ToastWatch() { qApp->installEventFilter(this); }
+    ~ToastWatch() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("toast"))
+            if (auto *l = qobject_cast<QLabel *>(watched)) texts << l->text();
+        return false;
+    }
+};
+}  // namespace
+
+class HomeDashboardTest : public QObject {
+    Q_OBJECT
+
+    StartUp::Application app_;
+
+    Navigator *nav() const { return app_.root->navigator(); }
+    Home *home() const {
+        auto *layout = qobject_cast<Layout *>(nav()->currentPage());
+        return layout ? qobject_cast<Home *>(layout->currentPage()) : nullptr;
+    }
+    // The application showing the main layout of the signed-in user, its
+    // dashboard loaded.
+    void openDashboard() {
+        app_ = StartUp::run(false);
+        app_.root->resize(1280, 800);
+        app_.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
+        QVERIFY(nav()->pushReplacementNamed("/layout"));
+        QVERIFY(home());
+        QTRY_VERIFY(home()->homeState()->state().summaryReady);
+    }
+    void click(QWidget *w) {
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    QStringList tileValues() const {
+        QStringList out;
+        for (AnimatedBlock *t : home()->statistics()->tiles()) out << t->block()->valueLabel()->text();
+        return out;
+    }
+    QStringList tileTitles() const {
+        QStringList out;
+        for (AnimatedBlock *t : home()->statistics()->tiles()) out << t->block()->titleLabel()->text();
+        return out;
+    }
+    PendingSyncDialog *pendingDialog() const { return home() ? home()->pendingSyncDialog() : nullptr; }
+    void waitForSyncEnd() {
+        QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->homeState()->state().syncing, 20000);
+        QTRY_VERIFY(!home()->syncWaitDialog());
+    }
+    void typeAndSignIn(const QString &user, const QString &password) {
+        QTRY_COMPARE(nav()->currentRouteName(), QString("/login"));
+        auto *login = qobject_cast<LoginScreen *>(nav()->currentPage());
+        QVERIFY(login);
+        QTest::keyClicks(login->usernameField(), user);
+        QTest::keyClicks(login->passwordField(), password);
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(nav()->currentRouteName() == "/layout", 30000);
+        QTRY_VERIFY(home() && home()->homeState()->state().summaryReady);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+    // Logs out through the dashboard, answering the pending-sync dialog with
+    // "logout_without_sync" when it asks.
+    void logOut() {
+        click(home()->logoutButton());
+        if (pendingDialog()) click(pendingDialog()->action(PendingSyncDialog::LogoutWithoutSync));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/login"});
+    }
+    void save(const QString &name, const QImage &image) {
+        QVERIFY(!image.isNull());
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + "/" + name + ".png"));
+    }
+    QImage picture() const { return app_.root->grab().toImage(); }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        Helper::currencyPrecisionSetting = 2;
+        Helper::quantityPrecisionSetting = 2;
+        TestEnv::backend().data("customers")["generated"] = 0;
+        TestEnv::signInDirect();
+        Preferences::setInt("userId", 1);
+    }
+    void cleanup() {
+        app_.root.reset();
+        app_.language.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // What the cashier reads for a fixture of local sales: the count in the
+    // quantity format, the amounts with the currency symbol, quotations left
+    // out, the return line subtracted, the summary in the stored order of
+    // the methods, the greeting with the user's name.
+    void figures() {
+        storeSettings(fixtureMethods());
+        storeFixtureSales();
+        openDashboard();
+        QCOMPARE(tileTitles(), (QStringList{"Number of sales", "Sales amount", "Paid amount", "Due amount"}));
+        QCOMPARE(tileValues(), (QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"}));
+        for (AnimatedBlock *t : home()->statistics()->tiles())
+            QVERIFY(!t->block()->image()->pixmap().isNull());
+        QCOMPARE(home()->summaryTitle()->text(), QString("Payment details"));
+        const QList<QPair<QString, QString>> lines = {
+            {"Card", "€ 60.00"}, {"Cash", "€ 60.00"}, {"Card (terminal 2)", "€ 60.00"}};
+        QCOMPARE(home()->summaryLines(), lines);
+        QCOMPARE(home()->greeting()->label()->text(), QString("Welcome Mr Dana"));
+        QCOMPARE(home()->appBar()->title(), QString("Home"));
+        QCOMPARE(home()->syncButton()->toolTip(), QString("Sync"));
+        QCOMPARE(home()->logoutButton()->toolTip(), QString("Logout"));
+        QStringList names;
+        for (ItemWidget *tile : home()->menuTiles()) names << tile->label()->text();
+        QCOMPARE(names, (QStringList{"Language", "Expenses", "Contact payment", "Follow-ups", "Shipments", "Payments",
+                                     "Reports", "Settings", "POS"}));
+
+        // A tap on the greeting greets the user.
+        ToastWatch toasts;
+        click(home()->greeting()->card());
+        QCOMPARE(toasts.texts, QStringList{translate("welcome_message")});
+
+        // Leaving the tab and coming back loads the figures again.
+        storeFixtureSales();
+        auto *layout = qobject_cast<Layout *>(nav()->currentPage());
+        click(layout->tabBar()->item(2));
+        click(layout->tabBar()->item(0));
+        QTRY_VERIFY(home() && home()->homeState()->state().summaryReady);
+        QCOMPARE(tileValues(), (QStringList{"8.00", "€ 400.00", "€ 290.00", "€ 100.00"}));
+    }
+
+    // The drawer: its entries in order, each closing the drawer as it acts;
+    // entries that need the server say so when offline; the POS entry opens
+    // the POS page as a page of its own.
+    void drawerAndGrid() {
+        openDashboard();
+        click(home()->menuButton());
+        QTRY_VERIFY(home()->drawer() && home()->drawer()->isVisible());
+        QStringList entries;
+        for (QPushButton *b : home()->drawer()->entryButtons()) entries << b->text();
+        QCOMPARE(entries, (QStringList{"Language", "Expenses", "Contact payment", "Follow-ups", "Contacts", "Shipments",
+                                       "Purchases", "POS"}));
+
+        Connectivity::setForced(false);
+        ToastWatch toasts;
+        click(home()->drawer()->entryButton("contacts"));
+        QTRY_VERIFY(!home()->drawer());
+        QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
+        QCOMPARE(toasts.texts, QStringList{"Please check your internet connection"});
+
+        // Shipments open without a connection check.
+        click(home()->menuButton());
+        QTRY_VERIFY(home()->drawer());
+        click(home()->drawer()->entryButton("shipment"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/layout", "/shipment"}));
+        QVERIFY(nav()->pop());
+        QTRY_VERIFY(home());
+
+        // The grid: "payments" and "reports" offline too, "settings" nothing.
+        click(home()->menuTile("payments"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/layout", "/sale"}));
+        QVERIFY(nav()->pop());
+        click(home()->menuTile("reports"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/layout", "/ReportScreen"}));
+        QVERIFY(nav()->pop());
+        click(home()->menuTile("settings"));
+        QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
+        click(home()->menuTile("expenses"));
+        QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
+        QCOMPARE(toasts.texts.size(), 2);
+
+        // Online, the same tile opens its screen; "pos" opens the POS page.
+        Connectivity::setForced(true);
+        Home *dashboard = home();
+        click(home()->menuTile("expenses"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/layout", "/expense"}));
+        QVERIFY(nav()->pop());
+        click(home()->menuTile("pos"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/layout", ""}));
+        auto *pos = qobject_cast<PlaceholderPage *>(nav()->currentPage());
+        QVERIFY(pos);
+        QCOMPARE(pos->titleText(), QString("POS"));
+        // Coming back from a pushed page keeps the dashboard as it was.
+        QVERIFY(nav()->pop());
+        QCOMPARE(home(), dashboard);
+
+        // Escape closes the drawer.
+        click(home()->menuButton());
+        QTRY_VERIFY(home()->drawer());
+        QTest::keyClick(home()->drawer(), Qt::Key_Escape);
+        QTRY_VERIFY(!home()->drawer());
+    }
+
+    // The language dialog from the grid to Arabic (right to left, every
+    // screen redrawn in place), then back from the drawer.
+    void languageToArabicAndBack() {
+        storeSettings(fixtureMethods());
+        storeFixtureSales();
+        openDashboard();
+        Home *page = home();
+        click(home()->menuTile("language"));
+        LanguageDialog *dialog = home()->languageDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->titleLabel()->text(), QString("Language"));
+        QCOMPARE(dialog->list()->count(), 11);
+        QCOMPARE(dialog->list()->currentText(), QString("English"));
+        QCOMPARE(dialog->list()->itemText(1), QString("العربي"));
+        QTest::keyClick(dialog->list(), Qt::Key_Down);  // English -> العربي
+        QTRY_VERIFY(!home()->languageDialog());
+
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(Preferences::getString("language_code"), std::optional<QString>("ar"));
+        QCOMPARE(Preferences::getString("countryCode"), std::optional<QString>(""));
+        QCOMPARE(home(), page);  // redrawn in place, figures kept
+        const auto ar = AppLocalizationsDelegate::load("ar");
+        QCOMPARE(home()->appBar()->title(), ar->translate("home"));
+        QCOMPARE(tileTitles().first(), ar->translate("number_of_sales"));
+        QCOMPARE(home()->menuTiles().first()->label()->text(), ar->translate("language"));
+        QCOMPARE(home()->summaryTitle()->text(), ar->translate("payment_details"));
+        QCOMPARE(tileValues(), (QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"}));
+        auto *layout = qobject_cast<Layout *>(nav()->currentPage());
+        QCOMPARE(layout->tabBar()->item(0)->text(), ar->translate("home"));
+
+        click(home()->menuButton());
+        QTRY_VERIFY(home()->drawer());
+        QCOMPARE(home()->drawer()->entryButtons().first()->text(), ar->translate("language"));
+        click(home()->drawer()->entryButton("language"));
+        dialog = home()->languageDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->list()->currentText(), QString("العربي"));
+        QTest::keyClick(dialog->list(), Qt::Key_Up);
+        QTRY_VERIFY(!home()->languageDialog());
+        QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(Preferences::getString("language_code"), std::optional<QString>("en"));
+        QCOMPARE(home()->appBar()->title(), QString("Home"));
+
+        // "cancel" closes the dialog and changes nothing.
+        click(home()->menuTile("language"));
+        QVERIFY(home()->languageDialog());
+        click(home()->languageDialog()->action(OverlayDialog::dismissed));
+        QTRY_VERIFY(!home()->languageDialog());
+        QCOMPARE(Preferences::getString("language_code"), std::optional<QString>("en"));
+    }
+
+    // Two quick presses of the sync icon: one sync, one wait dialog, each
+    // unsynced sale posted once, then "sync_success".
+    void doublePressedSyncRunsOnce() {
+        addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
+        addSale({12, 0, {{"card", 12}}, 0, "final", 0});
+        auto &b = TestEnv::backend();
+        Override late;
+        late.delayMs = 300;
+        b.setOverride("POST", kApi + "/sell", late);
+        openDashboard();
+        WaitDialogWatch watch;
+        ToastWatch toasts;
+        QTest::mouseClick(home()->syncButton(), Qt::LeftButton);
+        QTest::mouseClick(home()->syncButton(), Qt::LeftButton);
+        QTRY_VERIFY(home()->syncWaitDialog() && home()->syncWaitDialog()->isVisible());
+        QVERIFY(home()->syncWaitDialog()->isModal());
+        QCOMPARE(home()->syncWaitDialog()->text()->text(), QString("Sync in progress…"));
+        QTest::keyClick(home()->syncWaitDialog(), Qt::Key_Escape);  // not dismissible
+        QVERIFY(home()->syncWaitDialog());
+        home()->sync();  // a press that reaches the page while the dialog is up
+        waitForSyncEnd();
+        QCOMPARE(watch.shown, 1);
+        QCOMPARE(b.count("POST", kApi + "/sell"), 2);
+        QCOMPARE(b.count("GET", kApi + "/business-details"), 1);
+        QCOMPARE(toasts.texts, QStringList{"Synced successfully"});
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
+        // The figures are not reloaded by a sync.
+        QCOMPARE(tileValues().first(), QString("2.00"));
+    }
+
+    // One of two uploads fails: the sync says what failed, never "success",
+    // and the failed sale stays unsynced for the next try.
+    void failingUploadIsReported() {
+        addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
+        addSale({12, 0, {{"card", 12}}, 0, "final", 0});
+        auto &b = TestEnv::backend();
+        b.setOverride("POST", kApi + "/sell", failing(500, 1));
+        openDashboard();
+        ToastWatch toasts;
+        click(home()->syncButton());
+        waitForSyncEnd();
+        QCOMPARE(toasts.texts.size(), 1);
+        QVERIFY2(toasts.texts.first().startsWith("Sync error: 1 sale was not uploaded"), qPrintable(toasts.texts.first()));
+        QVERIFY(!toasts.texts.contains("Synced successfully"));
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
+        QCOMPARE(b.count("GET", kApi + "/variation"), 0);  // the later steps did not run
+        // The next sync uploads it.
+        click(home()->syncButton());
+        waitForSyncEnd();
+        QCOMPARE(toasts.texts.last(), QString("Synced successfully"));
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
+    }
+
+    // Logout with and without unsynced sales, through each choice of the
+    // pending-sync dialog.
+    void logout_data() {
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("loggedOut");
+        QTest::addColumn<int>("leftUnsynced");
+        QTest::newRow("no unsynced sale") << false << -1 << true << true << 0;
+        QTest::newRow("cancel") << true << int(PendingSyncDialog::Cancel) << true << false << 1;
+        QTest::newRow("click beside the dialog") << true << int(OverlayDialog::dismissed) << true << false << 1;
+        QTest::newRow("logout without sync") << true << int(PendingSyncDialog::LogoutWithoutSync) << true << true << 1;
+        QTest::newRow("sync") << true << int(PendingSyncDialog::Sync) << true << true << 0;
+        QTest::newRow("sync offline") << true << int(PendingSyncDialog::Sync) << false << false << 1;
+    }
+    void logout() {
+        QFETCH(bool, pending);
+        QFETCH(int, choice);
+        QFETCH(bool, online);
+        QFETCH(bool, loggedOut);
+        QFETCH(int, leftUnsynced);
+        addSale({10, 0, {{"cash", 10}}});
+        if (pending) addSale({12, 0, {{"card", 12}}, 0, "final", 0});
+        openDashboard();
+        Connectivity::setForced(online);
+        ToastWatch toasts;
+        click(home()->logoutButton());
+        if (pending) {
+            QTRY_VERIFY(pendingDialog() && pendingDialog()->isVisible());
+            QCOMPARE(pendingDialog()->titleLabel()->text(), QString("Pending sync"));
+            QCOMPARE(pendingDialog()->text()->text(), QString("Please sync all sales before you log out"));
+            QCOMPARE(pendingDialog()->action(PendingSyncDialog::Sync)->text(), QString("Sync"));
+            QCOMPARE(pendingDialog()->action(PendingSyncDialog::LogoutWithoutSync)->text(), QString("Log out without syncing"));
+            QCOMPARE(pendingDialog()->action(PendingSyncDialog::Cancel)->text(), QString("Cancel"));
+            QCOMPARE(Preferences::getInt("userId"), std::optional<int>(1));
+            if (choice == OverlayDialog::dismissed) QTest::mouseClick(pendingDialog(), Qt::LeftButton, {}, QPoint(5, 5));
+            else click(pendingDialog()->action(choice));
+        }
+        if (loggedOut) {
+            QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{"/login"}, 20000);
+            QCOMPARE(Preferences::getInt("prevUserId"), std::optional<int>(1));
+            QCOMPARE(Preferences::getInt("userId"), std::nullopt);
+            QTRY_VERIFY(qobject_cast<LoginScreen *>(nav()->currentPage())->usernameField()->hasFocus());
+        } else if (choice == PendingSyncDialog::Sync) {
+            // Offline: the notice, then the question again.
+            QTRY_VERIFY_WITH_TIMEOUT(pendingDialog() && pendingDialog()->isVisible(), 10000);
+            QCOMPARE(toasts.texts, QStringList{"Please check your internet connection"});
+            click(pendingDialog()->action(PendingSyncDialog::Cancel));
+        }
+        if (!loggedOut) {
+            QTRY_VERIFY(!pendingDialog());
+            QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
+            QCOMPARE(Preferences::getInt("userId"), std::optional<int>(1));
+            QCOMPARE(Preferences::getInt("prevUserId"), std::nullopt);
+        }
+        QCOMPARE(currentUserId(), std::optional<int>(1));
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), leftUnsynced);
+        QCOMPARE(int(SellDatabase().getSells()->size()), pending ? 2 : 1);
+    }
+
+    // Handing the counter over: after a logout that left a sale unsynced,
+    // the same user signing in again takes the same-user road (the catalogue
+    // and the sale wipe only after 11 hours), another user the other-user
+    // road, and the unsynced sale survives every sign-in.
+    void signInAfterLogout_data() {
+        QTest::addColumn<int>("hoursSinceCatalogue");
+        QTest::addColumn<bool>("catalogue");
+        QTest::newRow("same user, catalogue fresh") << 2 << false;
+        QTest::newRow("same user, catalogue 11 hours old") << 11 << true;
+    }
+    void signInAfterLogout() {
+        QFETCH(int, hoursSinceCatalogue);
+        QFETCH(bool, catalogue);
+        auto &b = TestEnv::backend();
+        Preferences::remove("userId");
+        setCurrentUserId(std::nullopt);
+        app_ = StartUp::run(false);
+        app_.root->resize(1280, 800);
+        app_.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
+        QVERIFY(nav()->pushReplacementNamed("/login"));
+        typeAndSignIn("demo", "demo1234");
+
+        const qint64 synced = addSale({10, 0, {{"cash", 10}}});
+        const qint64 waiting = addSale({12, 0, {{"card", 12}}, 0, "final", 0});
+        System().insertProductLastSyncDateTimeNow();
+        saletest::exec("UPDATE system SET value = ? WHERE key = 'product_last_sync'",
+                       {System::dateTimeText(QDateTime::currentDateTime().addSecs(-3600 * hoursSinceCatalogue - 60))});
+        logOut();
+
+        // The same user again.
+        b.clearLog();
+        typeAndSignIn("demo", "demo1234");
+        QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
+        QCOMPARE(int(SellDatabase().getSellBySellId(synced)->size()), catalogue ? 0 : 1);
+        QCOMPARE(int(SellDatabase().getSellBySellId(waiting)->size()), 1);
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
+        logOut();
+
+        // Another user: its own file; then the first user again, now by the
+        // other-user road (its sales wiped, the unsynced one kept).
+        b.clearLog();
+        typeAndSignIn("cashier", "cashier1234");
+        QCOMPARE(currentUserId(), std::optional<int>(2));
+        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        QCOMPARE(int(SellDatabase().getSells()->size()), 0);
+        logOut();
+        QCOMPARE(Preferences::getInt("prevUserId"), std::optional<int>(2));
+        const qint64 another = addSale({7, 0, {{"cash", 7}}});  // a synced sale in the cashier's file
+        Q_UNUSED(another);
+        b.clearLog();
+        typeAndSignIn("demo", "demo1234");
+        QCOMPARE(currentUserId(), std::optional<int>(1));
+        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        const Json left = *SellDatabase().getSells();
+        QCOMPARE(int(left.size()), 1);
+        QCOMPARE(jsonInt(left[0], "id"), std::optional<qint64>(waiting));
+        QCOMPARE(jsonInt(left[0], "is_synced"), std::optional<qint64>(0));
+        QCOMPARE(tileValues().first(), QString("1.00"));
+    }
+
+    // Pictures of the dashboard, its drawer and its dialogs, in English and Arabic.
+    void screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void screenshots() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        storeSettings(fixtureMethods());
+        storeFixtureSales();
+        Preferences::setString("language_code", language);
+        openDashboard();
+        QTest::qWait(1300);  // the entrance animations end
+        save("dashboard" + suffix, picture());
+        QCOMPARE(picture().size() / picture().devicePixelRatio(), QSize(1280, 800));
+        // Every tile shows its whole title and value.
+        for (AnimatedBlock *t : home()->statistics()->tiles()) {
+            QVERIFY(!t->block()->titleLabel()->isElided());
+            QVERIFY(!t->block()->valueLabel()->isElided());
+            QVERIFY(t->block()->valueLabel()->geometry().bottom() < t->block()->height());
+        }
+        auto *body = home()->findChild<QScrollArea *>("homeBody");
+        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        save("dashboard_bottom" + suffix, picture());
+        body->verticalScrollBar()->setValue(0);
+
+        click(home()->menuButton());
+        QTRY_VERIFY(home()->drawer());
+        QTest::qWait(400);
+        save("dashboard_drawer" + suffix, picture());
+        QTest::keyClick(home()->drawer(), Qt::Key_Escape);
+        QTRY_VERIFY(!home()->drawer());
+
+        click(home()->menuTile("language"));
+        QTRY_VERIFY(home()->languageDialog());
+        save("dashboard_language" + suffix, picture());
+        QTest::keyClick(home()->languageDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!home()->languageDialog());
+
+        click(home()->logoutButton());
+        QTRY_VERIFY(pendingDialog());
+        save("dashboard_pending_sync" + suffix, picture());
+        click(pendingDialog()->action(PendingSyncDialog::Cancel));
+        QTRY_VERIFY(!pendingDialog());
+
+        // The wait dialog is a window of its own: drawn onto the picture where it stands.
+        Override late;
+        late.delayMs = 600;
+        TestEnv::backend().setOverride("POST", kApi + "/sell", late);
+        click(home()->syncButton());
+        QTRY_VERIFY(home()->syncWaitDialog() && home()->syncWaitDialog()->isVisible());
+        QTest::qWait(100);
+        QImage shot = picture();
+        {
+            QPainter p(&shot);
+            SyncWaitDialog *d = home()->syncWaitDialog();
+            const QPoint at = d->mapToGlobal(QPoint(0, 0)) - app_.root->mapToGlobal(QPoint(0, 0));
+            p.drawImage(at, d->grab().toImage());
+            p.end();
+        }
+        save("dashboard_sync" + suffix, shot);
+        waitForSyncEnd();
+    }
+};
+
+TILLVORO_TEST(HomeDashboardTest, "home_dashboard")
+#include "tst_home_dashboard.moc"
