@@ -39,6 +39,7 @@ protected:
     // baseUrl + apiUrl + path
     QString endpoint(const QString &path) const { return baseUrl + apiUrl + path; }
     // Authenticated requests with the stored token, read just before sending.
+    // With no token stored nothing is sent: the result is a failure.
     QCoro::Task<HttpResult> getAuthorized(QUrl url);
     QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
 };
