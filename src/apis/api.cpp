@@ -50,6 +50,7 @@ QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
         out.failure = r.failure;
         co_return out;
     }
+    out.reply = r.reply;
     // The body is decoded before the status is looked at: a body that is not
     // JSON fails the login whatever the status.
     auto body = r.reply->json();

@@ -24,6 +24,7 @@ public:
     struct LoginResult {
         std::optional<Json> result;
         std::optional<HttpFailure> failure;
+        std::optional<HttpReply> reply;  // the reply as it came, when one came (for the message shown)
     };
     QCoro::Task<LoginResult> login(QString username, QString password);
 
