@@ -59,16 +59,20 @@ void CustomerChannel::requestStop() {
 void CustomerChannel::abortNow() {
     // This thread's network manager serves this worker alone.
     for (QNetworkReply *reply : Http::manager().findChildren<QNetworkReply *>()) reply->abort();
-    emit wake();
+    if (pauseTimer_) pauseTimer_->start(0);  // cut the pause short
 }
 
 QCoro::Task<> CustomerChannel::pause(int ms) {
     if (stopRequested()) co_return;
+    // The pause waits for its own timer, which goes with it: a timeout that is
+    // still queued when the pause ends is dropped with the timer (awaiting a
+    // signal of the long-lived channel could be resumed a second time).
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &CustomerChannel::wake);
+    pauseTimer_ = &timer;
     timer.start(qMax(0, ms));
-    co_await qCoro(this, &CustomerChannel::wake);
+    co_await qCoro(&timer, &QTimer::timeout);
+    pauseTimer_ = nullptr;
 }
 
 QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
@@ -204,14 +208,19 @@ bool CustomerDownload::running() const {
     return false;
 }
 
-void CustomerDownload::stop(StopReason reason) {
-    if (stopped_ || !running()) return;
+void CustomerDownload::halt() {
     stopped_ = true;
     status_->stopped = true;
     queue_.clear();
     staging_.reset();  // the customers of before stay
     if (userWatch_) userWatch_->stop();
-    for (Worker &w : workers_) w.channel->requestStop();
+    for (Worker &w : workers_)
+        if (!w.ended) w.channel->requestStop();
+}
+
+void CustomerDownload::stop(StopReason reason) {
+    if (stopped_ || !running()) return;
+    halt();
     if (reason == StopReason::UserChanged) {
         qInfo().noquote() << "Customer download stopped: the signed-in user changed; its pages are dropped";
         gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed")));
@@ -222,13 +231,7 @@ void CustomerDownload::stop(StopReason reason) {
 
 void CustomerDownload::fail(const QString &message) {
     if (stopped_) return;
-    stopped_ = true;
-    status_->stopped = true;
-    queue_.clear();
-    staging_.reset();  // the customers of before stay
-    if (userWatch_) userWatch_->stop();
-    for (Worker &w : workers_)
-        if (!w.ended) w.channel->requestStop();
+    halt();
     status_->arrivalsAtRelease = status_->arrivals;
     gate_->open(Outcome::failed(message));
 }

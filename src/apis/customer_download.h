@@ -26,11 +26,11 @@ public:
 signals:
     void message(const CustomerMessage &m);
     void finished();
-    void wake();
 
 private:
     void abortNow();
     std::atomic<bool> stop_{false};
+    QTimer *pauseTimer_ = nullptr;  // the running pause's timer (worker thread only)
 };
 
 // Opened once, with the outcome the waiting caller receives.
@@ -81,6 +81,7 @@ private:
     void onWorkerEnded(int worker);
     // Ends the download before its last page: workers stopped, staging dropped.
     void fail(const QString &message);
+    void halt();
 
     struct Worker {
         QThread *thread = nullptr;

@@ -329,6 +329,20 @@ private slots:
         QCOMPARE(storedIds(), QSet<qint64>{});
     }
 
+    // Stopping the workers while they pause after their last page, just as
+    // their pause ends: each pause ends once, nothing runs after the stop.
+    void stopDuringTheLastPause() {
+        servePages(30, 10);  // three workers of one page each
+        for (int round = 0; round < 60; ++round) {
+            CustomerApi api;
+            QVERIFY(QCoro::waitFor(api.get()).ok);
+            QTest::qWait(round % 6);  // around the 5 ms pause
+            CustomerApi::stopDownloads(true);
+            QVERIFY(!CustomerApi::downloadsRunning());
+        }
+        QCOMPARE(int(storedIds().size()), 30);
+    }
+
     void pageCountUnreadable_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("body");

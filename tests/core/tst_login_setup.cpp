@@ -62,6 +62,10 @@ class LoginSetupTest : public QObject {
 private slots:
     void init() {
         TestEnv::reset();
+        // A small customer list in a few pages: the customer download runs in
+        // every set-up here, and its own suite covers the full list.
+        TestEnv::backend().data("customers")["generated"] = 93;
+        TestEnv::backend().data("customers")["page_size"] = 40;
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
     void cleanup() { AppLocalizations::setCurrent(nullptr); }
@@ -282,7 +286,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, sameUser);
         auto &b = TestEnv::backend();
-        b.data("customers")["page_size"] = 500;  // five pages
+        b.data("customers")["page_size"] = 25;  // four pages
         const QStringList kept{"business", "user_permissions", "location", "payment_method", "tax"};
         QMap<QString, QStringList> before;
         if (sameUser) {

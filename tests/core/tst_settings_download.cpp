@@ -61,6 +61,10 @@ private slots:
     void init() {
         TestEnv::reset();
         QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        // A small customer list in a few pages: the customer download runs in
+        // every set-up here, and its own suite covers the full list.
+        TestEnv::backend().data("customers")["generated"] = 93;
+        TestEnv::backend().data("customers")["page_size"] = 40;
     }
 
     void firstDownload() {
