@@ -213,7 +213,9 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
         // Without a server address and client secret no sign-in can succeed:
         // say so, and where the settings file goes, instead of asking the server.
         qWarning().noquote() << "No server is configured; settings file:" << Config::settingsFile();
-        emitState(LoginError{translate(QStringLiteral("server_not_configured")).arg(Config::settingsFile())});
+        // The path runs left to right inside a right-to-left text too.
+        const QString path = QChar(0x2066) + Config::settingsFile() + QChar(0x2069);
+        emitState(LoginError{translate(QStringLiteral("server_not_configured")).arg(path)});
         co_return;
     }
 

@@ -31,9 +31,13 @@ public:
         if (!w) return;
         const int maxWidth = qMin(480, qMax(160, w->width() - 48));
         setMaximumWidth(maxWidth);
-        adjustSize();
-        const QSize s = sizeHint().boundedTo(QSize(maxWidth, w->height()));
-        resize(s.width(), heightForWidth(s.width()) > 0 ? heightForWidth(s.width()) : s.height());
+        ensurePolished();  // the style sheet's padding counts in the sizes below
+        // As wide as the text on one line, up to the most; then as high as the wrapped text.
+        const int padding = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + qMax(48, padding);
+        const int width = qBound(qMin(160, maxWidth), oneLine, maxWidth);
+        const int height = heightForWidth(width);
+        resize(width, height > 0 ? height : sizeHint().height());
         move(Toast::freePlace(w, size(), this));
         raise();
     }

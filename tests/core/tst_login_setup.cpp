@@ -235,7 +235,7 @@ private slots:
             QVERIFY(cubit.is<LoginError>());
             QString text = expected.contains(' ') ? expected : translate(expected);
             if (fault == "unconfigured") {
-                text = text.arg(TestEnv::dir() + "/no-such-settings.ini");
+                text = text.arg(QChar(0x2066) + TestEnv::dir() + "/no-such-settings.ini" + QChar(0x2069));
                 QCOMPARE(b.log().size(), 0);  // nothing is asked of a server that is not configured
             }
             QCOMPARE(std::get<LoginError>(cubit.state()).message, text);

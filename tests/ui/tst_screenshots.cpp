@@ -5,6 +5,7 @@
 #include "test_registry.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "config.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/splash.h"
@@ -17,6 +18,7 @@
 #include "ui/my_app.h"
 #include "ui/navigator.h"
 #include "ui/start_up.h"
+#include "ui/toast.h"
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -100,6 +102,17 @@ private slots:
         auto *login = qobject_cast<LoginScreen *>(app_.root->navigator()->currentPage());
         QVERIFY(login);
         save("login" + suffix);
+        // Without a settings file: the toast says so, beside the form.
+        Config::load(TestEnv::dir() + "/no-settings.ini");
+        QTest::keyClicks(login->usernameField(), "demo");
+        QTest::keyClicks(login->passwordField(), "demo1234");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QVERIFY(Toast::current());
+        save("login_not_configured" + suffix);
+        Config::set(TestEnv::backend().baseUrl(), TestEnv::backend().options().clientId,
+                    TestEnv::backend().options().clientSecret);
+        login->usernameField()->clear();
+        login->passwordField()->clear();
         backend::Override late;
         late.delayMs = 2500;
         TestEnv::backend().setOverride("POST", "/oauth/token", late);
