@@ -1,11 +1,14 @@
 #include "config.h"
-#include <QSettings>
+#include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QDir>
 
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
+QString Config::s_settingsFile;
+bool Config::s_configured = false;
 
 Config::Config()
     : clientId(s_clientId),
@@ -31,14 +34,55 @@ QString Config::defaultSettingsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/tillvoro-desk.ini";
 }
 
+namespace {
+// The values of one section of an INI file. QSettings would end a value at
+// ";" or "#"; here an unquoted value is the rest of the line, trimmed, and a
+// quoted one the text between the quotes (\" and \\ inside stand for " and \).
+QMap<QString, QString> readSection(const QString &file, const QString &section) {
+    QMap<QString, QString> values;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
+    bool inSection = false;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (!inSection || eq <= 0) continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+            const QString quoted = value.mid(1, value.size() - 2);
+            value.clear();
+            for (int i = 0; i < quoted.size(); ++i) {
+                if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
+                value += quoted[i];
+            }
+        }
+        values.insert(key, value);
+    }
+    return values;
+}
+}  // namespace
+
+QString Config::settingsFile() { return s_settingsFile.isEmpty() ? defaultSettingsPath() : s_settingsFile; }
+
+bool Config::isConfigured() { return s_configured; }
+
 QString Config::load(const QString &path) {
     const QString file = path.isEmpty() ? defaultSettingsPath() : path;
-    QSettings s(file, QSettings::IniFormat);
-    QString url = s.value("server/base_url", baseUrl).toString().trimmed();
+    s_settingsFile = file;
+    const QMap<QString, QString> server = readSection(file, QStringLiteral("server"));
+    QString url = server.value(QStringLiteral("base_url"), baseUrl).trimmed();
     while (url.endsWith('/')) url.chop(1);
     baseUrl = url;
-    s_clientId = s.value("server/client_id", s_clientId).toString();
-    s_clientSecret = s.value("server/client_secret", s_clientSecret).toString();
+    s_clientId = server.value(QStringLiteral("client_id"), s_clientId);
+    s_clientSecret = server.value(QStringLiteral("client_secret"), s_clientSecret);
+    s_configured = !server.value(QStringLiteral("base_url")).trimmed().isEmpty() && !s_clientSecret.isEmpty();
     return file;
 }
 
@@ -47,4 +91,5 @@ void Config::set(const QString &url, const QString &clientId, const QString &cli
     while (baseUrl.endsWith('/')) baseUrl.chop(1);
     s_clientId = clientId;
     s_clientSecret = clientSecret;
+    s_configured = !baseUrl.isEmpty() && !clientSecret.isEmpty();
 }

@@ -25,15 +25,24 @@ public:
     QStringList supportedLocales;  // "en_US", "ar", ...
     Json languages;                // [{languageCode, countryCode, name}, ...]
 
-    // Reads base_url, client_id and client_secret from an INI settings file.
-    // The path is $TILLVORO_SETTINGS when set, else the per-user config file.
-    // Returns the file read.
+    // Reads base_url, client_id and client_secret of the [server] section of
+    // an INI settings file. The path is $TILLVORO_SETTINGS when set, else the
+    // per-user config file. A value is the whole rest of its line (so a
+    // secret may hold ";" or "#"), or the text between double quotes when it
+    // is quoted. Returns the file read.
     static QString load(const QString &path = {});
     static QString defaultSettingsPath();
+    // The settings file that load() read (the default path before it).
+    static QString settingsFile();
+    // Whether a server address and a client secret were supplied (by the
+    // settings file or set()); without them no sign-in can succeed.
+    static bool isConfigured();
     // Used by tests and the demo run.
     static void set(const QString &baseUrl, const QString &clientId, const QString &clientSecret);
 
 private:
     static QString s_clientId;
     static QString s_clientSecret;
+    static QString s_settingsFile;
+    static bool s_configured;
 };

@@ -63,6 +63,7 @@ QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
         out.failure = r.failure;
         co_return out;
     }
+    out.reply = r.reply;
     // The body is decoded before the status is looked at: a body that is not
     // JSON fails the login whatever the status.
     auto body = r.reply->json();
@@ -77,14 +78,29 @@ QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
     co_return out;
 }
 
+namespace {
+// What an authenticated request gives when no token is stored: nothing is
+// sent (a bare "Bearer " would only be refused).
+HttpResult noTokenStored(const QUrl &url) {
+    qDebug().noquote() << "Request not sent, no access token is stored:" << url.path();
+    HttpResult r;
+    r.failure = HttpFailure{HttpFailure::Kind::Unexpected, QStringLiteral("no access token is stored"), std::nullopt};
+    return r;
+}
+}  // namespace
+
 QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
-    const HttpRequest req{"GET", url, forOrigin(url, getHeader(storedToken())), {}};
+    const std::optional<QString> token = System().getToken();
+    if (!token) co_return noTokenStored(url);
+    const HttpRequest req{"GET", url, forOrigin(url, getHeader(*token)), {}};
     HttpResult r = co_await Http::send(req);
     co_return r;
 }
 
 QCoro::Task<HttpResult> Api::sendAuthorized(QByteArray method, QUrl url, Json body) {
-    HttpRequest req{method, url, forOrigin(url, getHeader(storedToken())),
+    const std::optional<QString> token = System().getToken();
+    if (!token) co_return noTokenStored(url);
+    HttpRequest req{method, url, forOrigin(url, getHeader(*token)),
                     body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
     HttpResult r = co_await Http::send(req);
     co_return r;

@@ -24,6 +24,7 @@ public:
     struct LoginResult {
         std::optional<Json> result;
         std::optional<HttpFailure> failure;
+        std::optional<HttpReply> reply;  // the reply as it came, when one came (for the message shown)
     };
     QCoro::Task<LoginResult> login(QString username, QString password);
 
@@ -44,6 +45,7 @@ protected:
     // baseUrl + apiUrl + path
     QString endpoint(const QString &path) const { return baseUrl + apiUrl + path; }
     // Authenticated requests with the stored token, read just before sending.
+    // With no token stored nothing is sent: the result is a failure.
     QCoro::Task<HttpResult> getAuthorized(QUrl url);
     QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
 };

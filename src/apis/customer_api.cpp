@@ -2,6 +2,7 @@
 #include "api_end_points.h"
 #include "apis/customer_download.h"
 #include "helpers/api_handler/api_error_handler.h"
+#include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"
 #include "models/system.h"
@@ -58,16 +59,20 @@ void CustomerChannel::requestStop() {
 void CustomerChannel::abortNow() {
     // This thread's network manager serves this worker alone.
     for (QNetworkReply *reply : Http::manager().findChildren<QNetworkReply *>()) reply->abort();
-    emit wake();
+    if (pauseTimer_) pauseTimer_->start(0);  // cut the pause short
 }
 
 QCoro::Task<> CustomerChannel::pause(int ms) {
     if (stopRequested()) co_return;
+    // The pause waits for its own timer, which goes with it: a timeout that is
+    // still queued when the pause ends is dropped with the timer (awaiting a
+    // signal of the long-lived channel could be resumed a second time).
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &CustomerChannel::wake);
+    pauseTimer_ = &timer;
     timer.start(qMax(0, ms));
-    co_await qCoro(this, &CustomerChannel::wake);
+    co_await qCoro(&timer, &QTimer::timeout);
+    pauseTimer_ = nullptr;
 }
 
 QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
@@ -96,22 +101,29 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
             if (channel->stopRequested()) break;
 
             QString failure;
+            HttpFailure cause;
             Json rows;
             if (!result.reply) {
-                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(*result.failure));
+                cause = result.failure.value_or(HttpFailure{});
+                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(cause));
             } else if (result.reply->status != 200) {
+                cause = HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply};
                 failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
             } else {
                 const auto body = result.reply->json();
-                if (!body)
-                    failure = QStringLiteral("Failed to read page %1: the reply is not JSON").arg(n);
+                QString problem;
+                if (!body) problem = QStringLiteral("the reply is not JSON");
                 else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
-                    failure = QStringLiteral("Failed to read page %1: the reply has no \"data\" list").arg(n);
+                    problem = QStringLiteral("the reply has no \"data\" list");
                 else
                     rows = (*body)["data"];
+                if (!problem.isEmpty()) failure = QStringLiteral("Failed to read page %1: %2").arg(n).arg(problem);
+                cause = HttpFailure{HttpFailure::Kind::Format, problem, result.reply};
             }
             if (!failure.isEmpty()) {
-                emit channel->message(errorMessage(n, failure));
+                CustomerMessage m = errorMessage(n, failure);
+                m.failure = cause;
+                emit channel->message(m);
                 break;
             }
             CustomerMessage m;
@@ -123,7 +135,9 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
         }
     } catch (const std::exception &e) {
         // An unexpected failure still reaches the download as this worker's one error.
-        emit channel->message(errorMessage(n, QStringLiteral("Unexpected failure: ") + QString::fromUtf8(e.what())));
+        CustomerMessage m = errorMessage(n, QStringLiteral("Unexpected failure: ") + QString::fromUtf8(e.what()));
+        m.failure = HttpFailure{HttpFailure::Kind::Unexpected, m.error, std::nullopt};
+        emit channel->message(m);
     }
     emit channel->finished();
 }
@@ -131,8 +145,8 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
 // ---------------------------------------------------------------- the download
 
 CustomerDownload::CustomerDownload(const CustomerDownloadPlan &plan, const QString &token, const QString &address,
-                                   std::optional<int> userId, QObject *parent)
-    : QObject(parent), plan_(plan), token_(token), address_(address),
+                                   std::optional<int> userId, std::unique_ptr<ContactStaging> staging, QObject *parent)
+    : QObject(parent), plan_(plan), token_(token), address_(address), staging_(std::move(staging)),
       gate_(std::make_shared<CustomerGate>()), status_(std::make_shared<CustomerDownloadStatus>()) {
     qRegisterMetaType<CustomerMessage>();
     status_->plan = plan;
@@ -148,6 +162,7 @@ CustomerDownload::~CustomerDownload() {
         delete w.thread;
     }
     status_->running = false;
+    staging_.reset();
     gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped")));
 }
 
@@ -193,20 +208,32 @@ bool CustomerDownload::running() const {
     return false;
 }
 
-void CustomerDownload::stop(StopReason reason) {
-    if (stopped_ || !running()) return;
+void CustomerDownload::halt() {
     stopped_ = true;
     status_->stopped = true;
     queue_.clear();
+    staging_.reset();  // the customers of before stay
     if (userWatch_) userWatch_->stop();
-    for (Worker &w : workers_) w.channel->requestStop();
+    for (Worker &w : workers_)
+        if (!w.ended) w.channel->requestStop();
+}
+
+void CustomerDownload::stop(StopReason reason) {
+    if (stopped_ || !running()) return;
+    halt();
     if (reason == StopReason::UserChanged) {
-        qInfo().noquote() << "Customer download stopped: the signed-in user changed; its remaining pages are dropped";
+        qInfo().noquote() << "Customer download stopped: the signed-in user changed; its pages are dropped";
         gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed")));
     } else {
-        // Another download (or the caller) takes over; the waiting caller goes on.
-        gate_->open(Outcome::success());
+        gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped")));
     }
+}
+
+void CustomerDownload::fail(const QString &message) {
+    if (stopped_) return;
+    halt();
+    status_->arrivalsAtRelease = status_->arrivals;
+    gate_->open(Outcome::failed(message));
 }
 
 void CustomerDownload::join() {
@@ -218,22 +245,34 @@ void CustomerDownload::join() {
 }
 
 void CustomerDownload::onMessage(const CustomerMessage &m) {
-    if (stopped_) return;  // a stopped download drops what still arrives
+    if (stopped_ || !staging_) return;  // a stopped or finished download drops what still arrives
     if (currentUserId() != status_->userId) {
         stop(StopReason::UserChanged);
         return;
     }
     // Messages are handled one at a time on this thread, in arrival order:
-    // each is queued, the queue drained into the table, then counted.
+    // each is queued, the queue drained into the staging copy, then counted.
     queue_.push_back(m);
-    const CustomerApi::Drained drained = CustomerApi::_processQueueInOrder(queue_);
+    const CustomerApi::Drained drained = CustomerApi::_processQueueInOrder(queue_, *staging_);
     status_->pagesWritten += drained.pagesWritten;
     status_->errors += drained.errors;
     ++status_->arrivals;
-    if (status_->arrivals == plan_.expectedMessages() && !gate_->isOpen()) {
-        status_->arrivalsAtRelease = status_->arrivals;
-        gate_->open(Outcome::success());
+    if (drained.failure) {
+        fail(*drained.failure);
+        return;
     }
+    if (status_->pagesWritten < plan_.lastPage) return;
+    // Every page is in: the table takes the whole list at once.
+    const Outcome published = staging_->publish();
+    staging_.reset();
+    status_->arrivalsAtRelease = status_->arrivals;
+    if (!published.ok) {
+        qWarning().noquote() << "The customers could not be replaced:" << published.error;
+        gate_->open(Outcome::failed(translate(QStringLiteral("local_database_error"))));
+        return;
+    }
+    status_->published = true;
+    gate_->open(Outcome::success());
 }
 
 void CustomerDownload::onWorkerEnded(int worker) {
@@ -250,7 +289,7 @@ void CustomerDownload::onWorkerEnded(int worker) {
     deleteLater();
 }
 
-CustomerApi::Drained CustomerApi::_processQueueInOrder(std::deque<CustomerMessage> &queue) {
+CustomerApi::Drained CustomerApi::_processQueueInOrder(std::deque<CustomerMessage> &queue, ContactStaging &staging) {
     Drained d;
     while (!queue.empty()) {
         const CustomerMessage m = std::move(queue.front());
@@ -259,55 +298,80 @@ CustomerApi::Drained CustomerApi::_processQueueInOrder(std::deque<CustomerMessag
             // The worker's own text only: no headers, no token.
             qWarning().noquote() << "Customer download worker" << m.worker << "failed:" << m.error << "-" << m.trace;
             ++d.errors;
+            if (!d.failure) d.failure = ApiErrorHandler::userMessage(m.failure);
             continue;
         }
-        const Outcome written = Contact().insertContact(m.rows);
-        if (written.ok) ++d.pagesWritten;
-        else qWarning().noquote() << "Customer page" << m.page << "was not stored:" << written.error;
+        const Outcome written = staging.add(m.rows);
+        if (written.ok) {
+            ++d.pagesWritten;
+        } else {
+            qWarning().noquote() << "Customer page" << m.page << "was not stored:" << written.error;
+            if (!d.failure) d.failure = translate(QStringLiteral("local_database_error"));
+        }
     }
     return d;
 }
 
 // ---------------------------------------------------------------- the caller's side
 
+namespace {
+Outcome pageCountFailed(const QString &detail, const QString &shown) {
+    qWarning().noquote() << "Error in CustomerApi.get:" << detail;
+    return Outcome::failed(shown);
+}
+
+// The current user's download that has not yet ended, if any.
+QPointer<CustomerDownload> runningFor(std::optional<int> user) {
+    prune();
+    for (const QPointer<CustomerDownload> &d : std::as_const(g_downloads))
+        if (d->userId() == user && !d->gate()->isOpen()) return d;
+    return {};
+}
+}  // namespace
+
 QCoro::Task<Outcome> CustomerApi::get() {
-    const std::optional<QString> token = System().getToken();
-    if (!token) {
-        qWarning().noquote() << "Error in CustomerApi.get: no access token is stored";
-        co_return Outcome::failed(QStringLiteral("Failed to load customers: no access token is stored"));
+    const std::optional<int> user = currentUserId();
+    if (const QPointer<CustomerDownload> running = runningFor(user)) {
+        // One download per user at a time: wait for it and share its outcome.
+        const std::shared_ptr<CustomerGate> gate = running->gate();
+        co_await qCoro(gate.get(), &CustomerGate::opened);
+        co_return gate->outcome();
     }
+    const std::optional<QString> token = System().getToken();
+    if (!token)
+        co_return pageCountFailed(QStringLiteral("no access token is stored"),
+                                  ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::Unexpected, {}, std::nullopt}));
     const QString address = ApiEndPoints::getContact();
     const QUrl url(address);
     const HttpRequest request{"GET", url, forOrigin(url, getHeader(*token)), {}};
     HttpResult result = co_await Http::send(request);
-    if (!result.reply) {
-        qWarning().noquote() << "Error in CustomerApi.get:" << result.failure->message;
-        co_return Outcome::failed(QStringLiteral("Failed to load customers: ") + ApiErrorHandler::getMessage(*result.failure));
-    }
+    if (!result.reply)
+        co_return pageCountFailed(result.failure->message, ApiErrorHandler::userMessage(*result.failure));
     const int status = result.reply->status;
+    if (!result.reply->ok())
+        co_return pageCountFailed(QStringLiteral("Status %1").arg(status),
+                                  ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply}));
     const auto body = result.reply->json();
-    if (!body) {
-        qWarning().noquote() << "Error in CustomerApi.get: the reply is not JSON, status" << status;
-        co_return Outcome::failed(QStringLiteral("Failed to load customers: the server's reply is not JSON (status %1)").arg(status));
-    }
+    const QString unreadable = translate(QStringLiteral("server_reply_unreadable"));
+    if (!body) co_return pageCountFailed(QStringLiteral("the reply is not JSON, status %1").arg(status), unreadable);
     const Json *lastPage = nullptr;
     if (body->is_object() && body->contains("meta") && (*body)["meta"].is_object() && (*body)["meta"].contains("last_page"))
         lastPage = &(*body)["meta"]["last_page"];
-    if (!lastPage || !lastPage->is_number_integer() || lastPage->get<qint64>() < 0 || lastPage->get<qint64>() > 1000000) {
-        qWarning().noquote() << "Error in CustomerApi.get: the reply has no page count, status" << status;
-        co_return Outcome::failed(QStringLiteral("Failed to load customers: the server's reply has no page count (status %1)").arg(status));
-    }
+    if (!lastPage || !lastPage->is_number_integer() || lastPage->get<qint64>() < 0 || lastPage->get<qint64>() > 1000000)
+        co_return pageCountFailed(QStringLiteral("the reply has no page count, status %1").arg(status), unreadable);
 
     CustomerDownloadPlan p = plan(processorCount(), int(lastPage->get<qint64>()));
     if (g_pauseMs) p.pauseMs = *g_pauseMs;
-    const std::optional<int> user = currentUserId();
+    if (currentUserId() != user)
+        co_return Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed"));
 
-    // A new download replaces the ones still running.
+    // Downloads of other users end here (their workers stop).
     prune();
     for (const QPointer<CustomerDownload> &d : std::as_const(g_downloads))
-        d->stop(d->userId() == user ? CustomerDownload::StopReason::Superseded : CustomerDownload::StopReason::UserChanged);
+        if (d->userId() != user) d->stop(CustomerDownload::StopReason::UserChanged);
 
     if (p.ranges.isEmpty()) {
+        // No page to fetch: nothing arrives, so nothing is replaced.
         auto s = std::make_shared<CustomerDownloadStatus>();
         s->plan = p;
         s->userId = user;
@@ -315,7 +379,12 @@ QCoro::Task<Outcome> CustomerApi::get() {
         g_last = s;
         co_return Outcome::success();
     }
-    auto *download = new CustomerDownload(p, *token, address, user, QCoreApplication::instance());
+    auto staging = std::make_unique<ContactStaging>(DbProvider().database());
+    QString stagingError;
+    if (!staging->create(&stagingError))
+        co_return pageCountFailed(QStringLiteral("the customers cannot be staged: ") + stagingError,
+                                  translate(QStringLiteral("local_database_error")));
+    auto *download = new CustomerDownload(p, *token, address, user, std::move(staging), QCoreApplication::instance());
     g_downloads.push_back(download);
     g_last = download->status();
     const std::shared_ptr<CustomerGate> gate = download->gate();

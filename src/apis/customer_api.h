@@ -6,6 +6,7 @@
 #include <optional>
 
 class CustomerChannel;
+class ContactStaging;
 
 // One message on a download worker's channel: one page of server contact
 // records, or the error that ended the worker.
@@ -15,8 +16,9 @@ struct CustomerMessage {
     int worker = 0;
     int page = 0;     // the page sent, or the page that failed
     Json rows;        // Page: the page's "data" list
-    QString error;    // Error: the text of the failure
+    QString error;    // Error: the text of the failure, for the log
     QString trace;    // Error: where it happened
+    HttpFailure failure;  // Error: the failure itself, for the message shown
 };
 Q_DECLARE_METATYPE(CustomerMessage)
 
@@ -53,9 +55,10 @@ struct CustomerDownloadStatus {
     CustomerDownloadPlan plan;
     std::optional<int> userId;   // the user whose database it writes
     int arrivals = 0;            // messages handled (pages and errors)
-    int pagesWritten = 0;
+    int pagesWritten = 0;        // pages kept (in the staging copy until the end)
     int errors = 0;
     int arrivalsAtRelease = -1;  // arrivals when the caller stopped waiting
+    bool published = false;      // the table was replaced with the whole list
     bool running = false;        // a worker is still running
     bool stopped = false;        // stopped before its end; later pages dropped
 };
@@ -65,20 +68,21 @@ struct CustomerDownloadStatus {
 // The download asks the server for the number of customer pages, then lets
 // background threads (each with its own network access) fetch the pages at
 // about 40 pages a minute and send them back as messages. The UI thread
-// writes the pages to "contact" one at a time, in arrival order. The caller is
-// released once as many messages have arrived as workers were started; the
-// remaining pages keep being written afterwards. A download belongs to the
-// database of the user it started for: when the signed-in user changes, or
-// another download starts, its workers are stopped and its pages dropped.
+// keeps the pages, one at a time in arrival order, in a staging copy of
+// "contact"; once every page has arrived the table is replaced with it in one
+// transaction, so the customers of before stay until the new list is whole.
+// A download belongs to the database of the user it started for: when the
+// signed-in user changes its workers are stopped and its pages dropped.
 class CustomerApi : public Api {
 public:
-    // Completes when as many messages have been handled as workers were
-    // started (at once when there are no customer pages). Fails when the page
-    // count cannot be read (no token, no reply, a reply that is not JSON or
-    // has no integer "meta"."last_page"), or when the download was stopped
-    // because the signed-in user changed before the caller was released. A
-    // failing worker does not fail it: its error is logged and counts as one
-    // message.
+    // Completes when every page has arrived and the table has been replaced.
+    // Fails, keeping the stored customers, when the page count cannot be read
+    // (no token, no reply, a reply that is not JSON or has no integer
+    // "meta"."last_page"), when a worker fails on a page (the other workers
+    // stop), or when the signed-in user changes before the end. The message
+    // is the one to show; the detail goes to the log. A call while the
+    // current user's download runs waits for that download and gets its
+    // outcome.
     QCoro::Task<Outcome> get();
 
     // POSTs a new customer (the body map as JSON) and returns the decoded
@@ -93,13 +97,15 @@ public:
     // The body of one background worker; runs on the worker's own thread.
     static QCoro::Task<> isolateWork(const CustomerWorkerStart &start);
 
-    // Hands the queued messages to the table writer, oldest first, emptying
-    // the queue. Returns the pages written and the errors met.
+    // Hands the queued messages to the staging copy, oldest first, emptying
+    // the queue. Returns the pages kept and the first failure met (a
+    // worker's error or a page that could not be written), as the text to show.
     struct Drained {
         int pagesWritten = 0;
         int errors = 0;
+        std::optional<QString> failure;
     };
-    static Drained _processQueueInOrder(std::deque<CustomerMessage> &queue);
+    static Drained _processQueueInOrder(std::deque<CustomerMessage> &queue, ContactStaging &staging);
 
     // The processor count the plan uses (the machine's, unless set).
     static int processorCount();

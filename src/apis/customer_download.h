@@ -3,6 +3,7 @@
 // worker thread), the release gate of the caller and the running download
 // (lives in the UI thread).
 #include "apis/customer_api.h"
+#include "models/contact_model.h"
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -25,11 +26,11 @@ public:
 signals:
     void message(const CustomerMessage &m);
     void finished();
-    void wake();
 
 private:
     void abortNow();
     std::atomic<bool> stop_{false};
+    QTimer *pauseTimer_ = nullptr;  // the running pause's timer (worker thread only)
 };
 
 // Opened once, with the outcome the waiting caller receives.
@@ -55,10 +56,10 @@ private:
 class CustomerDownload : public QObject {
     Q_OBJECT
 public:
-    enum class StopReason { UserChanged, Superseded, Requested };
+    enum class StopReason { UserChanged, Requested };
 
     CustomerDownload(const CustomerDownloadPlan &plan, const QString &token, const QString &address,
-                     std::optional<int> userId, QObject *parent = nullptr);
+                     std::optional<int> userId, std::unique_ptr<ContactStaging> staging, QObject *parent = nullptr);
     // Stops and joins the workers that still run.
     ~CustomerDownload() override;
 
@@ -78,6 +79,9 @@ signals:
 private:
     void onMessage(const CustomerMessage &m);
     void onWorkerEnded(int worker);
+    // Ends the download before its last page: workers stopped, staging dropped.
+    void fail(const QString &message);
+    void halt();
 
     struct Worker {
         QThread *thread = nullptr;
@@ -89,6 +93,7 @@ private:
     QString address_;
     std::vector<Worker> workers_;
     std::deque<CustomerMessage> queue_;
+    std::unique_ptr<ContactStaging> staging_;  // until the table is replaced or the download fails
     std::shared_ptr<CustomerGate> gate_;
     std::shared_ptr<CustomerDownloadStatus> status_;
     QTimer *userWatch_ = nullptr;

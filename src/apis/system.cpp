@@ -2,45 +2,62 @@
 #include "apis/category_brand.h"
 #include "apis/customer_api.h"
 #include "apis/payment.h"
+#include "helpers/api_handler/api_error_handler.h"
+#include "locale/my_localizations.h"
 #include "models/system.h"
 #include <QDebug>
+#include <limits>
 
 namespace {
 System::Row row(const Json &value, std::optional<int> keyId = std::nullopt) {
     return System::Row{keyId, dumpJson(value)};
 }
 
-// A fetch that came back with a "data" this fetcher cannot store.
-void unexpected(const QString &path, const std::optional<Json> &data) {
-    if (data) qDebug().noquote() << "Settings fetch failed:" << path << "unexpected data" << data->type_name();
-}
+QString unreadable() { return translate(QStringLiteral("server_reply_unreadable")); }
 }  // namespace
+
+void SettingsFetcher::fail(const QString &path, const QString &message, const QString &detail) {
+    qDebug().noquote() << "Settings fetch failed:" << path << detail;
+    failure_ = message;
+}
 
 QCoro::Task<std::optional<Json>> SettingsFetcher::fetchData(const QString &path) {
     const QString where = path;  // copied before the first suspension
+    failure_.reset();
     const std::optional<QString> token = System().getToken();
     if (!token) {
-        qDebug().noquote() << "Settings fetch skipped, no token stored:" << where;
+        fail(where, ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::Unexpected, {}, std::nullopt}),
+             QStringLiteral("no token stored, nothing sent"));
         co_return std::nullopt;
     }
     const QUrl url(endpoint(where));
     const HttpRequest request{"GET", url, forOrigin(url, getHeader(*token)), {}};
     const HttpResult result = co_await Http::send(request);
     if (!result.reply) {
-        qDebug().noquote() << "Settings fetch failed:" << where << (result.failure ? result.failure->message : QString());
+        const HttpFailure failure = result.failure.value_or(HttpFailure{});
+        fail(where, ApiErrorHandler::userMessage(failure), failure.message);
         co_return std::nullopt;
     }
     if (!result.reply->ok()) {
-        qDebug().noquote() << "Settings fetch failed:" << where << "Status" << result.reply->status;
+        const HttpFailure failure{HttpFailure::Kind::BadResponse, {}, result.reply};
+        fail(where, ApiErrorHandler::getMessage(failure), QStringLiteral("Status %1").arg(result.reply->status));
         co_return std::nullopt;
     }
     const std::optional<Json> body = result.reply->json();
     if (!body || !body->is_object()) {
-        qDebug().noquote() << "Settings fetch failed:" << where << "reply is not a JSON object";
+        fail(where, unreadable(), QStringLiteral("reply is not a JSON object"));
         co_return std::nullopt;
     }
     auto it = body->find("data");
     co_return it == body->end() ? Json(nullptr) : *it;
+}
+
+void SettingsFetcher::unexpected(const QString &path, const std::optional<Json> &data) {
+    if (data) fail(path, unreadable(), QStringLiteral("unexpected data ") + data->type_name());
+}
+
+void SettingsFetcher::notStored(const QString &path) {
+    fail(path, translate(QStringLiteral("local_database_error")), QStringLiteral("the rows could not be written"));
 }
 
 QCoro::Task<Json> Business::get() {
@@ -51,7 +68,10 @@ QCoro::Task<Json> Business::get() {
         co_return Json::array();
     }
     const Json stored = Json::array({*data});
-    if (!System().replace("business", {row(stored)})) co_return Json::array();
+    if (!System().replace("business", {row(stored)})) {
+        notStored(path);
+        co_return Json::array();
+    }
     co_return stored;
 }
 
@@ -68,7 +88,7 @@ QCoro::Task<> Permissions::get() {
         unexpected(path, *it);
         co_return;
     }
-    System().replace("user_permissions", {row(*it)});
+    if (!System().replace("user_permissions", {row(*it)})) notStored(path);
 }
 
 QCoro::Task<Json> Location::get() {
@@ -78,21 +98,34 @@ QCoro::Task<Json> Location::get() {
         unexpected(path, data);
         co_return Json::array();
     }
+    // A branch without an id cannot be chosen or hold payment methods: it
+    // is left out, the other branches are kept.
+    Json branches = Json::array();
     QList<System::Row> methods;
     for (const Json &branch : *data) {
         const std::optional<qint64> id = jsonInt(branch, "id");
-        if (!id) {
-            qDebug() << "Settings fetch failed: /business-location: a branch without an id";
-            co_return Json::array();
+        if (!id || *id < std::numeric_limits<int>::min() || *id > std::numeric_limits<int>::max()) {
+            qWarning().noquote() << "Settings fetch" << path << ": a branch without a usable id was left out";
+            continue;
         }
         auto pm = branch.find("payment_methods");
         methods.push_back(row(pm == branch.end() ? Json(nullptr) : *pm, int(*id)));
+        branches.push_back(branch);
+    }
+    if (branches.empty()) {
+        // Nothing to sell from: keep the branches of before.
+        fail(path, translate(QStringLiteral("no_business_location")), QStringLiteral("no branch in the reply"));
+        co_return Json::array();
     }
     const bool stored = System().replace(QList<System::KeyRows>{
-        System::KeyRows{"location", {row(*data)}},
+        System::KeyRows{"location", {row(branches)}},
         System::KeyRows{"payment_method", methods},
     });
-    co_return stored ? *data : Json::array();
+    if (!stored) {
+        notStored(path);
+        co_return Json::array();
+    }
+    co_return branches;
 }
 
 QCoro::Task<Json> SettingsFetcher::fetchList(const QString &path, const QString &key) {
@@ -102,7 +135,10 @@ QCoro::Task<Json> SettingsFetcher::fetchList(const QString &path, const QString 
         unexpected(where, data);
         co_return Json::array();
     }
-    if (!System().replace(stored, {row(*data)})) co_return Json::array();
+    if (!System().replace(stored, {row(*data)})) {
+        notStored(where);
+        co_return Json::array();
+    }
     co_return *data;
 }
 
@@ -148,6 +184,17 @@ QCoro::Task<Outcome> SystemApi::store() {
     co_await taxDone;
     co_await locationDone;
     co_await accountsDone;
+
+    // The counter cannot work without the business, the user's permissions,
+    // the taxes and the branches: a failure of one of them fails the
+    // download (its key keeps the rows of before), and the customers are
+    // not fetched. The other fetchers absorb their failures.
+    for (const SettingsFetcher *needed : {static_cast<const SettingsFetcher *>(&business),
+                                          static_cast<const SettingsFetcher *>(&permissions),
+                                          static_cast<const SettingsFetcher *>(&tax),
+                                          static_cast<const SettingsFetcher *>(&location)}) {
+        if (needed->failure()) co_return Outcome::failed(*needed->failure());
+    }
 
     CustomerApi customers;
     const Outcome outcome = co_await customers.get();

@@ -1,5 +1,6 @@
 #include "variations_api.h"
 #include "helpers/api_handler/api_error_handler.h"
+#include "locale/my_localizations.h"
 #include <QDebug>
 
 QString VariationsApi::firstPage() const { return endpoint("/variation?per_page=3000&not_for_selling=0"); }
@@ -23,7 +24,7 @@ QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &address
     auto body = r.reply->json();
     if (!body || !body->is_object() || !body->contains("data") || !(*body)["data"].is_array()) {
         qWarning().noquote() << "Catalogue page is not a variation list: Status" << r.reply->status;
-        out.outcome = Outcome::failed(QStringLiteral("The catalogue reply from the server is not valid"));
+        out.outcome = Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
         co_return out;
     }
     Json next = nullptr;

@@ -5,7 +5,6 @@
 #include "helpers/api_handler/api_error_handler.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
-#include "models/contact_model.h"
 #include "models/database.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -26,11 +25,36 @@ void wipeSales() {
     if (!r) qWarning().noquote() << "The sale tables were not emptied:" << r.error;
 }
 
+QString unreadable() { return translate(QStringLiteral("server_reply_unreadable")); }
+QString localDatabaseError() { return translate(QStringLiteral("local_database_error")); }
+
+// The catalogue download of the set-up. The stamp was moved to this sign-in
+// before it; when the download fails the earlier stamp (or none) is put back,
+// so the next sign-in does not take the old catalogue for a fresh one.
+QCoro::Task<Outcome> downloadCatalogue(const std::optional<QString> &lastSyncRef) {
+    const std::optional<QString> lastSync = lastSyncRef;  // copied before the first suspension
+    Variations variations;
+    const Outcome catalogue = co_await variations.refresh();
+    if (!catalogue.ok) System().restoreProductLastSync(lastSync);
+    co_return catalogue;
+}
+
 // The set-up after login for the access token just received. Every database
 // call runs on the one connection in the order issued, so the steps that are
 // not waited for still take effect in this order.
+//
+// Nothing stored is deleted before its replacement has arrived: the settings
+// download replaces each key when its fetch succeeds, the customer download
+// replaces the customers once the whole list is in, and the catalogue is
+// replaced once all its pages are in. A failure of anything the counter
+// cannot work without ends the set-up with the text to show; the detail is
+// in the developer log.
 QCoro::Task<Outcome> setUp(const QString &accessToken) {
     const QString token = accessToken;  // copied before the first suspension
+    if (token.isEmpty()) {
+        qWarning().noquote() << "The sign-in reply carries no access token";
+        co_return Outcome::failed(unreadable());
+    }
 
     // 1-2. The preferences need no opening; fetch the user with the new token.
     User userApi;
@@ -38,13 +62,13 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
     if (!fetched.user) {
         const HttpFailure failure = fetched.failure.value_or(HttpFailure{});
         qWarning().noquote() << "The user fetch failed:" << failure.message;
-        co_return Outcome::failed(ApiErrorHandler::getMessage(failure));
+        co_return Outcome::failed(ApiErrorHandler::userMessage(failure));
     }
     const Json user = *fetched.user;
     const std::optional<qint64> id = jsonInt(user, "id");
     if (!id || *id <= 0 || *id > std::numeric_limits<int>::max()) {
         qWarning().noquote() << "The user record from the server has no usable id";
-        co_return Outcome::failed(QString());
+        co_return Outcome::failed(unreadable());
     }
     const int userId = int(*id);
 
@@ -52,19 +76,21 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
     // shared connection moves to the user's own file.
     setCurrentUserId(userId);
     Preferences::setInt(kUserId, userId);
-    if (!DbProvider().initializeDatabase(userId).isOpen())
-        co_return Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
+    if (!DbProvider().initializeDatabase(userId).isOpen()) {
+        qWarning().noquote() << "The local database cannot be opened:" << DbProvider::lastError();
+        co_return Outcome::failed(localDatabaseError());
+    }
 
-    // 6-7. The last catalogue download, read before the settings are emptied.
+    // 6-7. The last catalogue download.
     const std::optional<QString> lastSync = System().getProductLastSync();
     const QDateTime now = QDateTime::currentDateTime();
 
-    // 8-11. Fresh settings and customers for this user.
-    System().empty();
-    Contact().emptyContact();
-    if (System().insertUserDetails(user) == 0)
-        co_return Outcome::failed(QStringLiteral("The user record cannot be stored: %1").arg(DbProvider::lastError()));
-    System().insertToken(token);
+    // 8-11. The user record and the token take the place of the earlier ones;
+    // the other settings and the customers stay until their replacements arrive.
+    if (!System().replaceUserDetails(user) || !System().replaceToken(token)) {
+        qWarning().noquote() << "The user record or the token cannot be stored:" << DbProvider::lastError();
+        co_return Outcome::failed(localDatabaseError());
+    }
 
     // 12-13. The settings download (with the customer download), then the stamp.
     const Outcome settings = co_await SystemApi::store();
@@ -77,16 +103,14 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
     if (prevUserId && storedUserId && *prevUserId == *storedUserId) {
         if (!LoginCubit::catalogueDue(lastSync, now)) co_return Outcome::success();
         if (!Helper::checkConnectivity()) co_return Outcome::success();
-        Variations variations;
-        const Outcome catalogue = co_await variations.refresh();
+        const Outcome catalogue = co_await downloadCatalogue(lastSync);
         if (!catalogue.ok) co_return catalogue;
         System().insertProductLastSyncDateTimeNow();
         wipeSales();
         co_return Outcome::success();
     }
     wipeSales();
-    Variations variations;
-    const Outcome catalogue = co_await variations.refresh();
+    const Outcome catalogue = co_await downloadCatalogue(lastSync);
     co_return catalogue;
 }
 }  // namespace
@@ -148,6 +172,33 @@ QCoro::Task<Outcome> LoginCubit::_loadAllData(const Json &signIn) {
     co_return outcome;
 }
 
+void LoginCubit::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    if (!closed_) emit busyChanged(busy);
+}
+
+std::optional<QString> LoginCubit::loginFailureText(const Api::LoginResult &login) {
+    if (login.failure) {
+        const HttpFailure &failure = *login.failure;
+        // A refusal is a refusal whatever its body.
+        if (failure.reply && failure.reply->status == 401) return std::nullopt;
+        if (!failure.reply && !Helper::checkConnectivity()) return translate(QStringLiteral("check_connectivity"));
+        if (failure.reply && !failure.reply->ok()) {
+            qWarning().noquote() << "The sign-in reply is not JSON, status" << failure.reply->status;
+            return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, failure.reply});
+        }
+        return ApiErrorHandler::userMessage(failure);
+    }
+    const Json &result = login.result ? *login.result : Json(nullptr);
+    if (result.is_object()) return std::nullopt;  // accepted or refused: the caller tells which
+    // Another status than 200 or 401: its own message, not a refusal.
+    const int status = login.reply ? login.reply->status : 0;
+    qWarning().noquote() << "The sign-in was answered with status" << status;
+    if (!login.reply) return translate(QStringLiteral("something_went_wrong"));
+    return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, login.reply});
+}
+
 QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm) {
     if (busy_ || closed_) co_return;  // one sign-in at a time
     const std::function<bool()> validate = validateForm;
@@ -158,22 +209,30 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
         co_return;
     }
     if (!_validateOnData(validate)) co_return;
+    if (!Config::isConfigured()) {
+        // Without a server address and client secret no sign-in can succeed:
+        // say so, and where the settings file goes, instead of asking the server.
+        qWarning().noquote() << "No server is configured; settings file:" << Config::settingsFile();
+        // The path runs left to right inside a right-to-left text too.
+        const QString path = QChar(0x2066) + Config::settingsFile() + QChar(0x2069);
+        emitState(LoginError{translate(QStringLiteral("server_not_configured")).arg(path)});
+        co_return;
+    }
 
-    busy_ = true;
+    setBusy(true);
     const Api::LoginResult login = co_await _makeALogin();
     if (!self || closed_) co_return;
-    if (login.failure) {
-        // No reply, or a reply that is not JSON: say why, keep the form.
-        busy_ = false;
-        if (!Helper::checkConnectivity()) emitState(LoginError{translate(QStringLiteral("check_connectivity"))});
-        else emitState(LoginError{ApiErrorHandler::getMessage(*login.failure)});
+    if (const std::optional<QString> failure = loginFailureText(login)) {
+        // No usable reply: say why, keep the form.
+        setBusy(false);
+        emitState(LoginError{*failure});
         co_return;
     }
     const Json &result = login.result ? *login.result : Json(nullptr);
     const bool accepted = result.is_object() && result.contains("success") && result["success"].is_boolean() &&
                           result["success"].get<bool>();
     if (!accepted) {
-        busy_ = false;
+        setBusy(false);
         emitState(LoginFailed{});
         co_return;
     }
@@ -184,7 +243,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     const Outcome setUpDone = co_await _loadAllData(signIn);
     if (!self || closed_) co_return;
     if (!setUpDone.ok) {
-        busy_ = false;
+        setBusy(false);
         emitState(LoginError{setUpDone.error.isEmpty() ? translate(QStringLiteral("something_went_wrong"))
                                                        : setUpDone.error});
         co_return;

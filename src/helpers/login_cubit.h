@@ -59,7 +59,8 @@ public:
     QCoro::Task<> checkOnLogin(const std::function<bool()> &validateForm = {});
     // The register button: the back end's registration page in the browser.
     QCoro::Task<> registerBusiness();
-    // Whether a sign-in (with its set-up) is under way.
+    // Whether a sign-in (with its set-up) is under way: from the token
+    // request until the set-up has ended (busyChanged tells).
     bool isBusy() const { return busy_; }
     // Ends the holder: later work publishes nothing.
     void close();
@@ -70,11 +71,19 @@ public:
     static constexpr int catalogueStaleHours = 11;
     static bool catalogueDue(const std::optional<QString> &lastSync, const QDateTime &now);
 
+    // The text for a sign-in that gave no usable answer (nothing when the
+    // server accepted or refused the credentials): only a 401 is a refusal;
+    // any other status shows its mapped message, a reply that cannot be read
+    // a translated text (its detail goes to the developer log).
+    static std::optional<QString> loginFailureText(const Api::LoginResult &login);
+
 signals:
     void stateChanged();
+    void busyChanged(bool busy);
 
 private:
     void emitState(LoginState state);
+    void setBusy(bool busy);
     bool _checkInternetConnectivity();
     bool _validateOnData(const std::function<bool()> &validateForm);
     QCoro::Task<Api::LoginResult> _makeALogin();

@@ -1,4 +1,5 @@
 #include "contact_model.h"
+#include "models/staging.h"
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,10 +108,13 @@ Json Contact::contactModel(const Json &record) {
     return row;
 }
 
-Outcome Contact::insertContact(const Json &contacts) {
+namespace {
+// Writes contacts into the table (the real one or a staging copy) with
+// INSERT OR REPLACE, all in one transaction.
+Outcome writeContacts(QSqlDatabase db, const QString &table, const Json &contacts) {
     Json rows = Json::array();
     if (contacts.is_array()) {
-        for (const Json &record : contacts) rows.push_back(contactModel(record));
+        for (const Json &record : contacts) rows.push_back(Contact::contactModel(record));
     } else if (contacts.is_object()) {
         if (!contactId(contacts)) return Outcome::failed(QStringLiteral("The contact has no usable id"));
         rows.push_back(contacts);
@@ -118,11 +122,10 @@ Outcome Contact::insertContact(const Json &contacts) {
         return Outcome::failed(QStringLiteral("Contacts to store must be a list of records or one row"));
     }
 
-    QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) return Outcome::failed(QStringLiteral("The local database is not available: ") + DbProvider::lastError());
     if (!db.transaction()) return Outcome::failed(db.lastError().text());
     QSqlQuery q(db);
-    q.prepare("INSERT OR REPLACE INTO contact (id, name, city, state, country, address_line_1, "
+    q.prepare("INSERT OR REPLACE INTO " + table + " (id, name, city, state, country, address_line_1, "
               "address_line_2, zip_code, mobile) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int skipped = 0;
     for (const Json &row : rows) {
@@ -151,6 +154,11 @@ Outcome Contact::insertContact(const Json &contacts) {
     if (skipped) qWarning().noquote() << "Skipped" << skipped << "contact record(s) without a usable id";
     return Outcome::success();
 }
+}  // namespace
+
+Outcome Contact::insertContact(const Json &contacts) {
+    return writeContacts(dbProvider.database(), QStringLiteral("contact"), contacts);
+}
 
 int Contact::emptyContact() {
     QSqlDatabase db = dbProvider.database();
@@ -158,4 +166,23 @@ int Contact::emptyContact() {
     QSqlQuery q(db);
     if (!q.exec("DELETE FROM contact")) return 0;
     return q.numRowsAffected();
+}
+
+ContactStaging::ContactStaging(QSqlDatabase db)
+    : tables_(std::make_unique<StagingTables>(std::move(db), QStringList{QStringLiteral("contact")})) {}
+
+ContactStaging::~ContactStaging() = default;
+
+bool ContactStaging::create(QString *error) { return tables_->create(error); }
+
+Outcome ContactStaging::add(const Json &records) {
+    return writeContacts(tables_->db(), StagingTables::copyOf(QStringLiteral("contact")), records);
+}
+
+Outcome ContactStaging::publish() {
+    QStringList columns;
+    for (size_t i = 1; i < std::size(kColumns); ++i) columns << QString::fromLatin1(kColumns[i]);
+    QString error;
+    if (tables_->publish({{QStringLiteral("contact"), columns.join(", "), true}}, &error)) return Outcome::success();
+    return Outcome::failed(error);
 }

@@ -2,9 +2,10 @@
 #include "apis/api.h"
 #include "json.h"
 #include "models/database.h"
+#include <memory>
 
-// The local customer table "contact": filled by the customer download and by
-// customer creation, emptied at each login, read by the counter screens.
+// The local customer table "contact": replaced by the customer download,
+// added to by customer creation, read by the counter screens.
 // A contact row is the map {id, name, city, state, country, address_line_1,
 // address_line_2, zip_code, mobile}; its id is the server's contact id.
 class Contact {
@@ -34,4 +35,21 @@ public:
 
     // Deletes every row; the number deleted (0 on failure).
     int emptyContact();
+};
+
+// The pages of one customer download, kept beside "contact" until the whole
+// list has arrived; publish() then replaces the table in one transaction. The
+// copy lives on the connection it was made on and goes with the object, so a
+// download that fails or stops leaves the customers of before.
+class ContactStaging {
+public:
+    explicit ContactStaging(QSqlDatabase db);
+    ~ContactStaging();
+    bool create(QString *error);
+    // One page of server contact records (as Contact::insertContact takes them).
+    Outcome add(const Json &records);
+    Outcome publish();
+
+private:
+    std::unique_ptr<class StagingTables> tables_;
 };

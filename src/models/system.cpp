@@ -110,6 +110,19 @@ qint64 System::insertToken(const QString &token) {
 
 qint64 System::insertUserDetails(const Json &user) { return insert("loggedInUser", dumpJson(user)); }
 
+bool System::replaceToken(const QString &token) {
+    const QString protectedToken = TokenProtection::protect(token);
+    if (protectedToken.isEmpty()) {
+        qWarning() << "Cannot protect the access token; it is not stored";
+        return false;
+    }
+    return replace("token", {Row{std::nullopt, protectedToken}});
+}
+
+bool System::replaceUserDetails(const Json &user) {
+    return replace("loggedInUser", {Row{std::nullopt, dumpJson(user)}});
+}
+
 int System::empty() {
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) return 0;
@@ -169,6 +182,12 @@ void System::insertProductLastSyncDateTimeNow() {
     q.addBindValue(QStringLiteral("product_last_sync"));
     if (q.exec() && q.numRowsAffected() > 0) return;
     insert("product_last_sync", now);
+}
+
+bool System::restoreProductLastSync(const std::optional<QString> &stamp) {
+    QList<Row> rows;
+    if (stamp) rows.push_back(Row{std::nullopt, *stamp});
+    return replace("product_last_sync", rows);
 }
 
 std::optional<QString> System::callLogLastSyncDateTime() { return firstValue("call_logs_last_sync"); }

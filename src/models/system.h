@@ -40,6 +40,10 @@ public:
     std::optional<QString> getToken();
     qint64 insertToken(const QString &token);
     qint64 insertUserDetails(const Json &user);
+    // The same, replacing the rows of the key (the set-up after login keeps
+    // the other settings until their replacements arrive). False on failure.
+    bool replaceToken(const QString &token);
+    bool replaceUserDetails(const Json &user);
     int empty();
 
     Json getPermission();
@@ -51,6 +55,9 @@ public:
 
     std::optional<QString> getProductLastSync();
     void insertProductLastSyncDateTimeNow();
+    // Puts back a stamp read earlier (none: removes the stamp), after a
+    // catalogue download that failed.
+    bool restoreProductLastSync(const std::optional<QString> &stamp);
     std::optional<QString> callLogLastSyncDateTime();
 
     // Fetches the user's permissions again; the stored list changes only when

@@ -1,5 +1,7 @@
 #include "variations.h"
 #include "apis/variations_api.h"
+#include "locale/my_localizations.h"
+#include "models/staging.h"
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
@@ -9,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,7 +30,6 @@ const char *const kStockColumns = "product_id, variation_id, location_id, qty_av
 const char *const kLocationColumns = "product_id, location_id";
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
 
-QString stagingName(const QString &table) { return "staging_" + table; }
 
 QVariant nullValue() { return QVariant(QMetaType(QMetaType::Int)); }
 
@@ -83,8 +85,6 @@ QString recordProblem(const Json &r) {
         if (!member(r, list).is_array()) return QStringLiteral("%1 is not a list").arg(list);
     for (const Json &g : r["selling_price_group"])
         if (!g.is_object()) return QStringLiteral("a selling_price_group entry is not an object");
-    for (const Json &l : r["product_locations"])
-        if (!l.is_object() || !l.contains("id")) return QStringLiteral("a product location has no id");
     for (const Json &d : r["variation_location_details"])
         if (!d.is_object() || !quantity(member(d, "qty_available")))
             return QStringLiteral("a qty_available is not a number");
@@ -122,23 +122,14 @@ bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()>
     return true;
 }
 
-// The three staging tables of one download, on the connection that the
-// download writes to; they are dropped when the download ends either way.
+// The staging copies of the three tables for one download, on the
+// connection that the download writes to.
 class Staging {
 public:
-    explicit Staging(QSqlDatabase db) : db_(std::move(db)) {}
-    ~Staging() { drop(); }
+    explicit Staging(QSqlDatabase db)
+        : db_(db), tables_(std::move(db), {kTables[0], kTables[1], kTables[2]}) {}
 
-    bool create(QString *error) {
-        drop();
-        for (const char *table : kTables) {
-            QString sql = DbProvider::createStatement(table);
-            sql.replace(0, QStringLiteral("CREATE TABLE %1 ").arg(table).size(),
-                        QStringLiteral("CREATE TEMP TABLE %1 ").arg(stagingName(table)));
-            if (!exec(db_, sql, error)) return false;
-        }
-        return true;
-    }
+    bool create(QString *error) { return tables_.create(error); }
 
     // One page in one transaction: each record's product_locations rows (for
     // the first record of a product on this page), its stock rows and its row.
@@ -149,50 +140,48 @@ public:
             const QString problem = recordProblem(r);
             if (!problem.isEmpty()) {
                 qWarning().noquote() << "Catalogue record" << index << "of page" << pageNo << "rejected:" << problem;
-                *error = QStringLiteral("The catalogue from the server holds a record that cannot be read "
-                                        "(page %1, record %2: %3)").arg(pageNo).arg(index).arg(problem);
+                *error = translate(QStringLiteral("server_reply_unreadable"));
                 return false;
             }
         }
-        return inTransaction(db_, error, [&] { return insertPage(products, error); });
+        if (inTransaction(db_, error, [&] { return insertPage(products, error); })) return true;
+        qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
+        *error = translate(QStringLiteral("local_database_error"));
+        return false;
     }
 
     // Replaces the three catalogue tables with the staged rows, in one transaction.
     bool publish(QString *error) {
-        const QString variationCols = variationColumns().join(", ");
-        const QStringList steps{
-            "DELETE FROM variations", "DELETE FROM variations_location_details", "DELETE FROM product_locations",
-            QStringLiteral("INSERT INTO variations (%1) SELECT %1 FROM temp.%2 ORDER BY id")
-                .arg(variationCols, stagingName("variations")),
-            QStringLiteral("INSERT INTO variations_location_details (%1) SELECT %1 FROM temp.%2 ORDER BY id")
-                .arg(kStockColumns, stagingName("variations_location_details")),
-            QStringLiteral("INSERT INTO product_locations (%1) SELECT %1 FROM temp.%2 ORDER BY id")
-                .arg(kLocationColumns, stagingName("product_locations")),
-        };
-        return inTransaction(db_, error, [&] {
-            for (const QString &s : steps)
-                if (!exec(db_, s, error)) return false;
-            return true;
-        });
+        return tables_.publish({{"variations", variationColumns().join(", ")},
+                                {"variations_location_details", kStockColumns},
+                                {"product_locations", kLocationColumns}},
+                               error);
     }
 
 private:
     bool insertPage(const Json &products, QString *error) {
         QSqlQuery location(db_), stock(db_), variation(db_);
-        location.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (?, ?)")
-                             .arg(stagingName("product_locations"), kLocationColumns));
-        stock.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (?, ?, ?, ?)")
-                          .arg(stagingName("variations_location_details"), kStockColumns));
+        location.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?)")
+                             .arg(StagingTables::copyOf("product_locations"), kLocationColumns));
+        stock.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?)")
+                          .arg(StagingTables::copyOf("variations_location_details"), kStockColumns));
         QStringList marks;
         for (int i = 0; i < variationColumns().size(); ++i) marks << "?";
-        variation.prepare(QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (%3)")
-                              .arg(stagingName("variations"), variationColumns().join(", "), marks.join(", ")));
+        variation.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(StagingTables::copyOf("variations"), variationColumns().join(", "), marks.join(", ")));
         QSet<QString> productsSeen;  // product ids of this page, by their JSON text
+        int locationsWithoutId = 0;
         for (const Json &r : products) {
             const Json &productId = member(r, "product_id");
             const QString productKey = qs(productId.dump());
             if (!productsSeen.contains(productKey)) {
                 for (const Json &l : r["product_locations"]) {
+                    // Only the branch id is read: an entry without one names no
+                    // branch and is left out, the rest of the record is kept.
+                    if (!l.is_object() || member(l, "id").is_null()) {
+                        ++locationsWithoutId;
+                        continue;
+                    }
                     location.bindValue(0, sqlValue(productId));
                     location.bindValue(1, sqlValue(l["id"]));
                     if (!exec(location, error)) return false;
@@ -223,16 +212,13 @@ private:
             }
             if (!exec(variation, error)) return false;
         }
+        if (locationsWithoutId)
+            qWarning().noquote() << "Catalogue: skipped" << locationsWithoutId << "product location(s) without an id";
         return true;
     }
 
-    // Also removes what an interrupted earlier run may have left.
-    void drop() {
-        if (!db_.isOpen()) return;
-        for (const char *table : kTables) QSqlQuery(db_).exec("DROP TABLE IF EXISTS temp." + stagingName(table));
-    }
-
     QSqlDatabase db_;
+    StagingTables tables_;
 };
 
 // The download in progress; later callers wait for its outcome.
@@ -244,7 +230,11 @@ signals:
     void finished();
 };
 
-std::shared_ptr<RunningDownload> g_running;
+// The running download of each user (by database): a refresh joins only a
+// download of its own user.
+std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
+
+const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
 }  // namespace
 
@@ -275,51 +265,62 @@ QString Variations::likeLiteral(const QString &text) {
 }
 
 QCoro::Task<Outcome> Variations::refresh() {
-    if (g_running) {
-        const std::shared_ptr<RunningDownload> running = g_running;
+    const std::optional<int> user = currentUserId();
+    if (auto it = g_running.find(user); it != g_running.end()) {
+        const std::shared_ptr<RunningDownload> running = it->second;
         co_await qCoro(running.get(), &RunningDownload::finished);
         co_return running->outcome;
     }
     const auto running = std::make_shared<RunningDownload>();
-    g_running = running;
+    g_running[user] = running;
     Outcome outcome = co_await store();
     running->outcome = outcome;
-    g_running.reset();
+    g_running.erase(user);
     emit running->finished();
     co_return outcome;
 }
 
 QCoro::Task<Outcome> Variations::store() {
-    // The whole download goes to the file that was current when it started.
+    // The whole download belongs to the user (and file) current when it
+    // started. When another user signs in meanwhile it stops: its pages would
+    // be asked for with that user's token and written into this file.
+    const std::optional<int> owner = currentUserId();
     QSqlDatabase db = dbProvider.database();
-    if (!db.isOpen())
-        co_return Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
+    if (!db.isOpen()) {
+        qWarning().noquote() << "The local database cannot be opened:" << DbProvider::lastError();
+        co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
+    }
     Staging staging(db);
     QString error;
     if (!staging.create(&error)) {
         qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
-        co_return Outcome::failed(QStringLiteral("The catalogue cannot be stored: %1").arg(error));
+        co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
     VariationsApi api;
     QString address = api.firstPage();
     for (int pageNo = 1;; ++pageNo) {
+        if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         VariationsApi::PageResult result = co_await api.get(address);
+        if (currentUserId() != owner) {
+            qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
+            co_return Outcome::failed(kUserChanged);
+        }
         if (!result.outcome.ok) {
             qWarning().noquote() << "Catalogue download failed at page" << pageNo << ":" << result.outcome.error;
             co_return result.outcome;
         }
-        if (!db.isOpen()) co_return Outcome::failed(QStringLiteral("The local database was closed during the download"));
-        if (!staging.writePage(result.page["products"], pageNo, &error)) {
-            qWarning().noquote() << "Catalogue page" << pageNo << "not stored:" << error;
-            co_return Outcome::failed(error);
+        if (!db.isOpen()) {
+            qWarning().noquote() << "The local database was closed during the catalogue download";
+            co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
+        if (!staging.writePage(result.page["products"], pageNo, &error)) co_return Outcome::failed(error);
         const Json &next = result.page["nextLink"];
         if (next.is_null()) break;
         address = VariationsApi::pageAddress(qs(next.get<std::string>()), QUrl(address)).toString();
     }
     if (!staging.publish(&error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;
-        co_return Outcome::failed(QStringLiteral("The catalogue cannot be stored: %1").arg(error));
+        co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
     co_return Outcome::success();
 }

@@ -27,10 +27,12 @@ public:
 
     DbProvider dbProvider;
 
-    // Downloads the whole catalogue and replaces the local one. Only one
-    // download runs at a time: a caller that comes while one is running waits
-    // for it and gets its outcome. On failure the previous catalogue stays
-    // as it was. The caller stamps "product_last_sync" after a success.
+    // Downloads the whole catalogue and replaces the local one. One download
+    // runs at a time per user: a caller that comes while the current user's
+    // download runs waits for it and gets its outcome. A download belongs to
+    // the user (and file) it started for and stops, failing, when another
+    // user signs in. On failure the previous catalogue stays as it was. The
+    // caller stamps "product_last_sync" after a success.
     QCoro::Task<Outcome> refresh();
 
     // Empties the three catalogue tables (in one transaction).

@@ -152,7 +152,10 @@ void Splash::applySizes() {
     content_->setFixedWidth(available > 1200 ? 1200 : qRound(available * 0.9));
     badge_->setIconSize(wide ? 100 : 80);
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.headlineMedium, t.onPrimary, wide ? 44 : 36, 900, 0).applyTo(title_);
+    // Bold (700); the style builder's table would turn 700 into 600.
+    TextStyle title = AppTheme::getTextStyle(t.textTheme.headlineMedium, t.onPrimary, wide ? 44 : 36, 700, 0);
+    title.fontWeight = 700;
+    title.applyTo(title_);
     const TextStyle label = AppTheme::getTextStyle(t.textTheme.titleLarge, std::nullopt, wide ? 18 : 16, 700, 0.15);
     const int icon = wide ? 24 : 20;
     login_->setFont(label.font());

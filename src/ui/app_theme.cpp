@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
@@ -38,11 +39,38 @@ void TextStyle::applyTo(QWidget *widget) const {
     widget->setPalette(p);
 }
 
-QString AppTheme::fontFamily() { return QStringLiteral("Noto Sans"); }
+QString AppTheme::fontFamily() { return QStringLiteral("Cairo"); }
 
 QStringList AppTheme::fontFamilies() {
-    return {fontFamily(), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Bengali"),
+    // Cairo draws Latin and Arabic; Noto Sans takes the scripts it lacks.
+    return {fontFamily(), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
             QStringLiteral("Noto Sans Myanmar")};
+}
+
+namespace {
+// Keeps a field's font at the hint size while the field is empty (when the
+// hint shows) and at the field's own size once something is typed.
+class HintSize : public QObject {
+public:
+    static constexpr const char *name = "hintSize";
+    HintSize(QLineEdit *field, double hintSize) : QObject(field), field_(field), textFont_(field->font()) {
+        setObjectName(QLatin1String(name));
+        hintFont_ = textFont_;
+        hintFont_.setPixelSize(qMax(1, qRound(hintSize)));
+        connect(field, &QLineEdit::textChanged, this, &HintSize::update);
+        update();
+    }
+
+private:
+    void update() { field_->setFont(field_->text().isEmpty() ? hintFont_ : textFont_); }
+    QLineEdit *field_;
+    QFont textFont_, hintFont_;
+};
+}  // namespace
+
+void AppTheme::applyHintStyle(QLineEdit *field) {
+    if (!field || field->findChild<QObject *>(QLatin1String(HintSize::name), Qt::FindDirectChildrenOnly)) return;
+    new HintSize(field, lightTheme().hintSize);
 }
 
 void AppTheme::loadFonts() {

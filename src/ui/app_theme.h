@@ -6,6 +6,7 @@
 #include <optional>
 
 class QApplication;
+class QLineEdit;
 class QWidget;
 
 // One text style: family, colour, size in logical pixels, weight on the
@@ -58,10 +59,13 @@ public:
     static const TextTheme &lightTextTheme();
     static const CustomAppTheme &lightCustomAppTheme();
 
-    // The font the theme is drawn in: Noto Sans (SIL Open Font License), with
-    // its Arabic, Bengali and Myanmar companions, in place of Cairo.
+    // The font the theme is drawn in: Cairo (SIL Open Font License), with
+    // Noto Sans and its Bengali and Myanmar companions for the scripts Cairo lacks.
     static QString fontFamily();
     static QStringList fontFamilies();
+    // The theme's hint text on a field: the hint size (15) while the field is
+    // empty; the typed text keeps the field's own size.
+    static void applyHintStyle(QLineEdit *field);
     // Registers the bundled font files (once).
     static void loadFonts();
     // Style, palette, font and style sheet of the whole application.

@@ -13,8 +13,9 @@ QPushButton *bottomBarMenu(QWidget *context, const QString &routeName, const QSt
     button->setCursor(Qt::PointingHandCursor);
     const TextStyle style = AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.bodyLarge, kBarColor);
     button->setFont(style.font());
+    // The label sits 4 pixels in from the button's left edge.
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: none;"
-                                         " border-radius: 4px; padding: 8px 20px 8px 24px; }"
+                                         " border-radius: 4px; padding: 8px 20px 8px 4px; }"
                                          "QPushButton:hover { background: #EEF3F1; }")
                               .arg(kBarColor.name()));
     QPointer<QWidget> owner(context);

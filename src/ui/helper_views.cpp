@@ -73,7 +73,9 @@ QWidget *loadingIndicator(QWidget *parent) {
 }
 
 QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *parent) {
-    numbers.removeIf([](const QString &n) { return n == QLatin1String("null"); });
+    // Absent numbers (null or blank) go, as does the text "null" that an absent
+    // number becomes on its way through JSON.
+    numbers.removeIf([](const QString &n) { return n.trimmed().isEmpty() || n == QLatin1String("null"); });
     const bool call = kind == QLatin1String("call");
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("callDropdown"));

@@ -33,8 +33,9 @@ namespace HelperViews {
 QWidget *noDataWidget(QWidget *parent = nullptr);
 // A spinner on a raised, rounded card, centred.
 QWidget *loadingIndicator(QWidget *parent = nullptr);
-// A menu button over a contact's numbers: entries whose text is "null" are
-// removed from the list first (the caller's list changes). kind "call" shows a
+// A menu button over a contact's numbers: absent entries (null or blank
+// texts) and entries whose text is "null" are removed from the list first
+// (the caller's list changes). kind "call" shows a
 // telephone in the primary colour and opens a "tel:" link; "whatsApp" shows a
 // green chat icon and opens a click-to-chat link; any other kind opens nothing.
 QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *parent = nullptr);

@@ -3,6 +3,13 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -24,10 +31,14 @@ public:
         if (!w) return;
         const int maxWidth = qMin(480, qMax(160, w->width() - 48));
         setMaximumWidth(maxWidth);
-        adjustSize();
-        const QSize s = sizeHint().boundedTo(QSize(maxWidth, w->height()));
-        resize(s.width(), heightForWidth(s.width()) > 0 ? heightForWidth(s.width()) : s.height());
-        move((w->width() - width()) / 2, w->height() - height() - 72);
+        ensurePolished();  // the style sheet's padding counts in the sizes below
+        // As wide as the text on one line, up to the most; then as high as the wrapped text.
+        const int padding = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + qMax(48, padding);
+        const int width = qBound(qMin(160, maxWidth), oneLine, maxWidth);
+        const int height = heightForWidth(width);
+        resize(width, height > 0 ? height : sizeHint().height());
+        move(Toast::freePlace(w, size(), this));
         raise();
     }
 
@@ -70,3 +81,41 @@ void Toast::error(QWidget *context, const QString &text, double fontSize) {
 }
 
 QLabel *Toast::current() { return g_current; }
+
+QPoint Toast::freePlace(QWidget *window, const QSize &size, const QWidget *except) {
+    // The controls of the window as they are seen (hidden pages and parts
+    // scrolled out of view do not count).
+    QList<QRect> controls;
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (c == except || !c->isVisible() || c->window() != window) continue;
+        if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
+            !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QTextEdit *>(c) && !qobject_cast<QPlainTextEdit *>(c) &&
+            !qobject_cast<QAbstractSlider *>(c))
+            continue;
+        const QRect seen = c->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        controls << QRect(c->mapTo(window, seen.topLeft()), seen.size());
+    }
+    auto overlap = [&](const QRect &r) {
+        qint64 area = 0;
+        for (const QRect &c : std::as_const(controls)) {
+            const QRect i = r.intersected(c);
+            if (!i.isEmpty()) area += qint64(i.width()) * i.height();
+        }
+        return area;
+    };
+    const int x = (window->width() - size.width()) / 2;
+    const int bottom = window->height() - size.height() - 72;
+    // Near the bottom as usual; otherwise the free place closest to it, going
+    // up; otherwise where it hides the least.
+    QPoint best(x, qMax(0, bottom));
+    qint64 bestOverlap = overlap(QRect(best, size));
+    for (int y = bottom; y >= 8 && bestOverlap > 0; y -= 8) {
+        const qint64 o = overlap(QRect(QPoint(x, y), size));
+        if (o < bestOverlap) {
+            bestOverlap = o;
+            best = QPoint(x, y);
+        }
+    }
+    return best;
+}

@@ -6,8 +6,9 @@
 class QWidget;
 
 // A short message near the bottom of the window that goes away by itself
-// (after 3 seconds unless the style says otherwise) or on a click. One toast
-// at a time: a new one replaces the one shown.
+// (after 3 seconds unless the style says otherwise) or on a click; it is
+// placed where it hides no control. One toast at a time: a new one replaces
+// the one shown.
 class Toast {
 public:
     static constexpr int displayMs = 3000;
@@ -25,4 +26,8 @@ public:
     static void error(QWidget *context, const QString &text, double fontSize = 18);
     // The toast on screen (null when none is shown).
     static QLabel *current();
+    // Where a toast of that size goes on the window: centred near the bottom,
+    // or, when a control (button, field, ...) is shown there, the nearest
+    // place above that hides none.
+    static QPoint freePlace(QWidget *window, const QSize &size, const QWidget *except = nullptr);
 };

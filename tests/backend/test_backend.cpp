@@ -223,8 +223,8 @@ Response TestBackend::dispatch(Request &req) {
 }
 
 void TestBackend::write(QTcpSocket *socket, const Response &r, int truncateBodyAt) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
-                     (r.reason.isEmpty() ? standardReason(r.status) : r.reason) + "\r\n";
+    const QByteArray reason = r.noReason ? QByteArray() : r.reason.isEmpty() ? standardReason(r.status) : r.reason;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason + "\r\n";
     if (!r.contentType.isEmpty()) out += "Content-Type: " + r.contentType + "\r\n";
     for (const auto &[k, v] : r.headers) out += k + ": " + v + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
@@ -305,6 +305,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         }
         if (applied && applied->status) r.status = applied->status;
         if (applied && !applied->reason.isEmpty()) r.reason = applied->reason;
+        if (applied && applied->noReason) r.noReason = true;
         write(sock, r, applied ? applied->truncateBodyAt : -1);
     };
 

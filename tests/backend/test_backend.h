@@ -41,6 +41,7 @@ struct Response {
     QByteArray body;
     QByteArray contentType = "application/json";
     QByteArray reason;  // empty: the standard phrase
+    bool noReason = false;  // a status line without any phrase, as HTTP/2 has none
     HeaderList headers;
 
     static Response json(const Json &j, int status = 200);
@@ -55,6 +56,7 @@ struct Override {
     Body body = Body::Handler;
     Json json;                 // Body::Json
     QByteArray reason;
+    bool noReason = false;     // send the status line without a reason phrase
     int delayMs = 0;           // answer late
     bool drop = false;         // close the connection without an answer
     int skip = 0;              // let this many matching requests through first

@@ -6,6 +6,7 @@
 #include "apis/user.h"
 #include "config.h"
 #include <QCoroTask>
+#include <QFile>
 #include <QTest>
 
 class ApiTest : public QObject {
@@ -49,6 +50,44 @@ private slots:
         QCOMPARE(Config::baseUrl, QString("https://pos.example.org"));
         QCOMPARE(Config().clientId, QString("21"));
         QCOMPARE(Config().clientSecret, QString("abc"));
+        QVERIFY(Config::isConfigured());
+        QCOMPARE(Config::settingsFile(), path);
+    }
+
+    // The settings file as people write it: a secret holding ";" or "#" is
+    // read whole, quoted or not; comment lines and other sections are skipped.
+    void settingsFileValues_data() {
+        QTest::addColumn<QByteArray>("text");  // empty: no file at all
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("configured");
+        const QByteArray url = "[server]\nbase_url=https://pos.example.org\n";
+        QTest::newRow("plain") << url + "client_secret=Abc123" << "Abc123" << true;
+        QTest::newRow("semicolon and hash") << url + "client_secret=ab;cd#ef" << "ab;cd#ef" << true;
+        QTest::newRow("quoted, blanks kept") << url + "client_secret = \" ab;c #d \"  " << " ab;c #d " << true;
+        QTest::newRow("quoted with escapes") << url + "client_secret=\"a\\\"b\\\\c\"" << "a\"b\\c" << true;
+        QTest::newRow("comments and other sections")
+            << "; the shop's server\n# written by hand\n[network]\nclient_secret=wrong\n" + url +
+                   "; client_secret=commented\nclient_secret=right\n[other]\nclient_secret=also wrong\n"
+            << "right" << true;
+        QTest::newRow("no secret") << url << "" << false;
+        QTest::newRow("no address") << QByteArray("[server]\nclient_secret=Abc123\n") << "Abc123" << false;
+        QTest::newRow("no file") << QByteArray() << "" << false;
+    }
+    void settingsFileValues() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, secret);
+        QFETCH(bool, configured);
+        Config::set("http://127.0.0.1:8080", "16", "");
+        const QString path = TestEnv::dir() + "/values-" + QTest::currentDataTag() + ".ini";
+        if (!text.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        Config::load(path);
+        QCOMPARE(Config().clientSecret, secret);
+        QCOMPARE(Config::isConfigured(), configured);
+        QCOMPARE(Config::settingsFile(), path);
     }
 
     void headers() {

@@ -7,6 +7,7 @@
 #include "models/product_model.h"
 #include "models/system.h"
 #include "models/variations.h"
+#include "locale/my_localizations.h"
 #include <QCoroTask>
 #include <QSqlQuery>
 #include <QTest>
@@ -226,18 +227,17 @@ private slots:
         QTest::newRow("server error") << 500 << int(B::Handler) << false << "" << "Internal Server Error";
         QTest::newRow("unauthorised") << 401 << int(B::Handler) << false << ""
                                       << "Failed to load data - status code: 401";
-        QTest::newRow("html page") << 0 << int(B::Html) << false << ""
-                                   << "The catalogue reply from the server is not valid";
-        QTest::newRow("malformed json") << 0 << int(B::Malformed) << false << ""
-                                        << "The catalogue reply from the server is not valid";
+        QTest::newRow("html page") << 0 << int(B::Html) << false << "" << "server_reply_unreadable";
+        QTest::newRow("malformed json") << 0 << int(B::Malformed) << false << "" << "server_reply_unreadable";
         QTest::newRow("dropped connection") << 0 << int(B::Handler) << true << ""
                                             << "Connection to API server failed due to internet connection";
+        // A record that cannot be read: the translated text is shown, the log says which and why.
         QTest::newRow("record without stock list") << 0 << int(B::Json) << false << "variation_location_details"
-                                                   << "variation_location_details is not a list";
+                                                   << "server_reply_unreadable|variation_location_details is not a list";
         QTest::newRow("record with a number as name") << 0 << int(B::Json) << false << "product_name"
-                                                      << "product_name is not a text";
+                                                      << "server_reply_unreadable|product_name is not a text";
         QTest::newRow("stock that is not a number") << 0 << int(B::Json) << false << "qty_available"
-                                                    << "qty_available is not a number";
+                                                    << "server_reply_unreadable|a qty_available is not a number";
     }
     void failedPageKeepsCatalogue() {
         QFETCH(int, status);
@@ -270,9 +270,15 @@ private slots:
         b.clearLog();
         QTest::qWait(2);  // a new stamp would differ from the old one
 
+        // "key|logged": the translated text of the key, and a warning naming the problem.
+        const QStringList parts = error.split('|');
+        const QString shown = parts[0].contains(' ') ? parts[0] : translate(parts[0]);
+        if (parts.size() > 1)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue record 2 of page 3 rejected: " +
+                                                                  QRegularExpression::escape(parts[1])));
         const Outcome outcome = refreshAsCaller();
         QVERIFY(!outcome.ok);
-        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QCOMPARE(outcome.error, shown);
         QStringList asked;  // nothing is asked after the failing page
         for (const auto &r : b.requests("GET", kVariationPath))
             if (!asked.contains(r.queryValue("page"))) asked << r.queryValue("page");
@@ -291,6 +297,63 @@ private slots:
         QVERIFY(refreshAsCaller().ok);
         QCOMPARE(scalar("SELECT product_name FROM variations WHERE sub_sku = 'AB%1'").toString(),
                  QString("Renamed On Server"));
+    }
+
+    // A product location without an id names no branch: that entry is left
+    // out with a warning, the record and the rest of the page are stored.
+    void productLocationWithoutId() {
+        Json &recs = records();
+        recs = Json::array({record(901, 9011, 1, Json::array({1, 2}), Json::array({Json::array({1, "4.0000"})})),
+                            record(902, 9021, 1, Json::array({3}), Json::array())});
+        recs[0]["product_locations"].push_back(Json{{"business_id", 1}, {"name", "no id"}});
+        recs[0]["product_locations"].push_back(Json{{"id", nullptr}});
+        recs[0]["product_locations"].push_back("3");
+        QTest::ignoreMessage(QtWarningMsg, "Catalogue: skipped 3 product location(s) without an id");
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(count("variations"), 2);
+        QCOMPARE(count("variations_location_details"), 1);
+        QCOMPARE(scalar("SELECT group_concat(product_id || ':' || location_id, ' ') FROM "
+                        "(SELECT * FROM product_locations ORDER BY id)").toString(),
+                 QString("901:1 901:2 902:3"));
+        QCOMPARE(Variations().get(2, 1).rows.size(), size_t(1));
+    }
+
+    // Two users' downloads: user B's refresh while user A's runs is B's own,
+    // into B's file with B's token; A's stops when B signs in and A's file
+    // keeps its catalogue.
+    void twoUsersDownloads() {
+        auto &b = TestEnv::backend();
+        QVERIFY(refreshAsCaller().ok);  // user 1's catalogue of before
+        const int userOneRows = count("variations");
+        const QString tokenOne = Api::storedToken();
+        records().erase(records().begin(), records().begin() + 10);
+        backend::Override slow;
+        slow.delayMs = 800;
+        slow.times = 1;
+        b.setOverride("GET", kVariationPath, slow);
+        b.clearLog();
+
+        Variations forOne;
+        auto downloadOne = forOne.refresh();
+        QTRY_COMPARE(b.count("GET", kVariationPath), 1);  // user 1's first page is on its way
+        const QString tokenTwo = TestEnv::signInDirect("cashier", "cashier1234");
+        QCOMPARE(*currentUserId(), 2);
+        Variations forTwo;
+        const Outcome two = QCoro::waitFor(forTwo.refresh());
+        QVERIFY2(two.ok, qPrintable(two.error));
+        const Outcome one = QCoro::waitFor(downloadOne);
+        QVERIFY(!one.ok);
+        QVERIFY2(one.error.contains("user changed"), qPrintable(one.error));
+
+        QCOMPARE(count("variations"), int(records().size()));  // user 2's file
+        const auto requests = b.requests("GET", kVariationPath);
+        QCOMPARE(requests[0].header("Authorization"), "Bearer " + tokenOne.toUtf8());
+        for (int i = 1; i < requests.size(); ++i)
+            QCOMPARE(requests[i].header("Authorization"), "Bearer " + tokenTwo.toUtf8());
+        setCurrentUserId(1);
+        QCOMPARE(count("variations"), userOneRows);
+        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
     }
 
     void pageAddress_data() {

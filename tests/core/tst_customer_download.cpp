@@ -4,6 +4,7 @@
 #include "apis/customer_api.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "locale/my_localizations.h"
 #include <QCoroTask>
 #include <QMutex>
 #include <QSet>
@@ -25,6 +26,11 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &t
 QStringList logLines() {
     QMutexLocker lock(&g_logMutex);
     return g_log;
+}
+
+int scalar(const QString &sql) {
+    QSqlQuery q(DbProvider().database());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
 
 QSet<qint64> storedIds() {
@@ -143,7 +149,7 @@ private slots:
         QTest::addColumn<int>("processors");
         QTest::addColumn<int>("customers");
         QTest::addColumn<int>("pageSize");
-        QTest::addColumn<int>("expected");  // messages the caller waits for
+        QTest::addColumn<int>("workers");  // workers started, the extra one included
         QTest::newRow("fixture as served: 750 a page") << 8 << 2307 << 750 << 4;
         QTest::newRow("8 pages, four workers") << 8 << 80 << 10 << 4;
         QTest::newRow("7 pages, extra worker") << 3 << 65 << 10 << 3;
@@ -153,7 +159,7 @@ private slots:
         QFETCH(int, processors);
         QFETCH(int, customers);
         QFETCH(int, pageSize);
-        QFETCH(int, expected);
+        QFETCH(int, workers);
         CustomerApi::setProcessorCount(processors);
         if (pageSize != 750) servePages(customers, pageSize);
         const int lastPage = (customers + pageSize - 1) / pageSize;
@@ -161,9 +167,15 @@ private slots:
         CustomerApi api;
         const Outcome o = QCoro::waitFor(api.get());
         QVERIFY2(o.ok, qPrintable(o.error));
+        // The caller goes on once every page is in and the table replaced.
         CustomerDownloadStatus s = CustomerApi::lastDownload();
         QCOMPARE(s.plan.lastPage, lastPage);
-        QCOMPARE(s.arrivalsAtRelease, expected);
+        QCOMPARE(s.plan.expectedMessages(), workers);
+        QCOMPARE(s.arrivalsAtRelease, lastPage);
+        QVERIFY(s.published);
+        QSet<qint64> all;
+        for (int n = 1; n <= lastPage; ++n) all += idsOfPage(n, pageSize);
+        QCOMPARE(storedIds(), all);
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
 
         s = CustomerApi::lastDownload();
@@ -171,8 +183,6 @@ private slots:
         QCOMPARE(s.pagesWritten, lastPage);
         QCOMPARE(s.errors, 0);
         QVERIFY(!s.stopped);
-        QSet<qint64> all;
-        for (int n = 1; n <= lastPage; ++n) all += idsOfPage(n, pageSize);
         QCOMPARE(storedIds(), all);
         QCOMPARE(int(all.size()), customers);
         QVERIFY(!all.contains(7));  // the supplier is not a customer
@@ -196,45 +206,46 @@ private slots:
         QCOMPARE(qs(contact.getCustomerDetailById(5)["name"].get<std::string>()), QString::fromUtf8("Çağla Öztürk"));
     }
 
-    // The caller goes on once every worker has sent a message; the rest follows.
-    void callerReleasedAfterOneMessagePerWorker() {
-        servePages(100, 10);               // 10 pages: four workers of 2 and an extra one of 2
-        CustomerApi::setPauseMs(600000);  // no worker sends a second page during this test
+    // While pages arrive the table keeps the customers of before; the whole
+    // new list replaces them at once after the last page.
+    void oldCustomersStayUntilTheLastPage() {
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
+        servePages(100, 10);  // 10 pages: four workers of 2 and an extra one of 2
+        backend::Override slow;
+        slow.delayMs = 1500;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=10", slow);
         CustomerApi api;
-        const Outcome o = QCoro::waitFor(api.get());
+        auto task = api.get();
+        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 9, 20000);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
+        const Outcome o = QCoro::waitFor(task);
         QVERIFY2(o.ok, qPrintable(o.error));
-        const CustomerDownloadStatus s = CustomerApi::lastDownload();
-        QCOMPARE(s.plan.expectedMessages(), 5);
-        QCOMPARE(s.arrivalsAtRelease, 5);
-        QCOMPARE(s.arrivals, 5);
-        QVERIFY(CustomerApi::downloadsRunning());
-        QSet<qint64> first;
-        for (int n : {1, 3, 5, 7, 9}) first += idsOfPage(n, 10);
-        QCOMPARE(storedIds(), first);
-        QList<int> pages = requestedPages();
-        std::sort(pages.begin(), pages.end());
-        QCOMPARE(pages, QList<int>({1, 3, 5, 7, 9}));
-
-        // stopped: the pausing workers end at once and nothing more is written
-        CustomerApi::stopDownloads(true);
-        QVERIFY(!CustomerApi::downloadsRunning());
-        QCoreApplication::processEvents();
-        QCOMPARE(storedIds(), first);
-        QCOMPARE(requestedPages().size(), 5);
+        QSet<qint64> all;
+        for (int n = 1; n <= 10; ++n) all += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), all);
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 10);
     }
 
-    // Worker 0 has pages 1-3; its page 2 fails.
-    void failingWorkerSendsOneError_data() {
+    // Worker 0 has pages 1-3; its page 2 fails: the download fails with the
+    // message of that failure, the other worker stops and the customers of
+    // before stay.
+    void failingWorkerFailsTheDownload_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("status 500") << "500" << "Failed to fetch page 2: 500";
-        QTest::newRow("malformed body") << "malformed" << "Failed to read page 2: the reply is not JSON";
-        QTest::newRow("no data list") << "nodata" << "Failed to read page 2: the reply has no \"data\" list";
-        QTest::newRow("dropped connection") << "drop" << "Failed to fetch page 2: ";
+        QTest::addColumn<QString>("message");  // a translation key, or the text
+        QTest::newRow("status 500") << "500" << "Failed to fetch page 2: 500" << "Internal Server Error";
+        QTest::newRow("malformed body") << "malformed" << "Failed to read page 2: the reply is not JSON"
+                                        << "server_reply_unreadable";
+        QTest::newRow("no data list") << "nodata" << "Failed to read page 2: the reply has no \"data\" list"
+                                      << "server_reply_unreadable";
+        QTest::newRow("dropped connection") << "drop" << "Failed to fetch page 2: "
+                                            << "Connection to API server failed due to internet connection";
     }
-    void failingWorkerSendsOneError() {
+    void failingWorkerFailsTheDownload() {
         QFETCH(QString, fault);
         QFETCH(QString, logged);
+        QFETCH(QString, message);
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
         servePages(60, 10);
         backend::Override o;
@@ -254,43 +265,45 @@ private slots:
 
         CustomerApi api;
         const Outcome result = QCoro::waitFor(api.get());
-        QVERIFY2(result.ok, qPrintable(result.error));  // a worker's failure does not fail the download
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, message.contains(' ') ? message : translate(message));
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
         const CustomerDownloadStatus s = CustomerApi::lastDownload();
         QCOMPARE(s.plan.ranges, (QList<CustomerDownloadPlan::Range>{{1, 3}, {4, 3}}));
         QCOMPARE(s.errors, 1);
-        QCOMPARE(s.pagesWritten, 4);
-        QCOMPARE(s.arrivals, 5);
-        QCOMPARE(s.arrivalsAtRelease, 2);
-        QSet<qint64> expected;
-        for (int n : {1, 4, 5, 6}) expected += idsOfPage(n, 10);
-        QCOMPARE(storedIds(), expected);
+        QVERIFY(s.stopped);
+        QVERIFY(!s.published);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
         QVERIFY(!requestedPages().contains(3));  // its later pages are never fetched
+        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
         int failures = 0;
         for (const QString &line : logLines())
             if (line.contains(logged)) ++failures;
         QCOMPARE(failures, 1);
     }
 
-    // The user changes while workers still have pages to fetch.
-    void userSwitchLeavesNewUsersTableClean() {
+    // The user changes while workers still have pages to fetch: the
+    // download fails, nothing reaches either user's table.
+    void userSwitchLeavesBothTablesAlone() {
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
         CustomerApi::setPauseMs(600000);
         servePages(60, 10);
         CustomerApi api;
-        const Outcome o = QCoro::waitFor(api.get());
-        QVERIFY(o.ok);
-        QSet<qint64> before = idsOfPage(1, 10) + idsOfPage(4, 10);
-        QCOMPARE(storedIds(), before);
+        auto task = api.get();
+        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 2, 20000);
 
         TestEnv::signInDirect("cashier", "cashier1234");  // user 2, its own file
         QCOMPARE(*currentUserId(), 2);
+        const Outcome o = QCoro::waitFor(task);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.error.contains("user changed"), qPrintable(o.error));
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
         QVERIFY(CustomerApi::lastDownload().stopped);
         QCOMPARE(Contact().get().size(), size_t(0));
         QCOMPARE(requestedPages().size(), 2);  // the pausing workers fetched nothing more
         setCurrentUserId(1);
-        QCOMPARE(storedIds(), before);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
     }
 
     // A page that arrives after the user changed is dropped, and a caller
@@ -313,24 +326,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
         QCOMPARE(Contact().get().size(), size_t(0));
         setCurrentUserId(1);
-        QCOMPARE(storedIds(), idsOfPage(1, 10));
+        QCOMPARE(storedIds(), QSet<qint64>{});
+    }
+
+    // Stopping the workers while they pause after their last page, just as
+    // their pause ends: each pause ends once, nothing runs after the stop.
+    void stopDuringTheLastPause() {
+        servePages(30, 10);  // three workers of one page each
+        for (int round = 0; round < 60; ++round) {
+            CustomerApi api;
+            QVERIFY(QCoro::waitFor(api.get()).ok);
+            QTest::qWait(round % 6);  // around the 5 ms pause
+            CustomerApi::stopDownloads(true);
+            QVERIFY(!CustomerApi::downloadsRunning());
+        }
+        QCOMPARE(int(storedIds().size()), 30);
     }
 
     void pageCountUnreadable_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("body");
-        QTest::newRow("dropped connection") << "drop" << "";
-        QTest::newRow("html error page") << "html" << "";
-        QTest::newRow("malformed JSON") << "malformed" << "";
-        QTest::newRow("no meta") << "json" << R"({"data":[]})";
-        QTest::newRow("last_page as text") << "json" << R"({"data":[],"meta":{"last_page":"3"}})";
-        QTest::newRow("last_page real") << "json" << R"({"data":[],"meta":{"last_page":3.0}})";
-        QTest::newRow("negative last_page") << "json" << R"({"data":[],"meta":{"last_page":-2}})";
-        QTest::newRow("refused token") << "401" << "";
+        QTest::addColumn<QString>("message");  // a translation key, or the text
+        const QString unreadable = "server_reply_unreadable";
+        QTest::newRow("dropped connection") << "drop" << ""
+                                            << "Connection to API server failed due to internet connection";
+        QTest::newRow("html error page") << "html" << "" << "Internal Server Error";
+        QTest::newRow("malformed JSON") << "malformed" << "" << unreadable;
+        QTest::newRow("no meta") << "json" << R"({"data":[]})" << unreadable;
+        QTest::newRow("last_page as text") << "json" << R"({"data":[],"meta":{"last_page":"3"}})" << unreadable;
+        QTest::newRow("last_page real") << "json" << R"({"data":[],"meta":{"last_page":3.0}})" << unreadable;
+        QTest::newRow("negative last_page") << "json" << R"({"data":[],"meta":{"last_page":-2}})" << unreadable;
+        QTest::newRow("refused token") << "401" << "" << "Failed to load data - status code: 401";
     }
     void pageCountUnreadable() {
         QFETCH(QString, kind);
         QFETCH(QString, body);
+        QFETCH(QString, message);
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         backend::Override o;
         if (kind == "drop") o.drop = true;
         else if (kind == "html") {
@@ -346,9 +378,10 @@ private slots:
         CustomerApi api;
         const Outcome r = QCoro::waitFor(api.get());
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.startsWith("Failed to load customers: "), qPrintable(r.error));
+        QCOMPARE(r.error, message.contains(' ') ? message : translate(message));
         QCOMPARE(requestedPages().size(), 0);
         QVERIFY(!CustomerApi::downloadsRunning());
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
     }
 
     void noCustomerPagesFinishesAtOnce() {
@@ -374,20 +407,29 @@ private slots:
         QCOMPARE(TestEnv::backend().log().size(), 0);
     }
 
-    // A second download replaces the one still running; customers end up stored once.
-    void secondDownloadReplacesTheFirst() {
+    // A second call while the user's download runs waits for that download
+    // and gets its outcome; a call after it has ended downloads again.
+    void secondCallJoinsTheRunningDownload() {
         servePages(50, 10);
-        CustomerApi::setPauseMs(600000);
-        CustomerApi first;
-        QVERIFY(QCoro::waitFor(first.get()).ok);
-        CustomerApi::setPauseMs(5);
-        CustomerApi second;
-        QVERIFY(QCoro::waitFor(second.get()).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
+        backend::Override slow;
+        slow.delayMs = 800;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=5", slow);
+        CustomerApi first, second;
+        auto a = first.get();
+        QTRY_VERIFY_WITH_TIMEOUT(CustomerApi::downloadsRunning(), 10000);
+        auto b = second.get();
+        QVERIFY(QCoro::waitFor(a).ok);
+        QVERIFY(QCoro::waitFor(b).ok);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 1 + 5);
         QSet<qint64> all;
         for (int n = 1; n <= 5; ++n) all += idsOfPage(n, 10);
         QCOMPARE(storedIds(), all);
-        QVERIFY(!CustomerApi::lastDownload().stopped);
+
+        TestEnv::backend().clearOverrides();
+        CustomerApi third;
+        QVERIFY(QCoro::waitFor(third.get()).ok);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 2 * (1 + 5));
+        QCOMPARE(storedIds(), all);
     }
 
     void add_data() {

@@ -19,7 +19,7 @@ private slots:
     void replies_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");    // JSON text, "html", "malformed", or "" for the handler body
-        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QByteArray>("reason");  // "-": none at all
         QTest::addColumn<QString>("message");
         QTest::newRow("422 without errors") << 422 << R"({"message":"invalid"})" << QByteArray()
                                             << "Failed to load data - status code: 422";
@@ -37,6 +37,11 @@ private slots:
         QTest::newRow("403 errors list") << 403 << R"({"errors":["a","b"],"message":"m"})" << QByteArray() << "a";
         QTest::newRow("403 html") << 403 << "html" << QByteArray() << "Failed to load data - status code: 403";
         QTest::newRow("401 unauthenticated") << 401 << "" << QByteArray() << "Failed to load data - status code: 401";
+        // A status line without a phrase (as HTTP/2 replies have): the standard phrase.
+        QTest::newRow("404 no phrase") << 404 << "" << QByteArray("-") << "Not Found";
+        QTest::newRow("429 no phrase") << 429 << "" << QByteArray("-") << "Too Many Requests";
+        QTest::newRow("500 no phrase") << 500 << "html" << QByteArray("-") << "Internal Server Error";
+        QTest::newRow("503 no phrase") << 503 << "" << QByteArray("-") << "Service Unavailable";
     }
     void replies() {
         QFETCH(int, status);
@@ -45,7 +50,8 @@ private slots:
         QFETCH(QString, message);
         backend::Override o;
         o.status = status;
-        o.reason = reason;
+        if (reason == "-") o.noReason = true;
+        else o.reason = reason;
         if (body == "html") o.body = backend::Override::Body::Html;
         else if (body == "malformed") o.body = backend::Override::Body::Malformed;
         else if (!body.isEmpty()) {
@@ -56,6 +62,7 @@ private slots:
         HttpResult r = QCoro::waitFor(DioServiceHelper::getData(kPath, Api::getHeader("none")));
         QVERIFY(r.failure);
         QCOMPARE(r.failure->kind, HttpFailure::Kind::BadResponse);
+        if (reason == "-") QCOMPARE(r.failure->reply->reason, QByteArray());
         QCOMPARE(ApiErrorHandler::getMessage(*r.failure), message);
     }
 
@@ -105,7 +112,10 @@ private slots:
         }, false);
         HttpResult r = QCoro::waitFor(DioServiceHelper::post("/connector/api/purchases", Json{{"a", 1}}, Api::getHeader("t")));
         QVERIFY(r.failure);
-        QCOMPARE(ApiErrorHandler::getMessage(*r.failure), QString("Unable to process the data"));
+        // The post's own format failure is no failure of the HTTP client: the
+        // mapping gives the unexpected-error text; the detail stays for the log.
+        QCOMPARE(r.failure->message, QString("Unable to process the data"));
+        QCOMPARE(ApiErrorHandler::getMessage(*r.failure), QString("Unexpected error occurred"));
     }
 
     void kinds_data() {

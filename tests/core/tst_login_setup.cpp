@@ -42,6 +42,14 @@ QList<qint64> ids(const QString &table, const char *column = "id") {
     return out;
 }
 
+// The values of the key's rows, oldest first.
+QStringList values(const QString &key) {
+    QStringList out;
+    for (const Json &row : saletest::all("system"))
+        if (row["key"] == ss(key)) out << qs(row["value"].get<std::string>());
+    return out;
+}
+
 void signIn(LoginCubit &cubit, const QString &user, const QString &password) {
     cubit.username = user;
     cubit.password = password;
@@ -54,6 +62,10 @@ class LoginSetupTest : public QObject {
 private slots:
     void init() {
         TestEnv::reset();
+        // A small customer list in a few pages: the customer download runs in
+        // every set-up here, and its own suite covers the full list.
+        TestEnv::backend().data("customers")["generated"] = 93;
+        TestEnv::backend().data("customers")["page_size"] = 40;
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
     void cleanup() { AppLocalizations::setCurrent(nullptr); }
@@ -167,18 +179,28 @@ private slots:
         QSqlDatabase::removeDatabase("cashier-check");
     }
 
-    // The sign-in itself: the texts go out as typed; a refusal, a failure
-    // without a usable reply and an offline machine each end the press with
-    // their own state, and the holder accepts the next press.
+    // The login reply table: only a refusal (401) is "invalid credentials";
+    // any other answer shows its own message, a reply that cannot be read a
+    // translated text. No user fetch follows any of them.
     void signInOutcomes_data() {
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("fault");  // "", "offline", "html", "refused port"
-        QTest::addColumn<QString>("expected");  // "failed" or the error text
+        QTest::addColumn<QString>("fault");  // "", "offline", "refused port", "unconfigured", or status:body[:nophrase]
+        QTest::addColumn<QString>("expected");  // "failed", a translation key, or the error text
         QTest::newRow("leading blank refused") << " demo1234" << "" << "failed";
-        QTest::newRow("offline") << "demo1234" << "offline" << "Please check your internet connection";
-        QTest::newRow("html reply") << "demo1234" << "html" << "login reply is not JSON";
+        QTest::newRow("401 with an html body") << "demo1234" << "401:html" << "failed";
+        QTest::newRow("500 json") << "demo1234" << "500:json" << "Internal Server Error";
+        QTest::newRow("500 json, no phrase") << "demo1234" << "500:json:nophrase" << "Internal Server Error";
+        QTest::newRow("500 html") << "demo1234" << "500:html" << "Internal Server Error";
+        QTest::newRow("405 html") << "demo1234" << "405:html" << "Failed to load data - status code: 405";
+        QTest::newRow("502 html") << "demo1234" << "502:html" << "Failed to load data - status code: 502";
+        QTest::newRow("429 json") << "demo1234" << "429:json" << "Too Many Requests";
+        QTest::newRow("200 html page") << "demo1234" << "200:html" << "server_reply_unreadable";
+        QTest::newRow("200 malformed") << "demo1234" << "200:malformed" << "server_reply_unreadable";
+        QTest::newRow("200 without a token") << "demo1234" << "200:notoken" << "server_reply_unreadable";
+        QTest::newRow("offline") << "demo1234" << "offline" << "check_connectivity";
         QTest::newRow("refused port") << "demo1234" << "refused port"
                                       << "Connection to API server failed due to internet connection";
+        QTest::newRow("no server configured") << "demo1234" << "unconfigured" << "server_not_configured";
     }
     void signInOutcomes() {
         QFETCH(QString, password);
@@ -186,13 +208,21 @@ private slots:
         QFETCH(QString, expected);
         auto &b = TestEnv::backend();
         if (fault == "offline") Connectivity::setForced(false);
-        if (fault == "html") {
-            backend::Override html;
-            html.status = 502;
-            html.body = backend::Override::Body::Html;
-            b.setOverride("POST", "/oauth/token", html);
-        }
         if (fault == "refused port") Config::set("http://127.0.0.1:1", b.options().clientId, b.options().clientSecret);
+        if (fault == "unconfigured") Config::load(TestEnv::dir() + "/no-such-settings.ini");
+        const QStringList parts = fault.split(':');
+        if (parts.size() >= 2) {
+            backend::Override o;
+            o.status = parts[0].toInt();
+            if (parts[1] == "html") o.body = backend::Override::Body::Html;
+            else if (parts[1] == "malformed") o.body = backend::Override::Body::Malformed;
+            else {
+                o.body = backend::Override::Body::Json;
+                o.json = parts[1] == "notoken" ? Json{{"token_type", "Bearer"}} : Json{{"message", "no"}};
+            }
+            o.noReason = parts.size() > 2;
+            b.setOverride("POST", "/oauth/token", o);
+        }
 
         LoginCubit cubit;
         signIn(cubit, "demo", password);
@@ -203,12 +233,160 @@ private slots:
             QCOMPARE(posts[0].form.value("password"), password);
         } else {
             QVERIFY(cubit.is<LoginError>());
-            QCOMPARE(std::get<LoginError>(cubit.state()).message, expected);
+            QString text = expected.contains(' ') ? expected : translate(expected);
+            if (fault == "unconfigured") {
+                text = text.arg(QChar(0x2066) + TestEnv::dir() + "/no-such-settings.ini" + QChar(0x2069));
+                QCOMPARE(b.log().size(), 0);  // nothing is asked of a server that is not configured
+            }
+            QCOMPARE(std::get<LoginError>(cubit.state()).message, text);
         }
         QVERIFY(!cubit.isBusy());
         QCOMPARE(b.count("GET", "/connector/api/user/loggedin"), 0);
         QCOMPARE(Preferences::getInt("userId"), std::nullopt);
         QCOMPARE(currentUserId(), std::nullopt);
+    }
+
+    // A set-up that cannot get what the counter needs (business, permissions,
+    // branches, taxes, the customers) fails with that fetch's message; the
+    // rows the same user had before are all still there, a first sign-in
+    // stores none of the failed key.
+    void failedSetUpKeepsOldRows_data() {
+        QTest::addColumn<QString>("path");  // path[?query] of the failing request
+        QTest::addColumn<int>("skip");      // requests let through first
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");  // JSON, or "html"
+        QTest::addColumn<QString>("key");   // the settings key that is not replaced ("" for the customers)
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sameUser");
+        const QString api = "/connector/api";
+        const QString refused = "Failed to load data - status code: 401";
+        for (bool same : {false, true}) {
+            const char *who = same ? "same user" : "first sign-in";
+            QTest::addRow("business 500, %s", who) << api + "/business-details" << 0 << 500 << "html" << "business"
+                                                   << "Internal Server Error" << same;
+            QTest::addRow("permissions 401, %s", who) << api + "/user/loggedin" << 1 << 401
+                                                      << R"({"message":"Unauthenticated."})" << "user_permissions"
+                                                      << refused << same;
+            QTest::addRow("no branches, %s", who) << api + "/business-location" << 0 << 200 << R"({"data":[]})"
+                                                  << "location" << "no_business_location" << same;
+            QTest::addRow("taxes 503, %s", who) << api + "/tax" << 0 << 503 << R"({"message":"down"})" << "tax"
+                                                << "Service Unavailable" << same;
+            QTest::addRow("customer page count 500, %s", who) << api + "/contactapi" << 0 << 500 << "html" << ""
+                                                              << "Internal Server Error" << same;
+            QTest::addRow("customer page 3 500, %s", who) << api + "/contactapi?page=3" << 0 << 500 << "html" << ""
+                                                          << "Internal Server Error" << same;
+        }
+    }
+    void failedSetUpKeepsOldRows() {
+        QFETCH(QString, path);
+        QFETCH(int, skip);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        QFETCH(bool, sameUser);
+        auto &b = TestEnv::backend();
+        b.data("customers")["page_size"] = 25;  // four pages
+        const QStringList kept{"business", "user_permissions", "location", "payment_method", "tax"};
+        QMap<QString, QStringList> before;
+        if (sameUser) {
+            // What an earlier session of user 1 left in the file.
+            setCurrentUserId(1);
+            System system;
+            system.insert("business", R"([{"name":"Old Shop"}])");
+            system.insert("user_permissions", R"(["sell.view"])");
+            system.insert("location", R"([{"id":1,"name":"Old Branch"}])");
+            system.insert("payment_method", R"([{"name":"cash"}])", 1);
+            system.insert("tax", R"([{"id":1,"amount":7}])");
+            system.insert("product_last_sync", System::dateTimeText(QDateTime::currentDateTime().addSecs(-60)));
+            QVERIFY(Contact().insertContact(Json{{"id", 99}, {"name", "Old Customer"}}).ok);
+            for (const QString &k : kept + QStringList{"product_last_sync"}) before[k] = values(k);
+            setCurrentUserId(std::nullopt);
+            Preferences::setInt("prevUserId", 1);
+        }
+        backend::Override o;
+        o.skip = skip;
+        o.status = status;
+        if (body == "html") o.body = backend::Override::Body::Html;
+        else {
+            o.body = backend::Override::Body::Json;
+            o.json = Json::parse(ss(body));
+        }
+        b.setOverride("GET", path, o);
+
+        LoginCubit cubit;
+        signIn(cubit, "demo", "demo1234");
+        QVERIFY(cubit.is<LoginError>());
+        QCOMPARE(std::get<LoginError>(cubit.state()).message, message.contains(' ') ? message : translate(message));
+        QCOMPARE(Preferences::getInt("userId"), std::nullopt);
+        QCOMPARE(b.count("GET", kCatalogue), 0);
+
+        setCurrentUserId(1);
+        if (sameUser) {
+            // The failed key keeps its rows; the keys that did arrive took their
+            // new values (the administrator's record carries no permission list,
+            // so the permissions change only when the fetch itself is the case).
+            for (const QString &k : kept) {
+                const bool failed = k == key || (key == "location" && k == "payment_method");
+                if (k == "user_permissions" && !failed) continue;
+                QVERIFY2((values(k) == before[k]) == failed, qPrintable(k));
+            }
+            QCOMPARE(values("product_last_sync"), before["product_last_sync"]);
+            QCOMPARE(ids("contact"), QList<qint64>{99});
+        } else {
+            if (!key.isEmpty()) QCOMPARE(values(key), QStringList());
+            QCOMPARE(ids("contact"), QList<qint64>());
+            QCOMPARE(values("product_last_sync"), QStringList());
+        }
+        QCOMPARE(saletest::scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+    }
+
+    // A catalogue download that fails puts the earlier stamp back (or none),
+    // so the next sign-in within 11 hours still downloads it.
+    void failedCatalogueKeepsEarlierStamp_data() {
+        QTest::addColumn<std::optional<int>>("prevUserId");
+        QTest::addColumn<std::optional<int>>("stampAgoSecs");
+        QTest::newRow("same user, 12 h old stamp") << std::optional<int>(1) << std::optional<int>(12 * 3600);
+        QTest::newRow("same user, no stamp") << std::optional<int>(1) << std::optional<int>();
+        QTest::newRow("first sign-in, no stamp") << std::optional<int>() << std::optional<int>();
+        QTest::newRow("other user last, fresh stamp") << std::optional<int>(2) << std::optional<int>(60);
+    }
+    void failedCatalogueKeepsEarlierStamp() {
+        QFETCH(std::optional<int>, prevUserId);
+        QFETCH(std::optional<int>, stampAgoSecs);
+        auto &b = TestEnv::backend();
+        std::optional<QString> stamp;
+        setCurrentUserId(1);
+        if (stampAgoSecs) {
+            stamp = System::dateTimeText(QDateTime::currentDateTime().addSecs(-*stampAgoSecs));
+            System().insert("product_last_sync", *stamp);
+        }
+        setCurrentUserId(std::nullopt);
+        if (prevUserId) Preferences::setInt("prevUserId", *prevUserId);
+        backend::Override down;
+        down.status = 503;
+        b.setOverride("GET", kCatalogue + "?page=2", down);
+
+        LoginCubit cubit;
+        signIn(cubit, "demo", "demo1234");
+        QVERIFY(cubit.is<LoginError>());
+        QCOMPARE(std::get<LoginError>(cubit.state()).message, QString("Service Unavailable"));
+        setCurrentUserId(1);
+        QCOMPARE(System().getProductLastSync(), stamp);
+        QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM system WHERE key = 'product_last_sync'").toInt(), stamp ? 1 : 0);
+
+        // The next sign-in of the same user goes by the earlier stamp: a stale
+        // or missing one downloads the catalogue.
+        const bool due = !stampAgoSecs || *stampAgoSecs >= 11 * 3600;
+        setCurrentUserId(std::nullopt);
+        Preferences::setInt("prevUserId", 1);
+        b.clearOverrides();
+        b.clearLog();
+        LoginCubit again;
+        signIn(again, "demo", "demo1234");
+        QVERIFY(again.is<LoginSuccessfully>());
+        QCOMPARE(b.count("GET", kCatalogue) > 0, due);
+        QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM variations").toInt() > 0, due);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "test_registry.h"
 #include "apis/system.h"
 #include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/system.h"
 #include <QCoroTask>
@@ -60,6 +61,10 @@ private slots:
     void init() {
         TestEnv::reset();
         QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        // A small customer list in a few pages: the customer download runs in
+        // every set-up here, and its own suite covers the full list.
+        TestEnv::backend().data("customers")["generated"] = 93;
+        TestEnv::backend().data("customers")["page_size"] = 40;
     }
 
     void firstDownload() {
@@ -122,41 +127,52 @@ private slots:
     }
 
     // An endpoint that fails on the second run keeps its key's rows from the
-    // first; every other key takes the new values.
+    // first; every other key takes the new values. A failure of what the
+    // counter cannot work without (business, permissions, taxes, branches)
+    // fails the download with its message; the others are absorbed.
     void failedFetchKeepsRows_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");  // JSON, or html / malformed / drop
         QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("message");  // the download's failure (a translation key, or the text); "" = none
         const QString unauth = R"({"message":"Unauthenticated."})";
-        QTest::newRow("business 401") << "/business-details" << 401 << unauth << QStringList{"business"};
-        QTest::newRow("permissions 401") << "/user/loggedin" << 401 << unauth << QStringList{"user_permissions"};
+        const QString refused = "Failed to load data - status code: 401";
+        QTest::newRow("business 401") << "/business-details" << 401 << unauth << QStringList{"business"} << refused;
+        QTest::newRow("permissions 401") << "/user/loggedin" << 401 << unauth << QStringList{"user_permissions"}
+                                         << refused;
         QTest::newRow("location 401") << "/business-location" << 401 << unauth
-                                      << QStringList{"location", "payment_method"};
-        QTest::newRow("tax 401") << "/tax" << 401 << unauth << QStringList{"tax"};
-        QTest::newRow("accounts 401") << "/payment-accounts" << 401 << unauth << QStringList{"payment_accounts"};
-        QTest::newRow("business 500 html") << "/business-details" << 500 << "html" << QStringList{"business"};
+                                      << QStringList{"location", "payment_method"} << refused;
+        QTest::newRow("tax 401") << "/tax" << 401 << unauth << QStringList{"tax"} << refused;
+        QTest::newRow("accounts 401") << "/payment-accounts" << 401 << unauth << QStringList{"payment_accounts"} << "";
+        QTest::newRow("business 500 html") << "/business-details" << 500 << "html" << QStringList{"business"}
+                                           << "Internal Server Error";
         QTest::newRow("business data is a list") << "/business-details" << 200 << R"({"data":[{"name":"x"}]})"
-                                                 << QStringList{"business"};
+                                                 << QStringList{"business"} << "server_reply_unreadable";
         QTest::newRow("permissions as text") << "/user/loggedin" << 200
                                              << R"({"data":{"id":2,"all_permissions":"sell.view"}})"
-                                             << QStringList{"user_permissions"};
+                                             << QStringList{"user_permissions"} << "server_reply_unreadable";
         QTest::newRow("location data is a map") << "/business-location" << 200 << R"({"data":{"id":1}})"
-                                                << QStringList{"location", "payment_method"};
+                                                << QStringList{"location", "payment_method"} << "server_reply_unreadable";
         QTest::newRow("location without data") << "/business-location" << 200 << R"({"message":"ok"})"
-                                               << QStringList{"location", "payment_method"};
-        QTest::newRow("branch without id") << "/business-location" << 200 << R"({"data":[{"name":"Nowhere"}]})"
-                                           << QStringList{"location", "payment_method"};
-        QTest::newRow("tax data is a map") << "/tax" << 200 << R"({"data":{"id":1,"amount":5}})" << QStringList{"tax"};
-        QTest::newRow("tax dropped") << "/tax" << 0 << "drop" << QStringList{"tax"};
+                                               << QStringList{"location", "payment_method"} << "server_reply_unreadable";
+        QTest::newRow("empty branch list") << "/business-location" << 200 << R"({"data":[]})"
+                                           << QStringList{"location", "payment_method"} << "no_business_location";
+        QTest::newRow("only a branch without id") << "/business-location" << 200 << R"({"data":[{"name":"Nowhere"}]})"
+                                                  << QStringList{"location", "payment_method"} << "no_business_location";
+        QTest::newRow("tax data is a map") << "/tax" << 200 << R"({"data":{"id":1,"amount":5}})" << QStringList{"tax"}
+                                           << "server_reply_unreadable";
+        QTest::newRow("tax dropped") << "/tax" << 0 << "drop" << QStringList{"tax"}
+                                     << "Connection to API server failed due to internet connection";
         QTest::newRow("accounts malformed") << "/payment-accounts" << 200 << "malformed"
-                                            << QStringList{"payment_accounts"};
+                                            << QStringList{"payment_accounts"} << "";
     }
     void failedFetchKeepsRows() {
         QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(QStringList, keys);
+        QFETCH(QString, message);
         auto &b = TestEnv::backend();
         QVERIFY(download().ok);
         const Json first = snapshot();
@@ -171,7 +187,15 @@ private slots:
             o.json = Json::parse(body.toStdString());
         }
         b.setOverride("GET", kApi + path, o);
-        QVERIFY(download().ok);
+        b.clearLog();
+        const Outcome failed = download();
+        if (message.isEmpty()) {
+            QVERIFY2(failed.ok, qPrintable(failed.error));
+        } else {
+            QVERIFY(!failed.ok);
+            QCOMPARE(failed.error, message.contains(' ') ? message : translate(message));
+            QCOMPARE(b.count("GET", kApi + "/contactapi"), 0);  // no customers without the settings
+        }
         const Json second = snapshot();
         b.clearOverrides();
         QVERIFY(download().ok);
@@ -181,6 +205,24 @@ private slots:
             QVERIFY2(*it == (failed ? first : fresh)[it.key()], it.key().c_str());
             if (failed) QVERIFY2(first[it.key()] != fresh[it.key()], it.key().c_str());  // the case means something
         }
+    }
+
+    // A branch without an id is left out with a warning; the other branches
+    // and their payment methods are stored.
+    void branchWithoutIdLeftOut() {
+        Json &branches = TestEnv::backend().data("business_locations");
+        branches[1].erase("id");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a branch without a usable id was left out"));
+        QVERIFY(download().ok);
+        const Json stored = System().get("location");
+        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored[0], branches[0]);
+        QCOMPARE(stored[1], branches[2]);
+        const Json methods = rows("payment_method");
+        QCOMPARE(methods.size(), size_t(2));
+        QCOMPARE(methods[0]["keyId"], Json(1));
+        QCOMPARE(methods[1]["keyId"], Json(3));
+        QCOMPARE(System().get("payment_method", 1), branches[0]["payment_methods"]);
     }
 
     // Every endpoint refusing the token on the first download: nothing is
@@ -197,10 +239,12 @@ private slots:
         QCOMPARE(Helper::getFormattedBusinessDetails()["name"], Json(""));
     }
 
+    // Without a stored token no fetcher sends anything (no bare "Bearer "),
+    // the brands, categories and payment methods included.
     void noTokenNoRequest() {
         System().deleteKey("token");
-        QVERIFY(!download().ok);  // the customer download cannot run without a token
-        for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kApi + path), 0);
+        QVERIFY(!download().ok);
+        QCOMPARE(TestEnv::backend().log().size(), 0);
         QCOMPARE(System().get("location"), Json::array());
     }
 

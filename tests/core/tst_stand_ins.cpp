@@ -5,6 +5,7 @@
 #include "platform_doubles.h"
 #include "helpers/debouncer.h"
 #include "platform/barcode_scanner.h"
+#include "platform/connectivity.h"
 #include "platform/print_service.h"
 #include "platform/url_launcher.h"
 #include <QCoroTask>
@@ -98,6 +99,67 @@ private slots:
     }
 
     // Two calls half a second apart: only the second runs, once.
+    // The connectivity rule over what the system reports: only mobile data,
+    // Wi-Fi or Ethernet count; a VPN, a virtual or point-to-point adapter
+    // alone, or a network that reaches only the local network, is offline.
+    void connectivity_data() {
+        using R = QNetworkInformation::Reachability;
+        using M = QNetworkInformation::TransportMedium;
+        using T = QNetworkInterface::InterfaceType;
+        QTest::addColumn<int>("reachability");  // -1: not reported
+        QTest::addColumn<int>("medium");        // -1: not reported
+        QTest::addColumn<QList<int>>("links");  // interface types, each up, running, with an address
+        QTest::addColumn<QString>("flags");     // extra flags of every link: "", "p2p", "loopback", "down", "noaddr"
+        QTest::addColumn<bool>("online");
+        const QList<int> none;
+        const QList<int> ethernet{int(T::Ethernet)};
+        QTest::newRow("online over Ethernet") << int(R::Online) << int(M::Ethernet) << none << "" << true;
+        QTest::newRow("online over Wi-Fi") << int(R::Online) << int(M::WiFi) << none << "" << true;
+        QTest::newRow("online over mobile data") << int(R::Online) << int(M::Cellular) << none << "" << true;
+        QTest::newRow("site over Ethernet") << int(R::Site) << int(M::Ethernet) << none << "" << true;
+        QTest::newRow("Bluetooth only") << int(R::Online) << int(M::Bluetooth) << ethernet << "" << false;
+        QTest::newRow("local network only") << int(R::Local) << int(M::WiFi) << ethernet << "" << false;
+        QTest::newRow("disconnected") << int(R::Disconnected) << int(M::Ethernet) << ethernet << "" << false;
+        QTest::newRow("medium unknown, VPN tunnel only") << int(R::Online) << int(M::Unknown) << QList<int>{int(T::Virtual)}
+                                                         << "" << false;
+        QTest::newRow("medium unknown, Ethernet link") << int(R::Online) << int(M::Unknown) << ethernet << "" << true;
+        QTest::newRow("no report: Ethernet") << -1 << -1 << ethernet << "" << true;
+        QTest::newRow("no report: Wi-Fi") << -1 << -1 << QList<int>{int(T::Wifi)} << "" << true;
+        QTest::newRow("no report: WiMAX") << -1 << -1 << QList<int>{int(T::Ieee80216)} << "" << true;
+        QTest::newRow("no report: cellular modem") << -1 << -1 << QList<int>{int(T::Phonet)} << "" << true;
+        QTest::newRow("no report: virtual adapter") << -1 << -1 << QList<int>{int(T::Virtual)} << "" << false;
+        QTest::newRow("no report: PPP") << -1 << -1 << QList<int>{int(T::Ppp)} << "" << false;
+        QTest::newRow("no report: Ethernet point-to-point") << -1 << -1 << ethernet << "p2p" << false;
+        QTest::newRow("no report: loopback") << -1 << -1 << QList<int>{int(T::Loopback)} << "loopback" << false;
+        QTest::newRow("no report: Ethernet down") << -1 << -1 << ethernet << "down" << false;
+        QTest::newRow("no report: Ethernet without address") << -1 << -1 << ethernet << "noaddr" << false;
+        QTest::newRow("no report: unknown kind") << -1 << -1 << QList<int>{int(T::Unknown)} << "" << false;
+        QTest::newRow("reachability unknown: VPN and Wi-Fi") << int(R::Unknown) << -1
+                                                             << QList<int>{int(T::Virtual), int(T::Wifi)} << "" << true;
+        QTest::newRow("nothing at all") << -1 << -1 << none << "" << false;
+    }
+    void connectivity() {
+        QFETCH(int, reachability);
+        QFETCH(int, medium);
+        QFETCH(QList<int>, links);
+        QFETCH(QString, flags);
+        QFETCH(bool, online);
+        Connectivity::Report report;
+        if (reachability >= 0) report.reachability = QNetworkInformation::Reachability(reachability);
+        if (medium >= 0) report.medium = QNetworkInformation::TransportMedium(medium);
+        for (int type : links) {
+            Connectivity::Link link;
+            link.type = QNetworkInterface::InterfaceType(type);
+            link.flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+            if (flags == "p2p") link.flags |= QNetworkInterface::IsPointToPoint;
+            if (flags == "loopback") link.flags |= QNetworkInterface::IsLoopBack;
+            if (flags == "down") link.flags = {};
+            link.hasAddress = flags != "noaddr";
+            report.links.push_back(link);
+        }
+        QCOMPARE(Connectivity::onlineFrom(report), online);
+    }
+
     void debouncer() {
         Debouncer debouncer;
         QCOMPARE(debouncer.delay(), 1000);

@@ -69,6 +69,9 @@ const QStringList kFrameKeys = {
         "from_image", "no_barcode_found", "save_pdf", "print_invoice", "choose_file",
         "profit_and_loss", "products_stock", "add_purchase", "contacts", "welcome", "login",
         "register", "home", "Categories", "sales", "no_data", "cancel", "ok",
+        // texts of the sign-in and the set-up after login
+        "server_reply_unreadable", "local_database_error", "server_not_configured", "no_business_location",
+        "signing_in",
 };
 
 QStringList keysOf(const QString &code) {

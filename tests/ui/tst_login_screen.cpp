@@ -29,6 +29,7 @@
 #include "ui/toast.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,8 +286,8 @@ private slots:
         QTest::newRow("user fetch 500") << kApi + "/user/loggedin" << 500 << false << "Internal Server Error";
         QTest::newRow("user fetch dropped") << kApi + "/user/loggedin" << 0 << true
                                             << "Connection to API server failed due to internet connection";
-        QTest::newRow("customer pages 500") << kApi + "/contactapi" << 500 << false
-                                            << "Failed to load customers: the server's reply has no page count (status 500)";
+        QTest::newRow("customer pages 500") << kApi + "/contactapi" << 500 << false << "Internal Server Error";
+        QTest::newRow("business 500") << kApi + "/business-details" << 500 << false << "Internal Server Error";
         QTest::newRow("catalogue 503") << kApi + "/variation" << 503 << false << "Service Unavailable";
     }
     void failedSetUpReturnsToLogin() {
@@ -347,6 +348,82 @@ private slots:
         QCOMPARE(screen()->passwordField()->text(), QString("demo1234"));
     }
 
+    // While the token request runs the login button shows that it is busy and
+    // takes no press; a refusal gives it back.
+    void loginButtonBusyUntilTheReply() {
+        auto &b = TestEnv::backend();
+        backend::Override late;
+        late.delayMs = 600;
+        late.status = 401;
+        late.body = backend::Override::Body::Json;
+        late.json = Json{{"error", "invalid_grant"}};
+        b.setOverride("POST", "/oauth/token", late);
+        openLogin();
+        type("demo", "demo1234");
+        QVERIFY(!screen()->busyIndicator()->isVisible());
+        pressLogin();
+        QVERIFY(!screen()->loginButton()->isEnabled());
+        QCOMPARE(screen()->loginButton()->text(), QString("Signing in…"));
+        QVERIFY(screen()->busyIndicator()->isVisible());
+        QVERIFY(screen()->loginButton()->rect().contains(screen()->busyIndicator()->geometry()));
+        pressLogin();  // disabled: nothing happens
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QString("Invalid user name or password"), 10000);
+        QVERIFY(screen()->loginButton()->isEnabled());
+        QCOMPARE(screen()->loginButton()->text(), QString("Login"));
+        QVERIFY(!screen()->busyIndicator()->isVisible());
+        QCOMPARE(b.count("POST", "/oauth/token"), 1);
+    }
+
+    // The fields take at most their limits: a 40,000-character paste ends at
+    // the limit and what is sent is what the field shows.
+    void fieldLimits() {
+        openLogin();
+        const QString huge(40000, QChar('x'));
+        for (QLineEdit *field : {screen()->usernameField(), screen()->passwordField()}) {
+            QApplication::clipboard()->setText(huge);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClicks(field, "yz");  // typing on at the limit adds nothing
+        }
+        QCOMPARE(screen()->usernameField()->text().size(), LoginScreen::maxUsernameLength);
+        QCOMPARE(screen()->passwordField()->text().size(), LoginScreen::maxPasswordLength);
+        QCOMPARE(screen()->cubit()->username, screen()->usernameField()->text());
+        pressLogin();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QString("Invalid user name or password"), 10000);
+        const auto posts = TestEnv::backend().requests("POST", "/oauth/token");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].form.value("username"), QString(LoginScreen::maxUsernameLength, QChar('x')));
+        QCOMPARE(posts[0].form.value("password").size(), LoginScreen::maxPasswordLength);
+    }
+
+    // A toast hides no control of the login screen, in a low window too.
+    void toastHidesNoControl_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1000 x 760") << QSize(1000, 760);
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("480 x 640") << QSize(480, 640);
+    }
+    void toastHidesNoControl() {
+        QFETCH(QSize, window);
+        openLogin();
+        nav_->resize(window);
+        QTRY_COMPARE(nav_->size(), window);
+        type("demo", "wrong");
+        pressLogin();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QString("Invalid user name or password"), 10000);
+        QWidget *toast = Toast::current();
+        const QRect placed(toast->mapTo(nav_.get(), QPoint(0, 0)), toast->size());
+        QVERIFY(nav_->rect().contains(placed));
+        for (QWidget *control : QList<QWidget *>{screen()->usernameField(), screen()->passwordField(),
+                                                 screen()->loginButton(), screen()->registerButton()}) {
+            const QRect seen = control->visibleRegion().boundingRect();
+            if (seen.isEmpty()) continue;  // scrolled out of view
+            const QRect at(control->mapTo(nav_.get(), seen.topLeft()), seen.size());
+            QVERIFY2(!placed.intersects(at), qPrintable(control->objectName()));
+        }
+    }
+
     // Pressing "login" twice (and Enter) while the first sign-in runs signs in once.
     void doublePressSignsInOnce() {
         auto &b = TestEnv::backend();
@@ -396,6 +473,13 @@ private slots:
         QCOMPARE(screen()->titleLabel()->text(), QString("Tillvoro Desk"));
         QCOMPARE(screen()->usernameField()->placeholderText(), QString("User name"));
         QCOMPARE(screen()->passwordField()->placeholderText(), QString("Password"));
+        // The hint at the theme's hint size while a field is empty, the typed text at its own.
+        const int typed = screen()->usernameField()->font().pixelSize();
+        QVERIFY(typed != 15);
+        screen()->usernameField()->clear();
+        QCOMPARE(screen()->usernameField()->font().pixelSize(), 15);
+        QTest::keyClicks(screen()->usernameField(), "d");
+        QCOMPARE(screen()->usernameField()->font().pixelSize(), typed);
         QCOMPARE(screen()->noAccountLabel()->text(), QString("Don't have an account?"));
         QCOMPARE(screen()->registerButton()->text(), QString("Register"));
         QVERIFY(screen()->welcomeAnimation()->isValid());

@@ -5,7 +5,9 @@
 #include "test_registry.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "config.h"
 #include "pages/layout.h"
+#include "pages/login/login_screen.h"
 #include "pages/splash.h"
 #include "platform/preferences.h"
 #include "ui/custom_snackbar.h"
@@ -16,8 +18,10 @@
 #include "ui/my_app.h"
 #include "ui/navigator.h"
 #include "ui/start_up.h"
+#include "ui/toast.h"
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +84,46 @@ private slots:
         save("notices" + suffix);
         QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
         save("layout_sales_tab" + suffix);
+    }
+
+    // The road of a new user: the splash, the login form while the token
+    // request runs (the busy button), then the main layout.
+    void signIn_data() { frame_data(); }
+    void signIn() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        Preferences::setString("language_code", language);
+        app_ = StartUp::run(false);
+        app_.root->resize(1280, 800);
+        app_.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!splash()->isLoading(), 5000);
+        QTest::mouseClick(splash()->loginButton(), Qt::LeftButton);
+        auto *login = qobject_cast<LoginScreen *>(app_.root->navigator()->currentPage());
+        QVERIFY(login);
+        save("login" + suffix);
+        // Without a settings file: the toast says so, beside the form.
+        Config::load(TestEnv::dir() + "/no-settings.ini");
+        QTest::keyClicks(login->usernameField(), "demo");
+        QTest::keyClicks(login->passwordField(), "demo1234");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QVERIFY(Toast::current());
+        save("login_not_configured" + suffix);
+        Config::set(TestEnv::backend().baseUrl(), TestEnv::backend().options().clientId,
+                    TestEnv::backend().options().clientSecret);
+        login->usernameField()->clear();
+        login->passwordField()->clear();
+        backend::Override late;
+        late.delayMs = 2500;
+        TestEnv::backend().setOverride("POST", "/oauth/token", late);
+        QTest::keyClicks(login->usernameField(), "demo");
+        QTest::keyClicks(login->passwordField(), "demo1234");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QVERIFY(!login->loginButton()->isEnabled());
+        save("login_busy" + suffix);
+        QTRY_VERIFY_WITH_TIMEOUT(app_.root->navigator()->currentRouteName() == "/layout", 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        save("layout_signed_in" + suffix);
     }
 
     // Every icon of the set, with its name.

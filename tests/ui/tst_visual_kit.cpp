@@ -14,7 +14,9 @@
 #include "ui/size_config.h"
 #include "ui/spinner.h"
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -68,15 +70,55 @@ private slots:
         QCOMPARE(plain.color.rgb(), base.color.rgb());
         QCOMPARE(plain.color.alpha(), 200);
         QCOMPARE(plain.font().pixelSize(), 15);
-        QCOMPARE(plain.font().family(), QString("Noto Sans"));
+        QCOMPARE(plain.font().family(), QString("Cairo"));
         const ThemeData &t = AppTheme::lightTheme();
         QCOMPARE(t.primary, QColor(0x2F, 0x46, 0x64));
         QCOMPARE(t.error, QColor(0xB0, 0x00, 0x20));
         QCOMPARE(t.onSurface, QColor(0x49, 0x50, 0x57));
         QCOMPARE(StyleColors::mainColor(), QColor(0x6C, 0x63, 0xFF));
         QCOMPARE(AppTheme::lightCustomAppTheme().border1, QColor(0xE8, 0xEC, 0xF4));
-        QVERIFY(QFontDatabase::families().contains("Noto Sans"));
-        QVERIFY(QFontDatabase::families().contains("Noto Sans Arabic"));
+    }
+
+    // The theme's font is Cairo in the weights the styles use; Cairo draws
+    // Latin and Arabic, and Noto Sans stands in for Bengali and Myanmar.
+    void fonts() {
+        const QStringList families = QFontDatabase::families();
+        for (const char *family : {"Cairo", "Noto Sans", "Noto Sans Bengali", "Noto Sans Myanmar"})
+            QVERIFY2(families.contains(family), family);
+        QCOMPARE(AppTheme::fontFamilies().first(), QString("Cairo"));
+        for (int weight : {200, 300, 400, 500, 600, 700, 900}) {
+            QFont f(QStringLiteral("Cairo"));
+            f.setWeight(QFont::Weight(weight));
+            QCOMPARE(QFontInfo(f).family(), QString("Cairo"));
+            QCOMPARE(int(QFontInfo(f).weight()), weight);
+        }
+        auto face = [](const char *family) { return QRawFont::fromFont(QFont(QString::fromLatin1(family))); };
+        const QRawFont cairo = face("Cairo");
+        QVERIFY(cairo.supportsCharacter(QChar(0x0627)));   // Arabic alef
+        QVERIFY(cairo.supportsCharacter(QChar('W')));
+        QVERIFY(!cairo.supportsCharacter(QChar(0x0995)));  // Bengali ka
+        QVERIFY(!cairo.supportsCharacter(QChar(0x1000)));  // Myanmar ka
+        QVERIFY(face("Noto Sans Bengali").supportsCharacter(QChar(0x0995)));
+        QVERIFY(face("Noto Sans Myanmar").supportsCharacter(QChar(0x1000)));
+        // A style's font lists the fallbacks after Cairo.
+        QCOMPARE(AppTheme::lightTextTheme().bodyLarge.font().families(), AppTheme::fontFamilies());
+    }
+
+    // The hint of a field is drawn at the theme's hint size (15); typed text
+    // keeps the field's size.
+    void hintSize() {
+        QLineEdit field;
+        QFont own = field.font();
+        own.setPixelSize(17);
+        field.setFont(own);
+        field.setPlaceholderText("User name");
+        AppTheme::applyHintStyle(&field);
+        QCOMPARE(AppTheme::lightTheme().hintSize, 15.0);
+        QCOMPARE(field.font().pixelSize(), 15);
+        QTest::keyClicks(&field, "ab");
+        QCOMPARE(field.font().pixelSize(), 17);
+        field.clear();
+        QCOMPARE(field.font().pixelSize(), 15);
     }
 
     void sizes_data() {
@@ -118,6 +160,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
         QCOMPARE(splash.content()->width(), content);
         QCOMPARE(splash.titleLabel()->font().pixelSize(), title);
+        QCOMPARE(splash.titleLabel()->font().weight(), QFont::Bold);  // bold, not black
         QCOMPARE(splash.loginButton()->font().pixelSize(), label);
         QCOMPARE(splash.loginButton()->width(), 220);
         QCOMPARE(MySize::screenWidth, double(width));
@@ -200,12 +243,23 @@ private slots:
         auto *button = bar->findChild<QPushButton *>("bottomBarMenu");
         QVERIFY(button);
         QCOMPARE(button->text(), QString("Customer"));
+        // The label begins 4 pixels in from the button's left edge.
+        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        const QImage drawn = button->grab().toImage();
+        int first = -1;
+        for (int x = 0; x < drawn.width() && first < 0; ++x)
+            for (int y = 0; y < drawn.height() && first < 0; ++y) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.green() < 200 && qAbs(c.red() - c.green()) > 20) first = x;  // the label's green ink
+            }
+        const int bearing = qMax(0, button->fontMetrics().leftBearing(QChar('C')));
+        QVERIFY2(first >= 3 + bearing && first <= 6 + bearing, qPrintable(QString::number(first)));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(nav.routeNames(), (QStringList{"", "/customer"}));
         QCOMPARE(*Navigator::argumentOf(nav.currentPage()).json(), args);
     }
 
-    // The call menu drops "null" entries from the caller's list and opens safe links.
+    // The call menu drops absent entries and "null" from the caller's list and opens safe links.
     void callMenu_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("link");
@@ -217,7 +271,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, link);
         UrlRecorder recorder;
-        QStringList numbers = {"null", "+49 30 1234", "null"};
+        QStringList numbers = {"null", QString(), "+49 30 1234", "", "  ", "null"};
         std::unique_ptr<QToolButton> button(HelperViews::callDropdown(numbers, kind));
         QCOMPARE(numbers, QStringList{"+49 30 1234"});
         QVERIFY(!button->icon().isNull());

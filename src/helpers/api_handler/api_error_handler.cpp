@@ -1,5 +1,6 @@
 #include "api_error_handler.h"
 #include "api_response.h"
+#include "locale/my_localizations.h"
 #include <QDebug>
 
 namespace {
@@ -37,7 +38,8 @@ QString badResponse(const HttpReply &reply) {
     case 429:
     case 500:
     case 503:
-        return QString::fromLatin1(reply.reason);
+        // The server's own phrase; a reply without one (HTTP/2) gets the standard phrase.
+        return reply.reason.isEmpty() ? ApiErrorHandler::standardReason(reply.status) : QString::fromLatin1(reply.reason);
     default: {
         ErrorResponse er = ErrorResponse::fromJson(body);
         if (!er.errors || er.errors->isEmpty())
@@ -69,4 +71,21 @@ QString ApiErrorHandler::getMessage(const HttpFailure &failure) {
         return QStringLiteral("Connection to API server failed due to Unknown Error");
     }
     return QStringLiteral("Unexpected error occurred");
+}
+
+QString ApiErrorHandler::userMessage(const HttpFailure &failure) {
+    if (failure.kind != HttpFailure::Kind::Format) return getMessage(failure);
+    qWarning().noquote() << "The server's reply could not be read:" << failure.message
+                         << (failure.reply ? QStringLiteral("(status %1)").arg(failure.reply->status) : QString());
+    return translate(QStringLiteral("server_reply_unreadable"));
+}
+
+QString ApiErrorHandler::standardReason(int status) {
+    switch (status) {
+    case 404: return QStringLiteral("Not Found");
+    case 429: return QStringLiteral("Too Many Requests");
+    case 500: return QStringLiteral("Internal Server Error");
+    case 503: return QStringLiteral("Service Unavailable");
+    default: return QString();
+    }
 }

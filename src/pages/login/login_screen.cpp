@@ -5,6 +5,7 @@
 #include "ui/app_theme.h"
 #include "ui/lottie_view.h"
 #include "ui/navigator.h"
+#include "ui/spinner.h"
 #include "ui/toast.h"
 #include <QAction>
 #include <QEvent>
@@ -132,6 +133,7 @@ void LoginScreen::build() {
 
     username_ = new QLineEdit(card_);
     username_->setObjectName(QStringLiteral("usernameField"));
+    username_->setMaxLength(maxUsernameLength);
     username_->addAction(AppIcons::icon(QStringLiteral("person"), t.hint), QLineEdit::LeadingPosition);
     username_->setMinimumHeight(44);
     form->addWidget(username_);
@@ -140,6 +142,7 @@ void LoginScreen::build() {
 
     password_ = new QLineEdit(card_);
     password_->setObjectName(QStringLiteral("passwordField"));
+    password_->setMaxLength(maxPasswordLength);
     password_->addAction(AppIcons::icon(QStringLiteral("lock"), t.hint), QLineEdit::LeadingPosition);
     eye_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
     eye_->setObjectName(QStringLiteral("passwordEye"));
@@ -152,9 +155,15 @@ void LoginScreen::build() {
     login_ = formButton(card_, "loginButton", 46,
                         AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2),
                         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-                                       "QPushButton:hover { background: %3; }")
-                            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name()));
+                                       "QPushButton:hover { background: %3; }"
+                                       "QPushButton:disabled { background: %4; color: %2; }")
+                            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name(),
+                                 t.primary.lighter(145).name()));
     form->addWidget(login_);
+    // Shown inside the button while the sign-in request runs.
+    busySpinner_ = new Spinner(login_, 20, t.onPrimary);
+    busySpinner_->setObjectName(QStringLiteral("loginBusy"));
+    busySpinner_->hide();
 
     noAccount_ = new QLabel(card_);
     noAccount_->setObjectName(QStringLiteral("noAccount"));
@@ -178,13 +187,32 @@ void LoginScreen::build() {
     connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
     connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
     connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
+    connect(cubit_, &LoginCubit::busyChanged, this, &LoginScreen::showBusy);
+    AppTheme::applyHintStyle(username_);
+    AppTheme::applyHintStyle(password_);
     retranslate();
+}
+
+void LoginScreen::showBusy(bool busy) {
+    login_->setEnabled(!busy);
+    login_->setText(translate(busy ? QStringLiteral("signing_in") : QStringLiteral("login")));
+    busySpinner_->setVisible(busy);
+    placeBusySpinner();
+}
+
+void LoginScreen::placeBusySpinner() {
+    // Before the label, whichever way the text runs.
+    const int gap = 12, size = busySpinner_->sizeHint().width();
+    const int label = login_->fontMetrics().horizontalAdvance(login_->text());
+    const int start = qMax(8, (login_->width() - label) / 2 - gap - size);
+    const int x = layoutDirection() == Qt::RightToLeft ? login_->width() - start - size : start;
+    busySpinner_->setGeometry(x, (login_->height() - size) / 2, size, size);
 }
 
 void LoginScreen::retranslate() {
     username_->setPlaceholderText(translate(QStringLiteral("username")));
     password_->setPlaceholderText(translate(QStringLiteral("password")));
-    login_->setText(translate(QStringLiteral("login")));
+    login_->setText(translate(cubit_->isBusy() ? QStringLiteral("signing_in") : QStringLiteral("login")));
     noAccount_->setText(translate(QStringLiteral("no_account")));
     register_->setText(translate(QStringLiteral("register")));
 }
@@ -255,6 +283,7 @@ void LoginScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // As wide as the window allows, at most 600.
     card_->setFixedWidth(qBound(280, width() - 48, 600));
+    placeBusySpinner();
 }
 
 void LoginScreen::showEvent(QShowEvent *event) {

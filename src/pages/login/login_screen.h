@@ -31,6 +31,10 @@ public:
     explicit LoginScreen(QWidget *parent = nullptr);
     ~LoginScreen() override;
 
+    // The longest texts the fields take.
+    static constexpr int maxUsernameLength = 255;
+    static constexpr int maxPasswordLength = 255;
+
     LoginCubit *cubit() const { return cubit_; }
     // The holder of the login screen that shows the widget (null elsewhere).
     static LoginCubit *cubitOf(const QWidget *widget);
@@ -41,6 +45,8 @@ public:
     QLabel *passwordMessage() const { return passwordMessage_; }
     QAction *eyeAction() const { return eye_; }
     QPushButton *loginButton() const { return login_; }
+    // The spinner the login button shows while the sign-in request runs.
+    QWidget *busyIndicator() const { return busySpinner_; }
     QPushButton *registerButton() const { return register_; }
     QLabel *titleLabel() const { return title_; }
     QLabel *noAccountLabel() const { return noAccount_; }
@@ -66,6 +72,8 @@ private:
     void pressLogin();
     void showLoadingDialogue();
     void closeLoadingDialogue();
+    void showBusy(bool busy);  // the login button while a sign-in runs
+    void placeBusySpinner();
 
     LoginCubit *cubit_;
     LottieView *welcome_;
@@ -76,6 +84,7 @@ private:
     QLabel *passwordMessage_;
     QAction *eye_;
     QPushButton *login_;
+    QWidget *busySpinner_;
     QLabel *noAccount_;
     QPushButton *register_;
     QWidget *card_;

@@ -1,0 +1,37 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Temporary copies of some tables on one connection, for a download that
+// must not touch the real tables before it has arrived whole: the pages go
+// into the copies, and publish() replaces the real tables with them in one
+// transaction. The copies are dropped when the object goes, whatever the
+// outcome, so a failed download leaves the real tables as they were.
+class StagingTables {
+public:
+    StagingTables(QSqlDatabase db, QStringList tables);
+    ~StagingTables();
+    StagingTables(const StagingTables &) = delete;
+    StagingTables &operator=(const StagingTables &) = delete;
+
+    // Creates empty copies (dropping what an interrupted earlier run left).
+    bool create(QString *error);
+    // The copy of a table, for statements: "temp.staging_<table>".
+    static QString copyOf(const QString &table);
+
+    struct Publish {
+        QString table;
+        QString columns;  // the columns copied, comma-separated
+        bool keepIds = false;  // copy "id" too; otherwise the table gives new ids (in staging order)
+    };
+    // One transaction: each table emptied and filled from its copy.
+    bool publish(const QList<Publish> &tables, QString *error);
+
+    QSqlDatabase &db() { return db_; }
+
+private:
+    void drop();
+    QSqlDatabase db_;
+    QStringList tables_;
+};
