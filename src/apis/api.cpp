@@ -98,10 +98,15 @@ QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
 }
 
 QCoro::Task<HttpResult> Api::sendAuthorized(QByteArray method, QUrl url, Json body) {
+    const QByteArray text = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
+    HttpResult r = co_await sendAuthorizedText(method, url, text);
+    co_return r;
+}
+
+QCoro::Task<HttpResult> Api::sendAuthorizedText(QByteArray method, QUrl url, QByteArray body) {
     const std::optional<QString> token = System().getToken();
     if (!token) co_return noTokenStored(url);
-    HttpRequest req{method, url, forOrigin(url, getHeader(*token)),
-                    body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
+    const HttpRequest req{method, url, forOrigin(url, getHeader(*token)), body};
     HttpResult r = co_await Http::send(req);
     co_return r;
 }

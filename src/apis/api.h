@@ -48,6 +48,8 @@ protected:
     // With no token stored nothing is sent: the result is a failure.
     QCoro::Task<HttpResult> getAuthorized(QUrl url);
     QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
+    // The same with a body already written out (sent as it stands).
+    QCoro::Task<HttpResult> sendAuthorizedText(QByteArray method, QUrl url, QByteArray body);
 };
 
 // The outcome of a step that may fail with a message for the user or the log.

@@ -81,12 +81,10 @@ QString SellApi::scrub(const QString &text) {
 
 QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QString &pathRef,
                                           const QByteArray &bodyRef) {
-    HttpRequest req;
-    req.method = methodRef;
-    req.url = QUrl(endpoint(pathRef));
-    req.headers = forOrigin(req.url, getHeader(storedToken()));
-    req.body = bodyRef;
-    HttpResult r = co_await Http::send(req);
+    const QByteArray method = methodRef;
+    const QUrl url(endpoint(pathRef));
+    const QByteArray body = bodyRef;
+    HttpResult r = co_await sendAuthorizedText(method, url, body);
     co_return r;
 }
 

@@ -311,12 +311,13 @@ private slots:
         const QString stamp = *System().getProductLastSync();
         const Json user = System().get("loggedInUser");
         const QString token = *System().getToken();
-        const Json taxes = System().get("tax");
-        QVERIFY(!taxes.empty());
+        const Json accounts = System().get("payment_accounts");
+        QVERIFY(!accounts.empty());
 
         b.data("payment_methods") = backend::Json{{"custom_pay_2", "Voucher"}, {"cash", "Cash"}};
         b.data("business_locations")[0]["name"] = "Renamed branch";
-        b.setOverride("GET", kApi + "/tax", failing(500));
+        // Payment accounts are not needed to sell, so their failure is absorbed.
+        b.setOverride("GET", kApi + "/payment-accounts", failing(500));
         HomeState home;
         QSignalSpy spy(&home, &HomeState::notice);
         QCoro::waitFor(home.sync());
@@ -324,7 +325,7 @@ private slots:
 
         QCOMPARE(System().get("payment_methods"), Json::parse(R"([{"custom_pay_2":"Voucher"},{"cash":"Cash"}])"));
         QCOMPARE(jsonText(System().get("location")[0], "name"), QString("Renamed branch"));
-        QCOMPARE(System().get("tax"), taxes);
+        QCOMPARE(System().get("payment_accounts"), accounts);
         QCOMPARE(*System().getProductLastSync(), stamp);
         QCOMPARE(System().get("loggedInUser"), user);
         QCOMPARE(*System().getToken(), token);

@@ -431,6 +431,18 @@ private slots:
         QCOMPARE(TestEnv::backend().log().size(), 0);
     }
 
+    // Without a stored token no sale call leaves the machine with an empty
+    // bearer header; the sale stays unsynced for a later upload.
+    void noStoredToken() {
+        const qint64 id = checkoutSale();
+        QVERIFY(saletest::exec("DELETE FROM system WHERE key = 'token'"));
+        SellUploadReport report = QCoro::waitFor(Sell().createApiSell(id));
+        QVERIFY(!report.ok());
+        QCOMPARE(report.failedIds(), QList<qint64>{id});
+        QCOMPARE(sellRow(id)["is_synced"], Json(0));
+        QCOMPARE(TestEnv::backend().log().size(), 0);
+    }
+
     // A sale whose upload failed survives the login wipe and is sent later.
     void loginWipeKeepsFailedUpload() {
         auto &server = TestEnv::backend();
