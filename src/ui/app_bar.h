@@ -16,6 +16,15 @@ public:
     QToolButton *backButton() const { return back_; }
     // Adds an icon action at the trailing end.
     QToolButton *addAction(const QString &iconName, const QString &toolTip);
+    // Adds any widget at the trailing end (a choice, a button with a badge).
+    void addWidget(QWidget *widget);
+    void addSpacing(int size);
+    // Another background (the title, the back button and later actions in
+    // the foreground colour); the theme's app bar colours otherwise.
+    void setColors(const QColor &background, const QColor &foreground);
+    QColor foreground() const { return foreground_; }
+    // The title in the middle of the bar instead of after the back button.
+    void setCenterTitle(bool centre);
     QSize sizeHint() const override { return {480, 56}; }
 
 protected:
@@ -26,5 +35,7 @@ private:
     QToolButton *back_;
     QLabel *title_;
     QHBoxLayout *actions_;
+    QColor background_;
+    QColor foreground_;
     bool watching_ = false;
 };

@@ -10,6 +10,8 @@
 #include "pages/splash.h"
 #include "ui/navigator.h"
 #include "ui/placeholder_page.h"
+#include "pages/brands/brands_screen.h"
+#include "pages/products/products.h"
 #include "ui/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -82,7 +84,9 @@ private slots:
             QCOMPARE(placeholder->noticeText(), QString("This screen comes with a later version of Tillvoro Desk."));
         } else {
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
-                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page));
+                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
+                    qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
+                    qobject_cast<CategoryScreen *>(page));
         }
     }
 
