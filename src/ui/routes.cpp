@@ -4,6 +4,7 @@
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/products/products.h"
+#include "pages/sales/sales.h"
 #include "pages/splash.h"
 #include "ui/placeholder_page.h"
 #include <QHash>
@@ -31,7 +32,7 @@ RouteTable table() {
         {"/Categories", screen<CategoryScreen>()},
         {"/BrandsScreen", screen<BrandsScreen>()},
         {"/notify", placeholder("/notify")},
-        {"/sale", placeholder("/sale")},
+        {"/sale", [](const RouteArgument &a) -> QWidget * { return new Sales(a); }},
         {"/cart", placeholder("/cart")},
         {"/customer", placeholder("/customer")},
         {"/checkout", placeholder("/checkout")},
