@@ -67,9 +67,14 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QStri
     // Deleted later: it may be inside its own signal when the wait ends.
     auto *relay = new DialogEnd;
     connect(dialog.data(), &QDialog::finished, relay, &DialogEnd::done);
-    connect(dialog.data(), &QObject::destroyed, relay, [relay] { emit relay->done(QDialog::Rejected); });
+    // Only the first end counts: a dialog that finishes and is then deleted
+    // must not wake a wait that is over.
+    connect(dialog.data(), &QObject::destroyed, relay, [relay] {
+        if (!relay->property("ended").toBool()) emit relay->done(QDialog::Rejected);
+    });
     dialog->open();
     const int result = co_await qCoro(relay, &DialogEnd::done);
+    relay->setProperty("ended", true);
     relay->deleteLater();
     if (result == kYes) co_return true;
     if (result == kNo) co_return false;

@@ -12,6 +12,7 @@
 #include "ui/placeholder_page.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/products/products.h"
+#include "pages/sales/sales.h"
 #include "ui/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -86,7 +87,7 @@ private slots:
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
                     qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
-                    qobject_cast<CategoryScreen *>(page));
+                    qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page));
         }
     }
 
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(Routes::registerScreen("/sale", {}));
         makeNavigator();
         QVERIFY(nav_->pushNamed("/sale"));
-        QVERIFY(qobject_cast<PlaceholderPage *>(nav_->currentPage()));
+        QVERIFY(qobject_cast<Sales *>(nav_->currentPage()));
     }
 
     void onBoardingIsThePlaceholderBox() {
@@ -202,7 +203,7 @@ private slots:
         QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
         QCOMPARE(layout->currentIndex(), 2);
         QCOMPARE(layout->tabBar()->currentIndex(), 2);
-        QCOMPARE(qobject_cast<PlaceholderPage *>(layout->currentPage())->titleText(), QString("Sales"));
+        QVERIFY(qobject_cast<Sales *>(layout->currentPage()));
         QTRY_VERIFY(!home);  // the page left is gone
         QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);
         QVERIFY(layout->currentPage() && layout->currentPage() != home.data());

@@ -364,6 +364,34 @@ private slots:
         QVERIFY(b.requests("GET", "/connector/api/sell").last().query.contains("&location_id=2&"));
     }
 
+    // Both tabs as pictures (saved when TILLVORO_SCREENSHOT_DIR is set).
+    void screenshots() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update", "sell.delete"}));
+        Contact().insertContact(Json{{"id", 1}, {"name", "Walk-In Customer"}, {"mobile", "0123 456 789"}});
+        localSale(230, 230, 0, "2_202634105");
+        localSale(120, 45.5, 0, "2_202634111");
+        localSale(99.9, 99.9, 1, "2_202634112");
+        auto &b = TestEnv::backend();
+        for (int i = 0; i < 6; ++i) b.data("sells").push_back(serverSale(5000 + i, 1 + i % 2, "2026-02-1" + QString::number(i)));
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 3);
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        QTest::qWait(300);
+        QImage recent = d.window()->grab().toImage();
+        QVERIFY(!recent.isNull());
+        s->tabs()->setCurrentIndex(1);
+        QTRY_COMPARE(s->serverCards().size(), 6);
+        QVERIFY(ScreenDriver::click(s->filterHeader()));
+        QTest::qWait(300);
+        QImage server = d.window()->grab().toImage();
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(recent.save(dir + "/sales_recent.png"));
+            QVERIFY(server.save(dir + "/sales_server.png"));
+        }
+    }
+
     // Replies that come after the screen closed touch nothing.
     void lateReplyAfterClose() {
         QVERIFY(signInCashier({"direct_sell.view"}));
