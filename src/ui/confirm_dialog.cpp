@@ -66,15 +66,18 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QStri
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Deleted later: it may be inside its own signal when the wait ends.
     auto *relay = new DialogEnd;
-    connect(dialog.data(), &QDialog::finished, relay, &DialogEnd::done);
-    // Only the first end counts: a dialog that finishes and is then deleted
-    // must not wake a wait that is over.
-    connect(dialog.data(), &QObject::destroyed, relay, [relay] {
-        if (!relay->property("ended").toBool()) emit relay->done(QDialog::Rejected);
-    });
+    // Only the first end counts: the wait is woken from the event loop, so a
+    // dialog that finishes and is then deleted must not post a second wake-up
+    // to a wait that is over by the time it arrives.
+    auto end = [relay](int result) {
+        if (relay->property("ended").toBool()) return;
+        relay->setProperty("ended", true);
+        emit relay->done(result);
+    };
+    connect(dialog.data(), &QDialog::finished, relay, end);
+    connect(dialog.data(), &QObject::destroyed, relay, [end] { end(QDialog::Rejected); });
     dialog->open();
     const int result = co_await qCoro(relay, &DialogEnd::done);
-    relay->setProperty("ended", true);
     relay->deleteLater();
     if (result == kYes) co_return true;
     if (result == kNo) co_return false;
