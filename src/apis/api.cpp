@@ -1,5 +1,7 @@
 #include "api.h"
 #include "api_end_points.h"
+#include "helpers/api_handler/api_error_handler.h"
+#include "helpers/api_handler/dio_service_helper.h"
 #include "models/system.h"
 #include <QDebug>
 
@@ -109,4 +111,22 @@ QCoro::Task<HttpResult> Api::sendAuthorizedText(QByteArray method, QUrl url, QBy
     const HttpRequest req{method, url, forOrigin(url, getHeader(*token)), body};
     HttpResult r = co_await Http::send(req);
     co_return r;
+}
+
+QCoro::Task<ApiResponse> Api::getData(const QString &path, const QUrlQuery &query) {
+    // Copies taken before the first suspension.
+    const QString address = path;
+    const QUrlQuery items = query;
+    const std::optional<QString> token = System().getToken();
+    if (!token) {
+        qWarning().noquote() << "ERROR no access token is stored";
+        co_return ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
+    }
+    const HeaderList headers = getHeader(*token);
+    HttpResult result = co_await DioServiceHelper::getData(address, headers, items);
+    if (!result.reply) {
+        qWarning().noquote() << "ERROR" << result.failure->message;
+        co_return ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
+    }
+    co_return ApiResponse::ofReply(*result.reply);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "apis/http.h"
 #include "config.h"
+#include "helpers/api_handler/api_response.h"
 #include <QCoroTask>
+#include <QUrlQuery>
 
 // The base of the server clients: server root, API path and OAuth client
 // credentials, the bearer headers, and the password-grant login.
@@ -50,6 +52,11 @@ protected:
     QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
     // The same with a body already written out (sent as it stands).
     QCoro::Task<HttpResult> sendAuthorizedText(QByteArray method, QUrl url, QByteArray body);
+    // GET of an API path through the base-options client (DioServiceHelper)
+    // with the stored token: the reply of a status from 200 to 299, or the
+    // message that ApiErrorHandler gives for the failure (logged as "ERROR "
+    // and its text). Without a stored token nothing is sent.
+    QCoro::Task<ApiResponse> getData(const QString &path, const QUrlQuery &query = {});
 };
 
 // The outcome of a step that may fail with a message for the user or the log.

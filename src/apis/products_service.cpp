@@ -1,28 +1,14 @@
 #include "products_service.h"
 #include "api_end_points.h"
-#include "helpers/api_handler/api_error_handler.h"
-#include "helpers/api_handler/dio_service_helper.h"
-#include "models/system.h"
-#include <QDebug>
 
 QCoro::Task<ApiResponse> ProductsService::getProducts(int locationId, int page) {
-    const std::optional<QString> token = System().getToken();
-    if (!token) {
-        qWarning().noquote() << "ERROR no access token is stored";
-        co_return ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
-    }
     QUrlQuery query;
     query.addQueryItem("location_id", QString::number(locationId));
     query.addQueryItem("page", QString::number(page));
     query.addQueryItem("per_page", QStringLiteral("10"));
     const QString path = ApiEndPoints::products();
-    const HeaderList headers = getHeader(*token);
-    HttpResult result = co_await DioServiceHelper::getData(path, headers, query);
-    if (!result.reply) {
-        qWarning().noquote() << "ERROR" << result.failure->message;
-        co_return ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
-    }
-    co_return ApiResponse::ofReply(*result.reply);
+    ApiResponse response = co_await getData(path, query);
+    co_return response;
 }
 
 ProductsService::Page ProductsService::readPage(const ApiResponse &response) {

@@ -9,6 +9,8 @@ AppBar::AppBar(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appBar"));
     setFixedHeight(56);
     const ThemeData &t = AppTheme::lightTheme();
+    background_ = t.appBar;
+    foreground_ = t.onSurface;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
@@ -40,7 +42,7 @@ void AppBar::setTitle(const QString &title) { title_->setText(title); }
 
 QToolButton *AppBar::iconButton(const QString &iconName, const QString &toolTip) {
     auto *b = new QToolButton(this);
-    b->setIcon(AppIcons::icon(iconName, AppTheme::lightTheme().onSurface));
+    b->setIcon(AppIcons::icon(iconName, foreground_));
     b->setIconSize({22, 22});
     b->setToolTip(toolTip);
     b->setAutoRaise(true);
@@ -65,6 +67,21 @@ void AppBar::setTitleCentered(bool centered) {
     title_->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeading | Qt::AlignVCenter);
 }
 
+void AppBar::addWidget(QWidget *widget) { actions_->addWidget(widget); }
+
+void AppBar::addSpacing(int size) { actions_->addSpacing(size); }
+
+void AppBar::setColors(const QColor &background, const QColor &foreground) {
+    background_ = background;
+    foreground_ = foreground;
+    const ThemeData &t = AppTheme::lightTheme();
+    AppTheme::getTextStyle(t.textTheme.titleLarge, foreground, 20, 700, 0.15).applyTo(title_);
+    back_->setIcon(AppIcons::icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
+                                                                       : QStringLiteral("arrow_back"),
+                                  foreground_));
+    update();
+}
+
 void AppBar::showEvent(QShowEvent *) {
     Navigator *n = Navigator::of(this);
     if (n && !watching_) {
@@ -76,12 +93,14 @@ void AppBar::showEvent(QShowEvent *) {
     back_->setVisible(n && n->depth() > 1 && n->currentPage() && n->currentPage()->isAncestorOf(this));
     back_->setIcon(AppIcons::icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
                                                                        : QStringLiteral("arrow_back"),
-                                  AppTheme::lightTheme().onSurface));
+                                  foreground_));
 }
 
 void AppBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), AppTheme::lightTheme().appBar);
-    p.setPen(AppTheme::lightTheme().divider);
-    p.drawLine(0, height() - 1, width(), height() - 1);
+    p.fillRect(rect(), background_);
+    if (background_ == AppTheme::lightTheme().appBar) {
+        p.setPen(AppTheme::lightTheme().divider);
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
 }

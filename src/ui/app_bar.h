@@ -20,6 +20,13 @@ public:
     QToolButton *addLeadingAction(const QString &iconName, const QString &toolTip);
     // Centres the title between the two ends.
     void setTitleCentered(bool centered);
+    // Adds any widget at the trailing end (a choice, a button with a badge).
+    void addWidget(QWidget *widget);
+    void addSpacing(int size);
+    // Another background (the title, the back button and later actions in
+    // the foreground colour); the theme's app bar colours otherwise.
+    void setColors(const QColor &background, const QColor &foreground);
+    QColor foreground() const { return foreground_; }
     QSize sizeHint() const override { return {480, 56}; }
 
 protected:
@@ -33,5 +40,7 @@ private:
     QLabel *title_;
     QHBoxLayout *leading_;
     QHBoxLayout *actions_;
+    QColor background_;
+    QColor foreground_;
     bool watching_ = false;
 };

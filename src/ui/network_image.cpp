@@ -1,53 +1,28 @@
 #include "ui/network_image.h"
-#include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
+#include "ui/image_cache.h"
 #include <QPainter>
-#include <QStandardPaths>
-
-namespace {
-QNetworkAccessManager &network() {
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager;
-        auto *cache = new QNetworkDiskCache(m);
-        cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
-        cache->setMaximumCacheSize(32 * 1024 * 1024);
-        m->setCache(cache);
-        m->setTransferTimeout(30000);
-        return m;
-    }();
-    return *manager;
-}
-}  // namespace
 
 NetworkImage::NetworkImage(const QUrl &url, QWidget *parent) : QWidget(parent), url_(url) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    reply_ = network().get(request);
-    connect(reply_, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *reply = reply_;
-        reply_ = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QPixmap pm;
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) pm.loadFromData(reply->readAll());
-        reply->deleteLater();
-        if (pm.isNull()) {
-            emit failed();
-            return;
-        }
-        pixmap_ = pm;
-        update();
-        emit loaded();
+    const QString key = url.toString();
+    connect(&ImageCache::instance(), &ImageCache::ready, this, [this, key](const QString &done) {
+        if (done == key) take();
     });
+    if (ImageCache::instance().get(key).status != ImageCache::Status::Loading)
+        QMetaObject::invokeMethod(this, &NetworkImage::take, Qt::QueuedConnection);
 }
 
-NetworkImage::~NetworkImage() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
+void NetworkImage::take() {
+    if (done_) return;
+    const ImageCache::Entry e = ImageCache::instance().get(url_.toString());
+    if (e.status == ImageCache::Status::Loading) return;
+    done_ = true;
+    if (e.status == ImageCache::Status::Failed) {
+        emit failed();
+        return;
     }
+    pixmap_ = e.pixmap;
+    update();
+    emit loaded();
 }
 
 void NetworkImage::paintEvent(QPaintEvent *) {

@@ -3,15 +3,14 @@
 #include <QUrl>
 #include <QWidget>
 
-class QNetworkReply;
-
-// A picture loaded from the server and kept in a disk cache; it tells when
-// it cannot be loaded so that its owner can show something else.
+// A picture of the server (through ImageCache: fetched once, kept in memory
+// and on disk); it tells when it cannot be loaded so that its owner can show
+// something else. loaded() or failed() always comes after the constructor
+// returns, also for a picture the cache already knows.
 class NetworkImage : public QWidget {
     Q_OBJECT
 public:
     explicit NetworkImage(const QUrl &url, QWidget *parent = nullptr);
-    ~NetworkImage() override;
     bool isLoaded() const { return !pixmap_.isNull(); }
     const QUrl &url() const { return url_; }
 
@@ -23,7 +22,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void take();
+
     QUrl url_;
     QPixmap pixmap_;
-    QNetworkReply *reply_ = nullptr;
+    bool done_ = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/routes.h"
+#include "pages/brands/brands_screen.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
+#include "pages/products/products.h"
+#include "pages/sales/sales.h"
 #include "pages/splash.h"
 #include "ui/placeholder_page.h"
 #include <QHash>
@@ -24,12 +27,12 @@ RouteTable table() {
         {"/onBoarding", screen<OnBoardingScreen>()},
         {"/login", screen<LoginScreen>()},
         {"/home", placeholder("/home")},
-        {"/products", placeholder("/products")},
+        {"/products", [](const RouteArgument &a) -> QWidget * { return new Products(a); }},
         {"/layout", screen<Layout>()},
-        {"/Categories", placeholder("/Categories")},
-        {"/BrandsScreen", placeholder("/BrandsScreen")},
+        {"/Categories", screen<CategoryScreen>()},
+        {"/BrandsScreen", screen<BrandsScreen>()},
         {"/notify", placeholder("/notify")},
-        {"/sale", placeholder("/sale")},
+        {"/sale", [](const RouteArgument &a) -> QWidget * { return new Sales(a); }},
         {"/cart", placeholder("/cart")},
         {"/customer", placeholder("/customer")},
         {"/checkout", placeholder("/checkout")},

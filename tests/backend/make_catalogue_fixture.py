@@ -59,6 +59,16 @@ def stock_entries(product_id, variation_id, stock):
             for b, qty in stock]
 
 
+def image_url(product_id):
+    """The product's picture on the test back end; product 1 names a picture
+    the back end does not have (404) and product 3 has none."""
+    if product_id == 1:
+        return "{base}/img/default.png"
+    if product_id == 3:
+        return None
+    return "{base}/img/products/%d.png" % product_id
+
+
 def add_product(product_id, name, variations, *, ptype, enable_stock, brand, category, sub_category,
                 tax, branches, description=None, variation_label="DUMMY"):
     """variations: list of dicts with name, sub_sku, price, groups, stock."""
@@ -85,7 +95,7 @@ def add_product(product_id, name, variations, *, ptype, enable_stock, brand, cat
             "tax_id": tax,
             "default_sell_price": money(v["price"]),
             "sell_price_inc_tax": money(inc),
-            "product_image_url": "{base}/img/default.png",
+            "product_image_url": image_url(product_id),
             "product_description": description,
             "selling_price_group": [{"price_group_id": g, "price_inc_tax": money(p)} for g, p in v.get("groups", [])],
             "product_locations": location_objects(product_id, branches),

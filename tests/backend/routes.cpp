@@ -11,6 +11,7 @@ void registerAllRoutes(TestBackend &b) {
     registerSalesRoutes(b);
     registerCatalogueRoutes(b);
     registerReceiptRoutes(b);
+    registerImageRoutes(b);
 }
 
 }  // namespace backend

@@ -1,9 +1,12 @@
 #include "test_env.h"
 #include "config.h"
+#include "apis/category_brand.h"
 #include "apis/customer_api.h"
+#include "apis/system.h"
 #include "apis/http.h"
 #include "models/database.h"
 #include "models/system.h"
+#include "models/variations.h"
 #include "platform/connectivity.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
@@ -79,4 +82,17 @@ QString TestEnv::signInDirect(const QString &username, const QString &password) 
     system.insertToken(token);
     system.insertUserDetails(user);
     return token;
+}
+
+bool TestEnv::signInWithCatalogue(const QString &username, const QString &password) {
+    if (signInDirect(username, password).isEmpty()) return false;
+    QCoro::waitFor(Business().get());
+    QCoro::waitFor(Permissions().get());
+    QCoro::waitFor(Location().get());
+    QCoro::waitFor(Tax().get());
+    QCoro::waitFor(Category().get());
+    QCoro::waitFor(Brand().get());
+    if (!QCoro::waitFor(Variations().refresh()).ok) return false;
+    System().insertProductLastSyncDateTimeNow();
+    return true;
 }

@@ -18,4 +18,9 @@ public:
     // Signs a fixture user in at the back end and stores the token in the
     // current user's database (opening it), as the set-up after login would.
     static QString signInDirect(const QString &username = "demo", const QString &password = "demo1234");
+    // Signs a fixture user in as above and prepares what the catalogue screens
+    // read: the business, branches, taxes, permissions, categories and brands
+    // of the settings download (without the customer download), the
+    // catalogue, and the catalogue stamp set to now. False when a step failed.
+    static bool signInWithCatalogue(const QString &username = "demo", const QString &password = "demo1234");
 };

@@ -234,9 +234,12 @@ private slots:
         QVERIFY(nav()->pop());
         click(home()->menuTile("settings"));
         QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
+        // (the sales list itself may say it is offline; only the tile's own notice counts here)
+        const qsizetype before = toasts.texts.size();
         click(home()->menuTile("expenses"));
         QCOMPARE(nav()->routeNames(), QStringList{"/layout"});
-        QCOMPARE(toasts.texts.size(), 2);
+        QCOMPARE(toasts.texts.size(), before + 1);
+        QCOMPARE(toasts.texts.last(), QString("Please check your internet connection"));
 
         // Online, the same tile opens its screen; "pos" opens the POS page.
         Connectivity::setForced(true);

@@ -10,6 +10,9 @@
 #include "pages/splash.h"
 #include "ui/navigator.h"
 #include "ui/placeholder_page.h"
+#include "pages/brands/brands_screen.h"
+#include "pages/products/products.h"
+#include "pages/sales/sales.h"
 #include "ui/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -82,7 +85,9 @@ private slots:
             QCOMPARE(placeholder->noticeText(), QString("This screen comes with a later version of Tillvoro Desk."));
         } else {
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
-                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page));
+                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
+                    qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
+                    qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page));
         }
     }
 
@@ -165,7 +170,7 @@ private slots:
         QVERIFY(Routes::registerScreen("/sale", {}));
         makeNavigator();
         QVERIFY(nav_->pushNamed("/sale"));
-        QVERIFY(qobject_cast<PlaceholderPage *>(nav_->currentPage()));
+        QVERIFY(qobject_cast<Sales *>(nav_->currentPage()));
     }
 
     void onBoardingIsThePlaceholderBox() {
@@ -198,7 +203,7 @@ private slots:
         QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
         QCOMPARE(layout->currentIndex(), 2);
         QCOMPARE(layout->tabBar()->currentIndex(), 2);
-        QCOMPARE(qobject_cast<PlaceholderPage *>(layout->currentPage())->titleText(), QString("Sales"));
+        QVERIFY(qobject_cast<Sales *>(layout->currentPage()));
         QTRY_VERIFY(!home);  // the page left is gone
         QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);
         QVERIFY(layout->currentPage() && layout->currentPage() != home.data());

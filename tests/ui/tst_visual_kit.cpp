@@ -8,6 +8,7 @@
 #include "ui/app_theme.h"
 #include "ui/elements.h"
 #include "ui/helper_views.h"
+#include "ui/input_filters.h"
 #include "ui/lottie_view.h"
 #include "ui/navigator.h"
 #include "ui/routes.h"
@@ -280,6 +281,32 @@ private slots:
         button->menu()->actions().first()->trigger();
         QCOMPARE(recorder.urls.size(), link.isEmpty() ? 0 : 1);
         if (!link.isEmpty()) QCOMPARE(QString::fromLatin1(recorder.urls.first().toEncoded()), link);
+    }
+    // Amount fields keep the leading valid part of what is typed or pasted.
+    void amountFilter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");   // key by key: each keystroke is filtered
+        QTest::addColumn<QString>("pasted");  // at once: the leading valid part stays
+        QTest::newRow("three decimals") << "12.345" << "12.34" << "12.34";
+        QTest::newRow("second point") << "1.2.3" << "1.23" << "1.2";
+        QTest::newRow("letter inside") << "7a9" << "79" << "7";
+        QTest::newRow("minus sign") << "-5" << "5" << "";
+        QTest::newRow("leading point") << ".5" << ".5" << ".5";
+        QTest::newRow("plain") << "250" << "250" << "250";
+    }
+    void amountFilter() {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QLineEdit field;
+        setAmountFilter(&field);
+        field.show();
+        field.setFocus();
+        QTest::keyClicks(&field, text);
+        QCOMPARE(field.text(), typed);
+        field.clear();
+        field.insert(text);
+        QCOMPARE(field.text(), pasted);
     }
 };
 

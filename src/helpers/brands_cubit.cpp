@@ -1,0 +1,45 @@
+#include "helpers/brands_cubit.h"
+#include "apis/brands_services.h"
+#include <QDebug>
+#include <QPointer>
+
+BrandsCubit::BrandsCubit(QObject *parent) : QObject(parent) {}
+
+BrandsCubit::~BrandsCubit() { close(); }
+
+void BrandsCubit::emitState(BrandsState state) {
+    if (closed_) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+QCoro::Task<> BrandsCubit::getBrands() {
+    QPointer<BrandsCubit> self(this);
+    emitState(BrandsGetDataLoading{});
+    BrandsServices services;
+    const ApiResponse response = co_await services.getBrands();
+    if (!self || closed_) co_return;
+    if (response.error) {
+        emitState(BrandsGetDataFailure{*response.error});
+        co_return;
+    }
+    const Json body = response.data();
+    const Json data = jsonMember(body, "data");
+    if (!data.is_array()) {
+        qWarning().noquote() << "The brands reply holds no \"data\" list";
+        emitState(BrandsGetDataFailure{unreadableReply()});
+        co_return;
+    }
+    QList<BusinessBrands> brands;
+    for (size_t i = 0; i < data.size(); ++i) {
+        QString error;
+        std::optional<BusinessBrands> brand = BusinessBrands::fromJson(data[i], &error);
+        if (!brand) {
+            qWarning().noquote() << QStringLiteral("The brands reply cannot be read: data[%1]: %2").arg(i).arg(error);
+            emitState(BrandsGetDataFailure{unreadableReply()});
+            co_return;
+        }
+        brands.append(std::move(*brand));
+    }
+    emitState(BrandsGetDataSuccessful{std::move(brands)});
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "models/brand_model.h"
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <variant>
+
+class BrandsServices;
+
+// The situations of the brands screen.
+struct BrandsInitial {};
+struct BrandsGetDataLoading {};
+struct BrandsGetDataSuccessful {
+    QList<BusinessBrands> brands;  // in reply order
+};
+struct BrandsGetDataFailure {
+    QString message;  // shown as it is
+};
+using BrandsState = std::variant<BrandsInitial, BrandsGetDataLoading, BrandsGetDataSuccessful, BrandsGetDataFailure>;
+
+// The state holder of the brands screen: one request per holder, which
+// always ends in BrandsGetDataSuccessful or BrandsGetDataFailure (a reply
+// that cannot be read fails too, so the screen never stays loading). Every
+// change publishes a new state (stateChanged).
+class BrandsCubit : public QObject {
+    Q_OBJECT
+public:
+    explicit BrandsCubit(QObject *parent = nullptr);
+    ~BrandsCubit() override;
+
+    const BrandsState &state() const { return state_; }
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(state_); }
+
+    // Fetches the brands: BrandsGetDataLoading, then the outcome.
+    QCoro::Task<> getBrands();
+    // Ends the holder with its screen: a reply arriving later publishes nothing.
+    void close() { closed_ = true; }
+
+    // The text shown for a reply whose brands cannot be read.
+    static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
+
+signals:
+    void stateChanged();
+
+private:
+    void emitState(BrandsState state);
+
+    BrandsState state_ = BrandsInitial{};
+    bool closed_ = false;
+};

@@ -1,0 +1,102 @@
+#include "helpers/paged_loader.h"
+
+bool PagedLoader::Request::stale() const {
+    return !loader || loader->closed_ || loader->generation_ != generation;
+}
+
+PagedLoader::Page PagedLoader::Page::of(Json rows, Json next) {
+    Page p;
+    p.rows = rows.is_array() ? std::move(rows) : Json::array();
+    p.next = std::move(next);
+    return p;
+}
+
+PagedLoader::Page PagedLoader::Page::failed(QString error) {
+    Page p;
+    p.ok = false;
+    p.error = std::move(error);
+    return p;
+}
+
+PagedLoader::PagedLoader(int pageSize, Reader reader, QObject *parent)
+    : QObject(parent), pageSize_(pageSize), reader_(std::move(reader)) {}
+
+PagedLoader *PagedLoader::numbered(int pageSize, Reader reader, QObject *parent) {
+    return new PagedLoader(qMax(1, pageSize), std::move(reader), parent);
+}
+
+PagedLoader *PagedLoader::linked(Reader reader, QObject *parent) { return new PagedLoader(0, std::move(reader), parent); }
+
+void PagedLoader::reload(const QString &firstAddress) {
+    if (closed_) return;
+    ++generation_;
+    started_ = true;
+    atEnd_ = false;
+    nextPage_ = 1;
+    nextAddress_ = firstAddress;
+    readsStarted_ = 0;
+    const bool hadRows = !rows_.empty();
+    rows_ = Json::array();
+    // The read of the earlier generation still under way is dropped when it completes.
+    setLoading(false);
+    if (hadRows) emit cleared();
+    read();
+}
+
+void PagedLoader::loadMore() {
+    if (closed_ || !started_ || loading_ || atEnd_) return;
+    read();
+}
+
+void PagedLoader::scrolled(int value, int maximum) {
+    if (maximum <= 0 || value >= maximum) loadMore();
+}
+
+void PagedLoader::close() {
+    closed_ = true;
+    ++generation_;
+    setLoading(false);
+}
+
+void PagedLoader::removeAt(int index) {
+    if (index < 0 || index >= count()) return;
+    rows_.erase(rows_.begin() + index);
+    emit removed(index);
+}
+
+void PagedLoader::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    emit loadingChanged(loading);
+}
+
+QCoro::Task<> PagedLoader::read() {
+    QPointer<PagedLoader> self(this);
+    Request request;
+    request.page = nextPage_;
+    request.address = nextAddress_;
+    request.generation = generation_;
+    request.loader = this;
+    ++readsStarted_;
+    setLoading(true);
+    Page page = co_await reader_(request);
+    if (!self || request.stale()) co_return;  // another filter, or the screen closed
+    setLoading(false);
+    if (!page.ok) {
+        emit failed(page.error);
+        co_return;
+    }
+    const int first = count();
+    for (Json &row : page.rows) rows_.push_back(std::move(row));
+    const int added = count() - first;
+    if (pageSize_ > 0) {
+        ++nextPage_;
+        atEnd_ = added < pageSize_;
+    } else {
+        const bool more = page.next.is_string() && !page.next.get<std::string>().empty();
+        nextAddress_ = more ? qs(page.next.get<std::string>()) : QString();
+        atEnd_ = !more;
+    }
+    if (added > 0) emit appended(first, added);
+    if (self && atEnd_ && request.generation == generation_) emit endReached();
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "json.h"
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+// One list that is read page by page: the list a screen shows and appends to
+// as the user scrolls. Every paged list of the program uses it, whether its
+// pages are numbered (the local catalogue: ten rows a page, a shorter page is
+// the last) or name the next page (server lists: "links"."next", null on the
+// last page).
+//
+//   * One read of the list at a time: loadMore() while a read runs does nothing.
+//   * A generation number: reload() (a new filter, branch or user) starts a
+//     new generation; a read of an earlier generation that completes later is
+//     dropped, so an old filter's rows never mix into the new list.
+//   * The end is known: after the last page nothing more is read.
+//   * A failed read appends nothing and moves nothing on: the next read asks
+//     for the same page again.
+//   * A read that completes after close(), or after the loader is gone
+//     (the screen closed), touches nothing.
+//   * scrolled() takes the view's scroll position: at the end, and also when
+//     the view has no scroll range at all (a tall window that ten rows do not
+//     fill), the next page is read, so later pages stay reachable.
+//
+// The reader does the actual read. It gets the Request by reference and must
+// copy it before its first co_await; after each co_await it checks
+// request.stale() and, when true, returns at once without touching its
+// screen (the loader drops whatever it returns).
+//
+//   loader_ = PagedLoader::numbered(10, [this](const PagedLoader::Request &r) { return readPage(r); }, this);
+//   loader_->reload();                       // page 1 of the current filter
+//   connect(bar, &QScrollBar::valueChanged, ...  loader_->scrolled(bar->value(), bar->maximum()));
+class PagedLoader : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        int page = 1;         // numbered lists: the page to read, counted from 1
+        QString address;      // linked lists: the address of the page to read
+        int generation = 0;
+        QPointer<const PagedLoader> loader;
+        // True once the list was reloaded, closed or destroyed after this read
+        // began: its result will be dropped.
+        bool stale() const;
+    };
+    struct Page {
+        bool ok = true;
+        QString error;               // why the read failed (ok false)
+        Json rows = Json::array();
+        Json next;                   // linked lists: the next page's address; null on the last page
+        static Page of(Json rows, Json next = nullptr);
+        static Page failed(QString error);
+    };
+    using Reader = std::function<QCoro::Task<Page>(const Request &)>;
+
+    // Pages of pageSize rows; a page with fewer rows is the last.
+    static PagedLoader *numbered(int pageSize, Reader reader, QObject *parent = nullptr);
+    // Pages that name the next page; the first address is given to reload().
+    static PagedLoader *linked(Reader reader, QObject *parent = nullptr);
+
+    // Starts the list again: a new generation, no rows, the first page read
+    // (for a linked list, the page at firstAddress).
+    void reload(const QString &firstAddress = {});
+    // Reads the next page, unless a read runs, the end is reached, the list
+    // was never started or it is closed.
+    void loadMore();
+    // The view's scroll position: at the end (value >= maximum), or without
+    // any scroll range (maximum <= 0), the next page is read.
+    void scrolled(int value, int maximum);
+    // Ends the list for good: the read under way is dropped, none follows.
+    void close();
+
+    const Json &rows() const { return rows_; }
+    int count() const { return int(rows_.size()); }
+    const Json &rowAt(int index) const { return rows_.at(size_t(index)); }
+    // Takes one row out (a deleted sale); the rows after it move up.
+    void removeAt(int index);
+
+    bool isStarted() const { return started_; }
+    bool isLoading() const { return loading_; }
+    bool atEnd() const { return atEnd_; }
+    bool isClosed() const { return closed_; }
+    int generation() const { return generation_; }
+    // Numbered lists: the page the next read asks for (1 after a reload).
+    int nextPage() const { return nextPage_; }
+    // Linked lists: the address the next read asks for.
+    const QString &nextAddress() const { return nextAddress_; }
+    // Reads started in this generation (failed and running ones included).
+    int readsStarted() const { return readsStarted_; }
+
+signals:
+    void cleared();                       // reload() emptied the rows
+    void appended(int first, int count);  // rows [first, first + count) were added
+    void removed(int index);
+    void loadingChanged(bool loading);
+    void failed(const QString &error);    // a read failed; the same page is read next time
+    void endReached();                    // the last page has been read
+
+private:
+    PagedLoader(int pageSize, Reader reader, QObject *parent);
+    QCoro::Task<> read();
+    void setLoading(bool loading);
+
+    const int pageSize_;  // 0: a linked list
+    Reader reader_;
+    Json rows_ = Json::array();
+    bool started_ = false;
+    bool loading_ = false;
+    bool atEnd_ = false;
+    bool closed_ = false;
+    int generation_ = 0;
+    int nextPage_ = 1;
+    QString nextAddress_;
+    int readsStarted_ = 0;
+};

@@ -1,0 +1,234 @@
+#include "pages/brands/brands_screen.h"
+#include "helpers/brands_cubit.h"
+#include "locale/my_localizations.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/helper_views.h"
+#include "ui/navigator.h"
+#include "ui/spinner.h"
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kDescriptionRole = Qt::UserRole + 1;
+
+void pageBackground(QWidget *w) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
+    w->setPalette(p);
+}
+}  // namespace
+
+// ---- brands screen
+
+BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new BrandsCubit(this)) {
+    setObjectName(QStringLiteral("brandsScreen"));
+    pageBackground(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    bar_->setTitle(translate(QStringLiteral("brands")));
+    column->addWidget(bar_);
+    auto *holder = new QWidget(this);
+    body_ = new QStackedLayout(holder);
+    loading_ = new QWidget(holder);
+    auto *centre = new QVBoxLayout(loading_);
+    centre->addWidget(new Spinner(loading_, 40), 0, Qt::AlignCenter);
+    body_->addWidget(loading_);
+    list_ = new QListWidget(holder);
+    list_->setObjectName(QStringLiteral("brandList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setStyleSheet(QStringLiteral("QListWidget#brandList { background: transparent; }"));
+    list_->setItemDelegate(new BrandCardDelegate(list_));
+    body_->addWidget(list_);
+    empty_ = HelperViews::noDataWidget(holder);
+    body_->addWidget(empty_);
+    failure_ = new QLabel(holder);
+    failure_->setObjectName(QStringLiteral("brandsFailure"));
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setWordWrap(true);
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setContentsMargins(24, 24, 24, 24);
+    const ThemeData &t = AppTheme::lightTheme();
+    AppTheme::getTextStyle(t.textTheme.titleMedium, t.onSurface, 16, 600, 0.1).applyTo(failure_);
+    body_->addWidget(failure_);
+    column->addWidget(holder, 1);
+    connect(cubit_, &BrandsCubit::stateChanged, this, &BrandsScreen::onState);
+    onState();
+    cubit_->getBrands();
+}
+
+BrandsScreen::~BrandsScreen() { cubit_->close(); }
+
+QString BrandsScreen::shownPage() const {
+    QWidget *w = body_->currentWidget();
+    if (w == list_) return QStringLiteral("list");
+    if (w == empty_) return QStringLiteral("empty");
+    if (w == failure_) return QStringLiteral("failure");
+    return QStringLiteral("loading");
+}
+
+void BrandsScreen::onState() {
+    const BrandsState &state = cubit_->state();
+    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state)) {
+        failure_->setText(failed->message);
+        body_->setCurrentWidget(failure_);
+    } else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state)) {
+        list_->clear();
+        for (const BusinessBrands &b : loaded->brands) {
+            auto *item = new QListWidgetItem(b.name, list_);
+            item->setData(kDescriptionRole, b.description.value_or(QString()));
+        }
+        body_->setCurrentWidget(loaded->brands.isEmpty() ? empty_ : static_cast<QWidget *>(list_));
+    } else {
+        body_->setCurrentWidget(loading_);
+    }
+}
+
+void BrandsScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) bar_->setTitle(translate(QStringLiteral("brands")));
+    QWidget::changeEvent(event);
+}
+
+QSize BrandCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return QSize(option.rect.width(), 84);
+}
+
+void BrandCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(16, 8, -16, -6);
+    // a raised card (elevation 5)
+    p->setPen(Qt::NoPen);
+    for (int i = 5; i >= 1; --i) {
+        p->setBrush(QColor(16, 24, 40, 14 / i + 2));
+        p->drawRoundedRect(card.adjusted(-i, -i + 2.5, i, i + 2.5), 8 + i, 8 + i);
+    }
+    p->setBrush(t.card);
+    p->drawRoundedRect(card, 8, 8);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF badge(rtl ? card.right() - 16 - 40 : card.left() + 16, card.center().y() - 20, 40, 40);
+    QColor soft = t.primary;
+    soft.setAlpha(24);
+    p->setBrush(soft);
+    p->drawEllipse(badge);
+    p->drawPixmap(badge.adjusted(9, 9, -9, -9).toRect(),
+                  AppIcons::pixmap(QStringLiteral("categories"), 22, t.primary, p->device()->devicePixelRatioF()));
+    const QRectF text = rtl ? QRectF(card.left() + 16, card.top() + 12, card.width() - 88, card.height() - 24)
+                            : QRectF(badge.right() + 16, card.top() + 12, card.right() - badge.right() - 32, card.height() - 24);
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 16, 700, 0.1).font();
+    const QFont descFont = AppTheme::getTextStyle(t.textTheme.bodyMedium, t.onSurface, 14, 500, 0.1, true).font();
+    const int align = int(Qt::AlignLeading | Qt::AlignVCenter);
+    p->setFont(nameFont);
+    p->setPen(QColor(0x22, 0x2B, 0x38));
+    p->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), align,
+                QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(text.width())));
+    p->setFont(descFont);
+    QColor muted = t.onSurface;
+    muted.setAlpha(190);
+    p->setPen(muted);
+    p->drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2), align,
+                QFontMetrics(descFont).elidedText(index.data(kDescriptionRole).toString(), Qt::ElideRight, int(text.width())));
+    p->restore();
+}
+
+// ---- categories tab
+
+namespace {
+// The tile of the categories tab: a card with its icon and text; a click opens.
+class CategoryTile : public QWidget {
+public:
+    explicit CategoryTile(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("brandsTile"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(90, 96);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    std::function<void()> onTap;
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const ThemeData &t = AppTheme::lightTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -3.5);
+        p.setPen(Qt::NoPen);
+        for (int i = 3; i >= 1; --i) {
+            p.setBrush(QColor(16, 24, 40, 12 / i + 2));
+            p.drawRoundedRect(card.adjusted(-i * 0.5, -i * 0.5 + 1.5, i * 0.5, i * 0.5 + 1.5), 5, 5);
+        }
+        p.setBrush(underMouse() || hasFocus() ? QColor(0xF1, 0xF4, 0xF9) : t.card);
+        p.drawRoundedRect(card, 5, 5);
+        // the 50 by 50 tap area holds the icon and the text
+        const QRect area(int(card.center().x()) - 25, int(card.top()) + 14, 50, 50);
+        p.drawPixmap(QRect(area.center().x() - 14, area.top(), 28, 28),
+                     AppIcons::pixmap(QStringLiteral("tag"), 28, t.primary, devicePixelRatioF()));
+        QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12.5, 700, 0.2).font();
+        p.setFont(f);
+        p.setPen(QColor(0x2B, 0x33, 0x3D));
+        p.drawText(QRect(int(card.left()) + 2, area.top() + 34, int(card.width()) - 4, 30), Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(f).elidedText(text, Qt::ElideRight, int(card.width()) - 6));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
+        else QWidget::keyPressEvent(e);
+    }
+};
+}  // namespace
+
+CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("categoryScreen"));
+    pageBackground(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    column->addWidget(bar_);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 16, 16, 16);
+    auto *tile = new CategoryTile(this);
+    tile->onTap = [this] {
+        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/BrandsScreen"));
+    };
+    tile_ = tile;
+    body->addWidget(tile, 0, Qt::AlignLeading | Qt::AlignTop);
+    body->addStretch(1);
+    column->addLayout(body, 1);
+    retranslate();
+}
+
+void CategoryScreen::retranslate() {
+    bar_->setTitle(translate(QStringLiteral("Categories")));
+    auto *tile = static_cast<CategoryTile *>(tile_);
+    tile->text = translate(QStringLiteral("brands"));
+    tile->setAccessibleName(tile->text);
+    tile->update();
+}
+
+void CategoryScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,397 @@
+#include "pages/products/product_views.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/image_cache.h"
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+constexpr int kRadius = 12;
+
+QColor withAlpha(QColor c, int alpha) {
+    c.setAlpha(alpha);
+    return c;
+}
+
+// A soft shadow under a rounded card: offset 2, spread 1, blur 8 at rest;
+// offset 4, spread 2, blur 12 while hovered (h from 0 to 1 between them).
+void paintShadow(QPainter *p, const QRectF &card, double h) {
+    const double offset = 2 + 2 * h, spread = 1 + h, blur = 8 + 4 * h;
+    const int steps = 6;
+    p->setPen(Qt::NoPen);
+    for (int i = steps; i >= 1; --i) {
+        const double grow = spread + blur * i / steps / 2.0;
+        const QRectF r = card.adjusted(-grow, -grow + offset, grow, grow + offset);
+        p->setBrush(QColor(16, 24, 40, int((10 + 4 * h) / double(i) + 1)));
+        p->drawRoundedRect(r, kRadius + grow, kRadius + grow);
+    }
+}
+
+// The rect of a picture of the source size that fills the target, cropped.
+QRectF coverSource(const QSizeF &source, const QSizeF &target) {
+    const double scale = qMax(target.width() / source.width(), target.height() / source.height());
+    const QSizeF visible(target.width() / scale, target.height() / scale);
+    return QRectF(QPointF((source.width() - visible.width()) / 2, (source.height() - visible.height()) / 2), visible);
+}
+
+// A text in at most `lines` lines, the last one cut with an ellipsis.
+void drawWrapped(QPainter *p, const QRectF &rect, const QString &text, const QFont &font, int lines, bool rtl) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeading);
+    layout.setTextOption(option);
+    const QFontMetricsF fm(font);
+    layout.beginLayout();
+    double y = 0;
+    int shown = 0;
+    QList<QTextLine> used;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, y));
+        y += fm.lineSpacing();
+        used.append(line);
+        if (++shown == lines) break;
+    }
+    layout.endLayout();
+    p->setFont(font);
+    for (int i = 0; i < used.size(); ++i) {
+        const QTextLine &line = used[i];
+        const bool last = i == used.size() - 1;
+        const bool more = last && line.textStart() + line.textLength() < text.size();
+        if (!more) {
+            line.draw(p, rect.topLeft());
+            continue;
+        }
+        const QString rest = text.mid(line.textStart());
+        const QString cut = fm.elidedText(rest, Qt::ElideRight, rect.width());
+        const QRectF r(rect.left(), rect.top() + line.y(), rect.width(), fm.lineSpacing());
+        p->drawText(r, int(Qt::AlignLeading | Qt::AlignTop) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), cut);
+    }
+}
+}  // namespace
+
+// ---- delegate
+
+ProductItemDelegate::ProductItemDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {
+    hoverAnimation_.setDuration(hoverMs);
+    hoverAnimation_.setStartValue(0.0);
+    hoverAnimation_.setEndValue(1.0);
+    connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const double t = v.toDouble();
+        for (auto it = hover_.begin(); it != hover_.end();) {
+            if (it.key() == hoverRow_) it.value() = qMax(it.value(), t);
+            else it.value() = qMin(it.value(), 1.0 - t);
+            if (it.value() <= 0 && it.key() != hoverRow_) it = hover_.erase(it);
+            else ++it;
+        }
+        view_->viewport()->update();
+    });
+    spin_.setDuration(900);
+    spin_.setStartValue(0.0);
+    spin_.setEndValue(360.0);
+    spin_.setLoopCount(-1);
+    connect(&spin_, &QVariantAnimation::valueChanged, this, [this] {
+        if (!loadingShown_) {
+            spin_.stop();
+            return;
+        }
+        loadingShown_ = false;
+        view_->viewport()->update();
+    });
+    view->setMouseTracking(true);
+    connect(view, &QAbstractItemView::entered, this, [this](const QModelIndex &index) { hover(index.row()); });
+    connect(view, &QAbstractItemView::viewportEntered, this, [this] { hover(-1); });
+    view->viewport()->installEventFilter(this);
+    connect(&ImageCache::instance(), &ImageCache::ready, view_->viewport(), [this] { view_->viewport()->update(); });
+}
+
+bool ProductItemDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == view_->viewport()) {
+        if (event->type() == QEvent::Leave) hover(-1);
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void ProductItemDelegate::hover(int row) {
+    if (row == hoverRow_) return;
+    hoverRow_ = row;
+    if (row >= 0 && !hover_.contains(row)) hover_.insert(row, 0.0);
+    hoverAnimation_.stop();
+    hoverAnimation_.start();
+}
+
+QSize ProductItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    if (grid_) return tile_;
+    const int width = view_->viewport()->width() - 2;
+    return QSize(qMax(200, width), listImage + listGap);
+    Q_UNUSED(option)
+}
+
+void ProductItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const double h = hover_.value(index.row(), 0.0);
+    if (grid_) {
+        const QRect card = option.rect.adjusted(8, 6, -8, -10);
+        paintGrid(p, card, index, rtl, h);
+    } else {
+        const QRect card = option.rect.adjusted(4, listGap / 2 - 2, -4, -(listGap / 2) - 2);
+        paintList(p, card, index, rtl, h);
+    }
+    if (option.state & QStyle::State_HasFocus && view_->hasFocus()) {
+        const QRect card = grid_ ? option.rect.adjusted(8, 6, -8, -10) : option.rect.adjusted(4, listGap / 2 - 2, -4, -(listGap / 2) - 2);
+        p->setPen(QPen(withAlpha(AppTheme::lightTheme().primary, 140), 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(card).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
+    }
+    p->restore();
+}
+
+void ProductItemDelegate::paintImage(QPainter *p, const QRectF &rect, const QPainterPath &clip, const QString &url) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    p->save();
+    p->setClipPath(clip, Qt::IntersectClip);
+    const ImageCache::Entry e = ImageCache::instance().get(url);
+    if (e.status == ImageCache::Status::Loading) {
+        p->fillRect(rect, QColor(0xF2, 0xF4, 0xF7));
+        const double d = qMin(28.0, rect.height() / 3);
+        const QRectF arc(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d);
+        p->setPen(QPen(withAlpha(t.primary, 150), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p->drawArc(arc, int(-spin_.currentValue().toDouble() * 16), 100 * 16);
+        loadingShown_ = true;
+        auto *self = const_cast<ProductItemDelegate *>(this);
+        if (self->spin_.state() != QAbstractAnimation::Running) self->spin_.start();
+    } else {
+        const QPixmap &pm = e.status == ImageCache::Status::Ready ? e.pixmap : ImageCache::defaultProductImage();
+        p->drawPixmap(rect, pm, coverSource(pm.size(), rect.size()));
+    }
+    p->restore();
+}
+
+void ProductItemDelegate::paintPriceAndStock(QPainter *p, const QRect &area, const QModelIndex &index, bool rtl) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    // the stock chip at the far end
+    const QString stock = index.data(ProductRoles::StockText).toString();
+    const QFont chipFont = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onPrimary, 12.5, 700, 0.2).font();
+    const QFontMetrics cfm(chipFont);
+    const int chipH = 24, iconS = 16;
+    const int chipW = 8 + iconS + 5 + cfm.horizontalAdvance(stock) + 9;
+    const int chipX = rtl ? area.left() : area.right() - chipW + 1;
+    const QRect chip(chipX, area.center().y() - chipH / 2 + 1, chipW, chipH);
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.primary);
+    p->drawRoundedRect(chip, 6, 6);
+    const QRect icon(rtl ? chip.right() - 8 - iconS + 1 : chip.left() + 8, chip.center().y() - iconS / 2 + 1, iconS, iconS);
+    p->drawPixmap(icon, AppIcons::pixmap(QStringLiteral("stocking"), iconS, t.onPrimary, p->device()->devicePixelRatioF()));
+    p->setFont(chipFont);
+    p->setPen(t.onPrimary);
+    const QRect text = rtl ? QRect(chip.left() + 9, chip.top(), chip.width() - 9 - 8 - iconS - 5, chip.height())
+                           : QRect(icon.right() + 6, chip.top(), chip.right() - icon.right() - 6 - 8, chip.height());
+    p->drawText(text, Qt::AlignCenter, stock);
+    // the price at the start
+    const QFont priceFont = AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 16.5, 900, 0.1).font();
+    p->setFont(priceFont);
+    p->setPen(t.primary);
+    const QRect priceRect = rtl ? QRect(chip.right() + 8, area.top(), area.right() - chip.right() - 8, area.height())
+                                : QRect(area.left(), area.top(), chip.left() - area.left() - 8, area.height());
+    const QString price = QFontMetrics(priceFont).elidedText(index.data(ProductRoles::PriceText).toString(), Qt::ElideRight, priceRect.width());
+    p->drawText(priceRect, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | Qt::TextForceLeftToRight, price);
+}
+
+void ProductItemDelegate::paintList(QPainter *p, const QRect &card, const QModelIndex &index, bool rtl, double h) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    const bool added = index.data(ProductRoles::Added).toBool();
+    paintShadow(p, card, h);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), kRadius, kRadius);
+    p->fillPath(shape, t.card);
+    if (added) p->fillPath(shape, withAlpha(t.primary, 25));
+    const int side = card.height();
+    const QRectF image(rtl ? card.right() - side + 1 : card.left(), card.top(), side, side);
+    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
+    // the mark, 12 from the corner over the picture
+    const QRectF mark(rtl ? card.right() - 12 - 24 + 1 : card.left() + 12, card.top() + 12, 24, 24);
+    p->setPen(Qt::NoPen);
+    if (added) {
+        p->setBrush(QColor(0x2E, 0x9E, 0x5B));
+        p->drawEllipse(mark);
+        QPainterPath tick;
+        tick.moveTo(mark.left() + 7, mark.center().y() + 0.5);
+        tick.lineTo(mark.left() + 10.5, mark.center().y() + 4);
+        tick.lineTo(mark.right() - 6.5, mark.top() + 8.5);
+        p->setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setBrush(Qt::NoBrush);
+        p->drawPath(tick);
+    } else {
+        p->setBrush(QColor(255, 255, 255, 200));
+        p->drawEllipse(mark);
+        p->setPen(QPen(QColor(0x9A, 0xA1, 0xAA), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawEllipse(mark.adjusted(1, 1, -1, -1));
+    }
+    // name above, price and stock below
+    const int pad = 16;
+    const QRect text = rtl ? QRect(card.left() + pad, card.top() + 12, card.width() - side - 2 * pad, card.height() - 24)
+                           : QRect(card.left() + side + pad, card.top() + 12, card.width() - side - 2 * pad, card.height() - 24);
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 16, 700, 0.1).font();
+    p->setFont(nameFont);
+    p->setPen(QColor(0x22, 0x2B, 0x38));
+    const QString name = QFontMetrics(nameFont).elidedText(index.data(ProductRoles::Name).toString(), Qt::ElideRight, text.width());
+    p->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), int(Qt::AlignVCenter | Qt::AlignLeading), name);
+    paintPriceAndStock(p, QRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2), index, rtl);
+}
+
+void ProductItemDelegate::paintGrid(QPainter *p, const QRect &card, const QModelIndex &index, bool rtl, double h) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    paintShadow(p, card, h);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), kRadius, kRadius);
+    p->fillPath(shape, t.card);
+    const int imageH = qMin(gridImage, card.height() - 90);
+    const QRectF image(card.left(), card.top(), card.width(), imageH);
+    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
+    const int pad = 14;
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 15.5, 700, 0.1).font();
+    const QFontMetrics fm(nameFont);
+    p->setPen(QColor(0x22, 0x2B, 0x38));
+    const QRectF nameRect(card.left() + pad, card.top() + imageH + 10, card.width() - 2 * pad, fm.lineSpacing() * 2);
+    drawWrapped(p, nameRect, index.data(ProductRoles::Name).toString(), nameFont, 2, rtl);
+    const QRect bottom(card.left() + pad, card.bottom() - 12 - 28, card.width() - 2 * pad, 28);
+    paintPriceAndStock(p, bottom, index, rtl);
+}
+
+// ---- small views
+
+ActionButton::ActionButton(const QString &iconName, QWidget *parent) : QToolButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(46, 46);
+    setIconSize({24, 24});
+    setFocusPolicy(Qt::TabFocus);
+    setStyleSheet(QStringLiteral("QToolButton { background: #F4F6F9; border: 1px solid #E3E7ED; border-radius: 12px; }"
+                                 "QToolButton:hover { background: #EAEEF4; border-color: #D3DAE4; }"
+                                 "QToolButton:pressed { background: #E0E6EE; }"
+                                 "QToolButton:focus { border-color: %1; }")
+                      .arg(AppTheme::lightTheme().primary.name()));
+    setIconName(iconName);
+}
+
+void ActionButton::setIconName(const QString &iconName) {
+    icon_ = iconName;
+    setIcon(AppIcons::icon(iconName, AppTheme::lightTheme().primary));
+}
+
+SortButton::SortButton(QWidget *parent) : QToolButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setMinimumHeight(44);
+}
+
+void SortButton::setContent(const QString &leading, const QString &arrowIcon, const QString &trailing) {
+    leading_ = leading;
+    arrow_ = arrowIcon;
+    trailing_ = trailing;
+    setText(leading + QLatin1Char(' ') + trailing);  // for accessibility and tests
+    updateGeometry();
+    update();
+}
+
+void SortButton::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+QSize SortButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(leading_ + trailing_) + 20 + 36 + 28, 44};
+}
+
+void SortButton::paintEvent(QPaintEvent *) {
+    const ThemeData &t = AppTheme::lightTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    p.setPen(QPen(selected_ ? t.primary : withAlpha(t.onSurface, 51), 1.5));
+    p.setBrush(selected_ ? withAlpha(t.primary, 25) : t.card);
+    p.drawRoundedRect(box, 8, 8);
+    const QColor ink = selected_ ? t.primary : withAlpha(t.onSurface, 153);
+    QFont f = AppTheme::getTextStyle(t.textTheme.titleMedium, ink, 16, 800, 0.3).font();
+    p.setFont(f);
+    p.setPen(ink);
+    const QFontMetrics fm(f);
+    const int arrow = 20, gap = 6;
+    const int total = fm.horizontalAdvance(leading_) + (leading_.isEmpty() ? 0 : gap) + arrow +
+                      (trailing_.isEmpty() ? 0 : gap + fm.horizontalAdvance(trailing_));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int x = (width() - total) / 2;
+    auto put = [&](const QString &s) {
+        if (s.isEmpty()) return;
+        const int w = fm.horizontalAdvance(s);
+        p.drawText(QRect(rtl ? width() - x - w : x, 0, w, height()), Qt::AlignCenter, s);
+        x += w + gap;
+    };
+    put(leading_);
+    const QRect a(rtl ? width() - x - arrow : x, (height() - arrow) / 2, arrow, arrow);
+    p.drawPixmap(a, AppIcons::pixmap(arrow_, arrow, ink, devicePixelRatioF()));
+    x += arrow + gap;
+    put(trailing_);
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(t.primary, 120), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 6, 6);
+    }
+}
+
+CartButton::CartButton(QWidget *parent) : QToolButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    setFixedSize(48, 48);
+}
+
+void CartButton::setCount(const QString &count) {
+    if (count_ == count) return;
+    count_ = count;
+    update();
+}
+
+void CartButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 36));
+        p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+    }
+    const int s = 28;
+    const QRect icon((width() - s) / 2, (height() - s) / 2 + 2, s, s);
+    p.drawPixmap(icon, AppIcons::pixmap(QStringLiteral("cart"), s, Qt::white, devicePixelRatioF()));
+    // the badge at the icon's top end
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::Bold);
+    const QFontMetrics fm(f);
+    const int d = qMax(19, fm.horizontalAdvance(count_) + 9);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRect badge(rtl ? icon.left() - 7 : icon.right() - d + 8, icon.top() - 7, d, 19);
+    p.setPen(QPen(QColor(0x2F, 0x46, 0x64), 1.5));
+    p.setBrush(QColor(0xE5, 0x39, 0x35));
+    p.drawRoundedRect(badge, 9.5, 9.5);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, count_);
+}
+
+void OpeningComboBox::showPopup() {
+    emit aboutToOpen();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,69 @@
+#include "ui/paged_list_view.h"
+#include <QKeyEvent>
+#include <QScrollBar>
+
+PagedListModel::PagedListModel(PagedLoader *loader, RoleData roleData, QObject *parent)
+    : QAbstractListModel(parent), loader_(loader), roleData_(std::move(roleData)) {
+    connect(loader_, &PagedLoader::cleared, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(loader_, &PagedLoader::appended, this, [this](int first, int count) {
+        // The rows are already in the loader; announce them.
+        beginInsertRows({}, first, first + count - 1);
+        endInsertRows();
+    });
+    connect(loader_, &PagedLoader::removed, this, [this](int index) {
+        beginRemoveRows({}, index, index);
+        endRemoveRows();
+    });
+}
+
+int PagedListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : loader_->count(); }
+
+QVariant PagedListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= loader_->count() || !roleData_) return {};
+    return roleData_(loader_->rowAt(index.row()), index.row(), role);
+}
+
+void PagedListModel::refreshAll() {
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleData, QWidget *parent)
+    : QListView(parent), loader_(loader), model_(new PagedListModel(loader, std::move(roleData), this)) {
+    setModel(model_);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(24);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        loader_->scrolled(value, verticalScrollBar()->maximum());
+    });
+    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+}
+
+void PagedListView::updateGeometries() {
+    QListView::updateGeometries();
+    // The scroll range is right only now, after the rows were laid out. Read
+    // the next page from the event loop, never from inside the layout.
+    if (checkQueued_) return;
+    checkQueued_ = true;
+    QMetaObject::invokeMethod(this, &PagedListView::checkEnd, Qt::QueuedConnection);
+}
+
+void PagedListView::checkEnd() {
+    checkQueued_ = false;
+    if (model_->rowCount() == 0) return;
+    loader_->scrolled(verticalScrollBar()->value(), verticalScrollBar()->maximum());
+}
+
+void PagedListView::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit rowActivated(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "helpers/paged_loader.h"
+#include <QAbstractListModel>
+#include <QListView>
+#include <functional>
+
+// The rows of a PagedLoader as an item model: a page appended is announced
+// as rows inserted, so the view lays out and draws only what is new and
+// visible; a long list (page 50 and on) costs no more per page than the first.
+class PagedListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // What a row shows for a role (Qt::DisplayRole and the screen's own roles).
+    using RoleData = std::function<QVariant(const Json &row, int index, int role)>;
+
+    PagedListModel(PagedLoader *loader, RoleData roleData, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    PagedLoader *loader() const { return loader_; }
+    const Json &rowAt(int index) const { return loader_->rowAt(index); }
+    // Every row may show something else (a mark, a symbol): redraw them.
+    void refreshAll();
+
+private:
+    PagedLoader *loader_;
+    RoleData roleData_;
+};
+
+// A list (or grid) view of a PagedLoader that reads the next page when the
+// user scrolls to the end, and also when, after rows arrived or the view was
+// resized, the rows do not fill the view (no scroll range: a tall window).
+// Mouse clicks and Enter on the current row both report rowActivated.
+class PagedListView : public QListView {
+    Q_OBJECT
+public:
+    PagedListView(PagedLoader *loader, PagedListModel::RoleData roleData, QWidget *parent = nullptr);
+    PagedListModel *pagedModel() const { return model_; }
+
+signals:
+    void rowActivated(int row);
+
+protected:
+    void updateGeometries() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void checkEnd();
+
+    PagedLoader *loader_;
+    PagedListModel *model_;
+    bool checkQueued_ = false;
+};

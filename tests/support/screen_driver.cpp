@@ -1,0 +1,111 @@
+#include "screen_driver.h"
+#include "ui/routes.h"
+#include "ui/toast.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+ScreenDriver::ScreenDriver(const QSize &size) : nav_(std::make_unique<Navigator>()) {
+    // A drop-down ignores the release of the click that opened it for a
+    // double-click interval; keep that short so a test clicks through quickly.
+    QApplication::setDoubleClickInterval(60);
+    nav_->setRoutes(Routes::generateRoute());
+    nav_->resize(size);
+    nav_->show();
+    if (!QTest::qWaitForWindowExposed(nav_.get())) qWarning("the test window was not exposed");
+}
+
+ScreenDriver::~ScreenDriver() {
+    // Questions left open go with the window.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) d->reject();
+    nav_.reset();
+    QCoreApplication::processEvents();
+}
+
+QWidget *ScreenDriver::window() const { return nav_.get(); }
+
+void ScreenDriver::resize(const QSize &size) {
+    nav_->resize(size);
+    QTest::qWait(20);
+}
+
+bool ScreenDriver::open(const QString &route, const RouteArgument &argument) {
+    if (!nav_->pushNamed(route, argument)) return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool ScreenDriver::click(QWidget *widget) {
+    if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    return true;
+}
+
+bool ScreenDriver::clickRow(QAbstractItemView *view, int row) {
+    if (!view || !view->isVisible()) return false;
+    const QModelIndex index = view->model()->index(row, 0);
+    if (!index.isValid()) return false;
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    const QRect r = view->visualRect(index);
+    if (!r.isValid()) return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    return true;
+}
+
+void ScreenDriver::type(QWidget *field, const QString &text) {
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, text);
+}
+
+void ScreenDriver::clearField(QLineEdit *field) {
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+}
+
+void ScreenDriver::press(QWidget *widget, int key) { QTest::keyClick(widget, Qt::Key(key)); }
+
+bool ScreenDriver::choose(QComboBox *box, const QString &text) {
+    const int index = box->findText(text);
+    if (index < 0 || !click(box)) return false;
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    const QModelIndex item = list->model()->index(index, box->modelColumn(), list->rootIndex());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
+}
+
+void ScreenDriver::scrollToEnd(QAbstractItemView *view) {
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+}
+
+QDialog *ScreenDriver::waitForDialog(int timeoutMs) {
+    QDialog *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) found = d;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool ScreenDriver::answer(const QString &buttonName) {
+    QDialog *dialog = waitForDialog();
+    if (!dialog) return false;
+    return click(dialog->findChild<QPushButton *>(buttonName));
+}
+
+QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }

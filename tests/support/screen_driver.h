@@ -1,0 +1,60 @@
+#pragma once
+// Drives the real screens the way a cashier does: a window with the
+// application's navigator and route table, mouse clicks on what is shown,
+// typed text and keys, choices picked from drop-downs, questions answered by
+// their buttons, and the messages shown read back. Screen tests make one per
+// test (after TestEnv::reset and a sign-in), push a route and go on from there.
+#include "ui/navigator.h"
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class QAbstractItemView;
+class QComboBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class ScreenDriver {
+public:
+    explicit ScreenDriver(const QSize &size = {1280, 800});
+    ~ScreenDriver();
+    ScreenDriver(const ScreenDriver &) = delete;
+    ScreenDriver &operator=(const ScreenDriver &) = delete;
+
+    Navigator *navigator() const { return nav_.get(); }
+    QWidget *window() const;
+    void resize(const QSize &size);
+
+    // Opens a route as the first page (false when it is no route).
+    bool open(const QString &route, const RouteArgument &argument = {});
+    // The page on top, as T (null when it is another kind).
+    template <class T>
+    T *page() const { return qobject_cast<T *>(nav_->currentPage()); }
+    QString route() const { return nav_->currentRouteName(); }
+
+    // A left click in the middle of a widget (it must be visible and enabled).
+    static bool click(QWidget *widget);
+    // Clicks a row of a list or grid (scrolled into view first).
+    static bool clickRow(QAbstractItemView *view, int row);
+    // Focuses a field and types into it (the text already there stays).
+    static void type(QWidget *field, const QString &text);
+    // Empties a line edit as a user would (select all, delete).
+    static void clearField(QLineEdit *field);
+    static void press(QWidget *widget, int key);
+    // Opens a drop-down with the mouse and clicks the entry with that text.
+    static bool choose(QComboBox *box, const QString &text);
+    // Scrolls a list one screen further down (as the wheel or the scroll bar would).
+    static void scrollToEnd(QAbstractItemView *view);
+
+    // The shown dialog (a modal question, the scan dialog), waited for.
+    static QDialog *waitForDialog(int timeoutMs = 3000);
+    // Clicks the button of that object name in the shown dialog.
+    static bool answer(const QString &buttonName);
+    // The text of the toast on screen ("" when none).
+    static QString toast();
+
+private:
+    std::unique_ptr<Navigator> nav_;
+};

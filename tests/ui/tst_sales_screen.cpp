@@ -1,0 +1,414 @@
+// The sales list driven like a cashier: the recent tab over local sales, the
+// server tab over the back end's pages, filters and the per-sale actions.
+#include "../core/sale_test_data.h"
+#include "platform_doubles.h"
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "pages/sales/sales.h"
+#include "platform/connectivity.h"
+#include "ui/custom_snackbar.h"
+#include "ui/helper_views.h"
+#include "ui/paged_list_view.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace saletest;
+
+namespace {
+// Signs the cashier in with the given server permissions (the list the
+// screen's permission refresh reads).
+bool signInCashier(const Json &permissions) {
+    auto &b = TestEnv::backend();
+    for (Json &u : b.data("users"))
+        if (u["username"] == "cashier") u["user"]["all_permissions"] = permissions;
+    return TestEnv::signInWithCatalogue("cashier", "cashier1234");
+}
+
+qint64 localSale(double invoice, double pending, int quotation = 0, const QString &no = "2_20263410") {
+    SaleSpec spec;
+    spec.invoiceAmount = invoice;
+    spec.isQuotation = quotation;
+    spec.invoiceNo = no;
+    const qint64 id = storeSale(spec);
+    addLine(id, 1, 1001, 1);
+    SellDatabase().updateSells(id, Json{{"pending_amount", pending}});
+    if (invoice - pending > 0)
+        Sell().makePayment(Json::array({Json{{"method", "cash"}, {"amount", invoice - pending}, {"note", ""}, {"account_id", nullptr}}}), id);
+    return id;
+}
+
+// A sale of the back end's list.
+Json serverSale(qint64 id, int location, const QString &day) {
+    return Json{{"id", id},
+                {"location_id", location},
+                {"contact_id", 1},
+                {"invoice_no", ("S" + QString::number(id)).toStdString()},
+                {"transaction_date", (day + " 10:00:00").toStdString()},
+                {"final_total", "100.0000"},
+                {"created_by", 2},
+                {"is_quotation", 0},
+                {"status", "final"},
+                {"invoice_url", nullptr},
+                {"payment_lines", Json::array()}};
+}
+
+Sales *openSales(ScreenDriver &d, int tab = 0) {
+    d.open("/sale", RouteArgument(tab));
+    auto *s = d.page<Sales>();
+    if (s && !QTest::qWaitFor([s] { return s->state()->permissionRead(); }, 5000)) qWarning("the permissions were never read");
+    return s;
+}
+
+// Clicks an action once it is shown (cards are drawn as the loads finish).
+template <class F>
+bool clickWhenShown(F widget) {
+    if (!QTest::qWaitFor([&] { QWidget *w = widget(); return w && w->isVisible(); }, 5000)) return false;
+    return ScreenDriver::click(widget());
+}
+
+QStringList serverIds(Sales *s) {
+    QStringList out;
+    for (const Json &row : s->state()->serverRows()) out << jsonText(row, "id");
+    return out;
+}
+}  // namespace
+
+class SalesScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+    }
+    void cleanup() {
+        Connectivity::setForced(std::nullopt);
+        TestEnv::backend().clearOverrides();
+    }
+
+    void recentBadges_data() {
+        QTest::addColumn<double>("invoice");
+        QTest::addColumn<double>("pending");
+        QTest::addColumn<int>("quotation");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("paidLine");
+        QTest::addColumn<bool>("payShown");
+        QTest::newRow("due") << 100.0 << 100.0 << 0 << "DUE" << " 0.00" << true;
+        QTest::newRow("partial") << 100.0 << 40.0 << 0 << "PARTIAL" << "60.00" << true;
+        QTest::newRow("pending 0.004 is paid") << 100.0 << 0.004 << 0 << "PAID" << "100.00" << true;
+        QTest::newRow("nothing to pay") << 0.0 << 0.0 << 0 << "DUE" << "0.00" << false;
+        QTest::newRow("paid") << 100.0 << 0.0 << 0 << "PAID" << "100.00" << false;
+        QTest::newRow("quotation") << 50.0 << 50.0 << 1 << "QUOTATION" << QString() << true;
+    }
+    void recentBadges() {
+        QFETCH(double, invoice);
+        QFETCH(double, pending);
+        QFETCH(int, quotation);
+        QFETCH(QString, badge);
+        QFETCH(QString, paidLine);
+        QFETCH(bool, payShown);
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        localSale(invoice, pending, quotation);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QVERIFY(s);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        SaleCard *card = s->recentCards().first();
+        QCOMPARE(card->badge()->text(), badge);
+        const QString text = card->text();
+        QVERIFY2(text.contains(translate(quotation ? "ref_no" : "invoice_no")), qPrintable(text));
+        if (paidLine.isEmpty()) QVERIFY(!text.contains(translate("paid_amount")));
+        else QVERIFY2(text.contains(translate("paid_amount") + QString::fromUtf8(" € ") + paidLine.trimmed()), qPrintable(text));
+        QCOMPARE(card->action("pay") != nullptr, payShown);
+        QVERIFY(card->action("print") && card->action("share") && card->action("edit"));
+        QVERIFY(!card->action("delete"));  // no "sell.delete"
+        QVERIFY(card->syncAlert());        // never uploaded
+        QCOMPARE(s->syncButton()->font().weight(), QFont::Black);
+    }
+
+    void editAndPayOpenTheirRoutes() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        const qint64 id = localSale(100, 40, 0);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("edit"); }));
+        QTRY_COMPARE(d.route(), QString("/cart"));
+        const RouteArgument cartArgument = Navigator::argumentOf(d.navigator()->currentPage());
+        const Json *cart = cartArgument.json();
+        QVERIFY(cart);
+        QCOMPARE((*cart)["sellId"], Json(id));
+        QCOMPARE((*cart)["locationId"], Json(1));
+        QCOMPARE((*cart)["is_quotation"], Json(0));
+        QVERIFY((*cart)["invoiceAmount"].is_null());
+        d.navigator()->pop();
+        QTRY_COMPARE(d.route(), QString("/sale"));
+        s = d.page<Sales>();
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("pay"); }));
+        QTRY_COMPARE(d.route(), QString("/checkout"));
+        const RouteArgument payArgument = Navigator::argumentOf(d.navigator()->currentPage());
+        const Json *pay = payArgument.json();
+        QVERIFY(pay);
+        QCOMPARE((*pay)["sellId"], Json(id));
+        QCOMPARE((*pay)["invoiceAmount"], Json(100.0));
+        QCOMPARE((*pay)["customerId"], Json(1));
+        QCOMPARE((*pay)["discountAmount"], Json(5.0));
+        QCOMPARE((*pay)["discountType"], Json("fixed"));
+        QCOMPARE((*pay)["taxId"], Json(0));
+        QCOMPARE((*pay)["is_quotation"], Json(0));
+    }
+
+    // A sale the server holds: offline nothing is deleted; online it goes on
+    // the server first, then locally.
+    void deleteSyncedSale() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update", "sell.delete"}));
+        const qint64 id = localSale(100, 0, 0);
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        auto &b = TestEnv::backend();
+        QCOMPARE(b.saleCount(), 1);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(!s->recentCards().first()->syncAlert());
+        QCOMPARE(s->syncButton()->font().weight(), QFont::Medium);
+
+        Connectivity::setForced(false);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("check_connectivity"));
+        QCOMPARE(b.count("DELETE", ".*"), 0);
+        QCOMPARE(s->recentCards().size(), 1);
+        QVERIFY(SellDatabase().getSellBySellId(id)->size() == 1);
+
+        Connectivity::setForced(true);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(s->recentCards().size(), 0);
+        QCOMPARE(b.saleCount(), 0);
+        QVERIFY(SellDatabase().getSellBySellId(id)->empty());
+        QVERIFY(s->recentEmpty()->isVisible());
+    }
+
+    // The server refuses the delete: the sale and its local copy stay.
+    void deleteRefusedKeepsSale() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.delete"}));
+        const qint64 id = localSale(100, 0, 0);
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        auto &b = TestEnv::backend();
+        backend::Override o;
+        o.status = 500;
+        o.body = backend::Override::Body::Json;
+        o.json = Json{{"message", "Server Error"}};
+        const QString serverId = jsonText((*SellDatabase().getSellBySellId(id))[0], "transaction_id");
+        QVERIFY(!serverId.isEmpty());
+        b.setOverride("DELETE", "/connector/api/sell/" + serverId, o);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_VERIFY(!ScreenDriver::toast().isEmpty());
+        QCOMPARE(s->recentCards().size(), 1);
+        QCOMPARE(b.saleCount(), 1);
+        QCOMPARE(int(SellDatabase().getSellBySellId(id)->size()), 1);
+    }
+
+    // A sale that cannot be uploaded: the button says "sync_failed" and the sale stays marked.
+    void syncWithFailuresSaysFailed() {
+        QVERIFY(signInCashier({"direct_sell.view"}));
+        localSale(100, 0, 0, "2_a");
+        localSale(80, 0, 0, "2_b");
+        backend::Override o;
+        o.status = 422;
+        o.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/sell", o);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 2);
+        QVERIFY(ScreenDriver::click(s->syncButton()));
+        QTRY_VERIFY(!CustomSnackbarManager::snackbars().isEmpty());
+        QCOMPARE(CustomSnackbarManager::snackbars().last().message, translate("sync_failed"));
+        QCOMPARE(s->syncButton()->font().weight(), QFont::Black);
+        int marked = 0;
+        for (SaleCard *c : s->recentCards()) marked += c->syncAlert() ? 1 : 0;
+        QCOMPARE(marked, 1);
+        // Again, without the fault: all uploaded.
+        QVERIFY(ScreenDriver::click(s->syncButton()));
+        QTRY_COMPARE(CustomSnackbarManager::snackbars().last().message, translate("sync_completed"));
+        QCOMPARE(s->syncButton()->font().weight(), QFont::Medium);
+        for (SaleCard *c : s->recentCards()) QVERIFY(!c->syncAlert());
+    }
+
+    void serverAddress_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("choices");
+        QTest::newRow("direct_sell.view") << QStringList{"direct_sell.view"}
+                                          << "order_by_date=desc&payment_status=paid,due,partial,overdue"
+                                          << QStringList{"ALL", "PAID", "DUE", "PARTIAL", "OVERDUE"};
+        QTest::newRow("own paid") << QStringList{"view_own_sell_only", "view_paid_sells_only"}
+                                  << "order_by_date=desc&user_id=2&payment_status=paid" << QStringList{"ALL", "PAID"};
+        QTest::newRow("paid and overdue") << QStringList{"direct_sell.view", "view_paid_sells_only", "view_overdue_sells_only"}
+                                          << "order_by_date=desc&payment_status=paid,overdue"
+                                          << QStringList{"ALL", "PAID", "OVERDUE"};
+        QTest::newRow("no view") << QStringList{"view_paid_sells_only", "sell.update"} << QString() << QStringList{"ALL", "PAID"};
+    }
+    void serverAddress() {
+        QFETCH(QStringList, permissions);
+        QFETCH(QString, query);
+        QFETCH(QStringList, choices);
+        Json list = Json::array();
+        for (const QString &p : permissions) list.push_back(p.toStdString());
+        QVERIFY(signInCashier(list));
+        auto &b = TestEnv::backend();
+        b.clearLog();
+        ScreenDriver d;
+        Sales *s = openSales(d, 1);
+        QCOMPARE(s->tabs()->currentIndex(), 1);
+        if (query.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(s->unauthorised()->isVisible());
+            QCOMPARE(b.count("GET", "/connector/api/sell"), 0);
+            return;
+        }
+        QTRY_COMPARE(b.count("GET", "/connector/api/sell"), 1);
+        const auto req = b.requests("GET", "/connector/api/sell").first();
+        QCOMPARE(req.query, query);
+        QCOMPARE(req.header("Authorization").left(7), QByteArray("Bearer "));
+        QVERIFY(req.header("Accept").isEmpty());
+        QStringList shown;
+        for (int i = 0; i < s->statusChoice()->count(); ++i) shown << s->statusChoice()->itemText(i);
+        QCOMPARE(shown, choices);
+        // Reset: every choice back to the first, the same status part again.
+        QVERIFY(ScreenDriver::click(s->filterHeader()));
+        QVERIFY(ScreenDriver::click(s->resetButton()));
+        QTRY_COMPARE(b.count("GET", "/connector/api/sell"), 2);
+        const QString again = b.requests("GET", "/connector/api/sell").last().query;
+        QVERIFY2(again.endsWith("&payment_status=" + QStringList(choices.mid(1)).join(',').toLower()), qPrintable(again));
+    }
+
+    // Paging to the end with slow replies and two scrolls to the end while a
+    // page loads: every sale once, in order, and nothing after the last page.
+    void pagingToTheEnd() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.delete"}));
+        auto &b = TestEnv::backend();
+        Json &sells = b.data("sells");
+        for (int i = 0; i < 25; ++i) sells.push_back(serverSale(2000 + i, 1, QString("2026-01-%1").arg(28 - i, 2, 10, QChar('0'))));
+        backend::Override slow;
+        slow.delayMs = 300;
+        b.setOverride("GET", "/connector/api/sell", slow);
+        ScreenDriver d({1280, 700});
+        Sales *s = openSales(d, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->state()->serverRows().size(), size_t(10), 5000);
+        ScreenDriver::scrollToEnd(s->serverList());
+        ScreenDriver::scrollToEnd(s->serverList());
+        s->serverList()->verticalScrollBar()->setValue(s->serverList()->verticalScrollBar()->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(s->state()->serverRows().size() >= 20, 5000);
+        for (int i = 0; i < 5 && !s->state()->serverSales()->atEnd(); ++i) {
+            ScreenDriver::scrollToEnd(s->serverList());
+            QTest::qWait(400);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(s->state()->serverSales()->atEnd(), 5000);
+        QStringList expected;
+        for (int i = 0; i < 25; ++i) expected << QString::number(2000 + i);
+        QCOMPARE(serverIds(s), expected);
+        QCOMPARE(s->serverCards().size(), 25);
+        QCOMPARE(b.count("GET", "/connector/api/sell"), 3);
+        ScreenDriver::scrollToEnd(s->serverList());
+        QTest::qWait(400);
+        QCOMPARE(b.count("GET", "/connector/api/sell"), 3);
+        QVERIFY(!s->endIndicator()->isVisible());
+
+        // Deleting removes that sale by its id.
+        SaleCard *third = s->serverCards().at(2);
+        QVERIFY(clickWhenShown([&] { return third->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(s->state()->serverRows().size(), size_t(24));
+        QVERIFY(!serverIds(s).contains("2002"));
+        QCOMPARE(b.saleCount(), 24);
+    }
+
+    // A filter applied while the first page of the old one is still on its
+    // way: only rows of the new filter are listed.
+    void filterChangeDuringLoad() {
+        QVERIFY(signInCashier({"direct_sell.view"}));
+        auto &b = TestEnv::backend();
+        Json &sells = b.data("sells");
+        for (int i = 0; i < 6; ++i) sells.push_back(serverSale(3000 + i, i % 2 ? 2 : 1, "2026-02-10"));
+        backend::Override slow;
+        slow.delayMs = 800;
+        slow.times = 1;
+        b.setOverride("GET", "/connector/api/sell", slow);
+        ScreenDriver d;
+        Sales *s = openSales(d, 1);
+        QTRY_COMPARE(b.count("GET", "/connector/api/sell"), 1);
+        QVERIFY(ScreenDriver::click(s->filterHeader()));
+        QVERIFY(s->filterBody()->isVisible());
+        const QString branch = QString::fromStdString(s->state()->locationChoices()[2]["name"].get<std::string>());
+        QVERIFY(ScreenDriver::choose(s->locationChoice(), branch));
+        QVERIFY(ScreenDriver::click(s->okButton()));
+        QVERIFY(!s->filterBody()->isVisible());
+        QTRY_COMPARE(s->state()->serverRows().size(), size_t(3));
+        QTest::qWait(1000);  // the old filter's reply has come and gone
+        for (const Json &row : s->state()->serverRows()) QCOMPARE(jsonText(row, "location_name"), branch);
+        QCOMPARE(s->state()->serverRows().size(), size_t(3));
+        QVERIFY(b.requests("GET", "/connector/api/sell").last().query.contains("&location_id=2&"));
+    }
+
+    // Both tabs as pictures (saved when TILLVORO_SCREENSHOT_DIR is set).
+    void screenshots() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update", "sell.delete"}));
+        Contact().insertContact(Json{{"id", 1}, {"name", "Walk-In Customer"}, {"mobile", "0123 456 789"}});
+        localSale(230, 230, 0, "2_202634105");
+        localSale(120, 45.5, 0, "2_202634111");
+        localSale(99.9, 99.9, 1, "2_202634112");
+        auto &b = TestEnv::backend();
+        for (int i = 0; i < 6; ++i) b.data("sells").push_back(serverSale(5000 + i, 1 + i % 2, "2026-02-1" + QString::number(i)));
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 3);
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        QTest::qWait(300);
+        QImage recent = d.window()->grab().toImage();
+        QVERIFY(!recent.isNull());
+        s->tabs()->setCurrentIndex(1);
+        QTRY_COMPARE(s->serverCards().size(), 6);
+        QVERIFY(ScreenDriver::click(s->filterHeader()));
+        QTest::qWait(300);
+        QImage server = d.window()->grab().toImage();
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(recent.save(dir + "/sales_recent.png"));
+            QVERIFY(server.save(dir + "/sales_server.png"));
+        }
+    }
+
+    // Replies that come after the screen closed touch nothing.
+    void lateReplyAfterClose() {
+        QVERIFY(signInCashier({"direct_sell.view"}));
+        auto &b = TestEnv::backend();
+        b.data("sells").push_back(serverSale(4000, 1, "2026-02-10"));
+        backend::Override slow;
+        slow.delayMs = 500;
+        b.setOverride("GET", "/connector/api/sell", slow);
+        {
+            ScreenDriver d;
+            openSales(d, 1);
+            QTRY_COMPARE(b.count("GET", "/connector/api/sell"), 1);
+        }
+        QTest::qWait(800);  // the reply lands on a closed holder: nothing is touched
+        QCOMPARE(b.count("GET", "/connector/api/sell"), 1);
+    }
+};
+
+TILLVORO_TEST(SalesScreenTest, "sales_screen")
+#include "tst_sales_screen.moc"
