@@ -77,10 +77,14 @@ bool ScreenDriver::choose(QComboBox *box, const QString &text) {
     if (index < 0 || !click(box)) return false;
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;
+    // Walk the open list with the arrow keys to the entry and press Enter
+    // (a click into a list that is still sliding open can be lost).
     QTest::qWait(QApplication::doubleClickInterval() + 20);
-    const QModelIndex item = list->model()->index(index, box->modelColumn(), list->rootIndex());
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    const QModelIndex target = list->model()->index(index, box->modelColumn(), list->rootIndex());
+    for (int guard = 0; list->currentIndex() != target && guard < 2 * box->count() + 2; ++guard)
+        QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    if (list->currentIndex() != target) return false;
+    QTest::keyClick(list, Qt::Key_Return);
     return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
 }
 

@@ -6,6 +6,13 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "pages/layout.h"
+#include "pages/products/product_views.h"
+#include "pages/products/products.h"
+#include "ui/choice_box.h"
+#include "screen_driver.h"
+#include "ui/image_cache.h"
+#include "ui/paged_list_view.h"
+#include "ui/side_drawer.h"
 #include "pages/splash.h"
 #include "platform/preferences.h"
 #include "ui/custom_snackbar.h"
@@ -80,6 +87,34 @@ private slots:
         save("notices" + suffix);
         QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
         save("layout_sales_tab" + suffix);
+    }
+
+    // The products screen as a shop shows it: the list, the grid and the
+    // filter drawer, in English and Arabic.
+    void products_data() { frame_data(); }
+    void products() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(TestEnv::signInWithCatalogue());
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/products"));
+        auto *screen = qobject_cast<Products *>(nav->currentPage());
+        QVERIFY(screen);
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        QTRY_VERIFY(screen->cubit()->rows().size() >= 10);
+        QVERIFY(ScreenDriver::clickRow(screen->productView(), 1));  // one row carries the added mark
+        QTRY_VERIFY_WITH_TIMEOUT(ImageCache::instance().downloadsStarted() > 0, 3000);
+        QTest::qWait(600);  // pictures decoded
+        save("products_list" + suffix);
+        QVERIFY(ScreenDriver::click(screen->viewButton()));
+        QTRY_VERIFY(screen->productDelegate()->isGrid());
+        QTest::qWait(600);
+        save("products_grid" + suffix);
+        QVERIFY(ScreenDriver::click(screen->filterButton()));
+        QTRY_VERIFY(screen->filterDrawer()->isOpen());
+        QTest::qWait(SideDrawer::slideMs + 200);
+        save("products_filters" + suffix);
     }
 
     // Every icon of the set, with its name.

@@ -258,12 +258,14 @@ void ProductItemDelegate::paintGrid(QPainter *p, const QRect &card, const QModel
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), kRadius, kRadius);
     p->fillPath(shape, t.card);
-    const int imageH = qMin(gridImage, card.height() - 90);
-    const QRectF image(card.left(), card.top(), card.width(), imageH);
-    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
     const int pad = 14;
     const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 15.5, 700, 0.1).font();
     const QFontMetrics fm(nameFont);
+    // The picture is at least 160 high and takes what the name and price leave.
+    const int textBlock = 10 + 2 * fm.lineSpacing() + 8 + 28 + 12;
+    const int imageH = qMax(qMin(gridImage, card.height() - textBlock), card.height() - textBlock);
+    const QRectF image(card.left(), card.top(), card.width(), imageH);
+    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
     p->setPen(QColor(0x22, 0x2B, 0x38));
     const QRectF nameRect(card.left() + pad, card.top() + imageH + 10, card.width() - 2 * pad, fm.lineSpacing() * 2);
     drawWrapped(p, nameRect, index.data(ProductRoles::Name).toString(), nameFont, 2, rtl);
@@ -389,9 +391,4 @@ void CartButton::paintEvent(QPaintEvent *) {
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, count_);
-}
-
-void OpeningComboBox::showPopup() {
-    emit aboutToOpen();
-    QComboBox::showPopup();
 }
