@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -108,8 +109,10 @@ QDialog *ScreenDriver::waitForDialog(int timeoutMs) {
 
 bool ScreenDriver::answer(const QString &buttonName) {
     QDialog *dialog = waitForDialog();
-    if (!dialog) return false;
-    return click(dialog->findChild<QPushButton *>(buttonName));
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return false;
+    QPointer<QDialog> open(dialog);
+    if (!click(dialog->findChild<QPushButton *>(buttonName))) return false;
+    return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }

@@ -275,7 +275,8 @@ QWidget *Products::buildDrawer() {
     inStock_->setCursor(Qt::PointingHandCursor);
     AppTheme::getTextStyle(theme().textTheme.bodyLarge, QColor(0x2B, 0x33, 0x3D), 15.5, 600, 0.1).applyTo(inStock_);
     inStock_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
-    column->addWidget(inStock_);
+    inStock_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);  // the click area is the box and its text
+    column->addWidget(inStock_, 0, Qt::AlignLeading);
     column->addWidget(divider(panel));
     auto section = [&](QLabel *&title, const char *titleName, QComboBox *&box, const char *boxName) {
         title = sectionTitle(panel, titleName);
