@@ -5,6 +5,7 @@
 #include "test_registry.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "pages/brands/brands_screen.h"
 #include "pages/layout.h"
 #include "pages/products/product_views.h"
 #include "pages/products/products.h"
@@ -115,6 +116,27 @@ private slots:
         QTRY_VERIFY(screen->filterDrawer()->isOpen());
         QTest::qWait(SideDrawer::slideMs + 200);
         save("products_filters" + suffix);
+    }
+
+    // The categories tab and the brands it opens.
+    void brands_data() { frame_data(); }
+    void brands() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().data("brands")["data"][1]["description"] = "Pantry staples and fine foods";
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/layout"));
+        auto *layout = qobject_cast<Layout *>(nav->currentPage());
+        QVERIFY(ScreenDriver::click(layout->tabBar()->item(1)));
+        save("categories" + suffix);
+        auto *tab = qobject_cast<CategoryScreen *>(layout->currentPage());
+        QVERIFY(tab && ScreenDriver::click(tab->brandsTile()));
+        auto *screen = qobject_cast<BrandsScreen *>(nav->currentPage());
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shownPage(), QString("list"));
+        save("brands" + suffix);
     }
 
     // Every icon of the set, with its name.

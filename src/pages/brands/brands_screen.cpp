@@ -177,14 +177,15 @@ protected:
         p.setBrush(underMouse() || hasFocus() ? QColor(0xF1, 0xF4, 0xF9) : t.card);
         p.drawRoundedRect(card, 5, 5);
         // the 50 by 50 tap area holds the icon and the text
-        const QRect area(int(card.center().x()) - 25, int(card.top()) + 14, 50, 50);
-        p.drawPixmap(QRect(area.center().x() - 14, area.top(), 28, 28),
-                     AppIcons::pixmap(QStringLiteral("tag"), 28, t.primary, devicePixelRatioF()));
-        QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12.5, 700, 0.2).font();
+        const QRect area(int(card.center().x()) - 25, int(card.top()) + 12, 50, 50);
+        p.drawPixmap(QRect(area.center().x() - 13, area.top(), 26, 26),
+                     AppIcons::pixmap(QStringLiteral("tag"), 26, t.primary, devicePixelRatioF()));
+        QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12, 700, 0.1).font();
         p.setFont(f);
         p.setPen(QColor(0x2B, 0x33, 0x3D));
-        p.drawText(QRect(int(card.left()) + 2, area.top() + 34, int(card.width()) - 4, 30), Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(f).elidedText(text, Qt::ElideRight, int(card.width()) - 6));
+        // up to two lines: longer names (other languages) wrap
+        p.drawText(QRect(int(card.left()) + 4, area.top() + 30, int(card.width()) - 8, int(card.bottom()) - area.top() - 32),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
