@@ -6,6 +6,7 @@
 // route arguments of a sale being edited, and a holder closed mid-read.
 #include "test_env.h"
 #include "test_registry.h"
+#include "catalogue_pages.h"
 #include "platform_doubles.h"
 #include "sale_test_data.h"
 #include "apis/system.h"
@@ -19,6 +20,8 @@
 #include <deque>
 
 namespace {
+using namespace cataloguetest;
+
 const QString kVariation = QStringLiteral("/connector/api/variation");
 
 // Scripted answers to the holder's questions; records the questions asked.
@@ -34,29 +37,6 @@ struct Answers {
         };
     }
 };
-
-QList<qint64> variationIds(const Json &rows) {
-    QList<qint64> ids;
-    for (const Json &r : rows) ids << jsonInt(r, "variation_id").value_or(-1);
-    return ids;
-}
-
-// Every row of the catalogue query for these filters, page after page.
-QList<qint64> expectedIds(int location, const QString &search, const VariationFilter &filter) {
-    QList<qint64> ids;
-    for (int page = 1;; ++page) {
-        const Variations::Page p = Variations().get(location, page, search, filter);
-        ids << variationIds(p.rows);
-        if (p.rows.size() < size_t(Variations::pageSize)) break;
-    }
-    return ids;
-}
-
-VariationFilter inStockOnly() {
-    VariationFilter f;
-    f.inStock = true;
-    return f;
-}
 
 Json saleArguments(int location, qint64 sale) {
     Helper::ArgumentValues values;

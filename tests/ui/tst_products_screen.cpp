@@ -7,6 +7,7 @@
 // see products.
 #include "test_env.h"
 #include "test_registry.h"
+#include "catalogue_pages.h"
 #include "screen_driver.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
@@ -30,21 +31,7 @@
 #include <QTest>
 
 namespace {
-QList<qint64> expectedIds(int location, const QString &search, const VariationFilter &filter) {
-    QList<qint64> ids;
-    for (int page = 1;; ++page) {
-        const Variations::Page p = Variations().get(location, page, search, filter);
-        for (const Json &r : p.rows) ids << jsonInt(r, "variation_id").value_or(-1);
-        if (p.rows.size() < size_t(Variations::pageSize)) break;
-    }
-    return ids;
-}
-
-VariationFilter inStockOnly() {
-    VariationFilter f;
-    f.inStock = true;
-    return f;
-}
+using namespace cataloguetest;
 
 int openLines() {
     auto count = SellDatabase().countSellLines(std::nullopt);
@@ -65,11 +52,7 @@ class ProductsScreenTest : public QObject {
     QString shown(int row, int role = ProductRoles::Name) const {
         return list()->model()->data(list()->model()->index(row, 0), role).toString();
     }
-    QList<qint64> shownIds() const {
-        QList<qint64> ids;
-        for (const Json &r : screen()->cubit()->rows()) ids << jsonInt(r, "variation_id").value_or(-1);
-        return ids;
-    }
+    QList<qint64> shownIds() const { return variationIds(screen()->cubit()->rows()); }
     void openProducts(const QSize &size = {1280, 800}) {
         driver_ = std::make_unique<ScreenDriver>(size);
         QVERIFY(driver_->open("/products"));

@@ -20,11 +20,19 @@
 namespace {
 constexpr int kDescriptionRole = Qt::UserRole + 1;
 
-void pageBackground(QWidget *w) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
+// The page's background and its column with the app bar (title centred) on top.
+QVBoxLayout *pageWithBar(QWidget *page, AppBar *&bar) {
+    page->setAutoFillBackground(true);
+    QPalette p = page->palette();
     p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    w->setPalette(p);
+    page->setPalette(p);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar = new AppBar(page);
+    bar->setCenterTitle(true);
+    column->addWidget(bar);
+    return column;
 }
 }  // namespace
 
@@ -32,14 +40,8 @@ void pageBackground(QWidget *w) {
 
 BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new BrandsCubit(this)) {
     setObjectName(QStringLiteral("brandsScreen"));
-    pageBackground(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setCenterTitle(true);
+    QVBoxLayout *column = pageWithBar(this, bar_);
     bar_->setTitle(translate(QStringLiteral("brands")));
-    column->addWidget(bar_);
     auto *holder = new QWidget(this);
     body_ = new QStackedLayout(holder);
     loading_ = new QWidget(holder);
@@ -201,13 +203,7 @@ protected:
 
 CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("categoryScreen"));
-    pageBackground(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setCenterTitle(true);
-    column->addWidget(bar_);
+    QVBoxLayout *column = pageWithBar(this, bar_);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
     auto *tile = new CategoryTile(this);
