@@ -1,6 +1,7 @@
 // Catalogue download and catalogue query over a large catalogue, beside raw
 // SQLite insert speed on the same machine in the same run.
 //   bench_catalogue [variations]   (default 20000)
+#include "bench_support.h"
 #include "test_env.h"
 #include "models/database.h"
 #include "models/system.h"
@@ -51,13 +52,6 @@ qint64 rawInsertMs(int rows) {
     return ms;
 }
 
-double averageMs(int runs, const std::function<void()> &f) {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < runs; ++i) f();
-    return double(t.nsecsElapsed()) / 1e6 / runs;
-}
-
 // What the test back end spends building and encoding the pages; it runs in
 // this process, so that time is part of the download figure.
 qint64 serverPagesMs(backend::TestBackend &b, int perPage) {
@@ -75,27 +69,6 @@ qint64 serverPagesMs(backend::TestBackend &b, int perPage) {
     return t.elapsed();
 }
 
-void addLocalSales(int sales, int variations) {
-    QSqlDatabase db = DbProvider().database();
-    db.transaction();
-    QSqlQuery s(db), l(db);
-    s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, 0, 'final', 0)");
-    l.prepare("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, is_completed) "
-              "VALUES (?, 0, ?, 1, 10, 1)");
-    for (int i = 0; i < sales; ++i) {
-        s.bindValue(0, "2999-01-01 10:00:00");
-        s.bindValue(1, 1 + i % 3);
-        s.exec();
-        const QVariant id = s.lastInsertId();
-        for (int k = 0; k < 3; ++k) {
-            l.bindValue(0, id);
-            l.bindValue(1, 1001 + (i * 7 + k * 13) % variations);
-            l.exec();
-        }
-    }
-    db.commit();
-}
-
 void queryFigures(const char *title, int runs, bool all) {
     Variations v;
     VariationFilter inStock;
@@ -105,13 +78,13 @@ void queryFigures(const char *title, int runs, bool all) {
     VariationFilter scan;
     scan.barcode = "TV00150-1-7";
     std::printf("%s\n", title);
-    std::printf("  page 1, branch 1:                 %8.2f ms\n", averageMs(runs, [&] { v.get(1, 1); }));
+    std::printf("  page 1, branch 1:                 %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1); }));
     if (!all) return;
-    std::printf("  page 500, branch 1:               %8.2f ms\n", averageMs(runs, [&] { v.get(1, 500); }));
-    std::printf("  page 1, in stock only:            %8.2f ms\n", averageMs(runs, [&] { v.get(1, 1, {}, inStock); }));
-    std::printf("  page 1, by name:                  %8.2f ms\n", averageMs(runs, [&] { v.get(1, 1, {}, byName); }));
-    std::printf("  page 1, search \"organic\":         %8.2f ms\n", averageMs(runs, [&] { v.get(1, 1, "organic"); }));
-    std::printf("  barcode scan:                     %8.2f ms\n", averageMs(runs, [&] { v.get(1, 0, {}, scan); }));
+    std::printf("  page 500, branch 1:               %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 500); }));
+    std::printf("  page 1, in stock only:            %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, {}, inStock); }));
+    std::printf("  page 1, by name:                  %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, {}, byName); }));
+    std::printf("  page 1, search \"organic\":         %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, "organic"); }));
+    std::printf("  barcode scan:                     %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 0, {}, scan); }));
 }
 }  // namespace
 
@@ -154,7 +127,7 @@ int main(int argc, char *argv[]) {
     std::printf("  of which the test back end (same process) builds and encodes the pages: about %lld ms\n",
                 static_cast<long long>(serverMs));
     System().insertProductLastSyncDateTimeNow();
-    addLocalSales(2000, count);
+    bench::addLocalSales(2000, count);
     queryFigures("catalogue query, 2000 local sales (6000 lines), with indexes:", 10, true);
     QSqlDatabase db = DbProvider().database();
     for (const char *name : {"idx_product_locations_product_location",

@@ -252,21 +252,26 @@ QCoro::Task<> ProductsCubit::changeLocation(int locationId) {
             co_return;
         }
     }
+    if (!startNewCart()) co_return;
+    state_.selectedLocationId = locationId;
+    priceGroupList();
+    reload();
+}
+
+bool ProductsCubit::startNewCart() {
     const DbResult<int> emptied = Sell().resetCart();
     if (!emptied) {
-        // The stored cart must not keep lines of the branch left behind.
+        // The stored cart must not keep lines of the branch or pricing left behind.
         emit failure(emptied.error);
         publish();
-        co_return;
+        return false;
     }
-    state_.selectedLocationId = locationId;
     state_.brandId = 0;
     state_.categoryId = 0;
     state_.searchText.clear();
     state_.inStock = true;
     state_.cartCount = 0;
-    priceGroupList();
-    reload();
+    return true;
 }
 
 QCoro::Task<> ProductsCubit::changePriceGroup(bool usePriceGroup) {
@@ -280,18 +285,8 @@ QCoro::Task<> ProductsCubit::changePriceGroup(bool usePriceGroup) {
         publish();
         co_return;
     }
-    const DbResult<int> emptied = Sell().resetCart();
-    if (!emptied) {
-        emit failure(emptied.error);
-        publish();
-        co_return;
-    }
+    if (!startNewCart()) co_return;
     state_.usePriceGroup = usePriceGroup;
-    state_.brandId = 0;
-    state_.categoryId = 0;
-    state_.searchText.clear();
-    state_.inStock = true;
-    state_.cartCount = 0;
     reload();
 }
 

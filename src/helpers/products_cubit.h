@@ -158,6 +158,10 @@ private:
     void findSellingPriceGroupId();
     void reload();
     void refreshCartCount();
+    // A confirmed change of branch or pricing: the stored cart emptied and
+    // the category, brand, search and in-stock choices back at their start
+    // (the sub-category stays). False when the cart cannot be emptied.
+    bool startNewCart();
     std::optional<qint64> argumentSellId() const;
     std::optional<int> argumentLocationId() const;
     void addToStoredCart(const Json &product);

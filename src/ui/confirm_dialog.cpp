@@ -1,9 +1,8 @@
 #include "ui/confirm_dialog.h"
 #include "ui/app_theme.h"
-#include <QCoroSignal>
+#include "ui/dialog_wait.h"
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,23 +61,10 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
 
 QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &text,
                                                     const QString &no, const QString &yes) {
-    QPointer<ConfirmDialog> dialog = new ConfirmDialog(parent, title, text, no, yes);
+    auto *dialog = new ConfirmDialog(parent, title, text, no, yes);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Deleted later: it may be inside its own signal when the wait ends.
-    auto *relay = new DialogEnd;
-    // Only the first end counts: the wait is woken from the event loop, so a
-    // dialog that finishes and is then deleted must not post a second wake-up
-    // to a wait that is over by the time it arrives.
-    auto end = [relay](int result) {
-        if (relay->property("ended").toBool()) return;
-        relay->setProperty("ended", true);
-        emit relay->done(result);
-    };
-    connect(dialog.data(), &QDialog::finished, relay, end);
-    connect(dialog.data(), &QObject::destroyed, relay, [end] { end(QDialog::Rejected); });
     dialog->open();
-    const int result = co_await qCoro(relay, &DialogEnd::done);
-    relay->deleteLater();
+    const int result = co_await dialogResult(dialog);
     if (result == kYes) co_return true;
     if (result == kNo) co_return false;
     co_return std::nullopt;

@@ -26,10 +26,3 @@ private:
     QPushButton *no_;
     QPushButton *yes_;
 };
-
-// Relays the end of a dialog, also when the dialog is deleted unanswered.
-class DialogEnd : public QObject {
-    Q_OBJECT
-signals:
-    void done(int result);
-};

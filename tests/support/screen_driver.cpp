@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,10 +78,14 @@ bool ScreenDriver::choose(QComboBox *box, const QString &text) {
     if (index < 0 || !click(box)) return false;
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;
+    // Walk the open list with the arrow keys to the entry and press Enter
+    // (a click into a list that is still sliding open can be lost).
     QTest::qWait(QApplication::doubleClickInterval() + 20);
-    const QModelIndex item = list->model()->index(index, box->modelColumn(), list->rootIndex());
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    const QModelIndex target = list->model()->index(index, box->modelColumn(), list->rootIndex());
+    for (int guard = 0; list->currentIndex() != target && guard < 2 * box->count() + 2; ++guard)
+        QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    if (list->currentIndex() != target) return false;
+    QTest::keyClick(list, Qt::Key_Return);
     return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
 }
 
@@ -104,8 +109,10 @@ QDialog *ScreenDriver::waitForDialog(int timeoutMs) {
 
 bool ScreenDriver::answer(const QString &buttonName) {
     QDialog *dialog = waitForDialog();
-    if (!dialog) return false;
-    return click(dialog->findChild<QPushButton *>(buttonName));
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return false;
+    QPointer<QDialog> open(dialog);
+    if (!click(dialog->findChild<QPushButton *>(buttonName))) return false;
+    return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }

@@ -27,6 +27,8 @@ void TestEnv::prepareProcess() {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
     g_dir = std::make_unique<QTemporaryDir>();
+    // Caches (the pictures' disk cache) stay inside the test's own folder.
+    qputenv("XDG_CACHE_HOME", (g_dir->path() + "/cache").toUtf8());
     reset();
 }
 

@@ -8,6 +8,14 @@
 #include "config.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
+#include "pages/brands/brands_screen.h"
+#include "pages/products/product_views.h"
+#include "pages/products/products.h"
+#include "ui/choice_box.h"
+#include "screen_driver.h"
+#include "ui/image_cache.h"
+#include "ui/paged_list_view.h"
+#include "ui/side_drawer.h"
 #include "pages/splash.h"
 #include "platform/preferences.h"
 #include "ui/custom_snackbar.h"
@@ -124,6 +132,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app_.root->navigator()->currentRouteName() == "/layout", 20000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         save("layout_signed_in" + suffix);
+    }
+
+    // The products screen as a shop shows it: the list, the grid and the
+    // filter drawer, in English and Arabic.
+    void products_data() { frame_data(); }
+    void products() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(TestEnv::signInWithCatalogue());
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/products"));
+        auto *screen = qobject_cast<Products *>(nav->currentPage());
+        QVERIFY(screen);
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        QTRY_VERIFY(screen->cubit()->rows().size() >= 10);
+        QVERIFY(ScreenDriver::clickRow(screen->productView(), 1));  // one row carries the added mark
+        QTRY_VERIFY_WITH_TIMEOUT(ImageCache::instance().downloadsStarted() > 0, 3000);
+        QTest::qWait(600);  // pictures decoded
+        save("products_list" + suffix);
+        QVERIFY(ScreenDriver::click(screen->viewButton()));
+        QTRY_VERIFY(screen->productDelegate()->isGrid());
+        QTest::qWait(600);
+        save("products_grid" + suffix);
+        QVERIFY(ScreenDriver::click(screen->filterButton()));
+        QTRY_VERIFY(screen->filterDrawer()->isOpen());
+        QTest::qWait(SideDrawer::slideMs + 200);
+        save("products_filters" + suffix);
+    }
+
+    // The categories tab and the brands it opens.
+    void brands_data() { frame_data(); }
+    void brands() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().data("brands")["data"][1]["description"] = "Pantry staples and fine foods";
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/layout"));
+        auto *layout = qobject_cast<Layout *>(nav->currentPage());
+        QVERIFY(ScreenDriver::click(layout->tabBar()->item(1)));
+        save("categories" + suffix);
+        auto *tab = qobject_cast<CategoryScreen *>(layout->currentPage());
+        QVERIFY(tab && ScreenDriver::click(tab->brandsTile()));
+        auto *screen = qobject_cast<BrandsScreen *>(nav->currentPage());
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shownPage(), QString("list"));
+        save("brands" + suffix);
     }
 
     // Every icon of the set, with its name.

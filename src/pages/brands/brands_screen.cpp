@@ -20,11 +20,19 @@
 namespace {
 constexpr int kDescriptionRole = Qt::UserRole + 1;
 
-void pageBackground(QWidget *w) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
+// The page's background and its column with the app bar (title centred) on top.
+QVBoxLayout *pageWithBar(QWidget *page, AppBar *&bar) {
+    page->setAutoFillBackground(true);
+    QPalette p = page->palette();
     p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    w->setPalette(p);
+    page->setPalette(p);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar = new AppBar(page);
+    bar->setTitleCentered(true);
+    column->addWidget(bar);
+    return column;
 }
 }  // namespace
 
@@ -32,14 +40,8 @@ void pageBackground(QWidget *w) {
 
 BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new BrandsCubit(this)) {
     setObjectName(QStringLiteral("brandsScreen"));
-    pageBackground(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setTitleCentered(true);
+    QVBoxLayout *column = pageWithBar(this, bar_);
     bar_->setTitle(translate(QStringLiteral("brands")));
-    column->addWidget(bar_);
     auto *holder = new QWidget(this);
     body_ = new QStackedLayout(holder);
     loading_ = new QWidget(holder);
@@ -177,14 +179,15 @@ protected:
         p.setBrush(underMouse() || hasFocus() ? QColor(0xF1, 0xF4, 0xF9) : t.card);
         p.drawRoundedRect(card, 5, 5);
         // the 50 by 50 tap area holds the icon and the text
-        const QRect area(int(card.center().x()) - 25, int(card.top()) + 14, 50, 50);
-        p.drawPixmap(QRect(area.center().x() - 14, area.top(), 28, 28),
-                     AppIcons::pixmap(QStringLiteral("tag"), 28, t.primary, devicePixelRatioF()));
-        QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12.5, 700, 0.2).font();
+        const QRect area(int(card.center().x()) - 25, int(card.top()) + 12, 50, 50);
+        p.drawPixmap(QRect(area.center().x() - 13, area.top(), 26, 26),
+                     AppIcons::pixmap(QStringLiteral("tag"), 26, t.primary, devicePixelRatioF()));
+        QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12, 700, 0.1).font();
         p.setFont(f);
         p.setPen(QColor(0x2B, 0x33, 0x3D));
-        p.drawText(QRect(int(card.left()) + 2, area.top() + 34, int(card.width()) - 4, 30), Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(f).elidedText(text, Qt::ElideRight, int(card.width()) - 6));
+        // up to two lines: longer names (other languages) wrap
+        p.drawText(QRect(int(card.left()) + 4, area.top() + 30, int(card.width()) - 8, int(card.bottom()) - area.top() - 32),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -200,13 +203,7 @@ protected:
 
 CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("categoryScreen"));
-    pageBackground(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setTitleCentered(true);
-    column->addWidget(bar_);
+    QVBoxLayout *column = pageWithBar(this, bar_);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
     auto *tile = new CategoryTile(this);

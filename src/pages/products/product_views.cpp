@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <cmath>
 
@@ -19,16 +20,36 @@ QColor withAlpha(QColor c, int alpha) {
 
 // A soft shadow under a rounded card: offset 2, spread 1, blur 8 at rest;
 // offset 4, spread 2, blur 12 while hovered (h from 0 to 1 between them).
+// Drawn once per card size and hover step, then reused (every card of a
+// list has the same size).
 void paintShadow(QPainter *p, const QRectF &card, double h) {
-    const double offset = 2 + 2 * h, spread = 1 + h, blur = 8 + 4 * h;
-    const int steps = 6;
-    p->setPen(Qt::NoPen);
-    for (int i = steps; i >= 1; --i) {
-        const double grow = spread + blur * i / steps / 2.0;
-        const QRectF r = card.adjusted(-grow, -grow + offset, grow, grow + offset);
-        p->setBrush(QColor(16, 24, 40, int((10 + 4 * h) / double(i) + 1)));
-        p->drawRoundedRect(r, kRadius + grow, kRadius + grow);
+    const int step = qRound(h * 10);
+    const double dpr = p->device()->devicePixelRatioF();
+    const int margin = 16;
+    const QSize size = card.size().toSize() + QSize(2 * margin, 2 * margin);
+    const QString key = QStringLiteral("productShadow:%1x%2:%3:%4").arg(size.width()).arg(size.height()).arg(step).arg(dpr);
+    QPixmap shadow;
+    if (!QPixmapCache::find(key, &shadow)) {
+        shadow = QPixmap(size * dpr);
+        shadow.setDevicePixelRatio(dpr);
+        shadow.fill(Qt::transparent);
+        QPainter sp(&shadow);
+        sp.setRenderHint(QPainter::Antialiasing);
+        const double hh = step / 10.0;
+        const double offset = 2 + 2 * hh, spread = 1 + hh, blur = 8 + 4 * hh;
+        const QRectF inner(margin, margin, card.width(), card.height());
+        const int steps = 6;
+        sp.setPen(Qt::NoPen);
+        for (int i = steps; i >= 1; --i) {
+            const double grow = spread + blur * i / steps / 2.0;
+            const QRectF r = inner.adjusted(-grow, -grow + offset, grow, grow + offset);
+            sp.setBrush(QColor(16, 24, 40, int((10 + 4 * hh) / double(i) + 1)));
+            sp.drawRoundedRect(r, kRadius + grow, kRadius + grow);
+        }
+        sp.end();
+        QPixmapCache::insert(key, shadow);
     }
+    p->drawPixmap(card.topLeft() - QPointF(margin, margin), shadow);
 }
 
 // The rect of a picture of the source size that fills the target, cropped.
@@ -81,6 +102,8 @@ void drawWrapped(QPainter *p, const QRectF &rect, const QString &text, const QFo
 // ---- delegate
 
 ProductItemDelegate::ProductItemDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {
+    // Room for the fitted pictures and shadows of a few screens of tiles.
+    if (QPixmapCache::cacheLimit() < 48 * 1024) QPixmapCache::setCacheLimit(48 * 1024);
     hoverAnimation_.setDuration(hoverMs);
     hoverAnimation_.setStartValue(0.0);
     hoverAnimation_.setEndValue(1.0);
@@ -173,8 +196,19 @@ void ProductItemDelegate::paintImage(QPainter *p, const QRectF &rect, const QPai
         auto *self = const_cast<ProductItemDelegate *>(this);
         if (self->spin_.state() != QAbstractAnimation::Running) self->spin_.start();
     } else {
-        const QPixmap &pm = e.status == ImageCache::Status::Ready ? e.pixmap : ImageCache::defaultProductImage();
-        p->drawPixmap(rect, pm, coverSource(pm.size(), rect.size()));
+        // The picture cropped and scaled to the box once, then reused.
+        const double dpr = p->device()->devicePixelRatioF();
+        const QSize box = (rect.size() * dpr).toSize();
+        const bool ready = e.status == ImageCache::Status::Ready;
+        const QString key = QStringLiteral("productImage:%1:%2x%3").arg(ready ? url : QStringLiteral("default")).arg(box.width()).arg(box.height());
+        QPixmap fitted;
+        if (!QPixmapCache::find(key, &fitted)) {
+            const QPixmap &pm = ready ? e.pixmap : ImageCache::defaultProductImage();
+            fitted = pm.copy(coverSource(pm.size(), rect.size()).toRect()).scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QPixmapCache::insert(key, fitted);
+        }
+        fitted.setDevicePixelRatio(dpr);
+        p->drawPixmap(rect.topLeft(), fitted);
     }
     p->restore();
 }
@@ -258,12 +292,14 @@ void ProductItemDelegate::paintGrid(QPainter *p, const QRect &card, const QModel
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), kRadius, kRadius);
     p->fillPath(shape, t.card);
-    const int imageH = qMin(gridImage, card.height() - 90);
-    const QRectF image(card.left(), card.top(), card.width(), imageH);
-    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
     const int pad = 14;
     const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 15.5, 700, 0.1).font();
     const QFontMetrics fm(nameFont);
+    // The picture is at least 160 high and takes what the name and price leave.
+    const int textBlock = 10 + 2 * fm.lineSpacing() + 8 + 28 + 12;
+    const int imageH = qMax(qMin(gridImage, card.height() - textBlock), card.height() - textBlock);
+    const QRectF image(card.left(), card.top(), card.width(), imageH);
+    paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
     p->setPen(QColor(0x22, 0x2B, 0x38));
     const QRectF nameRect(card.left() + pad, card.top() + imageH + 10, card.width() - 2 * pad, fm.lineSpacing() * 2);
     drawWrapped(p, nameRect, index.data(ProductRoles::Name).toString(), nameFont, 2, rtl);
@@ -389,9 +425,4 @@ void CartButton::paintEvent(QPaintEvent *) {
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, count_);
-}
-
-void OpeningComboBox::showPopup() {
-    emit aboutToOpen();
-    QComboBox::showPopup();
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QComboBox>
 #include <QHash>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -113,16 +112,4 @@ protected:
 
 private:
     QString count_ = QStringLiteral("0");
-};
-
-// A drop-down that says when it is about to open (the location choice locks
-// itself there when there is nothing to choose).
-class OpeningComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-
-signals:
-    void aboutToOpen();
 };

@@ -5,6 +5,7 @@
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
@@ -50,13 +51,12 @@ void fillChoice(QComboBox *box, const QList<ChoiceEntry<T>> &items, const T &val
 }
 
 QComboBox *fullWidthChoice(QWidget *parent, const char *name) {
-    auto *box = new QComboBox(parent);
+    auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setMinimumHeight(42);
+    box->setMinimumHeight(46);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box->setCursor(Qt::PointingHandCursor);
     return box;
 }
 
@@ -119,19 +119,20 @@ void Products::build() {
     // app bar: title, location choice, cart with badge
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
-    location_ = new OpeningComboBox(bar_);
+    location_ = new ChoiceBox(bar_);
     location_->setObjectName(QStringLiteral("locationChoice"));
-    location_->setCursor(Qt::PointingHandCursor);
     location_->setMinimumHeight(36);
-    location_->setMaximumWidth(248);
+    location_->setMaximumWidth(260);
     location_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    location_->setArrowColor(Qt::white);
     location_->setStyleSheet(QStringLiteral(
-        "QComboBox#locationChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
-        " border-radius: 18px; padding: 4px 14px; font-weight: 600; }"
-        "QComboBox#locationChoice:hover { background: rgba(255,255,255,52); }"
-        "QComboBox#locationChoice::drop-down { border: none; width: 22px; }"
-        "QComboBox#locationChoice QAbstractItemView { background: white; color: #2B333D; selection-background-color: #EEF1F5;"
-        " selection-color: #2B333D; }"));
+        "ChoiceBox#locationChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
+        " border-radius: 18px; padding: 4px 34px 4px 14px; font-weight: 600; font-size: 14px; }"
+        "ChoiceBox#locationChoice:hover { background: rgba(255,255,255,52); }"
+        "ChoiceBox#locationChoice::drop-down { border: none; width: 30px; }"
+        "ChoiceBox#locationChoice::down-arrow { image: none; width: 0; height: 0; }"
+        "ChoiceBox#locationChoice QAbstractItemView { background: white; color: #2B333D; border: 1px solid #DCE1E8;"
+        " selection-background-color: #EEF1F5; selection-color: #2B333D; outline: none; }"));
     bar_->addWidget(location_);
     bar_->addSpacing(6);
     cart_ = new CartButton(bar_);
@@ -232,7 +233,7 @@ void Products::build() {
     drawer_->setContent(buildDrawer());
 
     // input goes to the holder
-    connect(location_, &OpeningComboBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
+    connect(location_, &ChoiceBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
     connect(location_, &QComboBox::activated, this, [this](int index) { pickLocation(index); });
     connect(cart_, &QToolButton::clicked, cubit_, &ProductsCubit::pressCart);
     connect(search_, &QLineEdit::textEdited, cubit_, &ProductsCubit::setSearchText);
@@ -273,7 +274,9 @@ QWidget *Products::buildDrawer() {
     inStock_->setObjectName(QStringLiteral("inStockBox"));
     inStock_->setCursor(Qt::PointingHandCursor);
     AppTheme::getTextStyle(theme().textTheme.bodyLarge, QColor(0x2B, 0x33, 0x3D), 15.5, 600, 0.1).applyTo(inStock_);
-    column->addWidget(inStock_);
+    inStock_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
+    inStock_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);  // the click area is the box and its text
+    column->addWidget(inStock_, 0, Qt::AlignLeading);
     column->addWidget(divider(panel));
     auto section = [&](QLabel *&title, const char *titleName, QComboBox *&box, const char *boxName) {
         title = sectionTitle(panel, titleName);

@@ -6,7 +6,7 @@
 class ActionButton;
 class AppBar;
 class CartButton;
-class OpeningComboBox;
+class ChoiceBox;
 class PagedListView;
 class ProductItemDelegate;
 class QCheckBox;
@@ -32,7 +32,7 @@ public:
 
     // The parts a cashier uses (tests and the screenshot run find them here).
     AppBar *appBar() const { return bar_; }
-    OpeningComboBox *locationChoice() const { return location_; }
+    ChoiceBox *locationChoice() const { return location_; }
     CartButton *cartButton() const { return cart_; }
     QLineEdit *searchField() const { return search_; }
     ActionButton *scanButton() const { return scan_; }
@@ -74,7 +74,7 @@ private:
 
     ProductsCubit *cubit_;
     AppBar *bar_;
-    OpeningComboBox *location_;
+    ChoiceBox *location_;
     CartButton *cart_;
     QStackedLayout *body_;
     QWidget *content_;

@@ -3,8 +3,9 @@
 #include "platform/widgets/barcode_decoder.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/dialog_wait.h"
+#include <memory>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -111,10 +112,13 @@ void BarcodeScanDialog::changeEvent(QEvent *event) {
 }
 
 QCoro::Task<std::optional<QString>> DialogBarcodeScanner::scan() {
-    QPointer<BarcodeScanDialog> dialog = new BarcodeScanDialog(QApplication::activeWindow());
+    auto *dialog = new BarcodeScanDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Taken when the scan ends: the dialog may be deleted before the wait resumes.
+    auto text = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, text] { *text = dialog->scannedText(); });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog) co_return std::nullopt;
-    co_return dialog->scannedText();
+    const int result = co_await dialogResult(dialog);
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return *text;
 }

@@ -1,0 +1,90 @@
+// The categories tab and the brands screen driven like a user: the tab's one
+// tile opens the brands, which list their names and descriptions; a failing
+// reply shows its message, an empty one the empty-state view, and the
+// spinner never stays.
+#include "test_env.h"
+#include "test_registry.h"
+#include "screen_driver.h"
+#include "helpers/brands_cubit.h"
+#include "locale/my_localizations.h"
+#include "pages/brands/brands_screen.h"
+#include "pages/layout.h"
+#include "ui/app_bar.h"
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+class BrandsScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenDriver> driver_;
+
+    BrandsScreen *brands() const { return driver_->page<BrandsScreen>(); }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        driver_ = std::make_unique<ScreenDriver>();
+    }
+    void cleanup() {
+        driver_.reset();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    // The main layout's second tab, then its tile.
+    void fromTheCategoriesTab() {
+        QVERIFY(driver_->open("/layout"));
+        auto *layout = driver_->page<Layout>();
+        QVERIFY(ScreenDriver::click(layout->tabBar()->item(1)));
+        auto *tab = qobject_cast<CategoryScreen *>(layout->currentPage());
+        QVERIFY(tab);
+        QCOMPARE(tab->appBar()->title(), QString("Categories"));
+        QVERIFY(ScreenDriver::click(tab->brandsTile()));
+        QCOMPARE(driver_->route(), QString("/BrandsScreen"));
+        QVERIFY(brands());
+        QCOMPARE(brands()->appBar()->title(), QString("Brands"));
+        QTRY_COMPARE(brands()->shownPage(), QString("list"));
+        const Json &fixture = TestEnv::backend().data("brands")["data"];
+        QCOMPARE(brands()->brandList()->count(), int(fixture.size()));
+        QCOMPARE(brands()->brandList()->item(0)->text(), QString("Northwind"));
+        // Opening the page again asks the server again.
+        QVERIFY(driver_->navigator()->pop());
+        QVERIFY(ScreenDriver::click(qobject_cast<CategoryScreen *>(driver_->page<Layout>()->currentPage())->brandsTile()));
+        QTRY_COMPARE(brands()->shownPage(), QString("list"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/brand"), 2);
+    }
+
+    // Every reply ends the spinner: the failure's text, or the empty view.
+    void replies_data() {
+        QTest::addColumn<int>("status");  // 0: a 200 reply with an empty list
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server error") << 500 << "failure" << "Internal Server Error";
+        QTest::newRow("refused") << 401 << "failure" << "Failed to load data - status code: 401";
+        QTest::newRow("not readable") << -1 << "failure" << "Unable to process the data";
+        QTest::newRow("no brands") << 0 << "empty" << "";
+    }
+    void replies() {
+        QFETCH(int, status);
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        backend::Override o;
+        o.body = backend::Override::Body::Json;
+        o.json = status == -1 ? Json{{"data", Json::array({Json{{"id", "x"}}})}} : Json{{"data", Json::array()}};
+        if (status > 0) o.status = status;
+        o.delayMs = 100;
+        TestEnv::backend().setOverride("GET", "/connector/api/brand", o);
+        QVERIFY(driver_->open("/BrandsScreen"));
+        QCOMPARE(brands()->shownPage(), QString("loading"));
+        QTRY_COMPARE(brands()->shownPage(), page);
+        if (page == "failure") {
+            QVERIFY(brands()->failureText()->isVisible());
+            QCOMPARE(brands()->failureText()->text(), text);
+        }
+    }
+};
+
+TILLVORO_TEST(BrandsScreenTest, "brands_screen")
+#include "tst_brands_screen.moc"
