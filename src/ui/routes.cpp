@@ -1,5 +1,6 @@
 #include "ui/routes.h"
 #include "pages/brands/brands_screen.h"
+#include "pages/checkout/checkout_screen.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
@@ -34,7 +35,7 @@ RouteTable table() {
         {"/sale", placeholder("/sale")},
         {"/cart", placeholder("/cart")},
         {"/customer", placeholder("/customer")},
-        {"/checkout", placeholder("/checkout")},
+        {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", placeholder("/shipment")},
