@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(screen->paymentCards().size(), qsizetype(1));
         QVERIFY(!screen->paymentCards()[0].remove);  // the first line stays
         QCOMPARE(screen->paymentCards()[0].amount->text(), QString("100.00"));
-        QTRY_VERIFY(screen->paymentCards()[0].amount->hasFocus());  // the cashier types the amount first
+        QTRY_COMPARE(screen->window()->focusWidget(), static_cast<QWidget *>(screen->paymentCards()[0].amount));  // the cashier types the amount first
 
         ScreenDriver::type(screen->paymentCards()[0].amount, "70");  // replaces the selected amount
         QCOMPARE(screen->paymentCards()[0].amount->text(), QString("70"));

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
@@ -173,12 +174,20 @@ void CheckoutScreen::build() {
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(16, 16, 16, 24);
     form_ = new QWidget(page);
-    form_->setMaximumWidth(760);
+    form_->setMaximumWidth(1180);
     form_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     pageRow->addWidget(form_);
-    column_ = new QVBoxLayout(form_);
-    column_->setContentsMargins(0, 0, 0, 0);
+    // payments on the leading side; totals, notes and the finish button beside
+    // them on a wide window, under them on a narrow one
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, form_);
+    columns_->setContentsMargins(0, 0, 0, 0);
+    columns_->setSpacing(18);
+    column_ = new QVBoxLayout;
     column_->setSpacing(14);
+    side_ = new QVBoxLayout;
+    side_->setSpacing(14);
+    columns_->addLayout(column_, 3);
+    columns_->addLayout(side_, 2);
     scroll->setWidget(page);
     body_->addWidget(scroll);
     column->addLayout(body_, 1);
@@ -187,10 +196,11 @@ void CheckoutScreen::build() {
 // The whole form, with every field's initial value taken from the state.
 void CheckoutScreen::buildForm() {
     const CheckoutState &s = cubit_->state();
-    while (QLayoutItem *item = column_->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    for (QVBoxLayout *l : {column_, side_})
+        while (QLayoutItem *item = l->takeAt(0)) {
+            if (QWidget *w = item->widget()) w->deleteLater();
+            delete item;
+        }
     cards_.clear();
     tiles_.clear();
 
@@ -281,15 +291,15 @@ void CheckoutScreen::buildForm() {
         tiles_ << tile;
         grid->addWidget(tile, i / 2, i % 2);
     }
-    column_->addWidget(totals);
+    side_->addWidget(totals);
 
     // notes, receipt layout, print
     auto *type = card(form_, "invoiceTypeSection");
     auto *typeCol = new QVBoxLayout(type);
     typeCol->setContentsMargins(16, 14, 16, 14);
     typeCol->setSpacing(10);
-    auto *notes = new QHBoxLayout;
-    notes->setSpacing(14);
+    auto *notes = new QVBoxLayout;
+    notes->setSpacing(10);
     sellNote_ = field(type, "sellNote", translate(QStringLiteral("sell_note")));
     staffNote_ = field(type, "staffNote", translate(QStringLiteral("staff_note")));
     connect(sellNote_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateSellNote);
@@ -329,7 +339,7 @@ void CheckoutScreen::buildForm() {
     print_->setCursor(Qt::PointingHandCursor);
     connect(print_, &QCheckBox::toggled, cubit_, &CheckoutCubit::setPrintInvoice);
     typeCol->addWidget(print_);
-    column_->addWidget(type);
+    side_->addWidget(type);
 
     finish_ = new QPushButton(translate(QStringLiteral("create_invoice")), form_);
     finish_->setObjectName(QStringLiteral("createInvoice"));
@@ -341,7 +351,8 @@ void CheckoutScreen::buildForm() {
         "QPushButton#createInvoice:hover, QPushButton#createInvoice:focus { background: %3; }")
                                .arg(theme().primary.name(), theme().onPrimary.name(), theme().primary.darker(115).name()));
     connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
-    column_->addWidget(finish_);
+    side_->addWidget(finish_);
+    side_->addStretch();
     column_->addStretch();
     formBuilt_ = true;
 }
@@ -387,19 +398,19 @@ void CheckoutScreen::rebuildPayments() {
                 const auto id = jsonInt(Json{{"id", storedId}}, "id");
                 cubit_->removePayment(index, id);
             });
-            grid->addWidget(c.remove, 0, 2);
+            grid->addWidget(c.remove, 0, 4);
         }
 
-        grid->addWidget(label(c.card, labelText(QStringLiteral("payment_method"))), 1, 0);
+        grid->addWidget(label(c.card, labelText(QStringLiteral("payment_method"))), 0, 2);
         c.method = choice(c.card, "paymentMethod");
         for (const Json &m : s.paymentMethods) c.method->addItem(jsonText(m, "value"), jsonText(m, "name"));
         c.method->setCurrentIndex(c.method->findData(jsonText(line, "method")));
         connect(c.method, &QComboBox::activated, this, [this, index, box = c.method](int i) {
             cubit_->updatePaymentMethod(index, box->itemData(i).toString());
         });
-        grid->addWidget(c.method, 1, 1, 1, 2);
+        grid->addWidget(c.method, 0, 3);
 
-        grid->addWidget(label(c.card, labelText(QStringLiteral("payment_account"))), 2, 0);
+        grid->addWidget(label(c.card, labelText(QStringLiteral("payment_account"))), 1, 0);
         c.account = choice(c.card, "paymentAccount");
         for (const Json &a : s.paymentAccounts) c.account->addItem(jsonText(a, "name"), variantOf(jsonMember(a, "id")));
         c.account->setCurrentIndex(indexOf(c.account, variantOf(jsonMember(line, "account_id"))));
@@ -407,14 +418,16 @@ void CheckoutScreen::rebuildPayments() {
             const QVariant id = box->itemData(i);
             if (id.isValid()) cubit_->updatePaymentAccount(index, id.toLongLong());
         });
-        grid->addWidget(c.account, 2, 1, 1, 2);
+        grid->addWidget(c.account, 1, 1);
 
         c.note = field(c.card, "paymentNote", translate(QStringLiteral("payment_note")));
         c.note->setText(jsonText(line, "note"));
         connect(c.note, &QLineEdit::textChanged, this,
                 [this, index](const QString &text) { cubit_->updatePaymentNote(index, text); });
-        grid->addWidget(c.note, 3, 0, 1, 3);
+        grid->addWidget(c.note, 1, 2, 1, 3);
         grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+        grid->setColumnMinimumWidth(4, 30);  // the delete button's place, kept on the first card
         paymentBox_->addWidget(c.card);
         cards_ << c;
     }
@@ -487,6 +500,11 @@ void CheckoutScreen::finish() {
 void CheckoutScreen::leave(const QString &route) {
     // Every page goes: no page is named "/home" on the stack.
     if (Navigator *nav = Navigator::of(this)) nav->pushNamedAndRemoveUntil(route, QStringLiteral("/home"));
+}
+
+void CheckoutScreen::resizeEvent(QResizeEvent *event) {
+    columns_->setDirection(width() >= wideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    QWidget::resizeEvent(event);
 }
 
 void CheckoutScreen::changeEvent(QEvent *event) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppBar;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -78,8 +79,12 @@ public:
     // The earliest day the date field offers: 366 days before today.
     static constexpr int oldestDayBack = 366;
 
+    // Totals beside the payments from this width on, under them below it.
+    static constexpr int wideFrom = 1000;
+
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
@@ -96,7 +101,9 @@ private:
     QStackedLayout *body_ = nullptr;
     QWidget *loading_ = nullptr;
     QWidget *form_ = nullptr;
+    QBoxLayout *columns_ = nullptr;
     QVBoxLayout *column_ = nullptr;
+    QVBoxLayout *side_ = nullptr;
     QDateTimeEdit *date_ = nullptr;
     QVBoxLayout *paymentBox_ = nullptr;
     QList<PaymentCard> cards_;
