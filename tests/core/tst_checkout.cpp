@@ -305,9 +305,11 @@ private slots:
         QCOMPARE(printer_->jobs.size(), qsizetype(1));
     }
 
-    // An updated sale whose receipt address is empty prints the local receipt.
-    void webLayoutWithoutReceiptAddress() {
+    // An update whose reply carries an empty receipt address: the "Web"
+    // layout then prints the local receipt instead of nothing.
+    void emptyReceiptAddressAfterUpdate() {
         fillCart();
+        auto &server = TestEnv::backend();
         qint64 sellId = 0;
         {
             CheckoutCubit first;
@@ -316,17 +318,28 @@ private slots:
             QCoro::waitFor(first.finishInvoice());
             sellId = *first.state().sellId;
         }
+        const QString serverId = jsonText((*SellDatabase().getSellBySellId(sellId))[0], "transaction_id");
+        QVERIFY(!serverId.isEmpty());
+        backend::Override emptyAddress;
+        emptyAddress.applyFirst = true;
+        emptyAddress.body = backend::Override::Body::Json;
+        emptyAddress.json = Json{{"id", serverId.toLongLong()}, {"invoice_url", ""}};
+        server.setOverride("PUT", "/connector/api/sell/" + serverId, emptyAddress);
+        server.clearLog();
+        printer_->jobs.clear();
+
         CheckoutCubit c;
         open(c, route(100, 1, sellId));
         c.addPayment("cash", 1, 60);
         QCoro::waitFor(c.updateInvoiceType("Web"));
-        exec("UPDATE sell SET invoice_url = '' WHERE id = ?", {sellId});
-        Connectivity::setForced(false);  // no upload to fill the address again
-        printer_->jobs.clear();
+        QVERIFY(c.state().printWebInvoice);
         QCoro::waitFor(c.finishInvoice());
-        Connectivity::setForced(true);
+        QCOMPARE(server.count("PUT", "/connector/api/sell/\\d+"), 1);
+        const Json row = (*SellDatabase().getSellBySellId(sellId))[0];
+        QCOMPARE(row["invoice_url"], Json(""));
         QCOMPARE(printer_->jobs.size(), qsizetype(1));
-        QVERIFY(printer_->jobs[0].html.contains(jsonText((*SellDatabase().getSellBySellId(sellId))[0], "invoice_no")));
+        QVERIFY(printer_->jobs[0].html.contains(jsonText(row, "invoice_no")));
+        QVERIFY(!c.state().error);
     }
 };
 

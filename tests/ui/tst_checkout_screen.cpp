@@ -238,6 +238,24 @@ private slots:
         QCOMPARE(sells().size(), size_t(1));
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/sell"), 1);
     }
+
+    // Right to left in Arabic, and a narrow window with the totals under the
+    // payments (pictures only).
+    void otherLayouts() {
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("ar"));
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        CheckoutScreen *screen = openCheckout(route(1250.5));
+        QVERIFY(screen);
+        typeAmount(screen->paymentCards()[0].amount, "1000");
+        screenshot("checkout_ar");
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        driver_.reset();
+        screen = openCheckout(route(1250.5));
+        QVERIFY(screen);
+        driver_->resize({820, 1000});
+        screenshot("checkout_narrow");
+    }
 };
 
 TILLVORO_TEST(CheckoutScreenTest, "checkout_screen")

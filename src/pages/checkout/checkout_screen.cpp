@@ -117,15 +117,22 @@ BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kText) {
 void BlockItem::set(const QString &title, const QString &value, const QString &suffix, const QColor &color) {
     title_->setText(title);
     color_ = color;
-    const QString full = value + QStringLiteral(" ") + suffix;
-    value_->setToolTip(full);
-    value_->setText(value_->fontMetrics().elidedText(full, Qt::ElideRight, qMax(40, width() - 28)));
+    full_ = value + QStringLiteral(" ") + suffix;
+    value_->setToolTip(full_);
+    elide();
     QPalette p = value_->palette();
     p.setColor(QPalette::WindowText, color);
     value_->setPalette(p);
 }
 
-QString BlockItem::valueText() const { return value_->toolTip(); }
+void BlockItem::elide() {
+    value_->setText(value_->fontMetrics().elidedText(full_, Qt::ElideRight, qMax(40, width() - 28)));
+}
+
+void BlockItem::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    elide();
+}
 
 CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
     : QWidget(parent), cubit_(new CheckoutCubit(this)) {
@@ -214,6 +221,7 @@ void CheckoutScreen::buildForm() {
     date_->setObjectName(QStringLiteral("transactionDate"));
     date_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     date_->setCalendarPopup(true);
+    date_->setLayoutDirection(Qt::LeftToRight);  // an en_US date, also in a right-to-left language
     const QDate today = QDate::currentDate();
     date_->setDateTimeRange(QDateTime(today.addDays(-oldestDayBack), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59)));
     date_->setDisplayFormat(QStringLiteral("MMM d, yyyy - HH:mm"));
@@ -503,7 +511,10 @@ void CheckoutScreen::leave(const QString &route) {
 }
 
 void CheckoutScreen::resizeEvent(QResizeEvent *event) {
-    columns_->setDirection(width() >= wideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const bool wide = width() >= wideFrom;
+    columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    columns_->setStretch(0, wide ? 3 : 0);
+    columns_->setStretch(1, wide ? 2 : 0);
     QWidget::resizeEvent(event);
 }
 

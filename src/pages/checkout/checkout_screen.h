@@ -26,13 +26,18 @@ class BlockItem : public QFrame {
 public:
     explicit BlockItem(QWidget *parent = nullptr);
     void set(const QString &title, const QString &value, const QString &suffix, const QColor &color);
-    QString valueText() const;
+    QString valueText() const { return full_; }
     QColor valueColor() const { return color_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void elide();
     QLabel *title_;
     QLabel *value_;
     QColor color_;
+    QString full_;
 };
 
 // One card of the payment box: amount, method, account, note, and the
