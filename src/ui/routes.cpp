@@ -1,5 +1,6 @@
 #include "ui/routes.h"
 #include "pages/brands/brands_screen.h"
+#include "pages/checkout/checkout_screen.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
@@ -35,7 +36,7 @@ RouteTable table() {
         {"/sale", [](const RouteArgument &a) -> QWidget * { return new Sales(a); }},
         {"/cart", placeholder("/cart")},
         {"/customer", placeholder("/customer")},
-        {"/checkout", placeholder("/checkout")},
+        {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", placeholder("/shipment")},

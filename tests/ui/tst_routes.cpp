@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/placeholder_page.h"
 #include "pages/brands/brands_screen.h"
+#include "pages/checkout/checkout_screen.h"
 #include "pages/products/products.h"
 #include "pages/sales/sales.h"
 #include "ui/routes.h"
@@ -87,7 +88,8 @@ private slots:
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
                     qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
-                    qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page));
+                    qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
+                    qobject_cast<CheckoutScreen *>(page));
         }
     }
 

@@ -1,0 +1,374 @@
+#include "helpers/checkout_cubit.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "models/payment_database.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include <QDateTime>
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcCheckout, "tillvoro.checkout")
+
+namespace {
+template <class T>
+void take(T &field, const std::optional<T> &value) {
+    if (value) field = *value;
+}
+template <class T>
+void take(std::optional<T> &field, const std::optional<T> &value) {
+    if (value) field = *value;
+}
+
+// A stored id, or a text spelling one, as an integer; null otherwise.
+Json integerOrNull(const Json &v) {
+    if (v.is_number_integer()) return v;
+    if (v.is_number()) return Json(qint64(v.get<double>()));
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 n = qs(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return nullptr;
+}
+
+QString idText(const Json &v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return qs(v.get<std::string>()).trimmed();
+    if (v.is_number()) return QString::number(qint64(v.get<double>()));
+    return qs(v.dump());
+}
+
+std::optional<QString> textOrNone(const Json &v) {
+    if (v.is_string()) return qs(v.get<std::string>());
+    return std::nullopt;
+}
+
+// The route's value, or the stored sale's column when the route has none.
+Json orStored(const Json &routeValue, const Json &stored, const char *column) {
+    return routeValue.is_null() ? jsonMember(stored, column) : routeValue;
+}
+}  // namespace
+
+CheckoutState CheckoutState::copyWith(const CheckoutChanges &c) const {
+    CheckoutState s = *this;
+    take(s.payments, c.payments);
+    take(s.paymentMethods, c.paymentMethods);
+    take(s.paymentAccounts, c.paymentAccounts);
+    take(s.arguments, c.arguments);
+    take(s.deletedPaymentIds, c.deletedPaymentIds);
+    take(s.totalPaying, c.totalPaying);
+    take(s.invoiceAmount, c.invoiceAmount);
+    take(s.pendingAmount, c.pendingAmount);
+    take(s.changeReturn, c.changeReturn);
+    take(s.symbol, c.symbol);
+    take(s.transactionDate, c.transactionDate);
+    take(s.invoiceType, c.invoiceType);
+    take(s.isLoading, c.isLoading);
+    take(s.saleCreated, c.saleCreated);
+    take(s.printInvoice, c.printInvoice);
+    take(s.printWebInvoice, c.printWebInvoice);
+    take(s.sellNote, c.sellNote);
+    take(s.staffNote, c.staffNote);
+    take(s.shippingDetails, c.shippingDetails);
+    take(s.shippingCharges, c.shippingCharges);
+    take(s.sellId, c.sellId);
+    take(s.error, c.error);
+    return s;
+}
+
+CheckoutCubit::CheckoutCubit(QObject *parent) : QObject(parent) {
+    state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+CheckoutCubit::~CheckoutCubit() { close(); }
+
+void CheckoutCubit::emitState(const CheckoutState &state) {
+    if (closed_ || state == state_) return;
+    state_ = state;
+    emit stateChanged();
+}
+
+std::optional<qint64> CheckoutCubit::routeSellId() const { return jsonInt(state_.arguments, "sellId"); }
+
+QString CheckoutCubit::nextRoute() const {
+    return routeSellId() ? QStringLiteral("/sale") : QStringLiteral("/layout");
+}
+
+QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
+    const Json arguments = argumentsRef.is_object() ? argumentsRef : Json::object();
+    QPointer<CheckoutCubit> self(this);
+    change({.isLoading = true});
+    const QString symbol = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
+    const double routeAmount = jsonNumber(arguments, "invoiceAmount", 0.0);
+    change({.arguments = arguments, .invoiceAmount = routeAmount, .symbol = symbol, .isLoading = true});
+    if (const auto id = routeSellId()) {
+        if (!loadStoredSale(*id, routeAmount)) {
+            change({.isLoading = false, .error = translate(QStringLiteral("something_went_wrong"))});
+            emit notice(translate(QStringLiteral("something_went_wrong")), true);
+            co_return;
+        }
+    }
+    co_await setPaymentAccounts(jsonInt(arguments, "locationId").value_or(0));
+    if (!self) co_return;
+    calculateMultiPayment();
+    change({.isLoading = false});
+}
+
+// The stored sale the route names: its payment lines (with their ids),
+// shipping, notes and date, so that saving updates it with what is shown.
+bool CheckoutCubit::loadStoredSale(qint64 sellId, double routeAmount) {
+    const auto rows = SellDatabase().getSellBySellId(sellId);
+    if (!rows || !rows->is_array() || rows->empty()) {
+        qCWarning(lcCheckout).noquote() << "The sale" << sellId << "to pay is not stored:"
+                                        << (rows ? QStringLiteral("no such sale") : rows.error);
+        return false;
+    }
+    const auto lines = PaymentDatabase().getPaymentLineByReturnValue(sellId, 0);
+    if (!lines) {
+        qCWarning(lcCheckout).noquote() << "The payment lines of sale" << sellId << "cannot be read:" << lines.error;
+        return false;
+    }
+    storedSale_ = (*rows)[0];
+    Json payments = Json::array();
+    for (const Json &l : *lines)
+        payments.push_back(Json{{"amount", jsonNumber(l, "amount")},
+                                {"method", jsonMember(l, "method")},
+                                {"note", ss(jsonText(l, "note"))},
+                                {"account_id", integerOrNull(jsonMember(l, "account_id"))},
+                                {"id", jsonMember(l, "id")}});
+    const double shipping = jsonNumber(storedSale_, "shipping_charges", 0.0);
+    const double storedAmount = jsonNumber(storedSale_, "invoice_amount", 0.0);
+    // The sales list hands on the stored total (shipping included); the cart
+    // hands on the total of the lines, to which the stored shipping is added.
+    const double amount = std::abs(routeAmount - storedAmount) < 0.005 ? storedAmount : routeAmount + shipping;
+    CheckoutState s = state_.copyWith({.payments = payments, .invoiceAmount = amount, .sellId = sellId});
+    s.shippingCharges = shipping;
+    s.shippingDetails = textOrNone(jsonMember(storedSale_, "shipping_details"));
+    s.sellNote = textOrNone(jsonMember(storedSale_, "sale_note"));
+    s.staffNote = textOrNone(jsonMember(storedSale_, "staff_note"));
+    const QString date = jsonText(storedSale_, "transaction_date");
+    if (!date.isEmpty()) s.transactionDate = date;
+    emitState(s);
+    return true;
+}
+
+QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
+    System system;
+    // A branch whose methods are missing or not a list has none.
+    Json stored = system.get(QStringLiteral("payment_method"), int(locationId));
+    if (!stored.is_array()) stored = Json::array();
+    Json accounts = system.getPaymentAccounts();
+    if (!accounts.is_array()) accounts = Json::array();
+
+    Json methods = Json::array();
+    for (const Json &m : stored) {
+        if (!m.is_object()) continue;
+        methods.push_back(Json{{"name", jsonMember(m, "name")},
+                               {"value", jsonMember(m, "label")},
+                               {"account_id", integerOrNull(jsonMember(m, "account_id"))}});
+    }
+    Json offered = Json::array({Json{{"id", nullptr}, {"name", "None"}}});
+    QStringList taken;
+    for (const Json &a : accounts) {
+        const QString id = idText(jsonMember(a, "id"));
+        if (id.isEmpty() || taken.contains(id)) continue;
+        bool named = false;
+        for (const Json &m : stored)
+            if (idText(jsonMember(m, "account_id")) == id) named = true;
+        if (!named) continue;
+        taken << id;
+        offered.push_back(Json{{"id", jsonMember(a, "id")}, {"name", jsonMember(a, "name")}});
+    }
+    change({.paymentMethods = methods, .paymentAccounts = offered});
+    // A stored sale keeps its own payment lines; one that has none gets the
+    // first line as a new sale does.
+    if (!methods.empty() && (!state_.sellId || state_.payments.empty()))
+        addPayment(jsonText(methods[0], "name"), methods[0]["account_id"],
+                   state_.sellId ? state_.pendingAmount : state_.invoiceAmount);
+    co_return;
+}
+
+void CheckoutCubit::addPayment(const QString &method, const Json &accountId, double amount) {
+    Json payments = state_.payments;
+    payments.push_back(Json{{"amount", amount}, {"method", ss(method)}, {"note", ""}, {"account_id", accountId}});
+    change({.payments = payments});
+    calculateMultiPayment();
+}
+
+void CheckoutCubit::removePayment(int index, std::optional<qint64> storedId) {
+    if (index < 0 || index >= int(state_.payments.size())) return;
+    QList<qint64> deleted = state_.deletedPaymentIds;
+    if (storedId) deleted << *storedId;
+    Json payments = state_.payments;
+    payments.erase(payments.begin() + index);
+    change({.payments = payments, .deletedPaymentIds = deleted});
+    calculateMultiPayment();
+}
+
+void CheckoutCubit::updatePaymentAmount(int index, const QString &text) {
+    if (index < 0 || index >= int(state_.payments.size())) return;
+    Json payments = state_.payments;
+    payments[size_t(index)]["amount"] = Helper::validateInput(text);
+    change({.payments = payments});
+    calculateMultiPayment();
+}
+
+void CheckoutCubit::updatePaymentMethod(int index, const QString &name) {
+    if (index < 0 || index >= int(state_.payments.size()) || state_.paymentMethods.empty()) return;
+    Json entry = state_.paymentMethods[0];
+    for (const Json &m : state_.paymentMethods)
+        if (jsonText(m, "name") == name) {
+            entry = m;
+            break;
+        }
+    Json payments = state_.payments;
+    payments[size_t(index)]["method"] = ss(name);
+    payments[size_t(index)]["account_id"] = jsonMember(entry, "account_id");
+    change({.payments = payments});
+}
+
+void CheckoutCubit::updatePaymentAccount(int index, qint64 accountId) {
+    if (index < 0 || index >= int(state_.payments.size())) return;
+    Json payments = state_.payments;
+    payments[size_t(index)]["account_id"] = accountId;
+    change({.payments = payments});
+}
+
+void CheckoutCubit::updatePaymentNote(int index, const QString &note) {
+    if (index < 0 || index >= int(state_.payments.size())) return;
+    Json payments = state_.payments;
+    payments[size_t(index)]["note"] = ss(note);
+    change({.payments = payments});
+}
+
+void CheckoutCubit::calculateMultiPayment() {
+    double total = 0.0;
+    for (const Json &p : state_.payments) total += jsonNumber(p, "amount");
+    const double invoice = state_.invoiceAmount;
+    double change = 0, pending = 0;
+    if (total > invoice) change = total - invoice;
+    else if (total < invoice) pending = invoice - total;
+    this->change({.totalPaying = total, .pendingAmount = pending, .changeReturn = change});
+}
+
+void CheckoutCubit::updateShippingCharges(const QString &text) {
+    const double charge = Helper::validateInput(text);
+    const double amount = state_.invoiceAmount - state_.shippingCharges.value_or(0.0) + charge;
+    change({.invoiceAmount = amount, .shippingCharges = charge});
+    calculateMultiPayment();
+}
+
+void CheckoutCubit::updateShippingDetails(const QString &text) { change({.shippingDetails = text}); }
+void CheckoutCubit::updateTransactionDate(const QString &text) { change({.transactionDate = text}); }
+void CheckoutCubit::setPrintInvoice(bool print) { change({.printInvoice = print}); }
+void CheckoutCubit::updateSellNote(const QString &text) { change({.sellNote = text}); }
+void CheckoutCubit::updateStaffNote(const QString &text) { change({.staffNote = text}); }
+
+QCoro::Task<> CheckoutCubit::updateInvoiceType(const QString &typeRef) {
+    const QString type = typeRef;
+    const bool web = type == QLatin1String("Web");
+    if (web && !Helper::checkConnectivity()) {
+        emit notice(translate(QStringLiteral("check_connectivity")), true);
+        co_return;
+    }
+    change({.invoiceType = type, .printWebInvoice = web});
+}
+
+QCoro::Task<bool> CheckoutCubit::onSubmit() {
+    if (saved_) co_return true;
+    QPointer<CheckoutCubit> self(this);
+    CheckoutState loading = state_.copyWith({.isLoading = true, .saleCreated = true});
+    loading.error.reset();
+    emitState(loading);
+
+    auto fail = [this](const QString &why) {
+        qCWarning(lcCheckout).noquote() << "The checkout was not saved:" << why;
+        change({.isLoading = false, .error = why});
+        return false;
+    };
+    if (routeSellId() && !state_.sellId) co_return fail(QStringLiteral("the sale to pay is not stored"));
+    const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
+    if (!branch.is_number_integer() || branch.get<qint64>() <= 0) co_return fail(QStringLiteral("the sale has no branch"));
+
+    Sell sell;
+    Sell::SellOptions options;
+    options.changeReturn = state_.changeReturn;
+    options.saleNote = state_.sellNote ? Json(ss(*state_.sellNote)) : Json(nullptr);
+    options.staffNote = state_.staffNote ? Json(ss(*state_.staffNote)) : Json(nullptr);
+    options.shippingCharges = state_.shippingCharges.value_or(0.0);
+    options.shippingDetails = state_.shippingDetails ? Json(ss(*state_.shippingDetails)) : Json(nullptr);
+    options.sellId = state_.sellId;
+    const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");
+    const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), QDateTime::currentDateTime());
+    SaleSave save;
+    save.sellId = state_.sellId;
+    save.sell = sell.createSell(orStored(argument("customerId"), storedSale_, "contact_id"),
+                                discount.is_null() ? Json(0.0) : discount,
+                                orStored(argument("discountType"), storedSale_, "discount_type"), state_.invoiceAmount,
+                                invoiceNo, 0, branch.get<qint64>(), state_.pendingAmount, QStringLiteral("final"),
+                                orStored(argument("taxId"), storedSale_, "tax_rate_id"), state_.transactionDate, options);
+    save.payments = state_.payments;
+    save.removedPaymentIds = state_.deletedPaymentIds;
+    const auto saved = sell.saveSale(save);
+    if (!saved) co_return fail(saved.error);
+    saved_ = true;
+    const qint64 sellId = saved->sellId;
+    change({.sellId = sellId});
+
+    if (Helper::checkConnectivity()) {
+        const SellUploadReport report = co_await sell.createApiSell(sellId);
+        if (!self) co_return true;
+        if (!report.ok()) {
+            QString why = report.databaseError;
+            if (!report.failed.isEmpty()) why = report.failed.first().error;
+            if (!report.damaged.isEmpty()) why = report.damaged.first().error;
+            qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
+            const QString text = translate(QStringLiteral("sync_failed"));
+            emit notice(why.isEmpty() ? text : text + QStringLiteral(": ") + why, true);
+        }
+    }
+    change({.isLoading = false, .sellId = sellId});
+    co_return true;
+}
+
+QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
+    ReceiptOutcome outcome;
+    if (!state_.sellId) {
+        outcome.error = QStringLiteral("no sale was saved");
+        change({.error = outcome.error});
+        co_return outcome;
+    }
+    QPointer<CheckoutCubit> self(this);
+    const qint64 sellId = *state_.sellId;
+    const Json taxId = orStored(argument("taxId"), storedSale_, "tax_rate_id");
+    const ReceiptAction action = state_.printInvoice ? ReceiptAction::Print : ReceiptAction::SharePdf;
+    outcome = co_await ReceiptPrinter::printSale(sellId, taxId, action, state_.printWebInvoice);
+    if (!self) co_return outcome;
+    if (!outcome.ok()) {
+        change({.error = outcome.error});
+        emit notice(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<> CheckoutCubit::finishInvoice() {
+    if (finishing_ || closed_) co_return;
+    finishing_ = true;
+    QPointer<CheckoutCubit> self(this);
+    const bool saved = co_await onSubmit();
+    if (!self) co_return;
+    if (!saved) {
+        // Nothing was written: everything typed stays and the cashier may try again.
+        finishing_ = false;
+        emit notice(state_.error.value_or(translate(QStringLiteral("something_went_wrong"))), true);
+        co_return;
+    }
+    co_await printInvoice();
+    if (!self || closed_) co_return;
+    emit finished(nextRoute());
+}

@@ -1,0 +1,144 @@
+#pragma once
+#include "helpers/receipt_printer.h"
+#include "json.h"
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The fields of a CheckoutState that copyWith changes; an empty field keeps
+// the current value (so no field can be set back to none this way).
+struct CheckoutChanges {
+    std::optional<Json> payments{};
+    std::optional<Json> paymentMethods{};
+    std::optional<Json> paymentAccounts{};
+    std::optional<Json> arguments{};
+    std::optional<QList<qint64>> deletedPaymentIds{};
+    std::optional<double> totalPaying{};
+    std::optional<double> invoiceAmount{};
+    std::optional<double> pendingAmount{};
+    std::optional<double> changeReturn{};
+    std::optional<QString> symbol{};
+    std::optional<QString> transactionDate{};
+    std::optional<QString> invoiceType{};
+    std::optional<bool> isLoading{};
+    std::optional<bool> saleCreated{};
+    std::optional<bool> printInvoice{};
+    std::optional<bool> printWebInvoice{};
+    std::optional<QString> sellNote{};
+    std::optional<QString> staffNote{};
+    std::optional<QString> shippingDetails{};
+    std::optional<double> shippingCharges{};
+    std::optional<qint64> sellId{};
+    std::optional<QString> error{};
+};
+
+// What the checkout shows and saves. Compared by value: publishing a state
+// equal to the current one changes nothing.
+//   payment line: {"amount", "method", "note", "account_id"} (+ "id" of a stored line)
+//   method entry: {"name", "value" (its label), "account_id" (integer or null)}
+//   account entry: {"id" (null for "None"), "name"}
+struct CheckoutState {
+    Json payments = Json::array();
+    Json paymentMethods = Json::array();
+    Json paymentAccounts = Json::array({Json{{"id", nullptr}, {"name", "None"}}});
+    Json arguments = Json::object();  // the route's SaleArguments
+    QList<qint64> deletedPaymentIds;  // stored payment lines removed here
+    double totalPaying = 0;
+    double invoiceAmount = 0;  // shipping charges included
+    double pendingAmount = 0;
+    double changeReturn = 0;
+    QString symbol;
+    QString transactionDate;           // "yyyy-MM-dd HH:mm:ss" at creation, "yyyy-MM-dd HH:mm" once picked
+    QString invoiceType = QStringLiteral("Mobile");  // "Mobile" or "Web"
+    bool isLoading = false;
+    bool saleCreated = false;
+    bool printInvoice = true;          // false: share a PDF
+    bool printWebInvoice = false;      // use the server's receipt page
+    std::optional<QString> sellNote;
+    std::optional<QString> staffNote;
+    std::optional<QString> shippingDetails;
+    std::optional<double> shippingCharges;
+    std::optional<qint64> sellId;      // the stored sale this checkout writes to
+    std::optional<QString> error;      // the last failure of a save or a print
+
+    CheckoutState copyWith(const CheckoutChanges &c) const;
+    bool operator==(const CheckoutState &) const = default;
+};
+
+// The state holder of "/checkout": payment lines over the sale's branch
+// methods and accounts, shipping, notes, date and receipt layout; then one
+// whole-sale save, the upload when online, the receipt, and the next screen.
+// No widgets: the screen draws state() and forwards input; it shows the
+// notices the holder asks for and performs the navigation of finished().
+//
+// A checkout whose route names a stored sale ("sellId": the sales list's
+// pay action, or an edited sale coming through the cart and customer step)
+// loads that sale's payment lines, shipping and notes and updates the sale;
+// it never stores a second one.
+class CheckoutCubit : public QObject {
+    Q_OBJECT
+public:
+    explicit CheckoutCubit(QObject *parent = nullptr);
+    ~CheckoutCubit() override;
+
+    const CheckoutState &state() const { return state_; }
+    // Publishes a state (nothing happens when it equals the current one).
+    void emitState(const CheckoutState &state);
+
+    QCoro::Task<> init(const Json &arguments);
+    QCoro::Task<> setPaymentAccounts(qint64 locationId);
+
+    void addPayment(const QString &method, const Json &accountId, double amount);
+    void removePayment(int index, std::optional<qint64> storedId);
+    void updatePaymentAmount(int index, const QString &text);
+    void updatePaymentMethod(int index, const QString &name);
+    void updatePaymentAccount(int index, qint64 accountId);
+    void updatePaymentNote(int index, const QString &note);
+    void calculateMultiPayment();
+    void updateShippingCharges(const QString &text);
+    void updateShippingDetails(const QString &text);
+    void updateTransactionDate(const QString &text);
+    QCoro::Task<> updateInvoiceType(const QString &type);
+    void setPrintInvoice(bool print);
+    void updateSellNote(const QString &text);
+    void updateStaffNote(const QString &text);
+
+    // Saves the sale whole (one transaction) and uploads it when online.
+    // False when nothing could be saved (error set, everything typed kept).
+    QCoro::Task<bool> onSubmit();
+    // Prints or shares the saved sale's receipt.
+    QCoro::Task<ReceiptOutcome> printInvoice();
+    // Save, receipt, then finished(). Runs once per checkout: a press while
+    // it runs, or after the sale was saved, does nothing. After a failed save
+    // it stops (the screen stays, with what was typed) and may be pressed again.
+    QCoro::Task<> finishInvoice();
+    bool finishing() const { return finishing_; }
+
+    // The route the finished checkout leads to: "/sale" (first tab) for a
+    // route that named a stored sale, else "/layout".
+    QString nextRoute() const;
+
+    // Ends the holder with its screen: later results publish nothing.
+    void close() { closed_ = true; }
+
+signals:
+    void stateChanged();
+    // A message for the stacked notices (already translated, or a server text).
+    void notice(const QString &text, bool isError);
+    // The checkout is done: replace the whole stack with this route.
+    void finished(const QString &route);
+
+private:
+    void change(const CheckoutChanges &c) { emitState(state_.copyWith(c)); }
+    bool loadStoredSale(qint64 sellId, double routeAmount);
+    std::optional<qint64> routeSellId() const;
+    Json argument(const char *key) const { return jsonMember(state_.arguments, key); }
+
+    CheckoutState state_;
+    Json storedSale_;  // the stored sale of a route with "sellId"
+    bool finishing_ = false;
+    bool saved_ = false;
+    bool closed_ = false;
+};

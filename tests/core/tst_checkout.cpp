@@ -1,0 +1,347 @@
+// The checkout's state holder: payment lines over the branch's methods and
+// accounts, the totals, shipping, the receipt layout, and the save of a new
+// or a stored sale with its upload and the way out.
+#include "apis/system.h"
+#include "helpers/checkout_cubit.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "platform/connectivity.h"
+#include "platform_doubles.h"
+#include "sale_test_data.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace saletest;
+
+namespace {
+Json route(double amount, int location = 1, const Json &sellId = nullptr) {
+    return Helper::argument(location, {.customerId = 1, .discountAmount = 0.0, .discountType = "fixed",
+                                       .invoiceAmount = amount, .isQuotation = nullptr, .sellId = sellId,
+                                       .taxId = nullptr});
+}
+
+// "method amount account" per line.
+QString linesOf(const CheckoutState &s) {
+    QStringList out;
+    for (const Json &p : s.payments)
+        out << jsonText(p, "method") + " " + QString::number(jsonNumber(p, "amount")) + " " +
+                   jsonText(p, "account_id", "null");
+    return out.join(';');
+}
+
+QString storedPayments(qint64 sellId) {
+    QStringList out;
+    const Json lines = *PaymentDatabase().getPaymentLineByReturnValue(sellId, 0);
+    for (const Json &p : lines)
+        out << jsonText(p, "method") + " " + QString::number(jsonNumber(p, "amount"));
+    return out.join(';');
+}
+
+// Two products in the new sale's stored cart.
+void fillCart() {
+    QVERIFY(*Sell().addToCart(product(10, 100, nullptr, 60.0), std::nullopt) > 0);
+    QVERIFY(*Sell().addToCart(product(11, 110, nullptr, 40.0), std::nullopt) > 0);
+}
+}  // namespace
+
+class CheckoutTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<RecordingPrintService> printer_;
+
+    void open(CheckoutCubit &c, const Json &arguments) {
+        QCoro::waitFor(c.init(arguments));
+        QVERIFY(!c.state().isLoading);
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QCoro::waitFor(Business().get());
+        QCoro::waitFor(Location().get());
+        QCoro::waitFor(Tax().get());
+        QCoro::waitFor(PaymentAccounts().get());
+        printer_ = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(printer_);
+    }
+    void cleanup() { PrintService::setInstance(nullptr); }
+
+    // The first line pays all with the first method and its account; the
+    // accounts are "None" and those the methods name, once each, in stored order.
+    void loading() {
+        CheckoutCubit c;
+        open(c, route(100));
+        const CheckoutState &s = c.state();
+        QCOMPARE(linesOf(s), QString("cash 100 1"));
+        QCOMPARE(s.totalPaying, 100.0);
+        QCOMPARE(s.pendingAmount, 0.0);
+        QCOMPARE(s.changeReturn, 0.0);
+        QCOMPARE(s.paymentMethods.size(), size_t(4));
+        QCOMPARE(s.paymentMethods[1], (Json{{"name", "card"}, {"value", "Card"}, {"account_id", 2}}));
+        QCOMPARE(qs(s.paymentAccounts.dump()),
+                 QString(R"([{"id":null,"name":"None"},{"id":1,"name":"Cash Drawer"},{"id":2,"name":"Main Bank Account"}])"));
+        QVERIFY(!s.symbol.isEmpty());
+    }
+
+    // A branch without methods (null in the settings) ends loading with no line.
+    void branchWithoutMethods_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("null") << "null";
+        QTest::newRow("map") << R"({"name":"cash"})";
+        QTest::newRow("empty") << "[]";
+    }
+    void branchWithoutMethods() {
+        QFETCH(QString, stored);
+        System().replace("payment_method", {System::Row{7, stored}});
+        CheckoutCubit c;
+        open(c, route(50, 7));
+        QCOMPARE(c.state().payments.size(), size_t(0));
+        QCOMPARE(c.state().pendingAmount, 50.0);
+        QCOMPARE(c.state().paymentAccounts.size(), size_t(1));
+    }
+
+    void totals_data() {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<double>("paying");
+        QTest::addColumn<double>("pending");
+        QTest::addColumn<double>("change");
+        QTest::newRow("exact over two lines") << QStringList{"60", "40"} << 100.0 << 0.0 << 0.0;
+        QTest::newRow("change") << QStringList{"120"} << 120.0 << 0.0 << 20.0;
+        QTest::newRow("pending") << QStringList{"30"} << 30.0 << 70.0 << 0.0;
+        QTest::newRow("half typed") << QStringList{"abc", "12."} << 12.0 << 88.0 << 0.0;
+    }
+    void totals() {
+        QFETCH(QStringList, amounts);
+        CheckoutCubit c;
+        open(c, route(100));
+        for (int i = 1; i < amounts.size(); ++i) c.addPayment("card", 2, 0);
+        for (int i = 0; i < amounts.size(); ++i) c.updatePaymentAmount(i, amounts[i]);
+        QTEST(c.state().totalPaying, "paying");
+        QTEST(c.state().pendingAmount, "pending");
+        QTEST(c.state().changeReturn, "change");
+    }
+
+    // The charge replaces the previous one on every keystroke.
+    void shipping() {
+        CheckoutCubit c;
+        open(c, route(100));
+        for (const char *typed : {"1", "12", "12.5"}) c.updateShippingCharges(typed);
+        QCOMPARE(c.state().invoiceAmount, 112.5);
+        QCOMPARE(*c.state().shippingCharges, 12.5);
+        QCOMPARE(c.state().pendingAmount, 12.5);
+        c.updateShippingCharges("");
+        QCOMPARE(c.state().invoiceAmount, 100.0);
+        QCOMPARE(*c.state().shippingCharges, 0.0);
+    }
+
+    void linesAndLayout() {
+        CheckoutCubit c;
+        open(c, route(100));
+        QSignalSpy published(&c, &CheckoutCubit::stateChanged);
+        c.updatePaymentMethod(0, "cheque");  // no default account
+        QCOMPARE(linesOf(c.state()), QString("cheque 100 null"));
+        c.updatePaymentAccount(0, 2);
+        QCOMPARE(linesOf(c.state()), QString("cheque 100 2"));
+        c.addPayment("card", 2, 0);
+        c.removePayment(1, std::nullopt);
+        QVERIFY(c.state().deletedPaymentIds.isEmpty());
+        QCOMPARE(c.state().payments.size(), size_t(1));
+        // the same value again publishes nothing
+        const int before = published.count();
+        c.updatePaymentAccount(0, 2);
+        c.updateSellNote("");
+        c.updateSellNote("");
+        QCOMPARE(published.count(), before + 1);
+
+        Connectivity::setForced(false);
+        QCoro::waitFor(c.updateInvoiceType("Web"));
+        QCOMPARE(c.state().invoiceType, QString("Mobile"));
+        QVERIFY(!c.state().printWebInvoice);
+        Connectivity::setForced(true);
+        QCoro::waitFor(c.updateInvoiceType("Web"));
+        QCOMPARE(c.state().invoiceType, QString("Web"));
+        QVERIFY(c.state().printWebInvoice);
+    }
+
+    // A new cart: two payment lines and shipping, saved once whole, uploaded,
+    // printed, then the stack goes to "/layout". A second press does nothing.
+    void newSale() {
+        fillCart();
+        auto &server = TestEnv::backend();
+        CheckoutCubit c;
+        open(c, route(100));
+        c.updateShippingCharges("10");
+        c.updatePaymentAmount(0, "70");
+        c.addPayment("card", 2, 0);
+        c.updatePaymentAmount(1, "40");
+        c.updateSellNote("gift wrap");
+        QSignalSpy finished(&c, &CheckoutCubit::finished);
+        auto first = c.finishInvoice();
+        auto second = c.finishInvoice();  // pressed again while the first runs
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].toString(), QString("/layout"));
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(finished.count(), 1);
+
+        const Json sells = all("sell");
+        QCOMPARE(sells.size(), size_t(1));
+        const Json row = sells[0];
+        QCOMPARE(row["invoice_amount"], Json(110.0));
+        QCOMPARE(row["shipping_charges"], Json(10.0));
+        QCOMPARE(row["sale_note"], Json("gift wrap"));
+        QCOMPARE(row["status"], Json("final"));
+        QCOMPARE(row["is_synced"], Json(1));
+        QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(storedPayments(row["id"].get<qint64>()), QString("cash 70;card 40"));
+        QCOMPARE(*Sell().cartItemCount(std::nullopt), QString("0"));
+        QCOMPARE(*SellDatabase().countSellLines(row["id"].get<qint64>()), QString("2"));
+        QCOMPARE(printer_->jobs.size(), qsizetype(1));
+        QCOMPARE(printer_->jobs[0].kind, QString("print"));
+    }
+
+    // The sales list's pay action on a stored sale: its payment lines are
+    // loaded with their ids, changed, removed and added, and the sale itself
+    // is updated (PUT), never stored a second time.
+    void storedSale() {
+        fillCart();
+        auto &server = TestEnv::backend();
+        qint64 sellId = 0;
+        {
+            CheckoutCubit first;
+            open(first, route(100));
+            first.updateShippingCharges("5");
+            first.updatePaymentAmount(0, "30");
+            first.addPayment("card", 2, 20);
+            QCoro::waitFor(first.finishInvoice());
+            sellId = *first.state().sellId;
+        }
+        QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
+        const Json stored = (*SellDatabase().getSellBySellId(sellId))[0];
+        QCOMPARE(stored["pending_amount"], Json(55.0));
+        // the sales list hands on the stored total (shipping included)
+        Json pay = route(105, 1, sellId);
+        pay["is_quotation"] = 0;
+        CheckoutCubit c;
+        open(c, pay);
+        const CheckoutState &s = c.state();
+        QCOMPARE(s.sellId.value_or(0), sellId);
+        QCOMPARE(s.payments.size(), size_t(2));  // the stored lines, no extra first line
+        QVERIFY(s.payments[0].contains("id"));
+        QCOMPARE(s.invoiceAmount, 105.0);
+        QCOMPARE(*s.shippingCharges, 5.0);
+        QCOMPARE(s.pendingAmount, 55.0);
+        const qint64 cardId = s.payments[1]["id"].get<qint64>();
+        c.updatePaymentAmount(0, "50");
+        c.removePayment(1, cardId);
+        QCOMPARE(c.state().deletedPaymentIds, QList<qint64>{cardId});
+        c.addPayment("bank_transfer", 2, 55);
+        QSignalSpy finished(&c, &CheckoutCubit::finished);
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].toString(), QString("/sale"));
+
+        QCOMPARE(all("sell").size(), size_t(1));
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
+        QCOMPARE(server.count("PUT", "/connector/api/sell/\\d+"), 1);
+        const Json row = (*SellDatabase().getSellBySellId(sellId))[0];
+        QCOMPARE(row["pending_amount"], Json(0.0));
+        QCOMPARE(row["is_synced"], Json(1));
+        QCOMPARE(row["invoice_no"], stored["invoice_no"]);
+        QCOMPARE(storedPayments(sellId), QString("cash 50;bank_transfer 55"));
+    }
+
+    // A save that cannot be made (no line to sell) writes nothing, prints
+    // nothing, stays with what was typed, and may be pressed again.
+    void failedSave() {
+        CheckoutCubit c;
+        open(c, route(100));
+        c.updatePaymentAmount(0, "80");
+        QSignalSpy finished(&c, &CheckoutCubit::finished);
+        QSignalSpy notices(&c, &CheckoutCubit::notice);
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(notices[0][1].toBool());
+        QVERIFY(c.state().error);
+        QVERIFY(!c.state().isLoading);
+        QCOMPARE(linesOf(c.state()), QString("cash 80 1"));
+        QCOMPARE(all("sell").size(), size_t(0));
+        QVERIFY(printer_->jobs.isEmpty());
+        QVERIFY(!c.finishing());
+        fillCart();
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(all("sell").size(), size_t(1));
+    }
+
+    // An upload that fails keeps the sale saved and unsynced, says so, and
+    // the checkout still prints the local receipt and leaves.
+    void failedUpload() {
+        fillCart();
+        auto &server = TestEnv::backend();
+        backend::Override failing;
+        failing.status = 500;
+        failing.body = backend::Override::Body::Json;
+        failing.json = Json{{"message", "Server Error"}};
+        server.setOverride("POST", "/connector/api/sell", failing);
+        CheckoutCubit c;
+        open(c, route(100));
+        QSignalSpy finished(&c, &CheckoutCubit::finished);
+        QSignalSpy notices(&c, &CheckoutCubit::notice);
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(notices[0][0].toString().startsWith(translate("sync_failed")));
+        const Json sells = all("sell");
+        QCOMPARE(sells.size(), size_t(1));
+        QCOMPARE(sells[0]["is_synced"], Json(0));
+        QCOMPARE(server.saleCount(), 0);
+        QCOMPARE(printer_->jobs.size(), qsizetype(1));
+    }
+
+    // An update whose reply carries an empty receipt address: the "Web"
+    // layout then prints the local receipt instead of nothing.
+    void emptyReceiptAddressAfterUpdate() {
+        fillCart();
+        auto &server = TestEnv::backend();
+        qint64 sellId = 0;
+        {
+            CheckoutCubit first;
+            open(first, route(100));
+            first.updatePaymentAmount(0, "40");
+            QCoro::waitFor(first.finishInvoice());
+            sellId = *first.state().sellId;
+        }
+        const QString serverId = jsonText((*SellDatabase().getSellBySellId(sellId))[0], "transaction_id");
+        QVERIFY(!serverId.isEmpty());
+        backend::Override emptyAddress;
+        emptyAddress.applyFirst = true;
+        emptyAddress.body = backend::Override::Body::Json;
+        emptyAddress.json = Json{{"id", serverId.toLongLong()}, {"invoice_url", ""}};
+        server.setOverride("PUT", "/connector/api/sell/" + serverId, emptyAddress);
+        server.clearLog();
+        printer_->jobs.clear();
+
+        CheckoutCubit c;
+        open(c, route(100, 1, sellId));
+        c.addPayment("cash", 1, 60);
+        QCoro::waitFor(c.updateInvoiceType("Web"));
+        QVERIFY(c.state().printWebInvoice);
+        QCoro::waitFor(c.finishInvoice());
+        QCOMPARE(server.count("PUT", "/connector/api/sell/\\d+"), 1);
+        const Json row = (*SellDatabase().getSellBySellId(sellId))[0];
+        QCOMPARE(row["invoice_url"], Json(""));
+        QCOMPARE(printer_->jobs.size(), qsizetype(1));
+        QVERIFY(printer_->jobs[0].html.contains(jsonText(row, "invoice_no")));
+        QVERIFY(!c.state().error);
+    }
+};
+
+TILLVORO_TEST(CheckoutTest, "checkout")
+#include "tst_checkout.moc"
