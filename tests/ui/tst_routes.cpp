@@ -12,6 +12,8 @@
 #include "ui/placeholder_page.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/products/products.h"
+#include "pages/cart/cart_page.h"
+#include "pages/customer/customer_page.h"
 #include "ui/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -86,7 +88,8 @@ private slots:
             QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
                     qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
-                    qobject_cast<CategoryScreen *>(page));
+                    qobject_cast<CategoryScreen *>(page) || qobject_cast<CartPage *>(page) ||
+                    qobject_cast<CustomerPage *>(page));
         }
     }
 

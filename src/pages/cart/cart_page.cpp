@@ -490,28 +490,28 @@ void CartPage::back() {
     else n->pop();
 }
 
-void CartPage::scan() {
+void CartPage::scan() { scanTask(); }
+
+QCoro::Task<> CartPage::scanTask() {
     QPointer<CartPage> self(this);
-    [](QPointer<CartPage> page) -> QCoro::Task<> {
-        const QString code = co_await BarcodeScanner::barcodeScan();
-        if (!page || code.isEmpty()) co_return;
-        page->cubit_->getScannedProduct(code);
-    }(self);
+    const QString code = co_await BarcodeScanner::barcodeScan();
+    if (!self || code.isEmpty()) co_return;
+    cubit_->getScannedProduct(code);
 }
 
 void CartPage::askDelete(qint64 lineId) {
     if (dialogOpen_) return;
     dialogOpen_ = true;
-    QPointer<CartPage> self(this);
-    [](QPointer<CartPage> page, qint64 id) -> QCoro::Task<> {
-        const std::optional<bool> yes =
-            co_await ConfirmDialog::ask(page, translate("delete_item_message"), QString(), translate("no"), translate("yes"));
-        if (!page) co_return;
-        page->dialogOpen_ = false;
-        if (yes.value_or(false)) page->cubit_->deleteLine(page->indexOf(id));
+    auto *dialog = new ConfirmDialog(this, translate("delete_item_message"), QString(), translate("no"), translate("yes"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->noButton()->setStyleSheet(dialog->noButton()->styleSheet().replace(QStringLiteral("#6C63FF"), QStringLiteral("#D63B3B")));
+    connect(dialog->yesButton(), &QPushButton::clicked, this, [this, lineId] { cubit_->deleteLine(indexOf(lineId)); });
+    connect(dialog, &QDialog::finished, this, [this] {
+        dialogOpen_ = false;
         // A dialog closing over the page reads the lines again.
-        page->cubit_->didChangeDependencies(page->argument_.json() ? *page->argument_.json() : Json::object());
-    }(self, lineId);
+        cubit_->didChangeDependencies(argument_.json() ? *argument_.json() : Json::object());
+    });
+    dialog->open();
 }
 
 void CartPage::showEvent(QShowEvent *event) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/cart_cubit.h"
 #include "ui/navigator.h"
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -94,6 +95,7 @@ private:
     void back();
     void scan();
     void askDelete(qint64 lineId);
+    QCoro::Task<> scanTask();
     int indexOf(qint64 lineId) const;
     QWidget *buildFront();
     QWidget *buildBack();
