@@ -90,6 +90,9 @@ private slots:
     // discount, a new customer, then the cart saved as a quotation.
     void newCartToQuotation() {
         ScreenDriver d;
+        // Keyboard focus needs the active window (under a bare X server too).
+        d.window()->activateWindow();
+        (void)QTest::qWaitForWindowActive(d.window());
         QVERIFY(d.open("/products"));
         auto *products = d.page<Products>();
         QVERIFY(products);
