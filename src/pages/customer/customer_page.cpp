@@ -337,7 +337,10 @@ void CustomerPage::pick(int row) {
     results_->hide();
     search_->clearFocus();
     if (entry) cubit_->choose(*entry);
-    if (QPushButton *b = checkoutButton()) b->setFocus();
+    // The checkout button is the next step (it is shown once the layout ran).
+    QTimer::singleShot(0, this, [this] {
+        if (QPushButton *b = checkoutButton()) b->setFocus();
+    });
 }
 
 bool CustomerPage::eventFilter(QObject *watched, QEvent *event) {
@@ -377,7 +380,7 @@ void CustomerPage::render() {
         if (checkoutBar_) checkoutBar_->deleteLater();
         checkoutBar_ = nullptr;
         if (chosen) {
-            checkoutBar_ = cartBottomBar(QStringLiteral("/checkout"), translate("pay_&_checkout"), this,
+            checkoutBar_ = cartBottomBar(QStringLiteral("/checkout"), translate("pay_&_checkout").replace(QLatin1Char('&'), QStringLiteral("&&")), this,
                                          RouteArgument(cubit_->checkoutArguments()));
             checkoutBar_->setParent(checkoutHost_);
             checkoutHost_->layout()->addWidget(checkoutBar_);
