@@ -1,6 +1,8 @@
 #include "ui/routes.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
+#include "pages/cart/cart_page.h"
+#include "pages/customer/customer_page.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
@@ -34,8 +36,8 @@ RouteTable table() {
         {"/BrandsScreen", screen<BrandsScreen>()},
         {"/notify", placeholder("/notify")},
         {"/sale", [](const RouteArgument &a) -> QWidget * { return new Sales(a); }},
-        {"/cart", placeholder("/cart")},
-        {"/customer", placeholder("/customer")},
+        {"/cart", [](const RouteArgument &a) -> QWidget * { return new CartPage(a); }},
+        {"/customer", [](const RouteArgument &a) -> QWidget * { return new CustomerPage(a); }},
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
         {"/contactPayment", placeholder("/contactPayment")},

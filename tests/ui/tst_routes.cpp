@@ -14,6 +14,8 @@
 #include "pages/checkout/checkout_screen.h"
 #include "pages/products/products.h"
 #include "pages/sales/sales.h"
+#include "pages/cart/cart_page.h"
+#include "pages/customer/customer_page.h"
 #include "ui/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -89,7 +91,8 @@ private slots:
                     qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
-                    qobject_cast<CheckoutScreen *>(page));
+                    qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
+                    qobject_cast<CustomerPage *>(page));
         }
     }
 

@@ -1,0 +1,372 @@
+#include "helpers/cart_cubit.h"
+#include "helpers/other_helpers.h"
+#include "helpers/products_cubit.h"
+#include "locale/my_localizations.h"
+#include "models/product_model.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include "models/variations.h"
+#include <QDebug>
+#include <QLocale>
+
+namespace {
+// A settings value that should be a number: a number, or a text spelling one.
+std::optional<double> numberOf(const Json &value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    bool ok = false;
+    const double d = qs(value.get<std::string>()).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<int> integerOf(const Json &value) {
+    if (value.is_number_integer()) return int(value.get<qint64>());
+    if (value.is_number()) return int(value.get<double>());
+    if (!value.is_string()) return std::nullopt;
+    bool ok = false;
+    const int i = qs(value.get<std::string>()).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(i) : std::nullopt;
+}
+
+Json firstRecord(const Json &stored) {
+    if (stored.is_array()) return stored.empty() ? Json(nullptr) : stored[0];
+    return stored;
+}
+}  // namespace
+
+CartCubit::CartCubit(QObject *parent) : QObject(parent) {}
+
+const Json &CartCubit::line(int index) const { return state_.cartLines.at(size_t(index)); }
+
+void CartCubit::publish() {
+    if (!closed_) emit stateChanged();
+}
+
+// ---- start
+
+void CartCubit::initState() {
+    getPermission();
+    setTaxMap();
+    getDefaultValues();
+    getSellingPriceGroupId();
+    publish();
+}
+
+void CartCubit::getPermission() {
+    state_.canEditPrice = Helper::getPermission(QStringLiteral("edit_product_price_from_pos_screen"));
+    state_.canEditDiscount = Helper::getPermission(QStringLiteral("edit_product_discount_from_pos_screen"));
+}
+
+void CartCubit::setTaxMap() {
+    const Json taxes = System().get(QStringLiteral("tax"));
+    if (!taxes.is_array()) return;
+    for (const Json &t : taxes) {
+        TaxEntry e;
+        e.id = int(jsonInt(t, "id").value_or(0));
+        e.name = jsonText(t, "name");
+        e.amount = numberOf(jsonMember(t, "amount")).value_or(0);
+        state_.taxList.append(e);
+    }
+}
+
+void CartCubit::getDefaultValues() {
+    System system;
+    const Json business = firstRecord(system.get(QStringLiteral("business")));
+    state_.currencySymbol = jsonText(Helper::getFormattedBusinessDetails(), "symbol") + QLatin1Char(' ');
+    // A user without a limit has null (or no) "max_sales_discount_percent":
+    // no limit, and the business defaults below still apply.
+    const Json user = firstRecord(system.get(QStringLiteral("loggedInUser")));
+    state_.maxDiscount = numberOf(jsonMember(user, "max_sales_discount_percent"));
+    if (!business.is_object()) return;
+    if (!state_.editedSale) {
+        if (auto tax = integerOf(jsonMember(business, "default_sales_tax"))) state_.taxId = *tax;
+    }
+    if (!state_.editedSale) {
+        if (auto discount = numberOf(jsonMember(business, "default_sales_discount"))) {
+            state_.discountType = QStringLiteral("percentage");
+            state_.discountAmount = *discount;
+            state_.discountText = decimalText(*discount);
+            emit discountTextSet();
+            if (state_.maxDiscount && state_.discountAmount > *state_.maxDiscount) {
+                emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(*state_.maxDiscount));
+                state_.canProceed = false;
+            }
+        }
+    }
+}
+
+void CartCubit::getSellingPriceGroupId() {
+    // The arguments are not read yet at start; didChangeDependencies runs this again.
+    const Json locations = System().get(QStringLiteral("location"));
+    if (!locations.is_array()) return;
+    for (const Json &l : locations) {
+        if (jsonInt(l, "id") != std::optional<qint64>(argumentLocationId())) continue;
+        if (auto group = integerOf(jsonMember(l, "selling_price_group_id"))) state_.sellingPriceGroupId = *group;
+    }
+}
+
+void CartCubit::didChangeDependencies(const Json &arguments) {
+    if (closed_) return;
+    state_.arguments = arguments.is_object() ? arguments : Json::object();
+    if (firstRun_) {
+        state_.taxList.prepend(TaxEntry{0, translate("tax_rate"), 0});
+        getSellingPriceGroupId();
+        // The stored order values of an edited sale are read once: reading
+        // them on every return would undo what the cashier set here.
+        if (auto sellId = argumentSellId()) editCart(*sellId);
+    }
+    firstRun_ = false;
+    cartList();
+}
+
+void CartCubit::editCart(qint64 sellId) {
+    const DbResult<Json> rows = SellDatabase().getSellBySellId(sellId);
+    if (!rows || !rows->is_array() || rows->empty()) {
+        if (!rows) qWarning().noquote() << "The edited sale could not be read:" << rows.error;
+        return;
+    }
+    state_.editedSale = *rows;
+    const Json &sale = (*rows)[0];
+    state_.taxId = integerOf(jsonMember(sale, "tax_rate_id")).value_or(0);
+    state_.contactId = jsonMember(sale, "contact_id");
+    const QString type = jsonText(sale, "discount_type");
+    state_.discountType = type.isEmpty() ? QStringLiteral("fixed") : type;
+    state_.discountAmount = numberOf(jsonMember(sale, "discount_amount")).value_or(0);
+    state_.discountText = decimalText(state_.discountAmount);
+    emit discountTextSet();
+    publish();
+}
+
+void CartCubit::cartList() {
+    const DbResult<Json> lines = SellDatabase().getInCompleteLines(argumentLocationId(), argumentSellId());
+    if (closed_) return;
+    if (!lines) qWarning().noquote() << "The cart lines could not be read:" << lines.error;
+    state_.cartLines = lines && lines->is_array() ? *lines : Json::array();
+    if (state_.selectedIndex && *state_.selectedIndex >= int(state_.cartLines.size())) state_.selectedIndex.reset();
+    if (!state_.selectedIndex) state_.canProceed = true;
+    emit linesChanged();
+    publish();
+}
+
+// ---- lines
+
+void CartCubit::writeLine(int index, const Json &columns) {
+    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    const auto id = jsonInt(line(index), "id");
+    if (!id) return;
+    const DbResult<int> written = SellDatabase().update(*id, columns);
+    if (!written) {
+        qWarning().noquote() << "A cart line could not be written:" << written.error;
+        emit toast(translate("something_went_wrong"));
+    }
+    cartList();
+}
+
+void CartCubit::stockToast(const Json &l) {
+    emit toast(decimalText(jsonNumber(l, "stock_available", 0)) + translate("stock_available"));
+}
+
+void CartCubit::toggleSelection(int index) {
+    state_.selectedIndex = state_.selectedIndex == index ? std::nullopt : std::optional<int>(index);
+    publish();
+}
+
+void CartCubit::increment(int index) {
+    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    const Json &l = line(index);
+    const double quantity = jsonNumber(l, "quantity", 0);
+    if (jsonNumber(l, "stock_available", 0) > quantity) writeLine(index, {{"quantity", quantity + 1}});
+    else stockToast(l);
+}
+
+void CartCubit::decrement(int index) {
+    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    const double quantity = jsonNumber(line(index), "quantity", 0);
+    if (quantity > 1) writeLine(index, {{"quantity", quantity - 1}});
+}
+
+void CartCubit::setQuantityText(int index, const QString &text) {
+    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    if (text.isEmpty()) {
+        state_.canProceed = false;
+        emit toast(translate("please_enter_a_valid_quantity"));
+        publish();
+        return;
+    }
+    bool ok = false;
+    const double quantity = text.toDouble(&ok);
+    if (!ok || !(quantity > 0)) return;
+    state_.canProceed = true;
+    const Json &l = line(index);
+    if (jsonNumber(l, "stock_available", 0) >= quantity) writeLine(index, {{"quantity", quantity}});
+    else {
+        stockToast(l);
+        publish();
+    }
+}
+
+void CartCubit::setUnitPriceText(int index, const QString &text) {
+    writeLine(index, {{"unit_price", ss(decimalText(Helper::validateInput(text)))}});
+}
+
+void CartCubit::setLineDiscountText(int index, const QString &text) {
+    writeLine(index, {{"discount_amount", ss(decimalText(Helper::validateInput(text)))}});
+}
+
+void CartCubit::setLineDiscountType(int index, const QString &type) { writeLine(index, {{"discount_type", ss(type)}}); }
+
+void CartCubit::setLineTax(int index, int taxId) {
+    writeLine(index, {{"tax_rate_id", taxId == 0 ? Json(nullptr) : Json(taxId)}});
+}
+
+void CartCubit::deleteLine(int index) {
+    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    const Json &l = line(index);
+    const auto variation = jsonInt(l, "variation_id");
+    const auto product = jsonInt(l, "product_id");
+    if (variation && product) {
+        const DbResult<int> removed = SellDatabase().remove(*variation, *product, argumentSellId());
+        if (!removed) qWarning().noquote() << "A cart line could not be removed:" << removed.error;
+    }
+    state_.selectedIndex.reset();
+    cartList();
+}
+
+// ---- order values
+
+void CartCubit::checkMaxDiscount() {
+    if (state_.maxDiscount && state_.discountAmount > *state_.maxDiscount) {
+        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(*state_.maxDiscount));
+        state_.canProceed = false;
+    } else {
+        state_.canProceed = true;
+    }
+}
+
+void CartCubit::setOrderDiscountType(const QString &type) {
+    state_.discountType = type;
+    publish();
+}
+
+void CartCubit::setOrderDiscountText(const QString &text) {
+    state_.discountAmount = Helper::validateInput(text);
+    state_.discountText = text;
+    checkMaxDiscount();
+    publish();
+}
+
+void CartCubit::setOrderTax(int taxId) {
+    state_.taxId = taxId;
+    publish();
+}
+
+// ---- scan
+
+void CartCubit::getScannedProduct(const QString &code) {
+    if (closed_ || code.isEmpty()) return;
+    VariationFilter filter;
+    filter.barcode = code;
+    filter.inStock = false;
+    const Variations::Page page = Variations().get(int(argumentLocationId()), 0, QString(), filter);
+    if (!page.outcome.ok) {
+        // Reported, never thrown past the scan.
+        qWarning().noquote() << "The scanned product could not be read:" << page.outcome.error;
+        emit toast(QStringLiteral("Failed to load products"));
+        return;
+    }
+    if (page.rows.empty()) {
+        emit toast(QStringLiteral("No product found"));
+        return;
+    }
+    const Json &row = page.rows[0];
+    // An unreadable price-group text prices the row as having no group price.
+    const Json product = ProductModel().product(row, ProductsCubit::groupPrice(row, state_.sellingPriceGroupId));
+    if (!(jsonNumber(product, "stock_available", 0) > 0)) {
+        emit toast(QStringLiteral("Out of Stock"));
+        return;
+    }
+    emit toast(translate("added_to_cart"));
+    const DbResult<qint64> stored = Sell().addToCart(product, argumentSellId());
+    if (!stored) {
+        qWarning().noquote() << "The scanned product could not be stored:" << stored.error;
+        emit toast(translate("something_went_wrong"));
+    }
+    cartList();
+}
+
+// ---- figures
+
+QString CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, double unitPrice, const Json &taxId,
+                                            const QString &discountType, double discountAmount) {
+    double rate = 0;
+    const std::optional<int> id = integerOf(taxId);
+    for (const TaxEntry &t : taxes)
+        if (id && t.id == *id) rate = t.amount;
+    const double discount = discountType == QLatin1String("fixed") ? discountAmount : unitPrice * discountAmount / 100;
+    const double net = unitPrice - discount;
+    return QString::number(net + net * rate / 100, 'g', QLocale::FloatingPointShortest);
+}
+
+QString CartCubit::calculateInlineUnitPrice(const Json &l) const {
+    return calculateInlineUnitPrice(state_.taxList, jsonNumber(l, "unit_price", 0), jsonMember(l, "tax_rate_id"),
+                                    jsonText(l, "discount_type"), jsonNumber(l, "discount_amount", 0));
+}
+
+double CartCubit::calculateSubTotal() const {
+    double sum = 0.0;
+    for (const Json &l : state_.cartLines) sum += calculateInlineUnitPrice(l).toDouble() * jsonNumber(l, "quantity", 0);
+    return sum;
+}
+
+double CartCubit::calculateSubtotal(int taxId, const QString &discountType, double discountAmount) const {
+    const double s = calculateSubTotal();
+    double rate = 0;
+    for (const TaxEntry &t : state_.taxList)
+        if (t.id == taxId) rate = t.amount;
+    const double g = discountType == QLatin1String("fixed") ? s - discountAmount : s - s * discountAmount / 100;
+    return g + g * rate / 100;
+}
+
+// ---- leaving
+
+bool CartCubit::showCustomerButton() const {
+    if (state_.cartLines.empty() || !state_.canProceed) return false;
+    return !(state_.maxDiscount && state_.discountAmount > *state_.maxDiscount);
+}
+
+Json CartCubit::customerArguments() const {
+    Helper::ArgumentValues values;
+    values.taxId = state_.taxId;
+    values.discountType = ss(state_.discountType);
+    values.discountAmount = state_.discountAmount;
+    values.invoiceAmount = grandTotal();
+    values.sellId = jsonMember(state_.arguments, "sellId");
+    values.isQuotation = jsonMember(state_.arguments, "is_quotation");
+    if (argumentSellId()) values.customerId = state_.contactId;
+    return Helper::argument(jsonMember(state_.arguments, "locationId"), values);
+}
+
+std::optional<Json> CartCubit::backArguments() const {
+    if (!argumentSellId()) return std::nullopt;
+    Helper::ArgumentValues values;
+    values.sellId = jsonMember(state_.arguments, "sellId");
+    return Helper::argument(jsonMember(state_.arguments, "locationId"), values);
+}
+
+std::optional<qint64> CartCubit::argumentSellId() const {
+    const Json id = jsonMember(state_.arguments, "sellId");
+    if (auto i = integerOf(id)) return *i;
+    return std::nullopt;
+}
+
+qint64 CartCubit::argumentLocationId() const {
+    return integerOf(jsonMember(state_.arguments, "locationId")).value_or(0);
+}
+
+QString CartCubit::decimalText(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
+        text += QStringLiteral(".0");
+    return text;
+}

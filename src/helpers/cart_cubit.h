@@ -1,0 +1,128 @@
+#pragma once
+#include "json.h"
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// One choice of the order tax and of a line's tax: id 0 is the placeholder
+// "tax_rate" entry, which charges nothing.
+struct TaxEntry {
+    int id = 0;
+    QString name;
+    double amount = 0;  // rate in percent
+    bool operator==(const TaxEntry &) const = default;
+};
+
+// What the cart page shows.
+struct CartState {
+    Json arguments = Json::object();  // the route's SaleArguments
+    // The lines of the cart (SellDatabase::getInCompleteLines rows).
+    Json cartLines = Json::array();
+    std::optional<int> selectedIndex;  // the line whose edit panel is open
+    bool canProceed = true;
+    bool canEditPrice = false;     // "edit_product_price_from_pos_screen"
+    bool canEditDiscount = false;  // "edit_product_discount_from_pos_screen"
+    QString currencySymbol;        // business symbol and one blank
+    std::optional<double> maxDiscount;  // the user's "max_sales_discount_percent"; none: no limit
+    int taxId = 0;                      // the order tax
+    QString discountType = QStringLiteral("fixed");
+    double discountAmount = 0.0;
+    QString discountText;  // what the order discount field shows when the holder sets it
+    QList<TaxEntry> taxList;
+    int sellingPriceGroupId = 0;  // prices scanned products
+    std::optional<Json> editedSale;  // the stored sale row being edited, once read
+    Json contactId = nullptr;        // that sale's customer
+};
+
+// The state holder of the cart page ("/cart"): the stored cart of a new sale
+// or the lines of a stored sale being edited, edited line by line (each
+// change written to sell_lines at once and the lines read again), and the
+// order discount and order tax, which live here until the customer step.
+// No widgets: the screen draws state(), forwards input and shows the
+// messages it is sent (toast: a text already translated).
+class CartCubit : public QObject {
+    Q_OBJECT
+public:
+    explicit CartCubit(QObject *parent = nullptr);
+
+    const CartState &state() const { return state_; }
+    const Json &line(int index) const;
+
+    // Permissions, taxes, business defaults and the branch's price group.
+    void initState();
+    // The page became the top page (first shown, or a dialog or a later page
+    // closed over it): reads the arguments and the lines again. The stored
+    // order values of an edited sale are read on the first run only, so
+    // what the cashier set on the page stays.
+    void didChangeDependencies(const Json &arguments);
+
+    // Line edits (index into cartLines).
+    void toggleSelection(int index);
+    void increment(int index);
+    void decrement(int index);
+    void setQuantityText(int index, const QString &text);
+    void setUnitPriceText(int index, const QString &text);
+    void setLineDiscountText(int index, const QString &text);
+    void setLineDiscountType(int index, const QString &type);
+    void setLineTax(int index, int taxId);
+    void deleteLine(int index);
+
+    // Order values.
+    void setOrderDiscountType(const QString &type);
+    void setOrderDiscountText(const QString &text);
+    void setOrderTax(int taxId);
+
+    // A scanned code: the product of that barcode at the branch goes into the cart.
+    void getScannedProduct(const QString &code);
+
+    // Figures.
+    // One unit of a line after its discount ("fixed", else a percentage) and
+    // with its tax, as the shortest decimal text of the double.
+    static QString calculateInlineUnitPrice(const QList<TaxEntry> &taxes, double unitPrice, const Json &taxId,
+                                            const QString &discountType, double discountAmount);
+    QString calculateInlineUnitPrice(const Json &line) const;
+    // The lines' sum (line taxes and discounts included).
+    double calculateSubTotal() const;
+    // The grand total: order discount first, then the order tax on the rest.
+    double calculateSubtotal(int taxId, const QString &discountType, double discountAmount) const;
+    double grandTotal() const { return calculateSubtotal(state_.taxId, state_.discountType, state_.discountAmount); }
+
+    // The "customer" button is offered.
+    bool showCustomerButton() const;
+    // The SaleArguments handed to "/customer".
+    Json customerArguments() const;
+    // The back arrow: nullopt pops the page; arguments replace it by "/products".
+    std::optional<Json> backArguments() const;
+
+    // Dart-like decimal text of a number ("0.0", "12.5").
+    static QString decimalText(double value);
+
+    void close() { closed_ = true; }
+
+signals:
+    void stateChanged();
+    // The lines were read again (the line views update in place).
+    void linesChanged();
+    // The order discount field's text was set by the holder (state().discountText).
+    void discountTextSet();
+    void toast(const QString &text);
+
+private:
+    void publish();
+    void getPermission();
+    void setTaxMap();
+    void getDefaultValues();
+    void getSellingPriceGroupId();
+    void editCart(qint64 sellId);
+    void cartList();
+    void writeLine(int index, const Json &columns);
+    void checkMaxDiscount();
+    std::optional<qint64> argumentSellId() const;
+    qint64 argumentLocationId() const;
+    void stockToast(const Json &line);
+
+    CartState state_;
+    bool firstRun_ = true;
+    bool closed_ = false;
+};

@@ -1,0 +1,231 @@
+#include "helpers/customer_cubit.h"
+#include "apis/customer_api.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "models/database.h"
+#include "models/sell.h"
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+CustomerCubit::CustomerCubit(QObject *parent) : QObject(parent) {
+    state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    state_.customers = Json::array({placeholder()});
+    state_.selectedCustomer = placeholder();
+    for (const QString &key : formKeys()) state_.form.insert(key, QString());
+}
+
+Json CustomerCubit::placeholder() { return Json{{"id", 0}, {"name", "select customer"}, {"mobile", " - "}}; }
+
+const QStringList &CustomerCubit::formKeys() {
+    static const QStringList keys{"prefix", "first_name", "middle_name", "last_name", "address_line_1", "address_line_2",
+                                  "mobile", "city", "state", "country", "zip_code"};
+    return keys;
+}
+
+QString CustomerCubit::requiredMessageKey(const QString &key) {
+    if (key == QLatin1String("first_name")) return QStringLiteral("please_enter_your_name");
+    if (key == QLatin1String("mobile")) return QStringLiteral("please_enter_your_number");
+    return {};
+}
+
+void CustomerCubit::publish() {
+    if (!closed_) emit stateChanged();
+}
+
+// ---- choosing
+
+void CustomerCubit::selectCustomer() {
+    const Json contacts = Contact().get();
+    if (closed_) return;
+    state_.customers = Json::array({placeholder()});
+    // The default never replaces the cashier's choice nor the edited sale's
+    // customer, whichever of them came first.
+    const bool keepChoice = picked_ || editedApplied_;
+    if (contacts.is_array()) {
+        for (const Json &c : contacts) {
+            Json entry{{"id", jsonMember(c, "id")}, {"name", jsonMember(c, "name")}, {"mobile", jsonMember(c, "mobile")}};
+            state_.customers.push_back(entry);
+            if (!keepChoice && jsonText(c, "name") == walkInName()) state_.selectedCustomer = entry;
+        }
+    }
+    publish();
+}
+
+void CustomerCubit::didChangeDependencies(const Json &arguments) {
+    state_.arguments = arguments.is_object() ? arguments : Json::object();
+    const bool first = !argumentsRead_;
+    argumentsRead_ = true;
+    if (first && !jsonMember(state_.arguments, "customerId").is_null()) {
+        QPointer<CustomerCubit> self(this);
+        QTimer::singleShot(editedCustomerDelayMs, this, [self] {
+            if (self) self->applyArgumentCustomer();
+        });
+    }
+    publish();
+}
+
+void CustomerCubit::applyArgumentCustomer() {
+    if (closed_ || picked_) return;
+    const Json id = jsonMember(state_.arguments, "customerId");
+    if (id.is_null()) return;
+    const Json contact = Contact().getCustomerDetailById(id);
+    if (!contact.is_object()) return;
+    state_.selectedCustomer = Json{{"id", id}, {"name", jsonMember(contact, "name")}, {"mobile", jsonMember(contact, "mobile")}};
+    editedApplied_ = true;
+    publish();
+}
+
+Json CustomerCubit::search(const QString &text) const {
+    Json out = Json::array();
+    for (const Json &c : state_.customers) {
+        if (text.isEmpty() || jsonText(c, "name").contains(text, Qt::CaseSensitive) ||
+            jsonText(c, "mobile").contains(text, Qt::CaseSensitive))
+            out.push_back(c);
+    }
+    return out;
+}
+
+void CustomerCubit::choose(const Json &entry) {
+    state_.selectedCustomer = entry;
+    picked_ = true;
+    publish();
+}
+
+bool CustomerCubit::hasCustomer() const {
+    const auto id = jsonInt(state_.selectedCustomer, "id");
+    return id && *id != 0;
+}
+
+QString CustomerCubit::selectionHint() const {
+    QString mobile = jsonText(state_.selectedCustomer, "mobile");
+    if (mobile.isEmpty()) mobile = QStringLiteral(" - ");
+    return jsonText(state_.selectedCustomer, "name") + QStringLiteral(" (") + mobile + QLatin1Char(')');
+}
+
+// ---- leaving
+
+bool CustomerCubit::canAddQuotation() const {
+    return jsonMember(state_.arguments, "is_quotation").is_null() && jsonMember(state_.arguments, "sellId").is_null();
+}
+
+Json CustomerCubit::checkoutArguments() const {
+    const Json &a = state_.arguments;
+    Helper::ArgumentValues values;
+    values.taxId = jsonMember(a, "taxId");
+    values.discountType = jsonMember(a, "discountType");
+    values.discountAmount = jsonMember(a, "discountAmount");
+    values.invoiceAmount = jsonMember(a, "invoiceAmount");
+    values.sellId = jsonMember(a, "sellId");
+    values.customerId = jsonMember(state_.selectedCustomer, "id");
+    return Helper::argument(jsonMember(a, "locationId"), values);
+}
+
+Json CustomerCubit::quotationRow() const {
+    const Json &a = state_.arguments;
+    const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), clock());
+    const double invoiceAmount = jsonNumber(a, "invoiceAmount", 0);
+    Sell::SellOptions options;
+    options.changeReturn = 0.0;
+    options.shippingCharges = 0.0;
+    options.shippingDetails = "";
+    return Sell().createSell(jsonMember(state_.selectedCustomer, "id"), jsonMember(a, "discountAmount"),
+                             jsonMember(a, "discountType"), invoiceAmount, invoiceNo, 1,
+                             jsonInt(a, "locationId").value_or(0), invoiceAmount, QStringLiteral("draft"),
+                             jsonMember(a, "taxId"), state_.transactionDate, options);
+}
+
+QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
+    // One save per press sequence: presses while a save runs (or after it
+    // succeeded, while the stack is being replaced) store nothing.
+    if (state_.saving || closed_ || !canAddQuotation() || !hasCustomer()) co_return;
+    state_.saving = true;
+    publish();
+    QPointer<CustomerCubit> self(this);
+    SaleSave save;
+    save.sell = quotationRow();
+    Sell sell;
+    const DbResult<SaleSaveResult> saved = sell.saveSale(save);
+    if (!saved) {
+        qWarning().noquote() << "The quotation could not be stored:" << saved.error;
+        state_.saving = false;
+        emit failure(translate("something_went_wrong"));
+        publish();
+        co_return;
+    }
+    const std::optional<qint64> sellId = saved->sellId;
+    if (Helper::checkConnectivity()) {
+        const SellUploadReport report = co_await sell.createApiSell(sellId);
+        if (!report.ok()) qWarning().noquote() << "The quotation" << *sellId << "was stored but not uploaded";
+    }
+    if (!self) co_return;
+    if (print) {
+        const Json taxId = jsonMember(state_.arguments, "taxId");
+        const ReceiptOutcome outcome = co_await Helper::printDocument(*sellId, taxId);
+        if (!self) co_return;
+        // The quotation is stored whatever the printer did; printing again is
+        // done from the sales list.
+        if (!outcome.ok()) emit failure(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey));
+    }
+    emit quotationSaved(print);
+}
+
+// ---- new customer
+
+void CustomerCubit::setFormText(const QString &key, const QString &text) {
+    if (state_.form.contains(key)) state_.form[key] = text;
+}
+
+QStringList CustomerCubit::invalidFields() const {
+    QStringList out;
+    for (const QString &key : formKeys())
+        if (!requiredMessageKey(key).isEmpty() && state_.form.value(key).isEmpty()) out << key;
+    return out;
+}
+
+Json CustomerCubit::newCustomerBody() const {
+    Json body = Json::object();
+    body["type"] = "customer";
+    for (const char *key : {"prefix", "first_name", "middle_name", "last_name", "mobile", "address_line_1",
+                            "address_line_2", "city", "state", "country", "zip_code"})
+        body[key] = ss(state_.form.value(QString::fromLatin1(key)));
+    return body;
+}
+
+QCoro::Task<> CustomerCubit::addCustomer() {
+    if (state_.addingCustomer || closed_) co_return;
+    if (!Helper::checkConnectivity()) {
+        emit toast(translate("check_connectivity"));
+        co_return;
+    }
+    const QStringList invalid = invalidFields();
+    if (!invalid.isEmpty()) {
+        emit formInvalid(invalid);
+        co_return;
+    }
+    state_.addingCustomer = true;
+    publish();
+    QPointer<CustomerCubit> self(this);
+    const Json body = newCustomerBody();
+    CustomerApi api;
+    const Json reply = co_await api.add(body);
+    if (!self || closed_) co_return;
+    state_.addingCustomer = false;
+    const Json data = jsonMember(reply, "data");
+    if (!data.is_object()) {
+        // The form stays as typed so it can be sent again.
+        const QString message = jsonText(reply, "message");
+        emit failure(message.isEmpty() ? translate("something_went_wrong") : message);
+        publish();
+        co_return;
+    }
+    const Outcome stored = Contact().insertContact(Contact::contactModel(data));
+    if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;
+    if (!editedApplied_) state_.selectedCustomer = placeholder();
+    picked_ = false;
+    selectCustomer();
+    for (auto it = state_.form.begin(); it != state_.form.end(); ++it) it.value().clear();
+    emit customerCreated();
+    publish();
+}

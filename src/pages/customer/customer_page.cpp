@@ -1,0 +1,418 @@
+#include "pages/customer/customer_page.h"
+#include "locale/my_localizations.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/elements.h"
+#include "ui/toast.h"
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QString primaryButtonStyle() {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                          " padding: 10px 24px; font-size: 15px; font-weight: 600; }"
+                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B9B6F2; }")
+        .arg(theme().primary.name(), theme().primary.darker(115).name());
+}
+
+QString tileText(const Json &entry) {
+    QString mobile = jsonText(entry, "mobile");
+    if (mobile.isEmpty()) mobile = QStringLiteral("-");
+    return jsonText(entry, "name") + QStringLiteral("  (") + mobile + QLatin1Char(')');
+}
+
+// The first letter of each sentence in capitals, as the cashier types.
+QString sentenceCase(const QString &text) {
+    QString out = text;
+    bool start = true;
+    for (QChar &c : out) {
+        if (start && c.isLetter()) {
+            c = c.toUpper();
+            start = false;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')) {
+            start = true;
+        } else if (!c.isSpace()) {
+            start = false;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// ---- new customer form
+
+NewCustomerForm::NewCustomerForm(CustomerCubit *cubit, QWidget *parent) : QWidget(parent), cubit_(cubit) {
+    setObjectName(QStringLiteral("newCustomerForm"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(translate("create_contact"));
+    column->addWidget(bar_);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(content);
+    auto *form = new QVBoxLayout;
+    form->setSpacing(14);
+    centre->addStretch(1);
+    centre->addLayout(form, 4);
+    centre->addStretch(1);
+
+    auto group = [&](const QString &icon, const QList<QList<QPair<QString, bool>>> &rows) {
+        auto *line = new QHBoxLayout;
+        auto *mark = new QLabel(content);
+        mark->setPixmap(AppIcons::pixmap(icon, 24, theme().primary, devicePixelRatioF()));
+        mark->setFixedWidth(36);
+        line->addWidget(mark, 0, Qt::AlignTop | Qt::AlignHCenter);
+        auto *grid = new QVBoxLayout;
+        for (const auto &row : rows) {
+            auto *r = new QHBoxLayout;
+            for (const auto &[key, numbers] : row) {
+                auto *cell = new QVBoxLayout;
+                cell->setSpacing(2);
+                cell->addWidget(makeField(key, numbers));
+                auto *msg = new QLabel(content);
+                msg->setObjectName(key + QStringLiteral("Message"));
+                msg->setStyleSheet(QStringLiteral("color: #D63B3B;"));
+                msg->hide();
+                messages_.insert(key, msg);
+                cell->addWidget(msg);
+                r->addLayout(cell, key == QLatin1String("prefix") ? 1 : 3);
+            }
+            grid->addLayout(r);
+        }
+        line->addLayout(grid, 1);
+        form->addLayout(line);
+    };
+    group(QStringLiteral("person"), {{{"prefix", false}, {"first_name", false}}, {{"middle_name", false}, {"last_name", false}}});
+    group(QStringLiteral("map_pin"), {{{"address_line_1", false}}, {{"address_line_2", false}}});
+    group(QStringLiteral("phone"), {{{"mobile", true}}});
+    group(QStringLiteral("globe"), {{{"city", false}, {"state", false}}, {{"country", false}, {"zip_code", true}}});
+    add_ = new QPushButton(translate("add_to_contact").toUpper(), content);
+    add_->setObjectName(QStringLiteral("addToContact"));
+    add_->setCursor(Qt::PointingHandCursor);
+    add_->setStyleSheet(primaryButtonStyle());
+    form->addSpacing(8);
+    form->addWidget(add_);
+    // Enter in any field sends the form.
+    for (QLineEdit *f : std::as_const(fields_)) connect(f, &QLineEdit::returnPressed, add_, &QPushButton::click);
+    form->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    QPointer<NewCustomerForm> self(this);
+    connect(add_, &QPushButton::clicked, this, [this] {
+        for (QLabel *m : std::as_const(messages_)) m->hide();
+        if (cubit_) cubit_->addCustomer();
+    });
+    connect(cubit, &CustomerCubit::formInvalid, this, &NewCustomerForm::showInvalid);
+    connect(cubit, &CustomerCubit::customerCreated, this, [this] {
+        if (auto *n = Navigator::of(this)) {
+            if (n->currentPage() == this) n->pop();
+        }
+    });
+    connect(cubit, &CustomerCubit::stateChanged, this, [this] {
+        if (cubit_) add_->setEnabled(!cubit_->state().addingCustomer);
+    });
+    QTimer::singleShot(0, this, [this] {
+        if (QLineEdit *f = fields_.value(QStringLiteral("first_name"))) f->setFocus();
+    });
+}
+
+QLineEdit *NewCustomerForm::makeField(const QString &key, bool numbers) {
+    auto *f = new QLineEdit(this);
+    f->setObjectName(key);
+    f->setPlaceholderText(translate(key == QLatin1String("mobile") ? QStringLiteral("phone") : key));
+    f->setMinimumHeight(42);
+    if (numbers) f->setInputMethodHints(Qt::ImhPreferNumbers);
+    f->setText(cubit_->state().form.value(key));
+    fields_.insert(key, f);
+    connect(f, &QLineEdit::textEdited, this, [this, f, key, numbers](const QString &text) {
+        const QString shown = numbers ? text : sentenceCase(text);
+        if (shown != text) {
+            const int caret = f->cursorPosition();
+            f->setText(shown);
+            f->setCursorPosition(caret);
+        }
+        if (cubit_) cubit_->setFormText(key, shown);
+    });
+    connect(cubit_, &CustomerCubit::customerCreated, f, [f] { f->clear(); });
+    return f;
+}
+
+void NewCustomerForm::showInvalid(const QStringList &keys) {
+    for (const QString &key : keys) {
+        if (QLabel *m = messages_.value(key)) {
+            m->setText(translate(CustomerCubit::requiredMessageKey(key)));
+            m->show();
+        }
+    }
+    if (!keys.isEmpty()) fields_.value(keys.first())->setFocus();
+}
+
+// ---- quotation dialog
+
+QuotationDialog::QuotationDialog(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("quotationDialog"));
+    setModal(true);
+    setWindowTitle(translate("quotation"));
+    setMinimumWidth(360);
+    setStyleSheet(QStringLiteral("QDialog#quotationDialog { background: white; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    auto *title = new QLabel(translate("quotation"), this);
+    AppTheme::getTextStyle(theme().textTheme.titleLarge, theme().onSurface, 19, 700).applyTo(title);
+    column->addWidget(title);
+    column->addSpacing(14);
+    auto *row = new QHBoxLayout;
+    save_ = new QPushButton(translate("save"), this);
+    save_->setObjectName(QStringLiteral("quotationSave"));
+    savePrint_ = new QPushButton(translate("save_n_print"), this);
+    savePrint_->setObjectName(QStringLiteral("quotationSavePrint"));
+    for (QPushButton *b : {save_, savePrint_}) {
+        b->setStyleSheet(primaryButtonStyle());
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    column->addLayout(row);
+    save_->setFocus();
+}
+
+// ---- page
+
+CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
+    : QWidget(parent), argument_(argument), cubit_(new CustomerCubit(this)) {
+    setObjectName(QStringLiteral("customerPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(translate("customer"));
+    column->addWidget(bar_);
+
+    auto *body = new QWidget(this);
+    auto *centre = new QHBoxLayout(body);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *inner = new QVBoxLayout;
+    centre->addStretch(1);
+    centre->addLayout(inner, 4);
+    centre->addStretch(1);
+    auto *frame = new QFrame(body);
+    frame->setObjectName(QStringLiteral("customerCard"));
+    frame->setStyleSheet(QStringLiteral("QFrame#customerCard { background: white; border: 1px solid #E8ECF4; border-radius: 10px; }"));
+    auto *card = new QVBoxLayout(frame);
+    card->setContentsMargins(20, 16, 20, 16);
+    title_ = new QLabel(frame);
+    AppTheme::getTextStyle(theme().textTheme.titleMedium, theme().onSurface, 17, 600).applyTo(title_);
+    search_ = new QLineEdit(frame);
+    search_->setObjectName(QStringLiteral("customerSearch"));
+    search_->setMinimumHeight(44);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    results_ = new QListWidget(frame);
+    results_->setObjectName(QStringLiteral("customerResults"));
+    results_->setMinimumHeight(260);
+    results_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #E8ECF4; border-radius: 6px; }"
+                                           "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F0F2F6; }"
+                                           "QListWidget::item:selected { background: #EEF1FF; color: black; }"));
+    results_->hide();
+    card->addWidget(title_);
+    card->addWidget(search_);
+    card->addWidget(results_, 1);
+    inner->addWidget(frame);
+    hint_ = new QLabel(body);
+    hint_->setObjectName(QStringLiteral("selectHint"));
+    hint_->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 15px;"));
+    hint_->setWordWrap(true);
+    inner->addWidget(hint_);
+    inner->addStretch(1);
+    column->addWidget(body, 1);
+
+    bottom_ = new QWidget(this);
+    bottom_->setObjectName(QStringLiteral("customerBottomBar"));
+    bottom_->setAutoFillBackground(true);
+    bottom_->setFixedHeight(55);
+    QPalette p = bottom_->palette();
+    p.setColor(QPalette::Window, QColor(0x3C, 0x62, 0x55));
+    bottom_->setPalette(p);
+    auto *row = new QHBoxLayout(bottom_);
+    row->setContentsMargins(16, 0, 16, 0);
+    quotation_ = new QPushButton(AppIcons::icon(QStringLiteral("plus"), Qt::white), QString(), bottom_);
+    quotation_->setObjectName(QStringLiteral("addQuotation"));
+    quotation_->setCursor(Qt::PointingHandCursor);
+    quotation_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white;"
+                                             " border-radius: 4px; padding: 8px 18px; font-size: 15px; }"
+                                             "QPushButton:hover { background: rgba(255,255,255,40); }"));
+    checkoutHost_ = new QWidget(bottom_);
+    auto *hostRow = new QHBoxLayout(checkoutHost_);
+    hostRow->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(quotation_);
+    row->addWidget(checkoutHost_, 1);
+    column->addWidget(bottom_);
+
+    fab_ = new QToolButton(this);
+    fab_->setObjectName(QStringLiteral("addCustomerButton"));
+    fab_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), Qt::white));
+    fab_->setIconSize({26, 26});
+    fab_->setFixedSize(58, 58);
+    fab_->setCursor(Qt::PointingHandCursor);
+    fab_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 29px; }"
+                                       "QToolButton:hover { background: %2; }")
+                            .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    fab_->raise();
+
+    connect(search_, &QLineEdit::textChanged, this, &CustomerPage::fillResults);
+    search_->installEventFilter(this);
+    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(results_->row(item)); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (results_->isVisible() && results_->count() > 0) pick(qMax(0, results_->currentRow()));
+        else if (QPushButton *b = checkoutButton()) b->click();
+    });
+    connect(quotation_, &QPushButton::clicked, this, &CustomerPage::openQuotation);
+    connect(fab_, &QToolButton::clicked, this, [this] { openForm(); });
+    connect(cubit_, &CustomerCubit::stateChanged, this, &CustomerPage::render);
+    connect(cubit_, &CustomerCubit::toast, this, [this](const QString &t) { Toast::show(this, t); });
+    connect(cubit_, &CustomerCubit::failure, this, [this](const QString &t) { Toast::error(this, t); });
+    connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed) {
+        if (dialog_) dialog_->accept();
+        QWidget *window = this->window();
+        if (auto *n = Navigator::of(this))
+            n->pushNamedAndRemoveUntil(QStringLiteral("/products"), QStringLiteral("/home"));
+        if (printed) Toast::show(window, translate("quotation_added"));
+    });
+    cubit_->selectCustomer();
+    render();
+}
+
+CustomerPage::~CustomerPage() { cubit_->close(); }
+
+NewCustomerForm *CustomerPage::openForm() {
+    auto *form = new NewCustomerForm(cubit_);
+    if (auto *n = Navigator::of(this)) n->pushPage(form);
+    return form;
+}
+
+QPushButton *CustomerPage::checkoutButton() const {
+    if (!checkoutBar_ || bottom_->isHidden()) return nullptr;
+    return checkoutBar_->findChild<QPushButton *>(QStringLiteral("bottomBarMenu"));
+}
+
+void CustomerPage::fillResults() {
+    const QString text = search_->text();
+    const Json entries = cubit_->search(text);
+    results_->clear();
+    for (const Json &e : entries) {
+        auto *item = new QListWidgetItem(tileText(e), results_);
+        item->setData(Qt::UserRole, dumpJson(e));
+    }
+    if (results_->count() > 0) results_->setCurrentRow(0);
+    if (search_->hasFocus() || !text.isEmpty()) results_->show();
+}
+
+void CustomerPage::pick(int row) {
+    QListWidgetItem *item = results_->item(row);
+    if (!item) return;
+    const auto entry = parseJson(item->data(Qt::UserRole).toString());
+    {
+        const QSignalBlocker block(search_);
+        search_->clear();
+    }
+    results_->hide();
+    search_->clearFocus();
+    if (entry) cubit_->choose(*entry);
+    // The checkout button is the next step (it is shown once the layout ran).
+    QTimer::singleShot(0, this, [this] {
+        if (QPushButton *b = checkoutButton()) b->setFocus();
+    });
+}
+
+bool CustomerPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == search_) {
+        if (event->type() == QEvent::FocusIn) {
+            fillResults();
+            results_->show();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                const int step = key->key() == Qt::Key_Down ? 1 : -1;
+                results_->setCurrentRow(qBound(0, results_->currentRow() + step, results_->count() - 1));
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                results_->hide();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomerPage::render() {
+    title_->setText(translate("select_customer") + QStringLiteral(" : "));
+    search_->setPlaceholderText(cubit_->selectionHint());
+    hint_->setText(translate("please_select_a_customer_for_checkout_option"));
+    const bool chosen = cubit_->hasCustomer();
+    hint_->setVisible(!chosen);
+    bottom_->setVisible(chosen);
+    placeFab();
+    quotation_->setText(translate("add_quotation"));
+    quotation_->setVisible(cubit_->canAddQuotation());
+    if (results_->isVisible()) fillResults();
+    const QString arguments = chosen ? dumpJson(cubit_->checkoutArguments()) : QString();
+    if (arguments != checkoutArguments_) {
+        if (checkoutBar_) checkoutBar_->deleteLater();
+        checkoutBar_ = nullptr;
+        if (chosen) {
+            checkoutBar_ = cartBottomBar(QStringLiteral("/checkout"), translate("pay_&_checkout").replace(QLatin1Char('&'), QStringLiteral("&&")), this,
+                                         RouteArgument(cubit_->checkoutArguments()));
+            checkoutBar_->setParent(checkoutHost_);
+            checkoutHost_->layout()->addWidget(checkoutBar_);
+        }
+        checkoutArguments_ = arguments;
+    }
+}
+
+void CustomerPage::openQuotation() {
+    if (dialog_) return;
+    dialog_ = new QuotationDialog(this);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog_->saveButton(), &QPushButton::clicked, cubit_, [this] { cubit_->saveQuotation(false); });
+    connect(dialog_->savePrintButton(), &QPushButton::clicked, cubit_, [this] { cubit_->saveQuotation(true); });
+    dialog_->open();
+}
+
+void CustomerPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    if (!shown_) cubit_->didChangeDependencies(argument_.json() ? *argument_.json() : Json::object());
+    shown_ = true;
+    QTimer::singleShot(0, search_, [s = search_] { s->setFocus(); });
+}
+
+void CustomerPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+void CustomerPage::placeFab() {
+    const int bottom = bottom_->isVisible() ? bottom_->height() : 0;
+    fab_->move(width() - fab_->width() - 24, height() - bottom - fab_->height() - 24);
+    fab_->raise();
+}

@@ -1,0 +1,258 @@
+// The stored-cart road driven like a cashier: products screen -> cart page
+// -> customer step -> quotation, and a stored sale edited through the cart.
+// Pictures of the cart page and the customer step are saved when
+// TILLVORO_SCREENSHOT_DIR is set.
+#include "test_env.h"
+#include "test_registry.h"
+#include "screen_driver.h"
+#include "platform_doubles.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "models/product_model.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
+#include "models/variations.h"
+#include "pages/cart/cart_page.h"
+#include "pages/customer/customer_page.h"
+#include "pages/products/product_views.h"
+#include "pages/products/products.h"
+#include "platform/print_service.h"
+#include "ui/flip_card.h"
+#include "ui/app_bar.h"
+#include "helpers/other_helpers.h"
+#include <QSqlRecord>
+#include "ui/paged_list_view.h"
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+void storeFixtureContacts(int count) {
+    Json records = Json::array();
+    for (const Json &c : TestEnv::backend().data("customers")["customers"]) {
+        if (int(records.size()) >= count) break;
+        records.push_back(c);
+    }
+    QVERIFY(Contact().insertContact(records).ok);
+}
+
+void shot(QWidget *window, const QString &name) {
+    QTest::qWait(300);
+    const QImage image = window->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QVERIFY(image.save(dir + "/" + name + ".png"));
+}
+
+// Turns the totals card to its back (order discount, tax, customer button).
+void showBack(CartPage *cart) {
+    if (cart->totalsCard()->showsFront()) QVERIFY(ScreenDriver::click(cart->continueButton()));
+    QVERIFY(QTest::qWaitFor([&] { return !cart->totalsCard()->isTurning(); }, 3000));
+    QVERIFY(!cart->totalsCard()->showsFront());
+}
+
+Json sqlRows(const QString &sql) {
+    QSqlQuery q(DbProvider().database());
+    Json out = Json::array();
+    if (!q.exec(sql)) return out;
+    while (q.next()) {
+        Json row = Json::object();
+        for (int i = 0; i < q.record().count(); ++i) row[ss(q.record().fieldName(i))] = ss(q.value(i).toString());
+        out.push_back(row);
+    }
+    return out;
+}
+}  // namespace
+
+class CartRoadTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<RecordingPrintService> printer_;
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(TestEnv::signInWithCatalogue());
+        storeFixtureContacts(8);
+        printer_ = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(printer_);
+    }
+    void cleanup() { PrintService::setInstance(nullptr); }
+
+    // A new cart from the products screen, a quantity typed, an order
+    // discount, a new customer, then the cart saved as a quotation.
+    void newCartToQuotation() {
+        ScreenDriver d;
+        // Keyboard focus needs the active window (under a bare X server too).
+        d.window()->activateWindow();
+        (void)QTest::qWaitForWindowActive(d.window());
+        QVERIFY(d.open("/products"));
+        auto *products = d.page<Products>();
+        QVERIFY(products);
+        QVERIFY(ScreenDriver::choose(products->locationChoice(), "Main Street Store"));
+        QVERIFY(QTest::qWaitFor([&] { return products->cubit()->rows().size() >= 3; }, 5000));
+        // Products with stock for the quantity typed below.
+        QList<int> picks;
+        for (int i = 0; i < int(products->cubit()->rows().size()) && picks.size() < 2; ++i)
+            if (jsonNumber(products->cubit()->rows()[size_t(i)], "stock_available", 0) >= 12) picks << i;
+        QCOMPARE(picks.size(), 2);
+        for (int i : picks) QVERIFY(ScreenDriver::clickRow(products->productView(), i));
+        QVERIFY(ScreenDriver::click(products->cartButton()));
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/cart"; }, 3000));
+        auto *cart = d.page<CartPage>();
+        QVERIFY(cart);
+        QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 2; }, 3000));
+        QVERIFY(cart->emptyView()->isHidden());
+
+        // Edit: the quantity field takes the focus; the typed text arrives whole.
+        CartLineCard *first = cart->lineCards().first();
+        QVERIFY(ScreenDriver::click(first->editButton));
+        QVERIFY(QTest::qWaitFor([&] { return first->quantityField->hasFocus(); }, 2000));
+        QTest::keyClick(first->quantityField, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(first->quantityField, "12");
+        QCOMPARE(first->quantityField->text(), QString("12"));
+        QCOMPARE(cart->lineCards().first(), first);  // the same editor, updated in place
+        QVERIFY(first->quantityField->hasFocus());
+        const Json lines = cart->cubit()->state().cartLines;
+        QCOMPARE(jsonNumber(lines[0], "quantity"), 12.0);
+        QCOMPARE(jsonNumber(lines[1], "quantity"), 1.0);
+        shot(d.window(), "cart_page_lines");
+
+        // Order discount: 5 fixed off the lines' sum.
+        showBack(cart);
+        QVERIFY(ScreenDriver::choose(cart->discountTypeChoice(), translate("fixed")));
+        ScreenDriver::clearField(cart->discountField());
+        ScreenDriver::type(cart->discountField(), "5");
+        const double sum = cart->cubit()->calculateSubTotal();
+        QVERIFY(sum > 5);
+        QCOMPARE(cart->cubit()->grandTotal(), sum - 5);
+        QVERIFY(cart->grandTotalLabel()->text().endsWith(Helper::formatCurrency(sum - 5)));
+        shot(d.window(), "cart_page_totals");
+        QVERIFY(cart->customerButton());
+        // Enter in the discount field goes on to the customer step.
+        ScreenDriver::press(cart->discountField(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
+        auto *customer = d.page<CustomerPage>();
+        QVERIFY(customer);
+        QCOMPARE(jsonNumber(customer->cubit()->state().arguments, "invoiceAmount"), sum - 5);
+        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Walk-In Customer"));
+        QVERIFY(customer->quotationButton()->isVisible());
+        QVERIFY(customer->checkoutButton());
+
+        // A new customer; afterwards Walk-In stays chosen and the new one can be found.
+        QVERIFY(ScreenDriver::click(customer->addCustomerButton()));
+        auto *form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
+        QVERIFY(form);
+        QVERIFY(ScreenDriver::click(form->addButton()));
+        QVERIFY(form->message("first_name")->isVisible());
+        QVERIFY(form->message("mobile")->isVisible());
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/contactapi"), 0);
+        ScreenDriver::type(form->field("first_name"), "nora");
+        QCOMPARE(form->field("first_name")->text(), QString("Nora"));
+        ScreenDriver::type(form->field("mobile"), "0555 12a");
+        ScreenDriver::press(form->field("mobile"), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 5000));
+        const auto posted = TestEnv::backend().requests("POST", "/connector/api/contactapi");
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(QString::fromUtf8(posted[0].body).contains("\"mobile\":\"0555 12a\""), true);
+        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Walk-In Customer"));
+        ScreenDriver::type(customer->searchField(), "Nora");
+        QVERIFY(QTest::qWaitFor([&] { return customer->results()->count() == 1; }, 2000));
+        // The search is case-sensitive.
+        ScreenDriver::clearField(customer->searchField());
+        ScreenDriver::type(customer->searchField(), "nora");
+        QCOMPARE(customer->results()->count(), 0);
+        ScreenDriver::clearField(customer->searchField());
+        ScreenDriver::type(customer->searchField(), "Nor");
+        ScreenDriver::press(customer->searchField(), Qt::Key_Return);
+        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Nora"));
+        shot(d.window(), "customer_step");
+
+        // The quotation: two presses on "save" store one sale.
+        QVERIFY(ScreenDriver::click(customer->quotationButton()));
+        QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
+        QPushButton *save = customer->quotationDialog()->saveButton();
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (save && save->isVisible()) QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 5000));
+        QCOMPARE(d.navigator()->depth(), 1);
+        QTest::qWait(100);
+        const Json sells = sqlRows("SELECT id, is_quotation, status, is_synced, contact_id, pending_amount, invoice_amount FROM sell");
+        QCOMPARE(int(sells.size()), 1);
+        QCOMPARE(jsonText(sells[0], "is_quotation"), QString("1"));
+        QCOMPARE(jsonText(sells[0], "status"), QString("draft"));
+        QCOMPARE(jsonText(sells[0], "is_synced"), QString("1"));
+        QCOMPARE(jsonText(sells[0], "pending_amount"), jsonText(sells[0], "invoice_amount"));
+        QCOMPARE(TestEnv::backend().saleCount(), 1);
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/sell"), 1);
+        const Json lineRows = sqlRows("SELECT quantity FROM sell_lines WHERE is_completed = 1 ORDER BY id");
+        QCOMPARE(int(lineRows.size()), 2);
+        QCOMPARE(jsonNumber(lineRows[0], "quantity"), 12.0);
+        QVERIFY(printer_->jobs.isEmpty());
+    }
+
+    // A stored sale edited through "/cart" -> "/customer": the order values
+    // set on the cart survive a dialog, and the sale's customer is chosen
+    // although "Walk-In Customer" is in the list.
+    void editedSaleKeepsItsCustomer() {
+        const Variations::Page page = Variations().get(1, 0);
+        QVERIFY(page.outcome.ok && page.rows.size() >= 2);
+        Json line = ProductModel().product(page.rows[0]);
+        line["quantity"] = 2;
+        SaleSave save;
+        save.sell = Sell().createSell(3, 0.0, "fixed", 100, "1_202511", 0, 1, 100, "final", nullptr,
+                                      "2025-01-01 10:00:00");
+        save.newLines = Json::array({line});
+        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 100}, {"note", ""}, {"account_id", nullptr}}});
+        const auto saved = Sell().saveSale(save);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        const qint64 sellId = saved->sellId;
+        const QString customerName = jsonText(Contact().getCustomerDetailById(3), "name");
+        QVERIFY(!customerName.isEmpty());
+
+        ScreenDriver d;
+        QVERIFY(d.open("/home"));  // the sales list's place below the cart
+        QVERIFY(d.open("/cart", RouteArgument(Json{{"locationId", 1}, {"sellId", sellId}, {"is_quotation", 0}})));
+        auto *cart = d.page<CartPage>();
+        QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000));
+        showBack(cart);
+        ScreenDriver::clearField(cart->discountField());
+        ScreenDriver::type(cart->discountField(), "7");
+        // A dialog over the page (the delete question, answered "no") keeps what was typed.
+        QVERIFY(ScreenDriver::click(cart->lineCards().first()->deleteButton));
+        QVERIFY(ScreenDriver::answer("confirmNo"));
+        QTest::qWait(100);
+        QCOMPARE(cart->cubit()->state().discountAmount, 7.0);
+        QCOMPARE(cart->discountField()->text(), QString("7"));
+        QCOMPARE(cart->lineCards().size(), 1);
+        QVERIFY(cart->customerButton());
+        QVERIFY(ScreenDriver::click(cart->customerButton()));
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
+        auto *customer = d.page<CustomerPage>();
+        QVERIFY(QTest::qWaitFor([&] { return jsonInt(customer->cubit()->state().selectedCustomer, "id") == 3; }, 2000));
+        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), customerName);
+        QCOMPARE(jsonNumber(customer->cubit()->state().arguments, "discountAmount"), 7.0);
+        // No new quotation from a stored sale.
+        QVERIFY(!customer->quotationButton()->isVisible());
+        QVERIFY(customer->checkoutButton());
+        QCOMPARE(jsonInt(customer->cubit()->checkoutArguments(), "sellId"), std::optional<qint64>(sellId));
+
+        // Back on the cart page: its back arrow leads to the products of that sale.
+        QVERIFY(d.navigator()->pop());
+        QVERIFY(ScreenDriver::click(cart->appBar()->backButton()));
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 3000));
+        const RouteArgument back = Navigator::argumentOf(d.navigator()->currentPage());
+        QVERIFY(back.json());
+        QCOMPARE(jsonInt(*back.json(), "sellId"), std::optional<qint64>(sellId));
+    }
+};
+
+TILLVORO_TEST(CartRoadTest, "cart_road")
+#include "tst_cart_road.moc"
