@@ -5,6 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "ui/choice_box.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"

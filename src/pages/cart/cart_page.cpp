@@ -254,7 +254,7 @@ void CartPage::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     bar_ = new AppBar(this);
-    bar_->setCenterTitle(true);
+    bar_->setTitleCentered(true);
     // The back arrow pops a new cart, and goes on to the products of an edited sale.
     disconnect(bar_->backButton(), &QToolButton::clicked, nullptr, nullptr);
     connect(bar_->backButton(), &QToolButton::clicked, this, &CartPage::back);
