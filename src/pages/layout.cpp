@@ -3,12 +3,15 @@
 #include "ui/app_hooks.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "pages/pos/pos_screen.h"
+#include "ui/navigator.h"
 #include "ui/placeholder_page.h"
 #include "ui/routes.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -31,7 +34,22 @@ ScreenFactory &tabFactory(int index) {
 // The page of a tab. The home tab's dashboard comes with a later version; the
 // other two tabs show the screens of their routes.
 QWidget *defaultTabPage(int index) {
-    if (index == 0) return new PlaceholderPage(QStringLiteral("home"), QStringLiteral("home"));
+    if (index == 0) {
+        // Until the dashboard comes, its counter button stands here.
+        auto *page = new PlaceholderPage(QStringLiteral("home"), QStringLiteral("home"));
+        auto *open = new QPushButton(translate(QStringLiteral("pos")), page);
+        open->setObjectName(QStringLiteral("openPosButton"));
+        open->setMinimumSize(220, 52);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                           " font-size: 17px; font-weight: 700; }")
+                                .arg(AppTheme::lightTheme().primary.name()));
+        if (auto *column = qobject_cast<QBoxLayout *>(page->layout())) column->addWidget(open, 0, Qt::AlignHCenter);
+        QObject::connect(open, &QPushButton::clicked, page, [page] {
+            if (Navigator *n = Navigator::of(page)) n->pushPage(new PosScreen);
+        });
+        return page;
+    }
     const QString route = index == 1 ? QStringLiteral("/Categories") : QStringLiteral("/sale");
     for (const RouteEntry &e : Routes::generateRoute())
         if (e.name == route && e.builder) return e.builder(RouteArgument());
