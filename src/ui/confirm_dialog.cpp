@@ -66,8 +66,8 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QStri
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Deleted later: it may be inside its own signal when the wait ends.
     auto *relay = new DialogEnd;
-    connect(dialog.data(), &QDialog::finished, relay, &DialogEnd::done);
-    connect(dialog.data(), &QObject::destroyed, relay, [relay] { emit relay->done(QDialog::Rejected); });
+    connect(dialog.data(), &QDialog::finished, relay, &DialogEnd::finish);
+    connect(dialog.data(), &QObject::destroyed, relay, [relay] { relay->finish(QDialog::Rejected); });
     dialog->open();
     const int result = co_await qCoro(relay, &DialogEnd::done);
     relay->deleteLater();

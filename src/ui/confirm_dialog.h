@@ -28,8 +28,19 @@ private:
 };
 
 // Relays the end of a dialog, also when the dialog is deleted unanswered.
+// Says done once: the dialog's end and its destruction may both report, and
+// a waiter that has already been released must not hear a second report.
 class DialogEnd : public QObject {
     Q_OBJECT
+public:
+    void finish(int result) {
+        if (finished_) return;
+        finished_ = true;
+        emit done(result);
+    }
 signals:
     void done(int result);
+
+private:
+    bool finished_ = false;
 };

@@ -157,7 +157,13 @@ void PosScreen::render() {
     branch_->render();
     date_->render();
     customer_->render();
-    gridState_->setLocation(state_->locationId());
+    if (gridState_->locationId() != state_->locationId()) {
+        gridState_->setLocation(state_->locationId());
+        // A branch chosen: the cashier types or scans products next.
+        QTimer::singleShot(0, grid_, [field = QPointer<QLineEdit>(grid_->searchField())] {
+            if (field && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+        });
+    }
     const bool busy = state_->isSubmitting();
     for (QPushButton *b : {cash_, credit_, cancel_}) b->setEnabled(!busy);
     renderTotal();
