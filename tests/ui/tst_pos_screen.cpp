@@ -426,6 +426,8 @@ private slots:
         QVERIFY(pickBranch(pos, "Main Street Store"));
         for (int i : {0, 1, 2, 3, 1}) QVERIFY(tap(pos, i));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
+        QVERIFY(ScreenDriver::choose(pos->cartSummary()->discountTypeChoice(), translate("fixed")));
+        ScreenDriver::clearField(pos->cartSummary()->discountField());
         ScreenDriver::type(pos->cartSummary()->discountField(), "5");
         pos->productGrid()->searchField()->setFocus();
         QTest::qWait(3500);  // notices gone, pictures in

@@ -10,6 +10,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/size_config.h"
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -98,6 +99,8 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_->setItemDelegate(delegate_);
     body_->addWidget(list_);
     column->addWidget(holder, 1);
+    // Three tiles a row whatever the width left by the scroll bar.
+    list_->viewport()->installEventFilter(this);
 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
         state_->setSearchText(text);
@@ -180,6 +183,11 @@ void ProductGrid::layoutTiles() {
     const QSize tile(cell, qMax(int(cell / 1.3), imageH + 96));
     delegate_->setTileSize(tile);
     if (list_->gridSize() != tile) list_->setGridSize(tile);
+}
+
+bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) layoutTiles();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProductGrid::resizeEvent(QResizeEvent *event) {
