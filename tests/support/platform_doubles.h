@@ -3,6 +3,7 @@
 // for and answer as the test scripted.
 #include "platform/barcode_scanner.h"
 #include "platform/print_service.h"
+#include "platform/sound.h"
 #include "platform/url_launcher.h"
 #include <QFile>
 #include <QList>
@@ -32,6 +33,16 @@ public:
         if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
         jobs.append(Job{QStringLiteral("share"), {}, {}, filePath, bytes});
         co_return answer;
+    }
+};
+
+// Notes every sound the program starts.
+class RecordingSoundPlayer : public SoundPlayer {
+public:
+    QStringList played;
+    bool play(const QString &asset) override {
+        played << asset;
+        return true;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "pages/pos/pos_screen.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_screen.h"
@@ -249,9 +250,7 @@ private slots:
         QVERIFY(nav()->pop());
         click(home()->menuTile("pos"));
         QCOMPARE(nav()->routeNames(), (QStringList{"/layout", ""}));
-        auto *pos = qobject_cast<PlaceholderPage *>(nav()->currentPage());
-        QVERIFY(pos);
-        QCOMPARE(pos->titleText(), QString("POS"));
+        QVERIFY(qobject_cast<PosScreen *>(nav()->currentPage()));
         // Coming back from a pushed page keeps the dashboard as it was.
         QVERIFY(nav()->pop());
         QCOMPARE(home(), dashboard);

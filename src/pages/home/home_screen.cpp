@@ -5,6 +5,7 @@
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/item_widget.h"
 #include "pages/home/widgets/statistics.h"
+#include "pages/pos/pos_screen.h"
 #include "ui/app_bar.h"
 #include "ui/app_hooks.h"
 #include "ui/app_theme.h"
@@ -67,7 +68,7 @@ Home::~Home() {
     if (wait_) wait_->finish();
 }
 
-QWidget *Home::makePosScreen() { return new PlaceholderPage(QStringLiteral("PosScreen"), QStringLiteral("pos")); }
+QWidget *Home::makePosScreen() { return new PosScreen; }
 
 void Home::build() {
     AppTheme::applyPageBackground(this);

@@ -1,0 +1,288 @@
+#include "pages/pos/cart_summary.h"
+#include "helpers/other_helpers.h"
+#include "helpers/pos_cart.h"
+#include "helpers/pos_screen_state.h"
+#include "locale/my_localizations.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/confirm_dialog.h"
+#include "ui/input_filters.h"
+#include "ui/toast.h"
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+const QColor kRed(0xE5, 0x39, 0x35), kGreen(0x2E, 0x9E, 0x5B), kText(0x2B, 0x33, 0x3D), kMuted(0x6B, 0x75, 0x85);
+
+QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon, const QColor &color, int size = 30) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(AppIcons::icon(icon, color));
+    b->setIconSize(QSize(size - 12, size - 12));
+    b->setFixedSize(size, size);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);  // the cashier's typing stays in the search field
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
+                                    "QToolButton:hover { background: %3; }")
+                         .arg(QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb))
+                         .arg(size / 2)
+                         .arg(QColor(color.red(), color.green(), color.blue(), 60).name(QColor::HexArgb)));
+    return b;
+}
+
+QLabel *text(QWidget *parent, const char *name, int px, int weight, const QColor &color) {
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none; background: transparent;")
+                         .arg(px)
+                         .arg(weight)
+                         .arg(color.name()));
+    return l;
+}
+
+QComboBox *choice(QWidget *parent, const char *name) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumHeight(36);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+}  // namespace
+
+CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
+    : QWidget(parent), state_(state), cart_(state->cart()) {
+    setObjectName(QStringLiteral("cartSummary"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#cartSummary { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto *head = new QHBoxLayout;
+    title_ = text(this, "cartTitle", 17, 700, kText);
+    head->addWidget(title_);
+    head->addStretch(1);
+    count_ = text(this, "cartCount", 14, 600, kMuted);
+    head->addWidget(count_);
+    deleteAll_ = roundButton(this, "deleteAllButton", QStringLiteral("delete"), kRed);
+    head->addWidget(deleteAll_);
+    column->addLayout(head);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    linesHost_ = new QWidget(scroll_);
+    linesHost_->setObjectName(QStringLiteral("cartLines"));
+    linesHost_->setStyleSheet(QStringLiteral("QWidget#cartLines { background: transparent; border: none; }"));
+    lines_ = new QVBoxLayout(linesHost_);
+    lines_->setContentsMargins(0, 0, 4, 0);
+    lines_->setSpacing(6);
+    lines_->addStretch(1);
+    scroll_->setWidget(linesHost_);
+    column->addWidget(scroll_, 1);
+    empty_ = text(this, "cartEmptyText", 15, 500, kMuted);
+    empty_->setAlignment(Qt::AlignCenter);
+    column->addWidget(empty_, 1);
+
+    auto *line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E6E9EE; border: none;"));
+    column->addWidget(line);
+
+    auto *taxRow = new QHBoxLayout;
+    taxLabel_ = text(this, "taxLabel", 14, 600, kText);
+    taxRow->addWidget(taxLabel_);
+    tax_ = choice(this, "taxChoice");
+    taxRow->addWidget(tax_, 1);
+    column->addLayout(taxRow);
+
+    auto *discountRow = new QHBoxLayout;
+    discountLabel_ = text(this, "discountLabel", 14, 600, kText);
+    discountRow->addWidget(discountLabel_);
+    discountType_ = choice(this, "discountTypeChoice");
+    discountRow->addWidget(discountType_, 1);
+    discount_ = new QLineEdit(this);
+    discount_->setObjectName(QStringLiteral("discountField"));
+    discount_->setPlaceholderText(QStringLiteral("0.00"));
+    discount_->setMinimumHeight(36);
+    discount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    discount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setAmountFilter(discount_);
+    discountRow->addWidget(discount_, 1);
+    column->addLayout(discountRow);
+
+    auto *totalRow = new QHBoxLayout;
+    totalLabel_ = text(this, "totalLabel", 17, 700, kText);
+    totalRow->addWidget(totalLabel_);
+    totalRow->addStretch(1);
+    total_ = text(this, "cartTotal", 19, 800, theme().primary);
+    totalRow->addWidget(total_);
+    column->addLayout(totalRow);
+
+    connect(cart_, &PosCart::changed, this, &CartSummary::render);
+    connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
+    connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
+    connect(discountType_, &QComboBox::activated, this,
+            [this](int i) { cart_->setDiscountType(discountType_->itemData(i).toString()); });
+    connect(discount_, &QLineEdit::textChanged, cart_, &PosCart::setDiscountText);
+    connect(deleteAll_, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
+    retranslate();
+}
+
+void CartSummary::retranslate() {
+    title_->setText(translate(QStringLiteral("cart")));
+    empty_->setText(translate(QStringLiteral("add_item_to_cart")));
+    taxLabel_->setText(translate(QStringLiteral("tax")));
+    discountLabel_->setText(translate(QStringLiteral("discount")));
+    totalLabel_->setText(translate(QStringLiteral("total")));
+    {
+        const QSignalBlocker block(discountType_);
+        discountType_->clear();
+        discountType_->addItem(translate(QStringLiteral("fixed")), QStringLiteral("fixed"));
+        discountType_->addItem(translate(QStringLiteral("percentage")), QStringLiteral("percentage"));
+    }
+    {
+        const QSignalBlocker block(tax_);
+        tax_->clear();
+    }
+    render();
+}
+
+QList<QWidget *> CartSummary::lineCards() const {
+    QList<QWidget *> out;
+    for (int i = 0; i < lines_->count(); ++i)
+        if (QWidget *w = lines_->itemAt(i)->widget()) out << w;
+    return out;
+}
+
+QWidget *CartSummary::lineCard(int index) {
+    const Json &line = cart_->lines()[size_t(index)];
+    const QString symbol = state_->currencySymbol();
+    auto *card = new QFrame(linesHost_);
+    card->setObjectName(QStringLiteral("cartLine"));
+    card->setStyleSheet(QStringLiteral("QFrame#cartLine { background: #F7F8FB; border: 1px solid #EBEEF3; border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 6, 8, 6);
+    row->setSpacing(8);
+    auto *icon = new QLabel(card);
+    icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("cart"), 20, theme().primary, devicePixelRatioF()));
+    row->addWidget(icon);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto *name = text(card, "lineName", 14, 600, kText);
+    name->setMinimumWidth(60);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QString full = jsonText(line, "display_name");
+    name->setText(full);
+    name->setToolTip(full);
+    names->addWidget(name);
+    auto *price = text(card, "linePrice", 12, 500, kMuted);
+    price->setText(symbol + Helper::formatCurrency(jsonNumber(line, "unit_price", 0.0)));
+    names->addWidget(price);
+    row->addLayout(names, 1);
+    auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kRed, 28);
+    auto *quantity = text(card, "lineQuantity", 14, 700, kText);
+    quantity->setAlignment(Qt::AlignCenter);
+    quantity->setMinimumWidth(34);
+    quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
+    auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kGreen, 28);
+    auto *amount = text(card, "lineAmount", 14, 700, kText);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setMinimumWidth(84);
+    amount->setText(symbol + Helper::formatCurrency(PosCart::lineAmount(line)));
+    auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kRed, 28);
+    row->addWidget(minus);
+    row->addWidget(quantity);
+    row->addWidget(plus);
+    row->addWidget(amount);
+    row->addWidget(remove);
+    connect(plus, &QToolButton::clicked, this, [this, index] { cart_->increment(index); });
+    connect(minus, &QToolButton::clicked, this, [this, index] {
+        if (!cart_->decrement(index) && cart_->quantityAt(index) <= 1) confirmDelete(index);
+    });
+    connect(remove, &QToolButton::clicked, this, [this, index] { confirmDelete(index); });
+    return card;
+}
+
+void CartSummary::rebuildLines() {
+    while (lines_->count() > 1) {
+        QLayoutItem *item = lines_->takeAt(0);
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < cart_->count(); ++i) lines_->insertWidget(i, lineCard(i));
+}
+
+void CartSummary::render() {
+    const QString symbol = state_->currencySymbol();
+    rebuildLines();
+    const bool empty = cart_->isEmpty();
+    scroll_->setVisible(!empty);
+    empty_->setVisible(empty);
+    deleteAll_->setVisible(!empty);
+    count_->setText(translate(QStringLiteral("products")) + QStringLiteral(" : ") + QString::number(cart_->count()) + " ");
+    // the tax choice: "no_tax" translated, the rates by their stored names
+    {
+        const QSignalBlocker block(tax_);
+        const Json &taxes = cart_->taxes();
+        if (tax_->count() != int(taxes.size())) {
+            tax_->clear();
+            for (const Json &t : taxes) {
+                const QString name = jsonText(t, "name");
+                tax_->addItem(name == QLatin1String("no_tax") ? translate(name) : name, int(jsonInt(t, "id").value_or(0)));
+            }
+        }
+        tax_->setCurrentIndex(tax_->findData(cart_->taxId()));
+    }
+    {
+        const QSignalBlocker block(discountType_);
+        discountType_->setCurrentIndex(discountType_->findData(cart_->discountType()));
+    }
+    if (discount_->text() != cart_->discountText()) {
+        const QSignalBlocker block(discount_);
+        discount_->setText(cart_->discountText());
+    }
+    const QString prefix = cart_->discountType() == QLatin1String("fixed") ? symbol : QStringLiteral("% ");
+    discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
+    const double total = cart_->total();
+    total_->setText(Helper::formatCurrency(total) + " " + symbol);
+    total_->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; border: none; color: %1;")
+                              .arg((total < 0 ? theme().error : theme().primary).name()));
+}
+
+QCoro::Task<bool> CartSummary::askDelete() {
+    const QString title = translate(QStringLiteral("confirm")), body = translate(QStringLiteral("are_you_sure_delete"));
+    const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
+    const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<> CartSummary::confirmDelete(int index) {
+    QPointer<CartSummary> self(this);
+    const Json line = cart_->lines()[size_t(index)];
+    const bool yes = co_await askDelete();
+    if (!self || !yes) co_return;
+    // The cart may have changed while the question was open: remove that line.
+    for (int i = 0; i < cart_->count(); ++i)
+        if (cart_->lines()[size_t(i)] == line) {
+            cart_->removeAt(i);
+            break;
+        }
+}
+
+QCoro::Task<> CartSummary::confirmDeleteAll() {
+    QPointer<CartSummary> self(this);
+    const bool yes = co_await askDelete();
+    if (self && yes) cart_->clear();
+}

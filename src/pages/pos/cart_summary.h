@@ -1,0 +1,59 @@
+#pragma once
+#include <QCoroTask>
+#include <QWidget>
+
+class PosCart;
+class PosScreenState;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// The cart panel of the POS screen: the lines of the POS cart with minus,
+// quantity, plus, amount and delete; the order tax and discount; the total.
+// It draws the shared PosCart and redraws on its changed() signal only;
+// stepping a quantity past the stock shows the stock message.
+class CartSummary : public QWidget {
+    Q_OBJECT
+public:
+    CartSummary(PosScreenState *state, QWidget *parent = nullptr);
+
+    QComboBox *taxChoice() const { return tax_; }
+    QComboBox *discountTypeChoice() const { return discountType_; }
+    QLineEdit *discountField() const { return discount_; }
+    QLabel *totalText() const { return total_; }
+    QLabel *countText() const { return count_; }
+    QToolButton *deleteAllButton() const { return deleteAll_; }
+    // The line cards, in cart order (their buttons: "lineMinus", "linePlus",
+    // "lineDelete"; texts: "lineName", "lineQuantity", "lineAmount").
+    QList<QWidget *> lineCards() const;
+
+    void render();
+    void retranslate();
+
+private:
+    QWidget *lineCard(int index);
+    void rebuildLines();
+    QCoro::Task<> confirmDelete(int index);
+    QCoro::Task<> confirmDeleteAll();
+    QCoro::Task<bool> askDelete();
+
+    PosScreenState *state_;
+    PosCart *cart_;
+    QLabel *title_;
+    QLabel *count_;
+    QToolButton *deleteAll_;
+    QScrollArea *scroll_;
+    QWidget *linesHost_;
+    QVBoxLayout *lines_;
+    QLabel *empty_;
+    QLabel *taxLabel_;
+    QLabel *discountLabel_;
+    QLabel *totalLabel_;
+    QComboBox *tax_;
+    QComboBox *discountType_;
+    QLineEdit *discount_;
+    QLabel *total_;
+};

@@ -1,0 +1,236 @@
+#include "pages/pos/pos_screen.h"
+#include "helpers/other_helpers.h"
+#include "helpers/pos_product_grid.h"
+#include "helpers/pos_screen_state.h"
+#include "locale/my_localizations.h"
+#include "pages/pos/cart_summary.h"
+#include "pages/pos/pos_selectors.h"
+#include "pages/pos/product_grid.h"
+#include "platform/widgets/window_service.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/confirm_dialog.h"
+#include "ui/custom_snackbar.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QPushButton *barButton(QWidget *parent, const char *name, const QString &icon, const QColor &color) {
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(46);
+    b->setMinimumWidth(120);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIcon(AppIcons::icon(icon, Qt::white));
+    b->setIconSize(QSize(20, 20));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                    " padding: 6px 18px; font-size: 15px; font-weight: 700; }"
+                                    "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B8BEC8; }")
+                         .arg(color.name(), color.darker(112).name()));
+    return b;
+}
+}  // namespace
+
+PosScreen::PosScreen(QWidget *parent)
+    : QWidget(parent), state_(new PosScreenState(this)), gridState_(new ProductGridState(state_->cart(), this)) {
+    setObjectName(QStringLiteral("posScreen"));
+    build();
+    connect(state_, &PosScreenState::stateChanged, this, &PosScreen::render);
+    connect(state_->cart(), &PosCart::changed, this, &PosScreen::renderTotal);
+    connect(state_, &PosScreenState::notice, this, [this](const QString &text, bool isKey, bool isError) {
+        CustomSnackbarManager::show(this, isKey ? translate(text) : text, isError);
+    });
+    connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) { offerReceipt(sellId, taxId); });
+    connect(gridState_, &ProductGridState::notice, this, [this](const QString &key) { CustomSnackbarManager::show(this, translate(key)); });
+    connect(gridState_, &ProductGridState::failure, this, [this](const QString &text) {
+        Toast::show(this, text);
+    });
+    state_->initializeData();
+    retranslate();
+    render();
+}
+
+PosScreen::~PosScreen() {
+    gridState_->close();
+    state_->close();
+}
+
+void PosScreen::build() {
+    const ThemeData &t = theme();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF1, 0xF3, 0xF7));
+    setPalette(pal);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    bar_ = new AppBar(this);
+    bar_->setColors(t.primary, t.onPrimary);
+    branch_ = new BranchSelector(state_, bar_);
+    date_ = new DateTimeSelector(state_, bar_);
+    bar_->addWidget(branch_);
+    bar_->addSpacing(10);
+    bar_->addWidget(date_);
+    bar_->addSpacing(10);
+    fullScreen_ = bar_->addAction(QStringLiteral("fullscreen"), QString());
+    fullScreen_->setObjectName(QStringLiteral("fullScreenButton"));
+    expenses_ = bar_->addAction(QStringLiteral("wallet"), QString());
+    expenses_->setObjectName(QStringLiteral("expensesButton"));
+    bar_->addSpacing(8);
+    column->addWidget(bar_);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 12, 12, 8);
+    body->setSpacing(12);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(10);
+    customer_ = new CustomerSelector(state_, this);
+    summary_ = new CartSummary(state_, this);
+    left->addWidget(customer_);
+    left->addWidget(summary_, 1);
+    body->addLayout(left, 1);
+    grid_ = new ProductGrid(gridState_, this);
+    body->addWidget(grid_, 1);
+    column->addLayout(body, 1);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("posBottomBar"));
+    bottom->setAttribute(Qt::WA_StyledBackground);
+    bottom->setStyleSheet(QStringLiteral("QWidget#posBottomBar { background: white; border-top: 1px solid #E3E7ED; }"));
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+    totalPayable_ = new QLabel(bottom);
+    totalPayable_->setObjectName(QStringLiteral("totalPayable"));
+    totalPayable_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #2B333D;"));
+    row->addWidget(totalPayable_, 1);
+    cash_ = barButton(bottom, "cashButton", QStringLiteral("banknote"), QColor(0x2E, 0x9E, 0x5B));
+    credit_ = barButton(bottom, "creditButton", QStringLiteral("card"), QColor(0xF0, 0x8C, 0x1A));
+    cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), QColor(0xE5, 0x39, 0x35));
+    previous_ = barButton(bottom, "previousPaymentsButton", QStringLiteral("sales"), t.primary);
+    for (QPushButton *b : {cash_, credit_, cancel_, previous_}) row->addWidget(b);
+    column->addWidget(bottom);
+
+    connect(cash_, &QPushButton::clicked, this, [this] { submit(false); });
+    connect(credit_, &QPushButton::clicked, this, [this] { submit(true); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/sale"), RouteArgument(1));
+    });
+    connect(expenses_, &QToolButton::clicked, this, &PosScreen::openExpenses);
+    connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
+    auto *cashKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    cashKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cashKey, &QShortcut::activated, this, [this] { submit(false); });
+}
+
+void PosScreen::retranslate() {
+    bar_->setTitle(translate(QStringLiteral("pos")));
+    cash_->setText(translate(QStringLiteral("cash")));
+    credit_->setText(translate(QStringLiteral("sell_credit")));
+    cancel_->setText(translate(QStringLiteral("cancel")));
+    previous_->setText(translate(QStringLiteral("previous_payments")));
+    expenses_->setToolTip(translate(QStringLiteral("add_expenses")));
+    customer_->retranslate();
+    summary_->retranslate();
+    grid_->retranslate();
+    renderTotal();
+}
+
+void PosScreen::render() {
+    branch_->render();
+    date_->render();
+    customer_->render();
+    if (gridState_->locationId() != state_->locationId()) {
+        gridState_->setLocation(state_->locationId());
+        // A branch chosen: the cashier types or scans products next.
+        QTimer::singleShot(0, grid_, [field = QPointer<QLineEdit>(grid_->searchField())] {
+            if (field && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    const bool busy = state_->isSubmitting();
+    for (QPushButton *b : {cash_, credit_, cancel_}) b->setEnabled(!busy);
+    renderTotal();
+}
+
+void PosScreen::renderTotal() {
+    totalPayable_->setText(translate(QStringLiteral("total_payable")) + QStringLiteral(": ") +
+                           Helper::formatCurrency(state_->cart()->total()) + QStringLiteral(" ") + state_->currencySymbol());
+}
+
+QCoro::Task<> PosScreen::submit(bool sellOnCredit) {
+    if (state_->isSubmitting() || cancelAsked_) co_return;
+    QPointer<PosScreen> self(this);
+    co_await state_->cashSubmit(sellOnCredit);
+    if (self) grid_->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> PosScreen::offerReceipt(qint64 sellId, const Json &taxIdValue) {
+    const Json taxId = taxIdValue;
+    QPointer<PosScreen> self(this);
+    const QString title = translate(QStringLiteral("print_invoice")), body = translate(QStringLiteral("print_invoice_confirmation"));
+    const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
+    const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+    if (!self || !answer.value_or(false)) co_return;
+    state_->printInvoice(sellId, taxId);
+    grid_->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> PosScreen::cancel() {
+    if (state_->isSubmitting() || cancelAsked_) co_return;
+    cancelAsked_ = true;
+    QPointer<PosScreen> self(this);
+    const QString title = translate(QStringLiteral("confirm")), body = translate(QStringLiteral("are_you_sure_cancel"));
+    const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
+    const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+    if (!self) co_return;
+    cancelAsked_ = false;
+    if (!answer.value_or(false) || state_->isSubmitting()) co_return;
+    if (Navigator *n = Navigator::of(this)) n->pop();
+}
+
+void PosScreen::openExpenses() {
+    if (!Helper::checkConnectivity()) {
+        Toast::show(this, translate(QStringLiteral("check_connectivity")));
+        return;
+    }
+    if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/expense"));
+}
+
+void PosScreen::toggleFullScreen() { WindowService::toggleFullScreen(window()); }
+
+void PosScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || focused_) return;
+    focused_ = true;
+    QTimer::singleShot(0, this, [self = QPointer<PosScreen>(this)] {
+        if (self) self->grid_->searchField()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void PosScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    branch_->setFixedWidth(qMax(180, int(width() * 0.3)));
+    date_->setFixedWidth(qMax(150, int(width() * 0.2)));
+}
+
+void PosScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,340 @@
+#include "pages/pos/pos_selectors.h"
+#include "helpers/pos_screen_state.h"
+#include "locale/my_localizations.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/confirm_dialog.h"
+#include "ui/input_filters.h"
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QString customerText(const Json &c) { return jsonText(c, "name") + " (" + jsonText(c, "mobile") + ")"; }
+
+QLabel *fieldError(QWidget *parent, const char *name) {
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme().error.name()));
+    l->hide();
+    return l;
+}
+
+QPushButton *dialogButton(QWidget *parent, const char *name, const QString &text, const QColor &color) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                    " padding: 6px 18px; font-weight: 600; } QPushButton:disabled { background: #B8BEC8; }")
+                         .arg(color.name()));
+    return b;
+}
+}  // namespace
+
+// ---- branch
+
+BranchSelector::BranchSelector(PosScreenState *state, QWidget *parent) : QWidget(parent), state_(state) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("map_pin"), 20, Qt::white, devicePixelRatioF()));
+    row->addWidget(icon);
+    box_ = new QComboBox(this);
+    box_->setObjectName(QStringLiteral("branchChoice"));
+    box_->setMinimumHeight(36);
+    box_->setCursor(Qt::PointingHandCursor);
+    box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box_->setStyleSheet(QStringLiteral(
+        "QComboBox#branchChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
+        " border-radius: 18px; padding: 4px 14px; font-weight: 600; }"
+        "QComboBox#branchChoice::drop-down { border: none; width: 22px; }"
+        "QComboBox#branchChoice QAbstractItemView { background: white; color: #2B333D; selection-background-color: #EEF1F5;"
+        " selection-color: #2B333D; }"));
+    row->addWidget(box_, 1);
+    connect(box_, &QComboBox::activated, this, [this](int index) { state_->onBranchSelected(box_->itemData(index).toInt()); });
+}
+
+void BranchSelector::render() {
+    const QSignalBlocker block(box_);
+    const Json &branches = state_->branches();
+    bool same = box_->count() == int(branches.size());
+    for (int i = 0; same && i < box_->count(); ++i)
+        same = box_->itemData(i).toInt() == int(jsonInt(branches[size_t(i)], "id").value_or(0));
+    if (!same) {
+        box_->clear();
+        for (const Json &b : branches) box_->addItem(jsonText(b, "name"), int(jsonInt(b, "id").value_or(0)));
+    }
+    box_->setPlaceholderText(PosScreenState::branchPlaceholder());
+    box_->setCurrentIndex(state_->locationId() ? box_->findData(*state_->locationId()) : -1);
+}
+
+// ---- customer
+
+CustomerSelector::CustomerSelector(PosScreenState *state, QWidget *parent) : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("customerSelector"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#customerSelector { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("person"), 20, theme().primary, devicePixelRatioF()));
+    head->addWidget(icon);
+    title_ = new QLabel(this);
+    title_->setStyleSheet(QStringLiteral("font-weight: 600; color: #2B333D; border: none;"));
+    head->addWidget(title_, 1);
+    add_ = new QToolButton(this);
+    add_->setObjectName(QStringLiteral("addCustomerButton"));
+    add_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), theme().primary));
+    add_->setIconSize(QSize(22, 22));
+    add_->setCursor(Qt::PointingHandCursor);
+    add_->setAutoRaise(true);
+    head->addWidget(add_);
+    column->addLayout(head);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("customerSearch"));
+    search_->setMinimumHeight(40);
+    search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
+    search_->setStyleSheet(QStringLiteral("QLineEdit#customerSearch { border: 1px solid #DCE1E8; border-radius: 10px;"
+                                          " padding: 2px 8px; background: #F7F8FA; }"
+                                          "QLineEdit#customerSearch:focus { border: 1.5px solid %1; background: white; }")
+                               .arg(theme().primary.name()));
+    column->addWidget(search_);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("customerSuggestions"));
+    list_->setWindowFlags(Qt::ToolTip);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #DCE1E8; border-radius: 6px; }"
+                                        "QListWidget::item { padding: 6px; } QListWidget::item:selected { background: #EEF1F5;"
+                                        " color: #2B333D; }"));
+    list_->hide();
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textEdited, this, &CustomerSelector::showSuggestions);
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (list_->isVisible()) pick(qMax(0, list_->currentRow()));
+    });
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(list_->row(item)); });
+    connect(add_, &QToolButton::clicked, this, &CustomerSelector::openAddDialog);
+    retranslate();
+}
+
+void CustomerSelector::retranslate() {
+    title_->setText(translate(QStringLiteral("select_customer")));
+    add_->setToolTip(translate(QStringLiteral("create_contact")));
+}
+
+bool CustomerSelector::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == search_) {
+        if (event->type() == QEvent::KeyPress && list_->isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                const int step = key->key() == Qt::Key_Down ? 1 : -1;
+                list_->setCurrentRow(qBound(0, list_->currentRow() + step, list_->count() - 1));
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                list_->hide();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            QTimer::singleShot(150, list_, [l = QPointer<QListWidget>(list_), s = QPointer<QLineEdit>(search_)] {
+                if (l && s && !s->hasFocus()) l->hide();
+            });
+        } else if (event->type() == QEvent::MouseButtonPress && search_->isEnabled()) {
+            showSuggestions();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomerSelector::showSuggestions() {
+    shown_ = state_->searchCustomers(search_->text());
+    list_->clear();
+    const int limit = 50;  // a long customer file: the first matches, refined by typing
+    for (size_t i = 0; i < shown_.size() && int(i) < limit; ++i)
+        list_->addItem(jsonText(shown_[i], "name") + QStringLiteral("\n") + jsonText(shown_[i], "mobile"));
+    if (list_->count() == 0) {
+        list_->hide();
+        return;
+    }
+    list_->setCurrentRow(0);
+    const QPoint below = search_->mapToGlobal(QPoint(0, search_->height() + 2));
+    list_->setGeometry(below.x(), below.y(), search_->width(), qMin(280, list_->count() * 46 + 6));
+    list_->show();
+}
+
+void CustomerSelector::pick(int row) {
+    if (row < 0 || row >= int(shown_.size())) return;
+    const Json entry = shown_[size_t(row)];
+    list_->hide();
+    lastCustomer_ = entry;
+    state_->onCustomerSelected(entry);
+    search_->setText(customerText(entry));
+}
+
+void CustomerSelector::openAddDialog() {
+    auto *dialog = new AddCustomerDialog(state_, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        lastCustomer_ = dialog->added();
+        search_->setText(customerText(dialog->added()));
+    });
+    dialog->open();
+}
+
+void CustomerSelector::render() {
+    const bool enabled = state_->isLocationSelected();
+    search_->setEnabled(enabled);
+    add_->setEnabled(enabled);
+    const Json &chosen = state_->selectedCustomer();
+    search_->setPlaceholderText(customerText(chosen));
+    if (chosen != lastCustomer_) {
+        // Chosen elsewhere (the reset after a sale): shown as a hint only.
+        lastCustomer_ = chosen;
+        search_->clear();
+    }
+}
+
+// ---- add customer
+
+AddCustomerDialog::AddCustomerDialog(PosScreenState *state, QWidget *parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("addCustomerDialog"));
+    setWindowTitle(translate(QStringLiteral("create_contact")));
+    setModal(true);
+    setMinimumWidth(380);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(6);
+    auto *title = new QLabel(translate(QStringLiteral("create_contact")), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #2B333D;"));
+    column->addWidget(title);
+    column->addSpacing(8);
+    auto field = [&](QLineEdit *&edit, const char *name, const QString &key) {
+        edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(translate(key));
+        edit->setMinimumHeight(40);
+        column->addWidget(edit);
+    };
+    field(name_, "firstNameField", QStringLiteral("first_name"));
+    nameError_ = fieldError(this, "firstNameError");
+    column->addWidget(nameError_);
+    field(phone_, "phoneField", QStringLiteral("phone"));
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phoneError_ = fieldError(this, "phoneError");
+    column->addWidget(phoneError_);
+    formError_ = fieldError(this, "addCustomerError");
+    formError_->setWordWrap(true);
+    column->addWidget(formError_);
+    column->addSpacing(10);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = dialogButton(this, "cancelButton", translate(QStringLiteral("cancel")), QColor(0x8A, 0x94, 0xA6));
+    add_ = dialogButton(this, "addToContactButton", translate(QStringLiteral("add_to_contact")), theme().primary);
+    add_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(add_);
+    column->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+    connect(name_, &QLineEdit::returnPressed, phone_, qOverload<>(&QWidget::setFocus));
+    connect(phone_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    name_->setFocus();
+}
+
+QCoro::Task<> AddCustomerDialog::submit() {
+    if (busy_) co_return;
+    const QString name = name_->text().trimmed(), phone = phone_->text().trimmed();
+    nameError_->setText(translate(QStringLiteral("please_enter_first_name")));
+    nameError_->setVisible(name.isEmpty());
+    phoneError_->setText(translate(QStringLiteral("please_enter_contact_number")));
+    phoneError_->setVisible(phone.isEmpty());
+    formError_->hide();
+    if (name.isEmpty() || phone.isEmpty()) co_return;
+    busy_ = true;
+    add_->setEnabled(false);
+    QPointer<AddCustomerDialog> self(this);
+    const PosScreenState::AddCustomerResult result = co_await state_->addCustomer(name, phone);
+    if (!self) co_return;
+    busy_ = false;
+    add_->setEnabled(true);
+    if (!result.ok) {
+        formError_->setText(result.errorIsKey ? translate(result.error) : result.error);
+        formError_->show();
+        co_return;
+    }
+    added_ = result.entry;
+    accept();
+}
+
+// ---- date
+
+DateTimeSelector::DateTimeSelector(PosScreenState *state, QWidget *parent) : QWidget(parent), state_(state) {
+    const QDateTime now = QDateTime::currentDateTime();
+    start_ = now.addDays(-1780);
+    end_ = now.addDays(1780);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    button_ = new QPushButton(this);
+    button_->setObjectName(QStringLiteral("dateButton"));
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setIcon(AppIcons::icon(QStringLiteral("calendar"), Qt::white));
+    button_->setMinimumHeight(36);
+    button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: rgba(255,255,255,36); color: white;"
+                                          " border: 1px solid rgba(255,255,255,70); border-radius: 18px; padding: 4px 14px;"
+                                          " font-weight: 600; }"));
+    row->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, &DateTimeSelector::pick);
+    render();
+}
+
+void DateTimeSelector::render() {
+    button_->setText(state_->transactionDate().toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
+}
+
+void DateTimeSelector::pick() {
+    auto *dialog = new QDialog(window());
+    dialog->setObjectName(QStringLiteral("dateTimePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    auto *column = new QVBoxLayout(dialog);
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("datePicker"));
+    calendar->setDateRange(start_.date(), end_.date());
+    calendar->setSelectedDate(state_->transactionDate().date());
+    column->addWidget(calendar);
+    auto *time = new QTimeEdit(dialog);
+    time->setObjectName(QStringLiteral("timePicker"));
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setTime(QTime(state_->transactionDate().time().hour(), state_->transactionDate().time().minute()));
+    column->addWidget(time);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = dialogButton(dialog, "confirmNo", translate(QStringLiteral("cancel")), QColor(0x8A, 0x94, 0xA6));
+    auto *ok = dialogButton(dialog, "confirmYes", translate(QStringLiteral("ok")), theme().primary);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(dialog, &QDialog::accepted, this, [this, calendar, time] {
+        const QTime t(time->time().hour(), time->time().minute());
+        state_->onDateTimeChanged(QDateTime(calendar->selectedDate(), t));
+    });
+    dialog->open();
+}

@@ -1,0 +1,112 @@
+#pragma once
+#include "json.h"
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDialog>
+#include <QWidget>
+
+class PosScreenState;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+// The branch choice of the POS app bar: the active branches with the
+// placeholder "Select Branch" first (id 0). Choosing an entry reports it to
+// the holder, which empties the cart for the new branch.
+class BranchSelector : public QWidget {
+    Q_OBJECT
+public:
+    BranchSelector(PosScreenState *state, QWidget *parent = nullptr);
+    QComboBox *choice() const { return box_; }
+    void render();
+
+private:
+    PosScreenState *state_;
+    QComboBox *box_;
+};
+
+// The customer choice above the cart: the chosen customer, a search field
+// whose suggestions (name or mobile, case ignored) drop down while typing
+// (arrow keys and Enter pick one), and the add-customer button.
+class CustomerSelector : public QWidget {
+    Q_OBJECT
+public:
+    CustomerSelector(PosScreenState *state, QWidget *parent = nullptr);
+    QLineEdit *searchField() const { return search_; }
+    QListWidget *suggestions() const { return list_; }
+    QToolButton *addButton() const { return add_; }
+    void render();
+    void retranslate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showSuggestions();
+    void pick(int row);
+    void openAddDialog();
+
+    PosScreenState *state_;
+    QLabel *title_;
+    QLineEdit *search_;
+    QListWidget *list_;
+    QToolButton *add_;
+    Json shown_ = Json::array();
+    Json lastCustomer_;
+};
+
+// "create_contact": first name and phone. "add_to_contact" creates the
+// customer on the server (the holder's addCustomer) and closes with it; the
+// dialog stays open with the reason when that fails or the machine is
+// offline. Fields are checked when the button is pressed.
+class AddCustomerDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddCustomerDialog(PosScreenState *state, QWidget *parent = nullptr);
+    QLineEdit *nameField() const { return name_; }
+    QLineEdit *phoneField() const { return phone_; }
+    QPushButton *addButton() const { return add_; }
+    QPushButton *cancelButton() const { return cancel_; }
+    QLabel *nameError() const { return nameError_; }
+    QLabel *phoneError() const { return phoneError_; }
+    QLabel *formError() const { return formError_; }
+    const Json &added() const { return added_; }
+
+private:
+    QCoro::Task<> submit();
+
+    PosScreenState *state_;
+    QLineEdit *name_;
+    QLineEdit *phone_;
+    QLabel *nameError_;
+    QLabel *phoneError_;
+    QLabel *formError_;
+    QPushButton *add_;
+    QPushButton *cancel_;
+    Json added_;
+    bool busy_ = false;
+};
+
+// The sale date of the POS app bar: "yyyy-MM-dd  HH:mm" on a card; a click
+// opens the date and time picker (1780 days either side of the moment the
+// screen opened). A dismissed picker changes nothing.
+class DateTimeSelector : public QWidget {
+    Q_OBJECT
+public:
+    DateTimeSelector(PosScreenState *state, QWidget *parent = nullptr);
+    QPushButton *button() const { return button_; }
+    void render();
+    // The range offered by the picker.
+    QDate firstDate() const { return start_.date(); }
+    QDate lastDate() const { return end_.date(); }
+
+private:
+    void pick();
+
+    PosScreenState *state_;
+    QPushButton *button_;
+    QDateTime start_, end_;
+};

@@ -1,0 +1,196 @@
+#include "pages/pos/product_grid.h"
+#include "helpers/debouncer.h"
+#include "helpers/other_helpers.h"
+#include "helpers/pos_product_grid.h"
+#include "locale/my_localizations.h"
+#include "pages/products/product_views.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/confirm_dialog.h"
+#include "ui/paged_list_view.h"
+#include "ui/size_config.h"
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+constexpr int kColumns = 3;
+}  // namespace
+
+ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
+    : QWidget(parent), state_(state), debouncer_(new Debouncer(ProductGridState::searchDelayMs, this)) {
+    setObjectName(QStringLiteral("productGrid"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#productGrid { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 6);
+    column->setSpacing(10);
+
+    priceGroup_ = new QComboBox(this);
+    priceGroup_->setObjectName(QStringLiteral("priceGroupChoice"));
+    priceGroup_->setMinimumHeight(38);
+    priceGroup_->setFocusPolicy(Qt::ClickFocus);
+    priceGroup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(priceGroup_);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("posProductSearch"));
+    search_->setMinimumHeight(44);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
+    search_->addAction(AppIcons::icon(QStringLiteral("barcode"), theme().hint), QLineEdit::TrailingPosition);
+    search_->setStyleSheet(QStringLiteral("QLineEdit#posProductSearch { border-radius: 12px; padding: 4px 10px; font-size: 15px;"
+                                          " border: 1px solid #DCE1E8; background: #F4F6F9; }"
+                                          "QLineEdit#posProductSearch:focus { border: 1.5px solid %1; background: white; }")
+                               .arg(theme().primary.name()));
+    column->addWidget(search_);
+
+    auto *holder = new QWidget(this);
+    body_ = new QStackedLayout(holder);
+    emptyView_ = new QWidget(holder);
+    auto *emptyColumn = new QVBoxLayout(emptyView_);
+    emptyColumn->addStretch(1);
+    emptyIcon_ = new QLabel(emptyView_);
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
+    emptyText_ = new QLabel(emptyView_);
+    emptyText_->setObjectName(QStringLiteral("noProductsText"));
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #4A5566; border: none;"));
+    emptyColumn->addWidget(emptyIcon_);
+    emptyColumn->addWidget(emptyText_);
+    emptyColumn->addStretch(2);
+    body_->addWidget(emptyView_);
+    list_ = new PagedListView(
+        state_->products(),
+        [this](const Json &row, int, int role) -> QVariant {
+            switch (role) {
+            case ProductRoles::Name: return jsonText(row, "display_name");
+            case ProductRoles::PriceText:
+                return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0));
+            case ProductRoles::StockText:
+                if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
+                return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
+            case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
+            case ProductRoles::Added: return false;
+            default: return {};
+            }
+        },
+        holder);
+    list_->setObjectName(QStringLiteral("posProductList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setViewMode(QListView::IconMode);
+    list_->setFlow(QListView::LeftToRight);
+    list_->setWrapping(true);
+    list_->setMovement(QListView::Static);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->setStyleSheet(QStringLiteral("QListView#posProductList { background: transparent; border: none; }"));
+    list_->viewport()->setAutoFillBackground(false);
+    delegate_ = new ProductItemDelegate(list_);
+    delegate_->setGrid(true);
+    list_->setItemDelegate(delegate_);
+    body_->addWidget(list_);
+    column->addWidget(holder, 1);
+    // Three tiles a row whatever the width left by the scroll bar.
+    list_->viewport()->installEventFilter(this);
+
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        state_->setSearchText(text);
+        debouncer_->call([this] { state_->search(); });
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !state_->searchText().isEmpty()) {  // the clear button
+            state_->setSearchText(text);
+            debouncer_->call([this] { state_->search(); });
+        }
+    });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        debouncer_->cancel();
+        state_->setSearchText(search_->text());
+        if (state_->submit()) search_->clear();
+    });
+    connect(list_, &PagedListView::rowActivated, this, [this](int row) {
+        state_->tap(row);
+        search_->setFocus(Qt::OtherFocusReason);  // the next code or name goes to the search field
+    });
+    connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(index); });
+    connect(state_, &ProductGridState::stateChanged, this, &ProductGrid::render);
+    connect(state_->products(), &PagedLoader::cleared, this, &ProductGrid::render);
+    connect(state_->products(), &PagedLoader::appended, this, &ProductGrid::render);
+    state_->ask = [this] { return askReset(); };
+    retranslate();
+}
+
+ProductGrid::~ProductGrid() { debouncer_->cancel(); }
+
+void ProductGrid::retranslate() {
+    search_->setPlaceholderText(translate(QStringLiteral("search_products")));
+    emptyText_->setText(translate(QStringLiteral("no_products_found")));
+    {
+        const QSignalBlocker block(priceGroup_);
+        priceGroup_->clear();
+    }
+    render();
+}
+
+void ProductGrid::render() {
+    const bool located = state_->isLocationSelected();
+    search_->setEnabled(located);
+    if (search_->text() != state_->searchText() && !search_->hasFocus()) search_->setText(state_->searchText());
+    if (state_->searchText().isEmpty() && !search_->text().isEmpty() && !debouncer_->isPending()) search_->clear();
+    priceGroup_->setVisible(state_->showsPriceGroupChoice());
+    {
+        const QSignalBlocker block(priceGroup_);
+        const auto &items = state_->priceGroupItems();
+        if (priceGroup_->count() != items.size()) {
+            priceGroup_->clear();
+            for (const auto &e : items) priceGroup_->addItem(translate(e.label), e.value);
+        }
+        priceGroup_->setCurrentIndex(priceGroup_->findData(state_->usePriceGroup()));
+    }
+    // With no branch the grid is empty and says nothing; a branch without
+    // products (also while its first page is read) shows the hourglass.
+    const bool none = state_->rows().empty();
+    body_->setCurrentWidget(located && none ? emptyView_ : static_cast<QWidget *>(list_));
+    list_->pagedModel()->refreshAll();
+}
+
+QCoro::Task<> ProductGrid::pickPriceGroup(int index) {
+    if (index < 0) co_return;
+    const bool value = priceGroup_->itemData(index).toBool();
+    co_await state_->choosePriceGroup(value);
+}
+
+QCoro::Task<std::optional<bool>> ProductGrid::askReset() {
+    const QString title = translate(QStringLiteral("change_selling_price_group"));
+    const QString body = translate(QStringLiteral("all_items_in_cart_will_be_remove"));
+    const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
+    const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+    co_return answer;
+}
+
+void ProductGrid::layoutTiles() {
+    const int cell = qMax(120, (list_->viewport()->width() - 1) / kColumns);
+    const int imageH = int(MySize::size120);
+    const QSize tile(cell, qMax(int(cell / 1.3), imageH + 96));
+    delegate_->setTileSize(tile);
+    if (list_->gridSize() != tile) list_->setGridSize(tile);
+}
+
+bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) layoutTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductGrid::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &ProductGrid::layoutTiles);
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QCoroTask>
+#include <QWidget>
+
+class Debouncer;
+class PagedListView;
+class ProductGridState;
+class ProductItemDelegate;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+// The product card of the POS screen: the price-group choice (when the
+// branch has a group), the search field (typing searches one second after
+// the last key, Enter at once; a scanned code followed by Enter adds its
+// product), and the in-stock products of the branch as tiles, three a row,
+// ten read at a time as the grid scrolls. A click on a tile (or Enter on
+// the current tile) adds it to the cart.
+class ProductGrid : public QWidget {
+    Q_OBJECT
+public:
+    ProductGrid(ProductGridState *state, QWidget *parent = nullptr);
+    ~ProductGrid() override;
+
+    QLineEdit *searchField() const { return search_; }
+    QComboBox *priceGroupChoice() const { return priceGroup_; }
+    PagedListView *productView() const { return list_; }
+    QLabel *emptyText() const { return emptyText_; }
+    Debouncer *debouncer() const { return debouncer_; }
+
+    void render();
+    void retranslate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutTiles();
+    QCoro::Task<> pickPriceGroup(int index);
+    QCoro::Task<std::optional<bool>> askReset();
+
+    ProductGridState *state_;
+    QComboBox *priceGroup_;
+    QLineEdit *search_;
+    QStackedLayout *body_;
+    QWidget *emptyView_;
+    QLabel *emptyIcon_;
+    QLabel *emptyText_;
+    PagedListView *list_;
+    ProductItemDelegate *delegate_;
+    Debouncer *debouncer_;
+};
