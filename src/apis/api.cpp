@@ -29,6 +29,19 @@ HeaderList Api::forOrigin(const QUrl &url, HeaderList headers) {
     return headers;
 }
 
+QUrl Api::pageAddress(const QString &next, const QUrl &current) {
+    QUrl url = current.resolved(QUrl(next));
+    if (isConfiguredOrigin(url)) return url;
+    const QUrl base(Config::baseUrl);
+    url.setScheme(base.scheme());
+    url.setUserInfo({});
+    url.setHost(base.host());
+    url.setPort(base.port());
+    qWarning().noquote() << "A page link names another server; fetching" << url.path()
+                         << "from the configured server";
+    return url;
+}
+
 QString Api::storedToken() {
     auto token = System().getToken();
     return token.value_or(QString());

@@ -32,6 +32,11 @@ public:
     // server's scheme, host and port: the token never leaves for another host.
     static HeaderList forOrigin(const QUrl &url, HeaderList headers);
     static bool isConfiguredOrigin(const QUrl &url);
+    // Where a paged list's "next" link is fetched: a relative link is resolved
+    // against the current page; a link that names another server than the
+    // configured one keeps its path and query but is sent to the configured
+    // scheme, host and port, so the token never leaves for another address.
+    static QUrl pageAddress(const QString &next, const QUrl &current);
 
     // The stored token (empty when none is stored).
     static QString storedToken();

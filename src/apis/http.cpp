@@ -6,11 +6,46 @@
 #include <QThreadStorage>
 #include <QTimer>
 #include <QCoroNetworkReply>
+#include <QIODevice>
 #include <QPointer>
 #include <atomic>
 
 namespace {
 std::atomic<int> g_timeoutMs{30000};
+
+// The body of a request that must reach the server at most once. Qt's HTTP/1
+// channel sends the current request again (up to three times) when the
+// connection closes before the reply has arrived, also for POST, PUT and
+// DELETE, and there is no request attribute to stop it; before each new send
+// it rewinds the upload device and gives up with ContentReSendError when that
+// fails. This device cannot be rewound, so a request goes out once and a lost
+// reply stays a failure the caller can reason about.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(const QByteArray &body, QObject *parent) : QIODevice(parent), body_(body) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return body_.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos >= this->pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 n = qMin(maxSize, qint64(body_.size()) - pos());
+        if (n <= 0) return n == 0 ? 0 : -1;
+        memcpy(data, body_.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray body_;
+};
+
+bool isSafeMethod(const QByteArray &method) {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
 
 QByteArray charsetOf(const QByteArray &contentType) {
     for (const QByteArray &part : contentType.split(';')) {
@@ -32,6 +67,7 @@ HttpFailure::Kind classify(QNetworkReply::NetworkError e) {
     case E::OperationCanceledError: return HttpFailure::Kind::Cancelled;
     case E::ConnectionRefusedError:
     case E::RemoteHostClosedError:
+    case E::ContentReSendError:  // the connection closed after the request went out
     case E::HostNotFoundError:
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
@@ -82,13 +118,25 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     r.setTransferTimeout(0);  // our own timer below tells connect, send and receive apart
 
-    QNetworkAccessManager &nam = manager();
+    // A request that changes something on the server goes out on a new
+    // connection of its own (a kept-alive connection the server has closed in
+    // the meantime would otherwise fail it) with a body that cannot be sent a
+    // second time: one send is one request on the wire.
+    std::unique_ptr<QNetworkAccessManager> ownManager;
+    if (!isSafeMethod(request.method)) ownManager = std::make_unique<QNetworkAccessManager>();
+    QNetworkAccessManager &nam = ownManager ? *ownManager : manager();
     QNetworkReply *raw = nullptr;
-    if (request.method == "GET") raw = nam.get(r);
-    else if (request.method == "POST") raw = nam.post(r, request.body);
-    else if (request.method == "PUT") raw = nam.put(r, request.body);
-    else if (request.method == "DELETE" && request.body.isEmpty()) raw = nam.deleteResource(r);
-    else raw = nam.sendCustomRequest(r, request.method, request.body);
+    if (request.method == "GET") {
+        raw = nam.get(r);
+    } else if (ownManager) {
+        auto *body = new OneShotBody(request.body, nullptr);
+        if (request.method == "POST") raw = nam.post(r, body);
+        else if (request.method == "PUT") raw = nam.put(r, body);
+        else raw = nam.sendCustomRequest(r, request.method, body);  // DELETE: an empty body that cannot be resent
+        body->setParent(raw);
+    } else {
+        raw = nam.sendCustomRequest(r, request.method, request.body);
+    }
     std::unique_ptr<QNetworkReply> reply(raw);
 
     struct Progress { bool sent = false; bool headers = false; bool bytes = false; bool timedOut = false; };
@@ -135,7 +183,9 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     }
     HttpFailure f;
     f.kind = raw->error() == QNetworkReply::NoError ? HttpFailure::Kind::Unknown : classify(raw->error());
-    f.message = raw->errorString();
+    f.message = raw->error() == QNetworkReply::ContentReSendError
+                    ? QStringLiteral("the connection closed after the request was sent; it is not sent again")
+                    : raw->errorString();
     result.failure = f;
     co_return result;
 }

@@ -1,62 +1,82 @@
 #include "sell_api.h"
+#include <QDate>
 #include <QDebug>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 Json exception(const QString &why) { return Json{{"error", ss("Exception occurred: " + why)}}; }
 
-// Card data that payment lines may carry, and the receipt address (anyone
-// holding it can read the receipt), never reach the log.
-void mask(Json &j) {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if ((it.key() == "card_number" || it.key() == "card_security" || it.key() == "invoice_url") &&
-                !it->is_null())
-                *it = "***";
-            else
-                mask(*it);
-        }
-    } else if (j.is_array()) {
-        for (Json &e : j) mask(e);
-    }
+QString saleRef(qint64 localId) { return localId > 0 ? QStringLiteral("sale %1").arg(localId) : QStringLiteral("sale"); }
+
+// The server's own error text of a failing reply ("message", else a text
+// "error"), never the body as such.
+QString serverMessage(const HttpReply &reply) {
+    const auto body = reply.json();
+    if (!body || !body->is_object()) return {};
+    for (const char *key : {"message", "error"})
+        if (jsonMember(*body, key).is_string()) return SellApi::scrub(jsonText(*body, key)).left(300);
+    return {};
 }
 
 QString transportError(const HttpResult &r) {
     if (r.failure && !r.failure->message.isEmpty()) return r.failure->message;
     return QStringLiteral("no reply from the server");
 }
+
 // The error map of a request that got no reply or a status other than 200,
-// logged as "<failed>: Status N, Body: ..." or "Error in SellApi.<op>: ...";
-// nullopt when the reply can be read.
-std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *failed) {
+// logged as "<failed>: Status N, sale L: message" or "Error in SellApi.<op>:
+// sale L: why"; nullopt when the reply can be read.
+std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *failed, qint64 localId) {
     if (!r.reply) {
         const QString why = transportError(r);
-        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: ").arg(QLatin1String(op)) + why;
+        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2: %3").arg(QLatin1String(op), saleRef(localId), why);
         return exception(why);
     }
     if (r.reply->status == 200) return std::nullopt;
-    qWarning().noquote() << QStringLiteral("%1: Status %2, Body: %3")
+    const QString message = serverMessage(*r.reply);
+    qWarning().noquote() << QStringLiteral("%1: Status %2, %3%4")
                                 .arg(QLatin1String(failed))
                                 .arg(r.reply->status)
-                                .arg(SellApi::forLog(r.reply->body));
+                                .arg(saleRef(localId), message.isEmpty() ? QString() : ": " + message);
     return Json{{"error", failed}, {"status", r.reply->status}};
 }
 
 // The error map of a readable reply whose body does not have the expected form.
-Json unexpected(const char *op, const QString &why) {
-    qWarning().noquote() << QStringLiteral("Error in SellApi.%1: ").arg(QLatin1String(op)) + why;
+Json unexpected(const char *op, qint64 localId, const QString &why) {
+    qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2: %3").arg(QLatin1String(op), saleRef(localId), why);
     return exception(why);
 }
-}  // namespace
 
-QString SellApi::forLog(const Json &value) {
-    Json copy = value;
-    mask(copy);
-    return qs(copy.dump(-1, ' ', false, Json::error_handler_t::replace));
+// (variation, quantity) pairs, sorted, to compare a sale's lines.
+QList<QPair<qint64, qint64>> lineKeys(const Json &lines) {
+    QList<QPair<qint64, qint64>> out;
+    if (!lines.is_array()) return out;
+    for (const Json &l : lines)
+        out << qMakePair(jsonInt(l, "variation_id").value_or(0), qRound64(jsonNumber(l, "quantity") * 10000));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-QString SellApi::forLog(const QByteArray &body) {
-    if (auto j = parseJson(body)) return forLog(*j);
-    return QString::fromUtf8(body);
+// The amounts of the payment lines that are not change returns, in cents, sorted.
+QList<qint64> paymentKeys(const Json &payments) {
+    QList<qint64> out;
+    if (!payments.is_array()) return out;
+    for (const Json &p : payments)
+        if (jsonNumber(p, "is_return") != 1) out << qRound64(jsonNumber(p, "amount") * 100);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+constexpr int kLookupPages = 200;
+}  // namespace
+
+QString SellApi::scrub(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("\\d(?:[ -]?\\d){12,18}"));
+    QString out = text;
+    out.replace(digits, QStringLiteral("***"));
+    return out;
 }
 
 QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QString &pathRef,
@@ -70,21 +90,21 @@ QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QSt
     co_return r;
 }
 
-QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef) {
+QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef, qint64 localId) {
     const QByteArray body = bodyRef;
     const QByteArray method = "POST";
     const QString path = QStringLiteral("/sell");
     HttpResult r = co_await sendText(method, path, body);
-    if (auto failure = failureOf(r, "create", "Failed to create sell")) co_return *failure;
+    if (auto failure = failureOf(r, "create", "Failed to create sell", localId)) co_return *failure;
     const auto decoded = r.reply->json();
-    if (!decoded) co_return unexpected("create", QStringLiteral("the reply is not JSON"));
-    qDebug().noquote() << "API response: " + forLog(*decoded);
+    if (!decoded) co_return unexpected("create", localId, QStringLiteral("the reply is not JSON"));
     if (!decoded->is_array() || decoded->empty()) {
-        qWarning().noquote() << "Invalid API response format: " + forLog(*decoded);
+        qWarning().noquote() << "Invalid API response format: " + saleRef(localId);
         co_return Json{{"error", "Invalid API response format"}};
     }
     const Json &first = (*decoded)[0];
-    if (!first.is_object()) co_return unexpected("create", QStringLiteral("the first sale of the reply is not a map"));
+    if (!first.is_object())
+        co_return unexpected("create", localId, QStringLiteral("the first sale of the reply is not a map"));
     if (first.contains("payment_lines"))
         co_return Json{{"transaction_id", jsonMember(first, "id")},
                        {"payment_lines", first["payment_lines"]},
@@ -96,15 +116,15 @@ QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef) {
                    {"message", "No payment lines or quotation found"}};
 }
 
-QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef) {
+QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef, qint64 localId) {
     const QByteArray body = bodyRef;
     const QByteArray method = "PUT";
     const QString path = QStringLiteral("/sell/%1").arg(serverId);
     HttpResult r = co_await sendText(method, path, body);
-    if (auto failure = failureOf(r, "update", "Failed to update sell")) co_return *failure;
+    if (auto failure = failureOf(r, "update", "Failed to update sell", localId)) co_return *failure;
     const auto decoded = r.reply->json();
-    if (!decoded) co_return unexpected("update", QStringLiteral("the reply is not JSON"));
-    if (!decoded->is_object()) co_return unexpected("update", QStringLiteral("the reply is not a map"));
+    if (!decoded) co_return unexpected("update", localId, QStringLiteral("the reply is not JSON"));
+    if (!decoded->is_object()) co_return unexpected("update", localId, QStringLiteral("the reply is not a map"));
     Json out = Json::object();
     // Without the member the server said nothing about the payments, so the
     // local lines stay; an empty list does empty them.
@@ -115,15 +135,95 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef) {
     co_return out;
 }
 
-QCoro::Task<Json> SellApi::remove(qint64 serverId) {
+QCoro::Task<Json> SellApi::remove(qint64 serverId, qint64 localId) {
     const QByteArray method = "DELETE";
     const QString path = QStringLiteral("/sell/%1").arg(serverId);
     const QByteArray noBody;
     HttpResult r = co_await sendText(method, path, noBody);
-    if (auto failure = failureOf(r, "delete", "Failed to delete sell")) co_return *failure;
+    // Not found: the sale is gone already (say an earlier delete whose reply was lost).
+    if (r.reply && r.reply->status == 404) {
+        qInfo().noquote() << QStringLiteral("Sale %1 is not on the server (404): taken as deleted").arg(serverId);
+        co_return Json{{"message", "Sell deleted successfully"}};
+    }
+    if (auto failure = failureOf(r, "delete", "Failed to delete sell", localId)) co_return *failure;
     const auto decoded = r.reply->json();
-    if (!decoded) co_return unexpected("delete", QStringLiteral("the reply is not JSON"));
-    if (!decoded->is_object() && !decoded->is_null()) co_return unexpected("delete", QStringLiteral("the reply is not a map"));
+    if (!decoded) co_return unexpected("delete", localId, QStringLiteral("the reply is not JSON"));
+    if (!decoded->is_object() && !decoded->is_null())
+        co_return unexpected("delete", localId, QStringLiteral("the reply is not a map"));
     if (decoded->is_null()) co_return Json{{"message", "Sell deleted successfully"}};
     co_return *decoded;
+}
+
+QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &claimedRef, qint64 localId) {
+    const Json sell = sentRef;
+    const auto localLines = lineKeys(jsonMember(sell, "products"));
+    const auto localPayments = paymentKeys(jsonMember(sell, "payments"));
+    const QList<qint64> claimed = claimedRef;
+    SellLookup out;
+    const QString invoice = jsonText(sell, "invoice_no");
+    const auto location = jsonInt(sell, "location_id");
+    const auto contact = jsonInt(sell, "contact_id");
+    const QDate day = QDate::fromString(jsonText(sell, "transaction_date").left(10), QStringLiteral("yyyy-MM-dd"));
+    if (invoice.isEmpty() || !location || !day.isValid()) {
+        out.error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
+        co_return out;
+    }
+    // The day before to the day after: the server may keep the date in
+    // another time zone.
+    QUrlQuery query;
+    query.addQueryItem("order_by_date", "desc");
+    query.addQueryItem("location_id", QString::number(*location));
+    query.addQueryItem("start_date", day.addDays(-1).toString(Qt::ISODate));
+    query.addQueryItem("end_date", day.addDays(1).toString(Qt::ISODate));
+    QUrl url(endpoint("/sell"));
+    url.setQuery(query);
+
+    qint64 best = 0;
+    for (int page = 0;; ++page) {
+        if (page == kLookupPages) {
+            out.error = QStringLiteral("the sales list has more than %1 pages").arg(kLookupPages);
+            co_return out;
+        }
+        HttpResult r = co_await getAuthorized(url);
+        if (!r.reply) {
+            out.error = transportError(r);
+            break;
+        }
+        if (!r.reply->ok()) {
+            out.error = QStringLiteral("the sales list answered status %1").arg(r.reply->status);
+            break;
+        }
+        const auto body = r.reply->json();
+        if (!body || !body->is_object() || !jsonMember(*body, "data").is_array()) {
+            out.error = QStringLiteral("the sales list reply is not a page of sales");
+            break;
+        }
+        for (const Json &record : (*body)["data"]) {
+            const auto id = jsonInt(record, "id");
+            if (!id || *id <= 0 || claimed.contains(*id)) continue;
+            if (jsonText(record, "invoice_no") != invoice) continue;
+            const auto recordLocation = jsonInt(record, "location_id");
+            if (recordLocation && recordLocation != location) continue;
+            const auto recordContact = jsonInt(record, "contact_id");
+            if (recordContact && contact && recordContact != contact) continue;
+            if (jsonMember(record, "sell_lines").is_array() && lineKeys(record["sell_lines"]) != localLines) continue;
+            if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != localPayments)
+                continue;
+            if (!best || *id < best) best = *id;
+        }
+        const Json next = jsonMember(jsonMember(*body, "links"), "next");
+        if (!next.is_string() || next.get<std::string>().empty()) {
+            out.result = best ? SellLookup::Result::Found : SellLookup::Result::NotFound;
+            out.serverId = best;
+            co_return out;
+        }
+        url = pageAddress(qs(next.get<std::string>()), url);
+    }
+    if (best) {  // a later page failed, but the sale was found
+        out.result = SellLookup::Result::Found;
+        out.serverId = best;
+        co_return out;
+    }
+    qWarning().noquote() << QStringLiteral("Error in SellApi.find: %1: %2").arg(saleRef(localId), out.error);
+    co_return out;
 }

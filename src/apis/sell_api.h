@@ -1,10 +1,21 @@
 #pragma once
 #include "apis/api.h"
+#include <QList>
+
+// The outcome of looking a sale up among the server's sales.
+struct SellLookup {
+    enum class Result { Found, NotFound, Failed };
+    Result result = Result::Failed;
+    qint64 serverId = 0;  // Found: the server's id of the sale
+    QString error;        // Failed: why the server could not be asked
+};
 
 // The back end's sales: create (POST "/sell"), update (PUT "/sell/" + server
-// id) and delete (DELETE "/sell/" + server id). Never fails to its caller:
-// every outcome is a reply map, failures with an "error" member, each failure
-// also written to the developer log (request bodies never are).
+// id), delete (DELETE "/sell/" + server id) and the lookup of a sale in the
+// sales list (GET "/sell"). Never fails to its caller: every outcome is a
+// reply map, failures with an "error" member. Failures are written to the
+// developer log with the status, the local sale id and the server's error
+// message; request and reply bodies never are.
 //
 // create: {"transaction_id", "payment_lines", "invoice_url"} when the first
 //   sale of the reply carries payment lines; {"transaction_id", "invoice_url"}
@@ -14,19 +25,30 @@
 // update: {"invoice_url" (the empty text when absent)} plus "payment_lines"
 //   only when the reply carries that list; {"error": "Failed to update sell", "status"}.
 // remove: the reply map, {"message": "Sell deleted successfully"} for a JSON
-//   null; {"error": "Failed to delete sell", "status"}.
+//   null or a 404 (the sale is gone already); {"error": "Failed to delete sell", "status"}.
 // Any of them: {"error": "Exception occurred: " + why} when no usable reply came.
 class SellApi : public Api {
 public:
-    // The body text is sent as given (encoded once by the caller).
-    QCoro::Task<Json> create(const QByteArray &body);
-    QCoro::Task<Json> update(qint64 serverId, const QByteArray &body);
+    // The body text is sent as given (encoded once by the caller); localId
+    // names the sale in the log.
+    QCoro::Task<Json> create(const QByteArray &body, qint64 localId = 0);
+    QCoro::Task<Json> update(qint64 serverId, const QByteArray &body, qint64 localId = 0);
     // "delete" of the sales client.
-    QCoro::Task<Json> remove(qint64 serverId);
+    QCoro::Task<Json> remove(qint64 serverId, qint64 localId = 0);
 
-    // A reply text for the developer log, with card data masked.
-    static QString forLog(const QByteArray &body);
-    static QString forLog(const Json &value);
+    // Looks a sale up by what its create sent (`sent`, the sale item of the
+    // create body) among the server's sales of its branch around its date
+    // (GET "/sell?order_by_date=desc&location_id=..&start_date=..&end_date=..",
+    // the day before to the day after, every page): the sale with its
+    // invoice number, branch and customer whose id is not in `claimed` (the
+    // ids local sales hold) and, where the list gives them, with the same
+    // variations and quantities and the same payment amounts (change-return
+    // lines left out). Several matches: the oldest.
+    QCoro::Task<SellLookup> find(const Json &sent, const QList<qint64> &claimed, qint64 localId = 0);
+
+    // A text for the developer log with card numbers (runs of 13 to 19
+    // digits, blanks and dashes allowed between them) masked.
+    static QString scrub(const QString &text);
 
 private:
     QCoro::Task<HttpResult> sendText(const QByteArray &method, const QString &path, const QByteArray &body);

@@ -5,19 +5,6 @@
 
 QString VariationsApi::firstPage() const { return endpoint("/variation?per_page=3000&not_for_selling=0"); }
 
-QUrl VariationsApi::pageAddress(const QString &next, const QUrl &current) {
-    QUrl url = current.resolved(QUrl(next));
-    if (isConfiguredOrigin(url)) return url;
-    const QUrl base(Config::baseUrl);
-    url.setScheme(base.scheme());
-    url.setUserInfo({});
-    url.setHost(base.host());
-    url.setPort(base.port());
-    qWarning().noquote() << "Catalogue page link names another server; fetching" << url.path()
-                         << "from the configured server";
-    return url;
-}
-
 QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &addressRef) {
     const QUrl url(addressRef);
     HttpResult r = co_await getAuthorized(url);

@@ -16,10 +16,4 @@ public:
     // GET of one page with the bearer headers. A transport failure, a failing
     // status, a body that is not JSON or a reply without a "data" list fails.
     QCoro::Task<PageResult> get(const QString &address);
-
-    // Where a "next" link is fetched: a relative link is resolved against the
-    // current page; a link that names another server than the configured one
-    // keeps its path and query but is sent to the configured scheme, host and
-    // port, so the token never leaves for another address.
-    static QUrl pageAddress(const QString &next, const QUrl &current);
 };

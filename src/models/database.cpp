@@ -1,5 +1,6 @@
 #include "database.h"
 #include "platform/documents.h"
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDebug>
@@ -118,6 +119,10 @@ const QStringList &DbProvider::indexStatements() {
         "CREATE INDEX IF NOT EXISTS idx_variations_location_details_variation_location "
         "ON variations_location_details (variation_id, location_id)",
         "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)",
+        // a sale whose create was sent and whose outcome is not known yet:
+        // the upload looks it up on the server before it posts it again
+        "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
+        "started TEXT, sent TEXT)",
     };
     return list;
 }
@@ -127,6 +132,21 @@ QString DbProvider::filePath(int userId) {
 }
 
 QString DbProvider::lastError() { return g_lastError; }
+
+void DbProvider::restrictToOwner(const QString &path) {
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(ownerOnly);
+            file.close();
+        }
+    }
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString p = path + QLatin1String(suffix);
+        if (QFile::exists(p) && QFile::permissions(p) != ownerOnly) QFile::setPermissions(p, ownerOnly);
+    }
+}
 
 QSqlDatabase DbProvider::initializeDatabase(int userId) {
     const QString name = QStringLiteral("tillvoro_user_%1").arg(userId);
@@ -150,6 +170,8 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
                                                    : QSqlDatabase::addDatabase("QSQLITE", name);
     if (db.isOpen()) db.close();  // the documents folder moved (tests): open the file at the new path
     db.setDatabaseName(filePath(userId));
+    // It holds customers' names, phones and addresses.
+    restrictToOwner(filePath(userId));
     if (!db.open()) {
         g_lastError = db.lastError().text();
         qWarning().noquote() << "Cannot open the database:" << g_lastError;

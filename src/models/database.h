@@ -27,6 +27,13 @@ public:
     // The CREATE TABLE statements of the current schema, in creation order.
     static const QStringList &createStatements();
     static QString createStatement(const QString &table);
-    // Indexes the queries rely on (not part of the stored schema version).
+    // Indexes the queries rely on and the table of sale creates under way
+    // ("sell_create_pending"), made at every open when missing; not part of
+    // the stored schema version, so older clients still open the file.
     static const QStringList &indexStatements();
+
+    // Makes the file and its journals readable and writable by the user
+    // alone (creating an empty file first, so SQLite never creates it with
+    // wider rights; SQLite gives its journals the rights of the file).
+    static void restrictToOwner(const QString &path);
 };

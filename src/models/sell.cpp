@@ -83,7 +83,7 @@ std::optional<QList<Json>> serverPaymentLines(const Json &reply, qint64 sellId) 
 
 // Writes what a successful upload gives, in one transaction: the sale's sync
 // columns and, when the reply carries them, the server's payment lines in
-// place of the local ones.
+// place of the local ones; the outcome is known, so the create mark goes.
 DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
                                  const std::optional<QList<Json>> &paymentLines) {
     QString error;
@@ -91,8 +91,11 @@ DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
     if (!db) return DbResult<bool>::failure(error);
     saledb::Transaction tx(*db);
     if (!tx.begun()) return DbResult<bool>::failure(tx.error());
-    auto updated = SellDatabase().updateSells(sellId, sellColumns);
+    SellDatabase sells;
+    auto updated = sells.updateSells(sellId, sellColumns);
     if (!updated) return updated.as<bool>();
+    auto cleared = sells.clearCreateStarted(sellId);
+    if (!cleared) return cleared;
     if (paymentLines) {
         PaymentDatabase payments;
         auto removed = payments.remove(sellId);
@@ -114,6 +117,75 @@ QString replyError(const Json &reply) {
 
 enum class Step { Next, Stop };
 
+bool isUnsynced(const Json &sell) {
+    const Json synced = jsonMember(sell, "is_synced");
+    return synced.is_number() && synced.get<double>() == 0;
+}
+
+// Whether a failed create reply proves that the server stored nothing: it
+// refused the request (4xx). Every other failure (no reply, 5xx, a 200 that
+// cannot be read) leaves the outcome open.
+bool refused(const Json &reply) {
+    const auto status = jsonInt(reply, "status");
+    return status && *status >= 400 && *status < 500;
+}
+
+// Looks a sale whose earlier create has an unknown outcome up on the server,
+// by what that create sent. A database failure fails the lookup with
+// databaseError set.
+QCoro::Task<SellLookup> lookUpOnServer(qint64 sellId, const Json &sentRef, QString &databaseError) {
+    const Json sent = sentRef;
+    auto claimed = SellDatabase().serverIds();
+    if (!claimed) {
+        databaseError = claimed.error;
+        co_return SellLookup{SellLookup::Result::Failed, 0, databaseError};
+    }
+    SellApi api;
+    SellLookup found = co_await api.find(sent, *claimed, sellId);
+    co_return found;
+}
+
+// Recovers a sale whose earlier create has an unknown outcome; when the server
+// has it, its id is stored (the sale stays unsynced, so it is updated next).
+// Returns the server id, 0 when the server does not have it, or nullopt when
+// the run cannot go on with this sale (report written; stop set when the
+// whole run must end).
+QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sentRef, int user,
+                                                 SellUploadReport &report, bool &stop) {
+    const Json sent = sentRef;
+    QString databaseError;
+    const SellLookup found = co_await lookUpOnServer(sellId, sent, databaseError);
+    if (!databaseError.isEmpty()) {
+        report.databaseError = databaseError;
+        stop = true;
+        co_return std::nullopt;
+    }
+    if (currentUserId().value_or(0) != user) {
+        report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+        stop = true;
+        co_return std::nullopt;
+    }
+    if (found.result == SellLookup::Result::Failed) {
+        report.failed << SellUploadReport::Failure{
+            sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error};
+        co_return std::nullopt;
+    }
+    if (found.result == SellLookup::Result::NotFound) {
+        qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
+        co_return qint64(0);
+    }
+    qInfo().noquote() << QStringLiteral("Sale %1 reached the server earlier as %2; it is updated there")
+                             .arg(sellId)
+                             .arg(found.serverId);
+    auto stored = storeUploadResult(sellId, Json{{"transaction_id", found.serverId}}, std::nullopt);
+    if (!stored) {
+        report.databaseError = stored.error;
+        stop = true;
+        co_return std::nullopt;
+    }
+    co_return found.serverId;
+}
+
 // One sale of an upload. Returns Stop when the run must end.
 QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     SellDatabase sells;
@@ -123,28 +195,59 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         co_return Step::Stop;
     }
     if (found->empty()) co_return Step::Next;
-    const Json sell = (*found)[0];
-    const Json synced = jsonMember(sell, "is_synced");
-    if (!(synced.is_number() && synced.get<double>() == 0)) {
+    Json sell = (*found)[0];
+    if (!isUnsynced(sell)) {
         report.alreadySynced << sellId;
         co_return Step::Next;
     }
+    auto damage = Sell().damage(sell);
+    if (!damage) {
+        report.databaseError = damage.error;
+        co_return Step::Stop;
+    }
+    if (!damage->isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Sale %1 is not sent: %2").arg(sellId).arg(*damage);
+        report.damaged << SellUploadReport::Failure{sellId, *damage};
+        co_return Step::Next;
+    }
+
+    SellApi api;
+    if (jsonMember(sell, "transaction_id").is_null()) {
+        auto pending = sells.createStarted(sellId);
+        if (!pending) {
+            report.databaseError = pending.error;
+            co_return Step::Stop;
+        }
+        if (!pending->is_null()) {
+            bool stop = false;
+            const auto recovered = co_await recoverCreate(sellId, *pending, user, report, stop);
+            if (stop) co_return Step::Stop;
+            if (!recovered) co_return Step::Next;
+            if (*recovered) sell["transaction_id"] = *recovered;
+        }
+    }
+
     auto bodies = Sell::uploadBodies(sell);
     if (!bodies) {
         report.databaseError = bodies.error;
         co_return Step::Stop;
     }
-
-    SellApi api;
-    const Json serverId = jsonMember(sell, "transaction_id");
+    const bool create = jsonMember(sell, "transaction_id").is_null();
     Json reply;
-    if (serverId.is_null()) {
+    if (create) {
+        // Committed before the request leaves: whatever happens to the reply,
+        // the next upload knows this sale may be on the server.
+        auto marked = sells.markCreateStarted(sellId, bodies->create["sells"][0]);
+        if (!marked) {
+            report.databaseError = marked.error;
+            co_return Step::Stop;
+        }
         const QByteArray body = Sell::bodyText(bodies->create);
-        reply = co_await api.create(body);
+        reply = co_await api.create(body, sellId);
     } else {
         const QByteArray body = Sell::bodyText(bodies->update);
         const qint64 id = jsonInt(sell, "transaction_id").value_or(0);
-        reply = co_await api.update(id, body);
+        reply = co_await api.update(id, body, sellId);
     }
     // The reply belongs to the file the upload started on.
     if (currentUserId().value_or(0) != user) {
@@ -152,17 +255,25 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         co_return Step::Stop;
     }
     if (reply.contains("error")) {
+        if (create && refused(reply)) {
+            auto cleared = sells.clearCreateStarted(sellId);
+            if (!cleared) {
+                report.databaseError = cleared.error;
+                co_return Step::Stop;
+            }
+        }
         report.failed << SellUploadReport::Failure{sellId, replyError(reply)};
         co_return Step::Next;
     }
 
     Json columns{{"is_synced", 1}};
-    if (serverId.is_null()) {
-        // Without a server id the sale cannot be updated or matched later:
-        // the upload failed and the sale stays unsynced.
+    if (create) {
+        // Without a server id the sale cannot be updated or matched later;
+        // the server may still have stored it, so the mark stays and the next
+        // upload looks the sale up before sending it again.
         const auto id = jsonInt(reply, "transaction_id");
         if (!id || *id <= 0) {
-            qWarning().noquote() << "Failed to create sell: the reply carries no sale id";
+            qWarning().noquote() << QStringLiteral("Failed to create sell: the reply carries no sale id, sale %1").arg(sellId);
             report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the reply carries no sale id")};
             co_return Step::Next;
         }
@@ -231,29 +342,155 @@ double Sell::getUnitPrice(const Json &taxId, double price) {
     return price;
 }
 
-DbResult<qint64> Sell::addToCart(const Json &product, std::optional<qint64> sellId, double quantity,
-                                 int isCompleted) {
-    const auto variationId = jsonInt(product, "variation_id");
-    if (!variationId) return DbResult<qint64>::failure(QStringLiteral("the product has no variation_id"));
+DbResult<Json> Sell::cartLine(const Json &product, std::optional<qint64> sellId, double quantity,
+                              int isCompleted) {
+    if (!jsonInt(product, "variation_id")) return DbResult<Json>::failure(QStringLiteral("the product has no variation_id"));
     const Json tax = jsonMember(product, "tax_rate_id");
     const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
     const Json price = noTax ? jsonMember(product, "unit_price")
                              : Json(getUnitPrice(tax, jsonNumber(product, "unit_price", 0.0)));
-    Json line{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
-              {"product_id", jsonMember(product, "product_id")},
-              {"variation_id", jsonMember(product, "variation_id")},
-              {"quantity", quantity},
-              {"unit_price", price},
-              {"tax_rate_id", taxOrNull(tax)},
-              {"discount_amount", 0.0},
-              {"discount_type", "fixed"},
-              {"note", ""},
-              {"is_completed", isCompleted}};
+    return DbResult<Json>::success(Json{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
+                                        {"product_id", jsonMember(product, "product_id")},
+                                        {"variation_id", jsonMember(product, "variation_id")},
+                                        {"quantity", quantity},
+                                        {"unit_price", price},
+                                        {"tax_rate_id", taxOrNull(tax)},
+                                        {"discount_amount", 0.0},
+                                        {"discount_type", "fixed"},
+                                        {"note", ""},
+                                        {"is_completed", isCompleted}});
+}
+
+DbResult<qint64> Sell::addToCart(const Json &product, std::optional<qint64> sellId) {
+    auto line = cartLine(product, sellId, 1, 0);
+    if (!line) return line.as<qint64>();
     SellDatabase db;
-    auto existing = db.checkSellLine(*variationId, sellId);
+    auto existing = db.checkSellLine(*jsonInt(product, "variation_id"), sellId);
     if (!existing) return existing.as<qint64>();
     if (!existing->empty()) return DbResult<qint64>::success(0);
-    return db.store(line);
+    return db.store(*line);
+}
+
+DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
+    using R = DbResult<SaleSaveResult>;
+    if (!save.sell.is_object()) return R::failure(QStringLiteral("the sale row is not a map"));
+    if (!save.newLines.is_array() || !save.payments.is_array())
+        return R::failure(QStringLiteral("the lines and the payments must be lists"));
+    QString error;
+    auto db = saledb::connection(&error);
+    if (!db) return R::failure(error);
+    saledb::Transaction tx(*db);
+    if (!tx.begun()) return R::failure(tx.error());
+
+    SellDatabase sells;
+    PaymentDatabase payments;
+    SaleSaveResult out;
+    Json row = save.sell;
+    row.erase("id");
+    row["is_synced"] = 0;  // changed locally: the server has not seen this yet
+    if (!save.sellId) {
+        if (!save.changedLines.isEmpty() || !save.removedLineIds.isEmpty() || !save.removedPaymentIds.isEmpty() ||
+            save.replacePayments)
+            return R::failure(QStringLiteral("a new sale has no stored lines or payment lines to change"));
+        auto id = sells.storeSell(row);
+        if (!id) return id.as<SaleSaveResult>();
+        out.sellId = *id;
+        auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
+        if (!taken) return taken.as<SaleSaveResult>();
+        out.linesTakenOver = *taken;
+    } else {
+        out.sellId = *save.sellId;
+        auto stored = sells.getSellBySellId(out.sellId);
+        if (!stored) return stored.as<SaleSaveResult>();
+        if (stored->empty()) return R::failure(QStringLiteral("there is no sale %1").arg(out.sellId));
+        auto updated = sells.updateSells(out.sellId, row);
+        if (!updated) return updated.as<SaleSaveResult>();
+        auto completed = sells.completeSellLines(out.sellId);
+        if (!completed) return completed.as<SaleSaveResult>();
+        out.linesTakenOver = *completed;
+        for (const SaleSave::LineChange &c : save.changedLines) {
+            Json columns = c.columns;
+            if (!columns.is_object()) return R::failure(QStringLiteral("line %1: the changes are not a map").arg(c.lineId));
+            columns.erase("id");
+            columns.erase("sell_id");
+            auto changed = saledb::update("sell_lines", SellDatabase::lineColumns(), columns, "id = ? AND sell_id = ?",
+                                          {c.lineId, out.sellId});
+            if (!changed) return changed.as<SaleSaveResult>();
+            if (*changed != 1) return R::failure(QStringLiteral("the sale has no line %1").arg(c.lineId));
+        }
+        for (qint64 lineId : save.removedLineIds) {
+            auto removed = saledb::change("DELETE FROM sell_lines WHERE id = ? AND sell_id = ?", {lineId, out.sellId});
+            if (!removed) return removed.as<SaleSaveResult>();
+            if (*removed != 1) return R::failure(QStringLiteral("the sale has no line %1").arg(lineId));
+        }
+    }
+
+    for (const Json &product : save.newLines) {
+        const double quantity = jsonNumber(product, "quantity", 0.0);
+        if (!(quantity > 0)) return R::failure(QStringLiteral("a line has no quantity above 0"));
+        auto line = cartLine(product, out.sellId, quantity, 1);
+        if (!line) return line.as<SaleSaveResult>();
+        auto written = sells.store(*line);
+        if (!written) return written.as<SaleSaveResult>();
+        ++out.linesWritten;
+    }
+
+    QList<qint64> keptPayments;
+    for (const Json &p : save.payments)
+        if (auto id = jsonInt(p, "id")) keptPayments << *id;
+    QList<qint64> removedPayments = save.removedPaymentIds;
+    if (save.replacePayments) {
+        auto current = payments.getPaymentLineByReturnValue(out.sellId, 0);
+        if (!current) return current.as<SaleSaveResult>();
+        for (const Json &p : *current) {
+            const qint64 id = jsonInt(p, "id").value_or(0);
+            if (!keptPayments.contains(id) && !removedPayments.contains(id)) removedPayments << id;
+        }
+    }
+    for (qint64 id : removedPayments) {
+        auto removed = saledb::change("DELETE FROM sell_payments WHERE id = ? AND sell_id = ?", {id, out.sellId});
+        if (!removed) return removed.as<SaleSaveResult>();
+        if (*removed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(id));
+    }
+    for (const Json &p : save.payments) {
+        Json columns{{"method", jsonMember(p, "method")},
+                     {"amount", jsonMember(p, "amount")},
+                     {"note", jsonMember(p, "note")},
+                     {"account_id", jsonMember(p, "account_id")}};
+        if (const auto id = jsonInt(p, "id")) {
+            auto changed = saledb::update("sell_payments", PaymentDatabase::columns(), columns, "id = ? AND sell_id = ?",
+                                          {*id, out.sellId});
+            if (!changed) return changed.as<SaleSaveResult>();
+            if (*changed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(*id));
+        } else {
+            columns["sell_id"] = out.sellId;
+            auto written = payments.store(columns);
+            if (!written) return written.as<SaleSaveResult>();
+        }
+        ++out.paymentsWritten;
+    }
+
+    auto count = sells.countSellLines(out.sellId);
+    if (!count) return count.as<SaleSaveResult>();
+    if (*count == "0") return R::failure(QStringLiteral("the sale has no lines"));
+    if (!tx.commit()) return R::failure(tx.error());
+    return R::success(out);
+}
+
+DbResult<QString> Sell::damage(const Json &sell) {
+    const auto id = jsonInt(sell, "id");
+    if (!id) return DbResult<QString>::failure(QStringLiteral("the sale has no id"));
+    auto lines = SellDatabase().countSellLines(*id);
+    if (!lines) return lines;
+    if (*lines == "0") return DbResult<QString>::success(QStringLiteral("the sale has no lines"));
+    const bool quotation = textOf(jsonMember(sell, "is_quotation")) == "1";
+    const double paid = jsonNumber(sell, "invoice_amount") - jsonNumber(sell, "pending_amount");
+    if (!quotation && paid > 0.005) {
+        auto payments = PaymentDatabase().getPaymentLineByReturnValue(*id, 0);
+        if (!payments) return payments.as<QString>();
+        if (payments->empty()) return DbResult<QString>::success(QStringLiteral("the sale was paid but has no payment lines"));
+    }
+    return DbResult<QString>::success(QString());
 }
 
 DbResult<int> Sell::makePayment(const Json &payments, qint64 sellId) {
@@ -282,7 +519,7 @@ DbResult<int> Sell::makePayment(const Json &payments, qint64 sellId) {
 
 DbResult<QString> Sell::cartItemCount(std::optional<qint64> sellId) { return SellDatabase().countSellLines(sellId); }
 
-DbResult<int> Sell::resetCart() { return SellDatabase().deleteInComplete(); }
+DbResult<int> Sell::resetCart(std::optional<qint64> sellId) { return SellDatabase().deleteInComplete(sellId); }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow) {
     const QDate d = localNow.date();
@@ -380,4 +617,68 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         if (step == Step::Stop) break;
     }
     co_return report;
+}
+
+QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
+    SellDeleteResult out;
+    const int user = currentUserId().value_or(0);
+    SellDatabase sells;
+    auto found = sells.getSellBySellId(sellId);
+    if (!found) {
+        out.error = found.error;
+        co_return out;
+    }
+    if (found->empty()) {
+        out.ok = true;
+        co_return out;
+    }
+    const Json sell = (*found)[0];
+    // Not sent by another upload meanwhile.
+    InFlight mark(user, sellId);
+    if (!mark.acquired()) {
+        out.error = QStringLiteral("the sale is being uploaded");
+        co_return out;
+    }
+    std::optional<qint64> serverId = jsonInt(sell, "transaction_id");
+    if (!serverId) {
+        auto pending = sells.createStarted(sellId);
+        if (!pending) {
+            out.error = pending.error;
+            co_return out;
+        }
+        if (!pending->is_null()) {
+            QString databaseError;
+            const SellLookup lookup = co_await lookUpOnServer(sellId, *pending, databaseError);
+            if (currentUserId().value_or(0) != user) {
+                out.error = QStringLiteral("the signed-in user changed during the delete");
+                co_return out;
+            }
+            if (lookup.result == SellLookup::Result::Failed) {
+                out.error = QStringLiteral("an earlier send may have reached the server, which could not be asked: ") +
+                            lookup.error;
+                co_return out;
+            }
+            if (lookup.result == SellLookup::Result::Found) serverId = lookup.serverId;
+        }
+    }
+    if (serverId) {
+        SellApi api;
+        const Json reply = co_await api.remove(*serverId, sellId);
+        if (currentUserId().value_or(0) != user) {
+            out.error = QStringLiteral("the signed-in user changed during the delete");
+            co_return out;
+        }
+        if (reply.contains("error")) {
+            out.error = replyError(reply);
+            co_return out;
+        }
+        out.onServer = true;
+    }
+    auto removed = sells.deleteSell(sellId);
+    if (!removed) {
+        out.error = removed.error;
+        co_return out;
+    }
+    out.ok = true;
+    co_return out;
 }

@@ -16,11 +16,66 @@ struct SellUploadReport {
     QList<qint64> alreadySynced;  // is_synced was not 0: nothing sent
     QList<qint64> inProgress;     // another upload of the same sale was under way: skipped
     QList<Failure> failed;        // the request failed; the sale stays unsynced
+    // Not sent because the stored sale is not whole (no lines, or paid
+    // without payment lines); error says what is missing.
+    QList<Failure> damaged;
     QString databaseError;        // a database failure that ended the run
 
-    // No sale failed and the database answered; callers show "sync_failed" otherwise.
-    bool ok() const { return failed.isEmpty() && databaseError.isEmpty(); }
+    // No sale failed or was damaged and the database answered; callers show
+    // "sync_failed" otherwise.
+    bool ok() const { return failed.isEmpty() && damaged.isEmpty() && databaseError.isEmpty(); }
     QList<qint64> failedIds() const;
+};
+
+// What deleteSale did.
+struct SellDeleteResult {
+    bool ok = false;
+    bool onServer = false;  // a server copy was deleted (or was already gone)
+    QString error;          // why the sale was kept
+};
+
+// One whole sale to save: its `sell` row, its lines and its payment lines,
+// written by Sell::saveSale in one transaction. After a crash at any instant
+// the sale is stored whole or not at all.
+struct SaleSave {
+    // Empty: a new sale. `sell` is inserted, and every open line of the new
+    // sale's stored cart (is_completed 0, no sell_id: the cart the products
+    // screen and the cart page fill) is taken over as a completed line.
+    // An id: that stored sale is updated with `sell` (any of its columns) and
+    // its own open lines (products added while it was edited) are completed.
+    std::optional<qint64> sellId;
+    Json sell = Json::object();  // the map of Sell::createSell; is_synced is always written as 0
+    // Lines charged besides the stored cart, in order (the POS cart): cart
+    // product maps (ProductModel::product) each with a "quantity" above 0.
+    // Each becomes one completed line with that quantity, priced as addToCart
+    // prices, and is never merged with another line of the same variation, so
+    // the lines' quantities add up to what was charged.
+    Json newLines = Json::array();
+    // Edited sale only: lines of this sale to change (line id, column map)
+    // and lines of this sale to delete.
+    struct LineChange {
+        qint64 lineId = 0;
+        Json columns;
+    };
+    QList<LineChange> changedLines;
+    QList<qint64> removedLineIds;
+    // Payment entries ("method", "amount", "note", "account_id"; other keys
+    // ignored), in order. An entry with "id" rewrites that payment line of
+    // the sale; one without is added.
+    Json payments = Json::array();
+    // Payment lines of this sale to delete (the checkout's removed lines).
+    QList<qint64> removedPaymentIds;
+    // The sale's payment lines (change-return lines of the server apart)
+    // become exactly `payments`: the stored lines not named by an "id" there
+    // are deleted.
+    bool replacePayments = false;
+};
+
+struct SaleSaveResult {
+    qint64 sellId = 0;        // the sale's local id (the new one for a new sale)
+    int linesTakenOver = 0;   // open cart lines that became completed lines of the sale
+    int linesWritten = 0;     // lines written from newLines
+    int paymentsWritten = 0;  // payment lines added or rewritten
 };
 
 // The sale model: builds the rows of a sale record and of the stored cart,
@@ -60,14 +115,27 @@ public:
                           locationId, pendingAmount, status, taxId, transactionDate, SellOptions{});
     }
 
-    // Puts a cart product map into a cart as one line: the new sale's cart
-    // when sellId is empty, else the lines of that sale. The price loses the
-    // line tax; a tax id of 0 is stored as NULL; discount 0.0 "fixed", note "".
-    // Nothing is written when that cart already has a line of the variation.
-    // The POS screen passes its own quantity and completion marker.
+    // Saves a whole sale in one transaction (see SaleSave): the POS screen
+    // (a new sale with its POS cart in newLines and its one payment entry),
+    // the checkout (a new sale with its payment entries, or the update of a
+    // stored sale by its id with payment lines added, rewritten or removed)
+    // and the quotation save (a new sale without payments). Nothing is
+    // written when any part fails: an unknown sale, line or payment id, a
+    // line without variation or quantity, a column that does not exist, or a
+    // sale that would end without lines. The caller then uploads the sale
+    // with createApiSell(result.sellId) when online.
+    DbResult<SaleSaveResult> saveSale(const SaleSave &save);
+
+    // Puts a cart product map into a cart as one open line of quantity 1: the
+    // new sale's cart when sellId is empty, else the lines of that sale. The
+    // price loses the line tax; a tax id of 0 is stored as NULL; discount 0.0
+    // "fixed", note "". Nothing is written when that cart already has a line
+    // of the variation (its quantity is changed on the cart page).
     // Result: the new line id, or 0 when nothing was written.
-    DbResult<qint64> addToCart(const Json &product, std::optional<qint64> sellId, double quantity = 1,
-                               int isCompleted = 0);
+    DbResult<qint64> addToCart(const Json &product, std::optional<qint64> sellId);
+    // The `sell_lines` column map of a cart product map by the rules of
+    // addToCart, with the given quantity and completion marker.
+    DbResult<Json> cartLine(const Json &product, std::optional<qint64> sellId, double quantity, int isCompleted);
     // The price without the tax of that id (price x 100 / (rate + 100)); the
     // price unchanged when the stored "tax" list has no such id.
     double getUnitPrice(const Json &taxId, double price);
@@ -76,17 +144,40 @@ public:
     DbResult<int> makePayment(const Json &payments, qint64 sellId);
     // The number of lines of the cart as text ("0" when empty).
     DbResult<QString> cartItemCount(std::optional<qint64> sellId);
-    // Deletes every open cart line.
-    DbResult<int> resetCart();
+    // Empties one cart: the open lines of the new sale's cart when sellId is
+    // empty, else the open lines of that sale. Completed lines and the lines
+    // of other sales stay.
+    DbResult<int> resetCart(std::optional<qint64> sellId = std::nullopt);
+    // What keeps a stored sale from being whole, or empty when it is whole:
+    // a sale needs at least one line, and a sale that records money paid
+    // (pending amount below the invoice amount) needs a payment line.
+    DbResult<QString> damage(const Json &sell);
 
     // Uploads the sale sellId, or with syncAll every unsynced sale, one after
     // another: a sale without transaction_id is created (POST), one with it
     // updated (PUT), and the reply is folded back in (is_synced 1,
-    // transaction_id, invoice_url, the server's payment lines). A sale whose
-    // upload is already under way (a sync during a single upload) is skipped,
-    // so it is never posted twice. A failed sale stays unsynced and is named
-    // in the report; the others go on. A database failure ends the run.
+    // transaction_id, invoice_url, the server's payment lines). Only whole
+    // sales are sent; others are reported damaged.
+    //
+    // A sale is never created twice: before its create is sent a mark is
+    // committed, and it is cleared only by a reply that proves the outcome (a
+    // sale id: created; a 4xx status: refused). A sale whose mark is still
+    // there (a 5xx, a dropped, cut or late reply, a crash while the create was
+    // at the server) is first looked up on the server by its invoice number
+    // among its branch's sales of its date; when found, that id is taken and
+    // the sale is updated instead; when the server cannot be asked, nothing is
+    // sent. A sale whose upload is under way in this process is skipped.
+    // A failed sale stays unsynced and is named in the report; the others go
+    // on. A database failure ends the run.
     QCoro::Task<SellUploadReport> createApiSell(std::optional<qint64> sellId, bool syncAll = false);
+
+    // Deletes a sale on the server and then locally (lines, payments, mark).
+    // The server copy goes first: DELETE of its transaction_id, where 404
+    // means it is gone already; a sale whose create outcome is unknown is
+    // looked up first. When the server cannot delete it, the local sale stays
+    // (ok false, error set), so the delete can be tried again. A sale that
+    // never reached the server is deleted locally only.
+    QCoro::Task<SellDeleteResult> deleteSale(qint64 sellId);
 
     // currentUserId, "_" and the local date and time as year, month, day,
     // hour (0-23) and minute run together without leading zeros.

@@ -1,5 +1,6 @@
 #include "sell_database.h"
 #include "models/system.h"
+#include <QDateTime>
 
 using saledb::change;
 using saledb::select;
@@ -71,14 +72,20 @@ DbResult<int> SellDatabase::updateSells(qint64 sellId, const Json &sell) {
 DbResult<bool> SellDatabase::deleteSell(qint64 sellId) {
     return inTransaction({{"DELETE FROM sell WHERE id = ?", {sellId}},
                           {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
-                          {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}}});
+                          {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}},
+                          {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}}});
 }
 
 DbResult<bool> SellDatabase::deleteSellTables() {
     return inTransaction(
-        {{"DELETE FROM sell WHERE is_synced IS NOT 0", {}},
+        // A synced sale whose invoice number is that of a create with an
+        // unknown outcome stays: its server id tells the lookup that this
+        // server sale is not the one whose create was lost.
+        {{"DELETE FROM sell WHERE is_synced IS NOT 0 AND (invoice_no IS NULL OR invoice_no NOT IN "
+          "(SELECT invoice_no FROM sell_create_pending WHERE invoice_no IS NOT NULL))", {}},
          {"DELETE FROM sell_lines WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
-         {"DELETE FROM sell_payments WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}}});
+         {"DELETE FROM sell_payments WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
+         {"DELETE FROM sell_create_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}}});
 }
 
 DbResult<qint64> SellDatabase::store(const Json &line) { return saledb::insert("sell_lines", lineColumns(), line); }
@@ -113,8 +120,13 @@ DbResult<int> SellDatabase::updateSellLine(const Json &columns) {
     return saledb::update("sell_lines", lineColumns(), columns, "is_completed = ? AND sell_id IS NULL", {0});
 }
 
-DbResult<int> SellDatabase::deleteInComplete() {
-    return change("DELETE FROM sell_lines WHERE is_completed = ?", {0});
+DbResult<int> SellDatabase::completeSellLines(qint64 sellId) {
+    return change("UPDATE sell_lines SET is_completed = 1 WHERE sell_id = ? AND is_completed = ?", {sellId, 0});
+}
+
+DbResult<int> SellDatabase::deleteInComplete(std::optional<qint64> sellId) {
+    if (sellId) return change("DELETE FROM sell_lines WHERE is_completed = ? AND sell_id = ?", {0, *sellId});
+    return change("DELETE FROM sell_lines WHERE is_completed = ? AND sell_id IS NULL", {0});
 }
 
 DbResult<QString> SellDatabase::countSellLines(std::optional<qint64> sellId) {
@@ -157,4 +169,35 @@ DbResult<Json> SellDatabase::get(std::optional<qint64> sellId) {
                   "V.default_sell_price FROM sell_lines SL INNER JOIN variations V ON V.variation_id = SL.variation_id "
                   "WHERE SL.sell_id = ? ORDER BY SL.id",
                   {idValue(sellId)});
+}
+
+DbResult<bool> SellDatabase::markCreateStarted(qint64 sellId, const Json &sent) {
+    auto r = change("INSERT OR REPLACE INTO sell_create_pending (sell_id, invoice_no, started, sent) VALUES (?, ?, ?, ?)",
+                    {sellId, jsonText(sent, "invoice_no"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                     qs(sent.dump(-1, ' ', false, Json::error_handler_t::replace))});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::clearCreateStarted(qint64 sellId) {
+    auto r = change("DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<Json> SellDatabase::createStarted(qint64 sellId) {
+    auto r = select("SELECT sent FROM sell_create_pending WHERE sell_id = ?", {sellId});
+    if (!r) return r;
+    if (r->empty()) return DbResult<Json>::success(nullptr);
+    const auto sent = parseJson(jsonText((*r)[0], "sent"));
+    return DbResult<Json>::success(sent && sent->is_object() ? *sent : Json::object());
+}
+
+DbResult<QList<qint64>> SellDatabase::serverIds() {
+    auto r = select("SELECT transaction_id FROM sell WHERE transaction_id IS NOT NULL");
+    if (!r) return r.as<QList<qint64>>();
+    QList<qint64> out;
+    for (const Json &row : *r)
+        if (auto id = jsonInt(row, "transaction_id")) out << *id;
+    return DbResult<QList<qint64>>::success(out);
 }

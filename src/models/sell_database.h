@@ -25,13 +25,16 @@ public:
     // Inserts a sale map; the new local sale id.
     DbResult<qint64> storeSell(const Json &sell);
     DbResult<int> updateSells(qint64 sellId, const Json &sell);
-    // The sale with its lines and payment lines, in one transaction. An id
-    // that does not exist changes nothing and succeeds.
+    // The sale with its lines, payment lines and create mark, in one
+    // transaction. An id that does not exist changes nothing and succeeds.
     DbResult<bool> deleteSell(qint64 sellId);
     // The login wipe, in one transaction: removes every synced sale with its
     // lines and payments, the open cart lines and lines or payments of no
-    // remaining sale. Unsynced sales (is_synced 0) stay with their lines and
-    // payment lines, so nothing that never reached the server is lost.
+    // remaining sale. Unsynced sales (is_synced 0) stay with their lines,
+    // payment lines and create marks, so nothing that never reached the
+    // server is lost or sent twice; so do synced sales that share their
+    // invoice number with a create whose outcome is unknown (the lookup must
+    // know their server ids are taken).
     DbResult<bool> deleteSellTables();
 
     // Lines.
@@ -48,8 +51,12 @@ public:
     // Moves the open cart lines of the new sale (no sell_id yet) into a sale:
     // sets the map's columns on them. Lines of a sale being edited stay there.
     DbResult<int> updateSellLine(const Json &columns);
-    // Deletes every open line (is_completed 0).
-    DbResult<int> deleteInComplete();
+    // Makes the open lines of a sale (added while it was edited) its completed lines.
+    DbResult<int> completeSellLines(qint64 sellId);
+    // Deletes the open lines (is_completed 0) of one cart: the new sale's
+    // (no sell_id) when sellId is empty, else those of that sale. Completed
+    // lines and other carts stay.
+    DbResult<int> deleteInComplete(std::optional<qint64> sellId = std::nullopt);
     // The number of lines in the cart as text ("0" when empty).
     DbResult<QString> countSellLines(std::optional<qint64> sellId);
     // The cart's lines (of every location) with the variation's name,
@@ -58,4 +65,17 @@ public:
     // The receipt lines of a sale with name, sell_price_inc_tax, sub_sku and
     // default_sell_price; lines whose variation left the catalogue are missing.
     DbResult<Json> get(std::optional<qint64> sellId);
+
+    // Sale creates under way: a mark is written (and committed) before the
+    // create is sent and removed once a reply proves the outcome, so a sale
+    // whose create may have reached the server is looked up there before it
+    // is ever posted again.
+    // `sent` is the sale item of the create body, kept to recognise the sale
+    // on the server by what was sent.
+    DbResult<bool> markCreateStarted(qint64 sellId, const Json &sent);
+    DbResult<bool> clearCreateStarted(qint64 sellId);
+    // The sale item of the create under way, or null when none is.
+    DbResult<Json> createStarted(qint64 sellId);
+    // The server ids that local sales already hold.
+    DbResult<QList<qint64>> serverIds();
 };

@@ -2,7 +2,9 @@
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "models/database.h"
+#include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
+#include "platform/instance_lock.h"
 #include "platform/print_service.h"
 #include "platform/widgets/barcode_scan_dialog.h"
 #include "platform/widgets/system_print_service.h"
@@ -12,7 +14,9 @@
 #include "ui/my_app.h"
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScreen>
+#include <cstdio>
 
 namespace StartUp {
 namespace {
@@ -23,6 +27,23 @@ void prepareToolkit() {
     // Amounts and dates use the en_US number format whatever the language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+}
+
+// Another client of this user runs already: say so, in the user's language, and leave.
+int refuseSecondInstance(const InstanceLock &lock) {
+    prepareToolkit();
+    AppLanguage language;
+    language.fetchLocale();
+    auto table = AppLocalizationsDelegate::load(language.appLocale());
+    if (!table) table = AppLocalizationsDelegate::load(QStringLiteral("en"));
+    const QString text = table ? table->translate(QStringLiteral("already_running"),
+                                                  QStringLiteral("Tillvoro Desk is already running for this user."))
+                               : QStringLiteral("Tillvoro Desk is already running for this user.");
+    std::fprintf(stderr, "%s (process %lld)\n", qPrintable(text), static_cast<long long>(lock.holder()));
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tillvoro Desk"), text, QMessageBox::Ok);
+    box.exec();
+    return 2;
 }
 }  // namespace
 
@@ -60,6 +81,8 @@ void connectHooks() {
 }
 
 int exec(QApplication &app) {
+    InstanceLock lock;
+    if (!lock.tryLock()) return refuseSecondInstance(lock);
     installPlatformServices();
     connectHooks();
     Application a = run(true);

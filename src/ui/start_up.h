@@ -22,6 +22,7 @@ void installPlatformServices();
 // Puts the program's own work behind the frame's hooks (the periodic job,
 // the business precisions, the call-log check). Tests keep their doubles.
 void connectHooks();
-// The whole program: services, hooks, start-up, event loop.
+// The whole program: the one-client-per-user lock (a second client says so
+// and leaves with exit code 2), services, hooks, start-up, event loop.
 int exec(QApplication &app);
 }  // namespace StartUp

@@ -4,6 +4,7 @@
 // "invoice_token" and an "invoice_url" = base URL + "/invoice/" + token.
 #include "test_backend.h"
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace backend {
 
@@ -89,6 +90,31 @@ Json *findSale(Json &sells, qint64 id) {
     return nullptr;
 }
 
+QString paymentStatus(const Json &sale) {
+    double paid = 0;
+    for (const Json &p : member(sale, "payment_lines"))
+        paid += (number(member(p, "is_return")) == 1 ? -1 : 1) * number(member(p, "amount"));
+    const double total = number(member(sale, "final_total"));
+    if (paid <= 0 && total > 0) return "due";
+    return paid + 0.0001 >= total ? "paid" : "partial";
+}
+
+// The filters of the sales list: location, customer, creator, payment
+// statuses (comma separated) and a date range on the sale's date.
+bool listed(const Json &sale, const Request &req) {
+    auto text = [&](const char *key) { return QString::fromStdString(member(sale, key).is_string() ? sale[key].get<std::string>() : member(sale, key).dump()); };
+    const QString location = req.queryValue("location_id"), contact = req.queryValue("contact_id"),
+                  user = req.queryValue("user_id"), statuses = req.queryValue("payment_status"),
+                  from = req.queryValue("start_date"), to = req.queryValue("end_date");
+    if (!location.isEmpty() && text("location_id") != location) return false;
+    if (!contact.isEmpty() && text("contact_id") != contact) return false;
+    if (!user.isEmpty() && text("created_by") != user) return false;
+    if (!statuses.isEmpty() && !statuses.split(',').contains(paymentStatus(sale))) return false;
+    const QString day = text("transaction_date").left(10);
+    if (!from.isEmpty() && !to.isEmpty() && (day < from || day > to)) return false;
+    return true;
+}
+
 const char *const kUpdatable[] = {"contact_id", "transaction_date", "status", "discount_amount", "discount_type",
                                   "sale_note", "staff_note", "shipping_charges", "shipping_details",
                                   "is_quotation", "change_return"};
@@ -152,6 +178,26 @@ void registerSalesRoutes(TestBackend &b) {
             replies.push_back(replyOf(stored));
         }
         return Response::json(replies);
+    });
+
+    // The sales list: newest first (or oldest with order_by_date=asc), filtered,
+    // ten a page unless per_page says otherwise.
+    b.route("GET", "/connector/api/sell", [&b](Request &req) {
+        Json list = Json::array();
+        for (const Json &s : b.data("sells"))
+            if (listed(s, req)) {
+                Json record = replyOf(s);
+                record["payment_status"] = paymentStatus(s).toStdString();
+                list.push_back(record);
+            }
+        const bool ascending = req.queryValue("order_by_date") == "asc";
+        std::stable_sort(list.begin(), list.end(), [ascending](const Json &a, const Json &c) {
+            const std::string da = member(a, "transaction_date").is_string() ? a["transaction_date"].get<std::string>() : "";
+            const std::string dc = member(c, "transaction_date").is_string() ? c["transaction_date"].get<std::string>() : "";
+            if (da != dc) return ascending ? da < dc : da > dc;
+            return ascending ? a["id"].get<qint64>() < c["id"].get<qint64>() : a["id"].get<qint64>() > c["id"].get<qint64>();
+        });
+        return Response::json(TestBackend::page(list, req, b.baseUrl(), 10));
     });
 
     b.route("PUT", "/connector/api/sell/(\\d+)", [&b](Request &req) {

@@ -165,11 +165,18 @@ Json &TestBackend::data(const QString &name) {
 
 void TestBackend::resetData() { data_.clear(); }
 
+int TestBackend::saleCount() {
+    const Json &sells = data("sells");
+    return sells.is_array() ? int(sells.size()) : 0;
+}
+
 QString TestBackend::issueToken(const Json &user) {
     const QString token = QStringLiteral("tok%1x%2").arg(++tokenCounter_).arg(QRandomGenerator::global()->generate64(), 0, 36);
     tokens_.insert(token, user);
     return token;
 }
+
+QString TestBackend::tokenPattern() { return QStringLiteral("\\btok\\d+x[0-9a-z]{4,}\\b"); }
 
 void TestBackend::revokeTokens() { tokens_.clear(); }
 
@@ -215,13 +222,20 @@ Response TestBackend::dispatch(Request &req) {
     return Response::error(404, "Not Found");
 }
 
-void TestBackend::write(QTcpSocket *socket, const Response &r) {
+void TestBackend::write(QTcpSocket *socket, const Response &r, int truncateBodyAt) {
     const QByteArray reason = r.noReason ? QByteArray() : r.reason.isEmpty() ? standardReason(r.status) : r.reason;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason + "\r\n";
     if (!r.contentType.isEmpty()) out += "Content-Type: " + r.contentType + "\r\n";
     for (const auto &[k, v] : r.headers) out += k + ": " + v + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    if (truncateBodyAt >= 0) {
+        out += r.body.left(truncateBodyAt);
+        socket->write(out);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     out += r.body;
     socket->write(out);
     socket->flush();
@@ -262,7 +276,12 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         }
     }
 
-    auto answer = [this, req, applied](QTcpSocket *sock) mutable {
+    // Apply, then lose the reply: the request takes effect now, whatever
+    // happens to its answer.
+    std::optional<Response> handled;
+    if (applied && applied->applyFirst) handled = dispatch(req);
+
+    auto answer = [this, req, applied, handled](QTcpSocket *sock) mutable {
         if (applied && applied->drop) {
             sock->abort();
             return;
@@ -282,12 +301,12 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             case Override::Body::Handler: break;
             }
         } else {
-            r = dispatch(req);
+            r = handled ? *handled : dispatch(req);
         }
         if (applied && applied->status) r.status = applied->status;
         if (applied && !applied->reason.isEmpty()) r.reason = applied->reason;
         if (applied && applied->noReason) r.noReason = true;
-        write(sock, r);
+        write(sock, r, applied ? applied->truncateBodyAt : -1);
     };
 
     if (applied && applied->delayMs > 0) {

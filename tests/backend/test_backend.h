@@ -61,6 +61,11 @@ struct Override {
     bool drop = false;         // close the connection without an answer
     int skip = 0;              // let this many matching requests through first
     int times = -1;            // apply this many times (-1: always)
+    // Apply, then lose the reply: the handler runs as the request arrives (a
+    // sale is created, updated or deleted), and only then is the answer
+    // switched (status or body), dropped, cut short or delayed.
+    bool applyFirst = false;
+    int truncateBodyAt = -1;   // send the headers and only this many bytes of the body, then close
 };
 
 class TestBackend : public QAbstractHttpServer {
@@ -101,9 +106,13 @@ public:
     // change it (a second download then sees the new values).
     Json &data(const QString &name);
     void resetData();  // back to the files
+    // The number of sales the back end holds (created and not deleted).
+    int saleCount();
 
-    // Tokens handed out by the login; tests may add their own.
+    // Tokens handed out by the login; tests may add their own. Every token
+    // matches tokenPattern(), so a scan of the logs can find them.
     QString issueToken(const Json &user);
+    static QString tokenPattern();
     void revokeTokens();
     // The user record a token belongs to (null when the token is unknown).
     Json userForToken(const QByteArray &authorization) const;
@@ -131,7 +140,7 @@ private:
         int applied = 0;
     };
     Response dispatch(Request &req);
-    void write(QTcpSocket *socket, const Response &r);
+    void write(QTcpSocket *socket, const Response &r, int truncateBodyAt = -1);
 
     Options options_;
     quint16 port_ = 0;

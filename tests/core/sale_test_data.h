@@ -77,10 +77,15 @@ inline qint64 storeSale(const SaleSpec &s = SaleSpec{}) {
     return id ? *id : 0;
 }
 
-// A completed line of a sale.
-inline qint64 addLine(qint64 sellId, int productId, int variationId, double qty, int isCompleted = 1) {
-    auto r = Sell().addToCart(product(productId, variationId), sellId, qty, isCompleted);
+// A line of a sale (completed unless said otherwise), priced as addToCart prices.
+inline qint64 addItemLine(std::optional<qint64> sellId, const Json &item, double qty, int isCompleted = 1) {
+    auto line = Sell().cartLine(item, sellId, qty, isCompleted);
+    if (!line) return -1;
+    auto r = SellDatabase().store(*line);
     return r ? *r : -1;
+}
+inline qint64 addLine(qint64 sellId, int productId, int variationId, double qty, int isCompleted = 1) {
+    return addItemLine(sellId, product(productId, variationId), qty, isCompleted);
 }
 
 inline Json all(const QString &table) {

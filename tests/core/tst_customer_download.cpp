@@ -469,9 +469,9 @@ private slots:
             QCOMPARE(row["mobile"], Json("+46 70 999"));
         }
         const auto posts = TestEnv::backend().requests("POST", "/connector/api/contactapi");
-        // Qt's HTTP layer sends a request once more when the connection closes
-        // before any answer, so a dropped connection sees it twice.
-        QCOMPARE(posts.size(), fault == "drop" ? 2 : 1);
+        // One send is one request, also when the connection drops before any
+        // answer (Qt would send it again by itself).
+        QCOMPARE(posts.size(), 1);
         for (const auto &post : posts) {
             QCOMPARE(post.query, QString("type=customer"));
             QCOMPARE(post.json, sent);

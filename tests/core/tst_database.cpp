@@ -50,7 +50,8 @@ int count(QSqlDatabase db, const QString &table) {
     q.exec("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
 }
-const QStringList kTables{"contact", "product_locations", "sell", "sell_lines", "sell_payments",
+// The eight tables of the schema and the marks of sale creates under way.
+const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
                           "system", "variations", "variations_location_details"};
 }  // namespace
 
@@ -85,6 +86,33 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(q.value(1).toDouble(), 0.0);
         QVERIFY(q.value(4).isNull());
+    }
+
+    // The file holds customers' names, phones and addresses: it and its
+    // journal are readable by the user alone, whatever the umask; an older
+    // file made with wider rights is narrowed when it is opened.
+    void fileMode() {
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &path) {
+            return QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        setCurrentUserId(5);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        const QString path = DbProvider::filePath(5);
+        QCOMPARE(mode(path), ownerOnly);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("BEGIN"));
+        QVERIFY(q.exec("INSERT INTO contact (name) VALUES ('Ann')"));
+        QVERIFY(QFile::exists(path + "-journal"));
+        QCOMPARE(mode(path + "-journal"), ownerOnly);
+        QVERIFY(q.exec("COMMIT"));
+
+        makeFile(6, "schema_v5.sql");
+        QFile::setPermissions(DbProvider::filePath(6), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        setCurrentUserId(6);
+        QVERIFY(DbProvider().database().isOpen());
+        QCOMPARE(mode(DbProvider::filePath(6)), ownerOnly);
     }
 
     void upgrade_data() {

@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(*db.countSellLines(edited), QString("1"));
         QCOMPARE(*db.remove(120, 12, edited), 1);
         QCOMPARE(*db.remove(120, 12, edited), 0);
-        // resetCart empties every open line.
+        // resetCart empties the new cart.
         QVERIFY(*sell.addToCart(product(13, 130), std::nullopt) > 0);
         QCOMPARE(*sell.resetCart(), 1);
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
@@ -215,7 +215,7 @@ private slots:
             const qint64 sale = storeSale(s);
             QVERIFY(addLine(sale, 10, 100, 2, saleLineOpen ? 0 : 1) > 0);
         }
-        QVERIFY(*Sell().addToCart(product(10, 100), std::nullopt, 2) > 0);  // the cart line
+        QVERIFY(addItemLine(std::nullopt, product(10, 100), 2, 0) > 0);  // the cart line
         auto lines = SellDatabase().getInCompleteLines(1);
         QVERIFY2(lines, qPrintable(lines.error));
         QCOMPARE(lines->size(), size_t(1));

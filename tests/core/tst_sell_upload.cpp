@@ -56,8 +56,8 @@ qint64 checkoutSale(double paid = 230.0, Json changeReturn = nullptr) {
     s.changeReturn = changeReturn;
     const qint64 id = storeSale(s);
     Sell sell;
-    sell.addToCart(product(10, 100), id, 2, 1);
-    sell.addToCart(product(11, 110, 2, 115.0), id, 1, 1);
+    addItemLine(id, product(10, 100), 2);
+    addItemLine(id, product(11, 110, 2, 115.0), 1);
     sell.makePayment(Json::array({Json{{"method", "cash"}, {"amount", paid}, {"note", ""}, {"account_id", nullptr}}}), id);
     return id;
 }
@@ -179,7 +179,7 @@ private slots:
         q.status = "draft";
         q.taxId = 3;
         const qint64 id = storeSale(q);
-        QVERIFY(*Sell().addToCart(product(11, 110, 2, 115.0), id, 1, 1) > 0);
+        QVERIFY(addItemLine(id, product(11, 110, 2, 115.0), 1) > 0);
         SellUploadReport report = QCoro::waitFor(Sell().createApiSell(id));
         QVERIFY(report.ok());
         const auto item = TestEnv::backend().requests("POST", kSellPath).first().json["sells"][0];
@@ -339,8 +339,11 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::newRow("served by the back end") << "" << 0 << R"({"success":true,"msg":"Sale deleted successfully"})";
         QTest::newRow("JSON null") << "null" << 200 << R"({"message":"Sell deleted successfully"})";
+        // gone already (say an earlier delete whose reply was lost): deleted
         QTest::newRow("not found") << R"({"message":"Sale not found."})" << 404
-                                   << R"({"error":"Failed to delete sell","status":404})";
+                                   << R"({"message":"Sell deleted successfully"})";
+        QTest::newRow("server error") << R"({"message":"Server Error"})" << 500
+                                      << R"({"error":"Failed to delete sell","status":500})";
         QTest::newRow("a list") << "[1]" << 200 << "prefix:Exception occurred: ";
         QTest::newRow("HTML page") << "html" << 200 << "prefix:Exception occurred: ";
     }
@@ -438,19 +441,25 @@ private slots:
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(failed)).ok());
         server.clearOverrides();
 
+        // The synced sale has the invoice number of the create whose outcome
+        // is unknown: it stays, so the lookup knows its server sale is taken.
         QVERIFY(SellDatabase().deleteSellTables());
-        QCOMPARE(all("sell").size(), size_t(1));
+        QCOMPARE(all("sell").size(), size_t(2));
         QCOMPARE(sellRow(failed)["is_synced"], Json(0));
-        QCOMPARE(SellDatabase().getSellBySellId(sent)->size(), size_t(0));
 
         server.clearLog();
         QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("GET", kSellPath), 1);  // looked up: not there
         const auto posts = server.requests("POST", kSellPath);
         QCOMPARE(posts.size(), 1);
         const auto item = posts[0].json["sells"][0];
         QCOMPARE(item["products"].size(), size_t(2));
         QCOMPARE(item["payments"][0]["amount"], backend::Json(99.0));
         QCOMPARE(sellRow(failed)["is_synced"], Json(1));
+        QCOMPARE(server.saleCount(), 2);
+        // Nothing is unknown any more: the next wipe removes both.
+        QVERIFY(SellDatabase().deleteSellTables());
+        QCOMPARE(all("sell").size(), size_t(0));
     }
 
     // A reply that arrives after another user signed in is not written into
@@ -517,7 +526,9 @@ private slots:
         QCOMPARE(System().get("payment_methods"), before);
     }
 
-    // The failure lines of the developer log; no token, request body or card number in them.
+    // The failure lines of the developer log: the status, the local sale id
+    // and the server's message, never a request or reply body, a token or a
+    // card number.
     void logLines() {
         auto &server = TestEnv::backend();
         const qint64 id = checkoutSale();
@@ -526,36 +537,42 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(capture);
         server.setOverride("POST", kSellPath,
                            jsonReply(500, R"({"message":"boom","card_number":"4111111111111111"})"));
-        QCoro::waitFor(SellApi().create(createText));
-        server.setOverride("POST", kSellPath, jsonReply(200, R"({"id":5})"));
-        QCoro::waitFor(SellApi().create(createText));
+        QCoro::waitFor(SellApi().create(createText, id));
+        server.setOverride("POST", kSellPath, jsonReply(422, R"({"message":"card 4111 1111 1111 1111 refused"})"));
+        QCoro::waitFor(SellApi().create(createText, id));
+        server.setOverride("POST", kSellPath, jsonReply(200, R"({"id":5,"card_holder_name":"Ann Card"})"));
+        QCoro::waitFor(SellApi().create(createText, id));
         server.setOverride("POST", kSellPath,
-                           jsonReply(200, R"([{"id":7,"invoice_url":"u","payment_lines":[{"id":1,"card_number":"4111111111111111"}]}])"));
-        QCoro::waitFor(SellApi().create(createText));
+                           jsonReply(200, R"([{"id":7,"invoice_url":"u","payment_lines":[{"id":1,"note":"paid by 4111111111111111",)"
+                                          R"("card_transaction_number":"5555555555554444","card_holder_name":"Ann Card"}]}])"));
+        QCoro::waitFor(SellApi().create(createText, id));
+        // An error body that is no map, with a card number in it.
+        server.setOverride("POST", kSellPath, jsonReply(500, R"("card 4111111111111111 declined")"));
+        QCoro::waitFor(SellApi().create(createText, id));
         Override drop;
         drop.drop = true;
         server.setOverride("POST", kSellPath, drop);
-        QCoro::waitFor(SellApi().create(createText));
+        QCoro::waitFor(SellApi().create(createText, id));
         server.setOverride("PUT", "/connector/api/sell/7", jsonReply(404, R"({"message":"Sale not found."})"));
-        QCoro::waitFor(SellApi().update(7, createText));
+        QCoro::waitFor(SellApi().update(7, createText, id));
         server.setOverride("DELETE", "/connector/api/sell/7", jsonReply(500, R"({"message":"x"})"));
-        QCoro::waitFor(SellApi().remove(7));
+        QCoro::waitFor(SellApi().remove(7, id));
         qInstallMessageHandler(previous);
 
         const QString text = g_log.join('\n');
-        QVERIFY2(g_log.contains(R"(Failed to create sell: Status 500, Body: {"message":"boom","card_number":"***"})"),
-                 qPrintable(text));
-        QVERIFY2(g_log.contains(R"(API response: {"id":5})"), qPrintable(text));
-        QVERIFY2(g_log.contains(R"(Invalid API response format: {"id":5})"), qPrintable(text));
-        QVERIFY2(g_log.contains(R"(API response: [{"id":7,"invoice_url":"***","payment_lines":[{"id":1,"card_number":"***"}]}])"),
-                 qPrintable(text));
-        QVERIFY2(text.contains("Error in SellApi.create: "), qPrintable(text));
-        QVERIFY2(g_log.contains(R"(Failed to update sell: Status 404, Body: {"message":"Sale not found."})"), qPrintable(text));
-        QVERIFY2(g_log.contains(R"(Failed to delete sell: Status 500, Body: {"message":"x"})"), qPrintable(text));
-        QVERIFY(!text.contains("4111"));
+        const QString sale = QStringLiteral("sale %1").arg(id);
+        QVERIFY2(g_log.contains("Failed to create sell: Status 500, " + sale + ": boom"), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to create sell: Status 422, " + sale + ": card *** refused"), qPrintable(text));
+        QVERIFY2(g_log.contains("Invalid API response format: " + sale), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to create sell: Status 500, " + sale), qPrintable(text));
+        QVERIFY2(text.contains("Error in SellApi.create: " + sale + ": "), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to update sell: Status 404, " + sale + ": Sale not found."), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to delete sell: Status 500, " + sale + ": x"), qPrintable(text));
+        QVERIFY2(!text.contains("API response: "), qPrintable(text));
+        for (const char *secret : {"4111", "5555", "Ann Card", "card_number", "invoice_url", "1_2026341005"})
+            QVERIFY2(!text.contains(secret), secret);
         QVERIFY(!text.contains(token_));
         QVERIFY(!text.contains(QString::fromUtf8(createText)));
-        QVERIFY(!text.contains("1_2026341005"));
     }
 };
 

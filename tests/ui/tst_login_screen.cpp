@@ -194,14 +194,16 @@ private slots:
         QCOMPARE(posts[0].form.value("password"), QString("demo1234"));
         QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
 
-        // The user's file beside the documents folder: eight tables, version 6.
+        // The user's file beside the documents folder: eight tables (and the
+        // marks of sale creates under way), version 6.
         const QString path = Documents::path() + "DudEder1.db";
         QCOMPARE(DbProvider::filePath(1), path);
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
         QCOMPARE(file.tables, (QStringList{"system", "contact", "variations", "variations_location_details",
-                                           "product_locations", "sell", "sell_lines", "sell_payments"}));
+                                           "product_locations", "sell", "sell_lines", "sell_payments",
+                                           "sell_create_pending"}));
         QCOMPARE(file.version, 6);
 
         // The settings: the user record as the server sent it, every

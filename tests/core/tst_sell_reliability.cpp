@@ -1,0 +1,344 @@
+// No sale lost or doubled when replies are lost: the back end applies a
+// create, update or delete and then loses its answer (an error status, a
+// dropped connection, a cut body, an answer after the client's time-out);
+// the next upload or delete must end with exactly one server sale (or none),
+// the local sale synced with its id. One send is one request on the wire.
+#include "apis/sell_api.h"
+#include "sale_test_data.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include <QCoroTask>
+#include <QTest>
+
+using namespace saletest;
+using backend::Override;
+
+namespace {
+const QString kSells = QStringLiteral("/connector/api/sell");
+
+// A POS sale saved whole: two lines and one cash payment.
+qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0) {
+    Sell sell;
+    SaleSave save;
+    save.sell = sell.createSell(1, 0.0, "fixed", paid, invoiceNo, 0, 1, 0.0, "final", 0, "2026-03-04 10:05:00.000");
+    Json a = product(10, 100), b = product(11, 110);
+    a["quantity"] = 2;
+    b["quantity"] = 1;
+    save.newLines = Json::array({a, b});
+    save.payments = Json::array({Json{{"method", "cash"}, {"amount", paid}, {"note", ""}, {"account_id", nullptr}}});
+    auto saved = sell.saveSale(save);
+    return saved ? saved->sellId : 0;
+}
+
+Json sellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
+
+// The lost-reply variants: the request takes effect, its answer is lost.
+Override lost(const QString &how) {
+    Override o;
+    o.applyFirst = true;
+    o.times = 1;
+    if (how == "status 500") o.status = 500;
+    if (how == "status 503") o.status = 503;
+    if (how == "dropped") o.drop = true;
+    if (how == "cut short") o.truncateBodyAt = 7;
+    if (how == "late") {
+        Http::setTimeoutMs(300);
+        o.delayMs = 900;
+    }
+    if (how == "200 without a sale id") {
+        o.body = Override::Body::Json;
+        o.json = backend::Json::parse(R"([{"invoice_no":"x"}])");
+    }
+    return o;
+}
+
+void lostVariants() {
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"status 500", "status 503", "dropped", "cut short", "late"}) QTest::newRow(how) << how;
+}
+
+// The server sale with that id, or null.
+backend::Json serverSale(qint64 id) {
+    for (const auto &s : TestEnv::backend().data("sells"))
+        if (s["id"] == id) return s;
+    return nullptr;
+}
+
+int nonReturnPayments(const backend::Json &sale) {
+    int n = 0;
+    for (const auto &p : sale["payment_lines"])
+        if (p["is_return"] == 0) ++n;
+    return n;
+}
+}  // namespace
+
+class SellReliabilityTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        storeTaxes();
+    }
+
+    // Qt's HTTP layer would send a request again on a new connection when
+    // the connection closes before any answer: POST, PUT and DELETE go out
+    // once per send.
+    void oneRequestPerSend_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("POST") << QByteArray("POST") << kSells;
+        QTest::newRow("PUT") << QByteArray("PUT") << kSells + "/1001";
+        QTest::newRow("DELETE") << QByteArray("DELETE") << kSells + "/1001";
+    }
+    void oneRequestPerSend() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        auto &server = TestEnv::backend();
+        Override drop;
+        drop.drop = true;
+        server.setOverride(QString::fromLatin1(method), path, drop);
+        HttpRequest req;
+        req.method = method;
+        req.url = QUrl(server.baseUrl() + path);
+        req.headers = Api::getHeader(Api::storedToken());
+        if (method != "DELETE") req.body = R"({"sells":[]})";
+        for (int send = 1; send <= 3; ++send) {
+            const HttpResult r = QCoro::waitFor(Http::send(req));
+            QVERIFY(!r.reply);
+            QCOMPARE(r.failure->kind, HttpFailure::Kind::ConnectionError);
+            QCOMPARE(server.count(QString::fromLatin1(method), path), send);
+        }
+    }
+
+    // A create whose reply is lost after the server stored the sale: the
+    // next upload finds the sale on the server by its invoice number and
+    // updates it instead of posting it again.
+    void lostCreateReply_data() {
+        lostVariants();
+        QTest::newRow("200 without a sale id") << "200 without a sale id";
+    }
+    void lostCreateReply() {
+        QFETCH(QString, how);
+        auto &server = TestEnv::backend();
+        const qint64 other = posSale("1_2026341004");  // another sale of that branch and day
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(other)).ok());
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost(how));
+        SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
+        QCOMPARE(first.failedIds(), QList<qint64>{id});
+        QCOMPARE(server.saleCount(), 2);
+        QVERIFY(sellRow(id)["transaction_id"].is_null());
+        QVERIFY(!SellDatabase().createStarted(id)->is_null());
+
+        Http::setTimeoutMs(30000);
+        server.clearLog();
+        SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
+        QCOMPARE(second.uploaded, QList<qint64>{id});
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.count("GET", kSells), 1);
+        QCOMPARE(server.count("PUT", kSells + "/1002"), 1);
+        QCOMPARE(server.saleCount(), 2);
+        const Json row = sellRow(id);
+        QCOMPARE(row["is_synced"], Json(1));
+        QCOMPARE(row["transaction_id"], Json(1002));
+        QVERIFY(jsonText(row, "invoice_url").contains("/invoice/"));
+        QVERIFY(SellDatabase().createStarted(id)->is_null());
+        QCOMPARE(nonReturnPayments(serverSale(1002)), 1);
+        QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(1));
+        QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
+    }
+
+    // A create that did not reach the server (refused, or the connection
+    // dropped before the server took it): the next upload posts it once.
+    void createNotApplied_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("lookups");  // before the next post
+        QTest::newRow("refused with 422") << "422" << 0;
+        QTest::newRow("dropped before the server took it") << "drop" << 1;
+    }
+    void createNotApplied() {
+        QFETCH(QString, how);
+        QFETCH(int, lookups);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        Override o;
+        o.times = 1;
+        if (how == "422") {
+            o.status = 422;
+            o.body = Override::Body::Json;
+            o.json = backend::Json::parse(R"({"message":"The given data was invalid."})");
+        } else {
+            o.drop = true;
+        }
+        server.setOverride("POST", kSells, o);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 0);
+        QCOMPARE(SellDatabase().createStarted(id)->is_null(), how == "422");
+
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("GET", kSells), lookups);
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // While the server cannot be asked, a sale whose create may have
+    // reached it is not sent again.
+    void lookupFails_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("status 500") << "500";
+        QTest::newRow("dropped") << "drop";
+        QTest::newRow("not a page") << "html";
+    }
+    void lookupFails() {
+        QFETCH(QString, how);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        Override o;
+        if (how == "500") o.status = 500;
+        if (how == "drop") o.drop = true;
+        if (how == "html") o.body = Override::Body::Html;
+        server.setOverride("GET", kSells, o);
+        const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(report.failedIds(), QList<qint64>{id});
+        QVERIFY2(report.failed[0].error.contains("could not be asked"), qPrintable(report.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QVERIFY(!SellDatabase().createStarted(id)->is_null());
+
+        server.clearOverrides();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
+    // The lookup reads every page, and skips sales that are not this one:
+    // another invoice number, a server sale another local sale holds, other
+    // lines or other payments under the same number.
+    void lookupAcrossPages() {
+        auto &server = TestEnv::backend();
+        // Sales of the same branch and day, newer than ours, fill page one.
+        for (int i = 0; i < 11; ++i) {
+            backend::Json s{{"id", 2000 + i}, {"location_id", 1}, {"contact_id", 1},
+                            {"invoice_no", "1_202634" + std::to_string(1100 + i)},
+                            {"transaction_date", "2026-03-04 11:00:00"}, {"payment_lines", backend::Json::array()}};
+            server.data("sells").push_back(s);
+        }
+        // Same number, other lines and other payments: another sale of that minute.
+        server.data("sells").push_back(backend::Json{
+            {"id", 1900}, {"location_id", 1}, {"contact_id", 1}, {"invoice_no", "1_2026341005"},
+            {"transaction_date", "2026-03-04 10:05:00"},
+            {"sell_lines", backend::Json::parse(R"([{"variation_id":100,"quantity":"1.0000"}])")},
+            {"payment_lines", backend::Json::parse(R"([{"amount":"300.0000","is_return":0}])")}});
+        server.data("sells").push_back(backend::Json{
+            {"id", 1901}, {"location_id", 1}, {"contact_id", 1}, {"invoice_no", "1_2026341005"},
+            {"transaction_date", "2026-03-04 10:05:00"},
+            {"sell_lines", backend::Json::parse(R"([{"variation_id":100,"quantity":"2.0000"},{"variation_id":110,"quantity":"1.0000"}])")},
+            {"payment_lines", backend::Json::parse(R"([{"amount":"299.0000","is_return":0}])")}});
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost("status 500"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        const qint64 serverId = server.data("sells").back()["id"].get<qint64>();
+        QCOMPARE(server.data("sells").back()["invoice_no"], backend::Json("1_2026341005"));
+
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        const auto lookups = server.requests("GET", kSells);
+        QCOMPARE(lookups.size(), 2);
+        QCOMPARE(lookups[0].queryValue("location_id"), QString("1"));
+        QCOMPARE(lookups[0].queryValue("start_date"), QString("2026-03-03"));
+        QCOMPARE(lookups[0].queryValue("end_date"), QString("2026-03-05"));
+        QCOMPARE(lookups[1].queryValue("page"), QString("2"));
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(serverId));
+    }
+
+    // An update whose reply is lost after the server applied it: the next
+    // upload sends it again; one server sale with the local payment lines.
+    void lostUpdateReply_data() { lostVariants(); }
+    void lostUpdateReply() {
+        QFETCH(QString, how);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        // The checkout takes a second payment for the stored sale.
+        SaleSave edit;
+        edit.sellId = id;
+        edit.payments = Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+        QVERIFY(Sell().saveSale(edit));
+        server.setOverride("PUT", kSells + "/1001", lost(how));
+        QCOMPARE(QCoro::waitFor(Sell().createApiSell(id)).failedIds(), QList<qint64>{id});
+        QCOMPARE(nonReturnPayments(serverSale(1001)), 2);
+        QCOMPARE(sellRow(id)["is_synced"], Json(0));
+
+        Http::setTimeoutMs(30000);
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("PUT", kSells + "/1001"), 1);
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(nonReturnPayments(serverSale(1001)), 2);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+        QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(2));
+    }
+
+    // A delete whose reply is lost after the server deleted the sale: the
+    // local sale stays until the next try, whose 404 means it is gone.
+    void lostDeleteReply_data() { lostVariants(); }
+    void lostDeleteReply() {
+        QFETCH(QString, how);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        server.setOverride("DELETE", kSells + "/1001", lost(how));
+        SellDeleteResult first = QCoro::waitFor(Sell().deleteSale(id));
+        QVERIFY(!first.ok);
+        QVERIFY(!first.error.isEmpty());
+        QCOMPARE(server.saleCount(), 0);
+        QCOMPARE(SellDatabase().getSellBySellId(id)->size(), size_t(1));
+
+        Http::setTimeoutMs(30000);
+        SellDeleteResult second = QCoro::waitFor(Sell().deleteSale(id));
+        QVERIFY2(second.ok, qPrintable(second.error));
+        QVERIFY(second.onServer);
+        QCOMPARE(server.count("DELETE", kSells + "/1001"), 2);
+        QCOMPARE(all("sell").size(), size_t(0));
+        QCOMPARE(all("sell_lines").size(), size_t(0));
+        QCOMPARE(all("sell_payments").size(), size_t(0));
+    }
+
+    // Deleting a sale whose create outcome is unknown removes its server
+    // copy too; one that never reached the server is deleted locally only.
+    void deleteAfterLostCreate_data() {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("the server has it") << true;
+        QTest::newRow("the server never got it") << false;
+    }
+    void deleteAfterLostCreate() {
+        QFETCH(bool, applied);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        Override o = lost("dropped");
+        o.applyFirst = applied;
+        server.setOverride("POST", kSells, o);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), applied ? 1 : 0);
+        const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.onServer, applied);
+        QCOMPARE(server.saleCount(), 0);
+        QCOMPARE(all("sell").size(), size_t(0));
+        QCOMPARE(all("sell_create_pending").size(), size_t(0));
+    }
+};
+
+TILLVORO_TEST(SellReliabilityTest, "sell_reliability")
+#include "tst_sell_reliability.moc"

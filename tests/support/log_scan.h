@@ -1,0 +1,27 @@
+#pragma once
+// The scan of the test runs' developer logs for secrets: the access tokens
+// the test back end hands out, the OAuth client secret, the fixture users'
+// passwords and card numbers.
+#include <QString>
+#include <QStringList>
+
+namespace logscan {
+
+struct Secrets {
+    QStringList exact;  // texts that must never appear (client secret, passwords)
+};
+
+// The secrets of the test back end's fixtures.
+Secrets fixtureSecrets();
+
+// What in the text gives a secret away, one finding per hit ("line 12:
+// card number 4111…"); empty when nothing does. Card numbers: runs of 13 to
+// 19 digits (single blanks or dashes between them allowed, no letter or digit
+// around) that pass the Luhn check and start as card numbers do (2 to 6).
+QStringList findings(const QString &text, const Secrets &secrets);
+
+// Every file of the folder, scanned; the findings name the file. Fails
+// (a finding) when the folder holds no log at all.
+QStringList scanFolder(const QString &folder, const Secrets &secrets, int *files = nullptr);
+
+}  // namespace logscan
