@@ -102,7 +102,10 @@ QString paymentStatus(const Json &sale) {
 // The filters of the sales list: location, customer, creator, payment
 // statuses (comma separated) and a date range on the sale's date.
 bool listed(const Json &sale, const Request &req) {
-    auto text = [&](const char *key) { return QString::fromStdString(member(sale, key).is_string() ? sale[key].get<std::string>() : member(sale, key).dump()); };
+    auto text = [&](const char *key) {
+        const Json v = member(sale, key);
+        return QString::fromStdString(v.is_string() ? v.get<std::string>() : v.dump());
+    };
     const QString location = req.queryValue("location_id"), contact = req.queryValue("contact_id"),
                   user = req.queryValue("user_id"), statuses = req.queryValue("payment_status"),
                   from = req.queryValue("start_date"), to = req.queryValue("end_date");
