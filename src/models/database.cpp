@@ -53,22 +53,12 @@ void createSearchIndex(QSqlDatabase &db) {
     QSqlQuery exists(db);
     const bool present = exists.exec("SELECT 1 FROM sqlite_master WHERE name = 'variations_search'") && exists.next();
     exists.finish();
-    static const char *const statements[] = {
-        "CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
-        "content='variations', content_rowid='id', tokenize='trigram')",
-        "CREATE TRIGGER IF NOT EXISTS variations_search_insert AFTER INSERT ON variations BEGIN "
-        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
-        "CREATE TRIGGER IF NOT EXISTS variations_search_delete AFTER DELETE ON variations BEGIN "
-        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
-        "VALUES ('delete', old.id, old.display_name, old.sub_sku); END",
-        "CREATE TRIGGER IF NOT EXISTS variations_search_update AFTER UPDATE ON variations BEGIN "
-        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
-        "VALUES ('delete', old.id, old.display_name, old.sub_sku); "
-        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
-    };
+    QStringList statements{"CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
+                           "content='variations', content_rowid='id', tokenize='trigram')"};
+    statements << DbProvider::searchIndexTriggers();
     if (!db.transaction()) return;
     bool ok = true;
-    for (const char *s : statements) ok = ok && run(db, s);
+    for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
     if (ok && !present) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
     if (ok) db.commit();
     else db.rollback();
@@ -137,6 +127,30 @@ QString DbProvider::createStatement(const QString &table) {
     for (const QString &s : createStatements())
         if (s.startsWith("CREATE TABLE " + table + " ")) return s;
     return {};
+}
+
+const QStringList &DbProvider::searchIndexTriggers() {
+    static const QStringList list{
+        "CREATE TRIGGER IF NOT EXISTS variations_search_insert AFTER INSERT ON variations BEGIN "
+        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
+        "CREATE TRIGGER IF NOT EXISTS variations_search_delete AFTER DELETE ON variations BEGIN "
+        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
+        "VALUES ('delete', old.id, old.display_name, old.sub_sku); END",
+        "CREATE TRIGGER IF NOT EXISTS variations_search_update AFTER UPDATE ON variations BEGIN "
+        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
+        "VALUES ('delete', old.id, old.display_name, old.sub_sku); "
+        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
+    };
+    return list;
+}
+
+QStringList DbProvider::searchIndexPause() {
+    return {"DROP TRIGGER IF EXISTS variations_search_insert", "DROP TRIGGER IF EXISTS variations_search_delete",
+            "DROP TRIGGER IF EXISTS variations_search_update"};
+}
+
+QStringList DbProvider::searchIndexRefill() {
+    return QStringList{"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"} + searchIndexTriggers();
 }
 
 const QStringList &DbProvider::indexStatements() {

@@ -156,7 +156,7 @@ public:
         return tables_.publish({{"variations", variationColumns().join(", ")},
                                 {"variations_location_details", kStockColumns},
                                 {"product_locations", kLocationColumns}},
-                               error);
+                               error, DbProvider::searchIndexPause(), DbProvider::searchIndexRefill());
     }
 
 private:
