@@ -1,90 +1,72 @@
-// Catalogue download and catalogue query over a large catalogue, beside raw
-// SQLite insert speed on the same machine in the same run.
+// Catalogue download and catalogue query over a large catalogue, each
+// figure beside its comparison measured in the same run:
 //   bench_catalogue [variations]   (default 20000)
+// The download's pages are made before the clock starts and replayed from
+// memory by the test back end, so the figure is the client's own work. Its
+// comparison is a bare SQLite C-API insert of exactly the rows the download
+// wrote, in one transaction. Each query case runs against the same query
+// written plainly (every row's stock computed, the whole branch sorted).
 #include "bench_support.h"
+#include "catalogue_reference.h"
 #include "test_env.h"
 #include "models/database.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <cstdio>
-#include <functional>
+#include <malloc.h>
 
 namespace {
-double rate(qint64 items, qint64 ms) { return ms > 0 ? items * 1000.0 / ms : 0; }
+const char *const kPath = "/connector/api/variation";
 
-// Rows of the variations table written straight into a fresh file, one
-// transaction, prepared statement reused: the machine's comparison figure.
-qint64 rawInsertMs(int rows) {
-    QTemporaryDir dir;
-    qint64 ms = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_raw");
-        db.setDatabaseName(dir.path() + "/raw.db");
-        if (!db.open()) return -1;
-        QSqlQuery(db).exec(DbProvider::createStatement("variations"));
-        QElapsedTimer t;
-        t.start();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO variations (product_id, variation_id, product_name, product_variation_name, "
-                  "variation_name, display_name, sku, sub_sku, type, enable_stock, brand_id, unit_id, category_id, "
-                  "sub_category_id, tax_id, default_sell_price, sell_price_inc_tax, product_image_url, "
-                  "selling_price_group, product_description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < rows; ++i) {
-            const QVariant values[] = {i / 2, i, QString("Product %1").arg(i), "Size", "Small",
-                                       QString("Product %1 Size  Small").arg(i), QString("TV%1").arg(i),
-                                       QString("TV%1-1").arg(i), "variable", 1, 1, 1, 1, 6, 1, "10.0000", "11.0000",
-                                       "http://127.0.0.1/img/default.png", "[{\"key\":1,\"value\":\"9.5000\"}]",
-                                       QVariant(QMetaType(QMetaType::QString))};
-            for (int c = 0; c < 20; ++c) q.bindValue(c, values[c]);
-            q.exec();
-        }
-        db.commit();
-        ms = t.elapsed();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("bench_raw");
-    return ms;
-}
-
-// What the test back end spends building and encoding the pages; it runs in
-// this process, so that time is part of the download figure.
-qint64 serverPagesMs(backend::TestBackend &b, int perPage) {
-    QElapsedTimer t;
-    t.start();
-    const Json &items = b.data("variations")["data"];
+// Every page the client will ask for, made now and handed out as bytes.
+int replayPages(backend::TestBackend &b, const Json &items, int perPage) {
     const int pages = int((items.size() + size_t(perPage) - 1) / size_t(perPage));
-    for (int p = 1; p <= pages; ++p) {
+    for (int p = pages; p >= 1; --p) {  // the page-less first request matches last
         backend::Request req;
-        req.path = "/connector/api/variation";
+        req.path = kPath;
         req.queryItems = QUrlQuery(QString("per_page=%1&not_for_selling=0&page=%2").arg(perPage).arg(p));
-        const QByteArray body = QByteArray::fromStdString(backend::TestBackend::page(items, req, b.baseUrl(), perPage).dump());
-        if (body.isEmpty()) return -1;
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = QByteArray::fromStdString(backend::TestBackend::page(items, req, b.baseUrl(), perPage).dump());
+        b.setOverride("GET", p == 1 ? QString(kPath) : QString("%1?page=%2").arg(kPath).arg(p), o);
     }
-    return t.elapsed();
+    return pages;
 }
 
-void queryFigures(const char *title, int runs, bool all) {
-    Variations v;
-    VariationFilter inStock;
-    inStock.inStock = true;
-    VariationFilter byName;
-    byName.byAlphabets = 0;
-    VariationFilter scan;
-    scan.barcode = "TV00150-1-7";
-    std::printf("%s\n", title);
-    std::printf("  page 1, branch 1:                 %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1); }));
-    if (!all) return;
-    std::printf("  page 500, branch 1:               %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 500); }));
-    std::printf("  page 1, in stock only:            %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, {}, inStock); }));
-    std::printf("  page 1, by name:                  %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, {}, byName); }));
-    std::printf("  page 1, search \"organic\":         %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 1, "organic"); }));
-    std::printf("  barcode scan:                     %8.2f ms\n", bench::averageMs(runs, [&] { v.get(1, 0, {}, scan); }));
+// 10,000 local sale lines of existing variations at every branch, dated
+// after the download, so every stock figure has lines to subtract.
+void addLocalLines(int lines) {
+    QSqlDatabase db = DbProvider().database();
+    QList<qint64> variations;
+    QSqlQuery ids(db);
+    ids.exec("SELECT variation_id FROM variations ORDER BY id");
+    while (ids.next()) variations << ids.value(0).toLongLong();
+    db.transaction();
+    QSqlQuery s(db), l(db);
+    s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, 0, 'final', 0)");
+    l.prepare("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, is_completed) "
+              "VALUES (?, 0, ?, 1, 10, 1)");
+    for (int i = 0; i < lines / 4; ++i) {
+        s.bindValue(0, "2999-01-01 10:00:00");
+        s.bindValue(1, 1 + i % 3);
+        s.exec();
+        const QVariant id = s.lastInsertId();
+        for (int k = 0; k < 4; ++k) {
+            l.bindValue(0, id);
+            l.bindValue(1, variations[(i * 7 + k * 13) % variations.size()]);
+            l.exec();
+        }
+    }
+    db.commit();
+}
+
+int branchRows(int location) {
+    QSqlQuery q(DbProvider().database());
+    q.exec(QString("SELECT count(*) FROM variations V WHERE EXISTS (SELECT 1 FROM product_locations PL "
+                   "WHERE PL.product_id = V.product_id AND PL.location_id = %1)").arg(location));
+    return q.next() ? q.value(0).toInt() : 0;
 }
 }  // namespace
 
@@ -98,41 +80,92 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     auto &b = TestEnv::backend();
-    const Json big = backend::scaledCatalogue(b.data("variations"), count);
+    Json big = backend::scaledCatalogue(b.data("variations"), count);
     qint64 stockRows = 0;
     for (const Json &r : big) stockRows += qint64(r["variation_location_details"].size());
-    b.data("variations") = Json{{"max_per_page", 3000}, {"data", big}};
+    const int pages = replayPages(b, big, 3000);
+    big = Json();
+    std::printf("== %d variations, %lld stock rows, %d pages replayed from memory ==\n", count,
+                static_cast<long long>(stockRows), pages);
 
-    const qint64 rawMs = rawInsertMs(count);
-    std::printf("raw SQLite insert, %d variations rows, one transaction: %lld ms (%.0f rows/s)\n", count,
-                static_cast<long long>(rawMs), rate(count, rawMs));
-
+    // (1) the download
     Variations variations;
-    for (int run = 1; run <= 2; ++run) {  // the second run replaces a full catalogue
-        b.clearLog();
-        QElapsedTimer t;
-        t.start();
-        const Outcome outcome = QCoro::waitFor(variations.refresh());
-        const qint64 ms = t.elapsed();
+    double mirrorMs[2] = {0, 0};
+    for (double &ms : mirrorMs) {  // the second replaces a full catalogue
+        Outcome outcome;
+        ms = bench::elapsedMs([&] { outcome = QCoro::waitFor(variations.refresh()); });
         if (!outcome.ok) {
             std::fprintf(stderr, "download failed: %s\n", qPrintable(outcome.error));
             return 1;
         }
-        std::printf("catalogue download %d: %d variations + %lld stock rows in %d pages: %lld ms "
-                    "(%.0f variations/s, %.1fx the raw insert time)\n",
-                    run, count, static_cast<long long>(stockRows), b.count("GET", "/connector/api/variation"),
-                    static_cast<long long>(ms), rate(count, ms), rawMs > 0 ? double(ms) / rawMs : 0.0);
     }
-    const qint64 serverMs = serverPagesMs(b, 3000);
-    std::printf("  of which the test back end (same process) builds and encodes the pages: about %lld ms\n",
-                static_cast<long long>(serverMs));
+    const QString file = DbProvider().database().databaseName();
+    const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
+    const QString bareFile = TestEnv::dir() + "/bare.db";
+    double bare = 1e9, bareIndexed = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        bare = std::min(bare, bench::bareInsertMs(bareFile, bench::schemaOf(file, false), rows));
+        bareIndexed = std::min(bareIndexed, bench::bareInsertMs(bareFile, bench::schemaOf(file, true), rows,
+                                                                {"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"}));
+    }
+    std::printf("mirror into an empty catalogue: %8.0f ms   bare C-API insert of the same %zu + %zu + %zu rows: %.0f ms "
+                "(%.1fx; target within 3x)\n",
+                mirrorMs[0], rows[0].values.size(), rows[1].values.size(), rows[2].values.size(), bare, mirrorMs[0] / bare);
+    std::printf("mirror replacing a catalogue:   %8.0f ms   (%.1fx the bare insert)\n", mirrorMs[1], mirrorMs[1] / bare);
+    std::printf("  bare C-API insert with the same indexes, then the search index filled: %.0f ms (mirror %.1fx that)\n",
+                bareIndexed, mirrorMs[0] / bareIndexed);
+    const double rss = bench::residentMb();
+    malloc_trim(0);
+    std::printf("resident memory after the download: %.0f MB, after malloc_trim %.0f MB (target under 100 MB signed in)\n",
+                rss, bench::residentMb());
+
+    // (2) the query, with 10,000 local sale lines
     System().insertProductLastSyncDateTimeNow();
-    bench::addLocalSales(2000, count);
-    queryFigures("catalogue query, 2000 local sales (6000 lines), with indexes:", 10, true);
-    QSqlDatabase db = DbProvider().database();
-    for (const char *name : {"idx_product_locations_product_location",
-                             "idx_variations_location_details_variation_location", "idx_sell_lines_variation"})
-        QSqlQuery(db).exec(QString("DROP INDEX %1").arg(name));
-    queryFigures("the same without the indexes (one run):", 1, false);
+    addLocalLines(10000);
+    const int last = (branchRows(1) + Variations::pageSize - 1) / Variations::pageSize;
+    auto f = [](auto set) {
+        VariationFilter v;
+        set(v);
+        return v;
+    };
+    struct Case {
+        const char *name;
+        int page;
+        QString search;
+        VariationFilter filter;
+    };
+    const QList<Case> cases{
+        {"page 1", 1, {}, {}},
+        {"middle page", last / 2, {}, {}},
+        {"last page", last, {}, {}},
+        {"common search \"coffee\"", 1, "coffee", {}},
+        {"rare search \"Coffee Beans 41\"", 1, "Coffee Beans 41", {}},
+        {"absent search \"zzqqxx\"", 1, "zzqqxx", {}},
+        {"two-letter search \"qz\"", 1, "qz", {}},
+        {"in stock, page 1", 1, {}, f([](VariationFilter &v) { v.inStock = true; })},
+        {"in stock, page 50", 50, {}, f([](VariationFilter &v) { v.inStock = true; })},
+        {"in stock, last pages", last / 2, {}, f([](VariationFilter &v) { v.inStock = true; })},
+        {"by name A-Z", 1, {}, f([](VariationFilter &v) { v.byAlphabets = 0; })},
+        {"by name Z-A", 1, {}, f([](VariationFilter &v) { v.byAlphabets = 1; })},
+        {"by name, last page", last, {}, f([](VariationFilter &v) { v.byAlphabets = 0; })},
+        {"by price low-high", 1, {}, f([](VariationFilter &v) { v.byPrice = 0; })},
+        {"by price high-low", 1, {}, f([](VariationFilter &v) { v.byPrice = 1; })},
+        {"category 1", 1, {}, f([](VariationFilter &v) { v.categoryId = 1; })},
+        {"category 1, by price", 1, {}, f([](VariationFilter &v) { v.categoryId = 1; v.byPrice = 0; })},
+        {"barcode ABX1-7", 0, {}, f([](VariationFilter &v) { v.barcode = "ABX1-7"; })},
+    };
+    const int runs = count > 20000 ? 50 : 200;
+    const int referenceRuns = count > 20000 ? 5 : 20;
+    std::printf("catalogue query, branch 1 (%d pages), %d local sale lines: median / p99 over %d calls, "
+                "beside the plain query (median of %d)\n", last, 10000, runs, referenceRuns);
+    std::printf("  %-34s %9s %9s %11s  %s\n", "case", "median", "p99", "plain", "same rows / target");
+    for (const Case &c : cases) {
+        const bool same = Variations().get(1, c.page, c.search, c.filter).rows == referencePage(1, c.page, c.search, c.filter);
+        const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, c.page, c.search, c.filter); });
+        const bench::Stats r = bench::measure(referenceRuns, [&] { referencePage(1, c.page, c.search, c.filter); });
+        const bool barcode = c.filter.barcode.has_value();
+        std::printf("  %-34s %6.3f ms %6.3f ms %8.3f ms  %s / %s\n", c.name, s.median, s.p99, r.median,
+                    same ? "yes" : "NO", barcode ? "under 0.1 ms" : "median under 2 ms, p99 under 10 ms");
+    }
     return 0;
 }

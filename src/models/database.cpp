@@ -46,6 +46,24 @@ bool run(QSqlDatabase &db, const QString &sql) {
     return true;
 }
 
+// The catalogue's substring search: a trigram index over the two searched
+// columns of variations, kept up to date by triggers whoever writes the
+// table. A file made before it existed gets it filled from its rows.
+void createSearchIndex(QSqlDatabase &db) {
+    QSqlQuery exists(db);
+    const bool present = exists.exec("SELECT 1 FROM sqlite_master WHERE name = 'variations_search'") && exists.next();
+    exists.finish();
+    QStringList statements{"CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
+                           "content='variations', content_rowid='id', tokenize='trigram')"};
+    statements << DbProvider::searchIndexTriggers();
+    if (!db.transaction()) return;
+    bool ok = true;
+    for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
+    if (ok && !present) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
+    if (ok) db.commit();
+    else db.rollback();
+}
+
 int userVersion(QSqlDatabase &db) {
     QSqlQuery q(db);
     if (q.exec("PRAGMA user_version") && q.next()) return q.value(0).toInt();
@@ -111,6 +129,30 @@ QString DbProvider::createStatement(const QString &table) {
     return {};
 }
 
+const QStringList &DbProvider::searchIndexTriggers() {
+    static const QStringList list{
+        "CREATE TRIGGER IF NOT EXISTS variations_search_insert AFTER INSERT ON variations BEGIN "
+        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
+        "CREATE TRIGGER IF NOT EXISTS variations_search_delete AFTER DELETE ON variations BEGIN "
+        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
+        "VALUES ('delete', old.id, old.display_name, old.sub_sku); END",
+        "CREATE TRIGGER IF NOT EXISTS variations_search_update AFTER UPDATE ON variations BEGIN "
+        "INSERT INTO variations_search (variations_search, rowid, display_name, sub_sku) "
+        "VALUES ('delete', old.id, old.display_name, old.sub_sku); "
+        "INSERT INTO variations_search (rowid, display_name, sub_sku) VALUES (new.id, new.display_name, new.sub_sku); END",
+    };
+    return list;
+}
+
+QStringList DbProvider::searchIndexPause() {
+    return {"DROP TRIGGER IF EXISTS variations_search_insert", "DROP TRIGGER IF EXISTS variations_search_delete",
+            "DROP TRIGGER IF EXISTS variations_search_update"};
+}
+
+QStringList DbProvider::searchIndexRefill() {
+    return QStringList{"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"} + searchIndexTriggers();
+}
+
 const QStringList &DbProvider::indexStatements() {
     static const QStringList list{
         // the catalogue query: products sold at a branch, stock rows of a
@@ -119,6 +161,13 @@ const QStringList &DbProvider::indexStatements() {
         "CREATE INDEX IF NOT EXISTS idx_variations_location_details_variation_location "
         "ON variations_location_details (variation_id, location_id)",
         "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)",
+        // the catalogue's orders (the id breaks ties, as the index's last
+        // column) and the barcode lookup, a LIKE that ignores ASCII case
+        "CREATE INDEX IF NOT EXISTS idx_variations_name ON variations (product_name)",
+        "CREATE INDEX IF NOT EXISTS idx_variations_name_desc ON variations (product_name DESC)",
+        "CREATE INDEX IF NOT EXISTS idx_variations_price ON variations (sell_price_inc_tax)",
+        "CREATE INDEX IF NOT EXISTS idx_variations_price_desc ON variations (sell_price_inc_tax DESC)",
+        "CREATE INDEX IF NOT EXISTS idx_variations_sub_sku ON variations (sub_sku COLLATE NOCASE)",
         // a sale whose create was sent and whose outcome is not known yet:
         // the upload looks it up on the server before it posts it again
         "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
@@ -183,6 +232,7 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     }
     QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
     for (const QString &s : indexStatements()) run(db, s);
+    createSearchIndex(db);
     g_connection = name;
     g_connectionUser = userId;
     return db;

@@ -31,6 +31,12 @@ public:
     // ("sell_create_pending"), made at every open when missing; not part of
     // the stored schema version, so older clients still open the file.
     static const QStringList &indexStatements();
+    // The catalogue's search index is kept by triggers on variations. A bulk
+    // replace of the table drops them, then refills the index in one pass
+    // and puts them back (searchIndexRefill), in its own transaction.
+    static const QStringList &searchIndexTriggers();
+    static QStringList searchIndexPause();
+    static QStringList searchIndexRefill();
 
     // Makes the file and its journals readable and writable by the user
     // alone (creating an empty file first, so SQLite never creates it with

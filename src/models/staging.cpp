@@ -35,12 +35,15 @@ bool StagingTables::create(QString *error) {
     return true;
 }
 
-bool StagingTables::publish(const QList<Publish> &tables, QString *error) {
+bool StagingTables::publish(const QList<Publish> &tables, QString *error, const QStringList &before,
+                            const QStringList &after) {
     saledb::Transaction transaction(db_);
     if (!transaction.begun()) {
         *error = transaction.error();
         return false;
     }
+    for (const QString &sql : before)
+        if (!exec(db_, sql, error)) return false;
     for (const Publish &p : tables) {
         const QString columns = p.keepIds ? "id, " + p.columns : p.columns;
         if (!exec(db_, "DELETE FROM " + p.table, error)) return false;
@@ -48,6 +51,8 @@ bool StagingTables::publish(const QList<Publish> &tables, QString *error) {
                            .arg(p.table, columns, copyOf(p.table)), error))
             return false;
     }
+    for (const QString &sql : after)
+        if (!exec(db_, sql, error)) return false;
     if (transaction.commit()) return true;
     *error = transaction.error();
     return false;

@@ -25,8 +25,10 @@ public:
         QString columns;  // the columns copied, comma-separated
         bool keepIds = false;  // copy "id" too; otherwise the table gives new ids (in staging order)
     };
-    // One transaction: each table emptied and filled from its copy.
-    bool publish(const QList<Publish> &tables, QString *error);
+    // One transaction: the statements before, each table emptied and filled
+    // from its copy, the statements after.
+    bool publish(const QList<Publish> &tables, QString *error, const QStringList &before = {},
+                 const QStringList &after = {});
 
     QSqlDatabase &db() { return db_; }
 

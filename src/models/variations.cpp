@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,7 +156,7 @@ public:
         return tables_.publish({{"variations", variationColumns().join(", ")},
                                 {"variations_location_details", kStockColumns},
                                 {"product_locations", kLocationColumns}},
-                               error);
+                               error, DbProvider::searchIndexPause(), DbProvider::searchIndexRefill());
     }
 
 private:
@@ -361,18 +362,28 @@ Variations::Page Variations::get(int locationId, int page, const QString &search
     // server's figure less what this client has in open cart lines or sold
     // there since the last download (quotations take no stock). Without a
     // stock row: 9999 when stock is not tracked, 0 when it is.
-    QString sql = QStringLiteral(
-        "SELECT * FROM (SELECT V.*, "
+    // The rows of the page are chosen first, by id and sort keys only, and
+    // the stock is worked out for those ten (for every candidate only when
+    // the page keeps rows in stock).
+    const QString stockJoin = QStringLiteral(
+        " LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
+        "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1)");
+    const QString stock = QStringLiteral(
         "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
         "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
         "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
-        "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END AS stock_available "
-        "FROM variations V "
-        "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
-        "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1) "
-        "WHERE EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id "
-        "AND PL.location_id = ?)");
-    QVariantList binds{locationId, *lastSync, locationId, locationId};
+        "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END");
+    const QVariantList stockJoinBinds{locationId};
+    const QVariantList stockBinds{locationId, *lastSync};
+    QString sql = QStringLiteral("SELECT V.id FROM variations V");
+    QVariantList binds;
+    if (filter.inStock) {
+        sql += stockJoin;
+        binds << stockJoinBinds;
+    }
+    sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id "
+                          "AND PL.location_id = ?)");
+    binds << locationId;
     auto idFilter = [&](const std::optional<int> &id, const char *column) {
         if (!id || *id == 0) return;
         sql += QStringLiteral(" AND V.%1 = ?").arg(column);
@@ -382,27 +393,41 @@ Variations::Page Variations::get(int locationId, int page, const QString &search
     idFilter(filter.categoryId, "category_id");
     idFilter(filter.subCategoryId, "sub_category_id");
     if (!searchTerm.isEmpty()) {
-        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
         const QString pattern = "%" + searchTerm + "%";
+        // The trigram index narrows the rows to those holding every run of
+        // three letters of the term (ignoring case more widely than LIKE
+        // does); LIKE then decides. A term without such a run reads the table.
+        static const QRegularExpression threeLetters(QStringLiteral("[^%_]{3}"));
+        if (searchTerm.contains(threeLetters)) {
+            sql += " AND V.id IN (SELECT rowid FROM variations_search WHERE display_name LIKE ? "
+                   "UNION SELECT rowid FROM variations_search WHERE sub_sku LIKE ?)";
+            binds << pattern << pattern;
+        }
+        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
         binds << pattern << pattern;
     }
     if (filter.barcode) {
         sql += " AND V.sub_sku LIKE ? ESCAPE '\\'";
         binds << likeLiteral(*filter.barcode);
     }
-    sql += ") AS catalogue";
-    if (filter.inStock) sql += " WHERE stock_available > 0";
+    if (filter.inStock) {
+        sql += " AND (" + stock + ") > 0";
+        binds << stockBinds;
+    }
     QStringList order;
     auto direction = [](const std::optional<int> &d) -> QString {
         if (d == 0) return QStringLiteral(" ASC");
         if (d == 1) return QStringLiteral(" DESC");
         return {};
     };
-    if (!direction(filter.byAlphabets).isEmpty()) order << "product_name" + direction(filter.byAlphabets);
-    if (!direction(filter.byPrice).isEmpty()) order << "sell_price_inc_tax" + direction(filter.byPrice);
-    order << "id ASC";
+    if (!direction(filter.byAlphabets).isEmpty()) order << "V.product_name" + direction(filter.byAlphabets);
+    if (!direction(filter.byPrice).isEmpty()) order << "V.sell_price_inc_tax" + direction(filter.byPrice);
+    order << "V.id ASC";
     sql += " ORDER BY " + order.join(", ") + " LIMIT ? OFFSET ?";
     binds << pageSize << qMax(0, (page - 1) * pageSize);
+    sql = "SELECT V.*, " + stock + " AS stock_available FROM (" + sql + ") AS P JOIN variations V ON V.id = P.id" +
+          stockJoin + " ORDER BY " + order.join(", ");
+    binds = stockBinds + binds + stockJoinBinds;
 
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -298,6 +298,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
                 r.body = "{\"data\": [1, 2,";
                 break;
             case Override::Body::Empty: r.body.clear(); break;
+            case Override::Body::Bytes: r.body = applied->bytes; break;
             case Override::Body::Handler: break;
             }
         } else {

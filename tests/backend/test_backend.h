@@ -51,10 +51,11 @@ struct Response {
 
 // A fault switch for one endpoint.
 struct Override {
-    enum class Body { Handler, Json, Html, Malformed, Empty };
+    enum class Body { Handler, Json, Html, Malformed, Empty, Bytes };
     int status = 0;            // 0: the handler's status
     Body body = Body::Handler;
     Json json;                 // Body::Json
+    QByteArray bytes;          // Body::Bytes: sent as they stand (a JSON reply made beforehand)
     QByteArray reason;
     bool noReason = false;     // send the status line without a reason phrase
     int delayMs = 0;           // answer late

@@ -51,8 +51,11 @@ int count(QSqlDatabase db, const QString &table) {
     return q.next() ? q.value(0).toInt() : -1;
 }
 // The eight tables of the schema and the marks of sale creates under way.
+// with the catalogue's search index (a virtual table and its four tables)
 const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
-                          "system", "variations", "variations_location_details"};
+                          "system", "variations", "variations_location_details", "variations_search",
+                          "variations_search_config", "variations_search_data", "variations_search_docsize",
+                          "variations_search_idx"};
 }  // namespace
 
 class DatabaseTest : public QObject {
@@ -135,6 +138,8 @@ private slots:
         QStringList expected = kTables + extraTables;
         expected.sort();
         QCOMPARE(tables(db), expected);
+        // The search index was filled from the rows the file already had.
+        QVERIFY(QSqlQuery(db).exec("INSERT INTO variations_search (variations_search) VALUES ('integrity-check')"));
         QVERIFY(columns(db, "sell").contains("invoice_url"));
         QVERIFY(columns(db, "sell_payments").contains("account_id"));
         // The new tables have the current declarations; old rows came along.

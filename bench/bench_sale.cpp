@@ -1,0 +1,76 @@
+// A POS cash sale of five lines saved locally (Sell::saveSale: the sale, its
+// lines and its payment in one transaction), median and p99, beside a bare
+// SQLite C-API transaction writing the same seven rows into a file with the
+// same tables, measured in the same run.
+#include "bench_support.h"
+#include "test_env.h"
+#include "models/database.h"
+#include "models/sell.h"
+#include <QCoreApplication>
+#include <sqlite3.h>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int runs = argc > 1 ? QString(argv[1]).toInt() : 300;
+    TestEnv::prepareProcess();
+    if (TestEnv::signInDirect().isEmpty()) {
+        std::fprintf(stderr, "cannot sign in at the test back end\n");
+        return 1;
+    }
+    Sell sell;
+    int ticket = 0;
+    const bench::Stats saved = bench::measure(runs, [&] {
+        ++ticket;
+        SaleSave save;
+        save.sell = sell.createSell(1, 0.0, "fixed", 50.0, QStringLiteral("B%1").arg(ticket), 0, 1, 0.0, "final", 0,
+                                    "2026-03-04 10:05:00.000");
+        Json lines = Json::array();
+        for (int k = 1; k <= 5; ++k)
+            lines.push_back(Json{{"variation_id", 1000 + k}, {"product_id", k}, {"tax_rate_id", nullptr},
+                                 {"unit_price", 10.0}, {"quantity", 1.0}});
+        save.newLines = lines;
+        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 50.0}, {"note", ""}, {"account_id", nullptr}}});
+        if (!sell.saveSale(save)) std::fprintf(stderr, "save failed\n");
+    });
+
+    // The same rows, bare: one transaction of 1 + 5 + 1 inserts.
+    const QString file = TestEnv::dir() + "/bare_sale.db";
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    for (const char *t : {"sell", "sell_lines", "sell_payments"})
+        sqlite3_exec(db, DbProvider::createStatement(t).toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr, *l = nullptr, *p = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO sell (transaction_date, invoice_no, contact_id, location_id, status, "
+                           "invoice_amount, is_quotation, is_synced) VALUES ('2026-03-04 10:05:00', ?, 1, 1, 'final', 50, 0, 0)",
+                       -1, &s, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, is_completed) "
+                           "VALUES (?, ?, ?, 1, 10, 1)", -1, &l, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO sell_payments (sell_id, method, amount, note) VALUES (?, 'cash', 50, '')", -1, &p,
+                       nullptr);
+    const bench::Stats bare = bench::measure(runs, [&] {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(s, 1, "B1", -1, SQLITE_STATIC);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+        for (int k = 1; k <= 5; ++k) {
+            sqlite3_bind_int64(l, 1, id);
+            sqlite3_bind_int(l, 2, k);
+            sqlite3_bind_int(l, 3, 1000 + k);
+            sqlite3_step(l);
+            sqlite3_reset(l);
+        }
+        sqlite3_bind_int64(p, 1, id);
+        sqlite3_step(p);
+        sqlite3_reset(p);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    for (sqlite3_stmt *st : {s, l, p}) sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::printf("POS cash sale, 5 lines + 1 payment, saved locally (%d saves): median %.2f ms, p99 %.2f ms "
+                "(target median under 2 ms)\n", runs, saved.median, saved.p99);
+    std::printf("  bare C-API transaction of the same 7 rows, same file settings: median %.2f ms, p99 %.2f ms "
+                "(the save is %.1fx)\n", bare.median, bare.p99, saved.median / bare.median);
+    return 0;
+}

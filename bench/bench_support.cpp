@@ -1,0 +1,109 @@
+#include "bench_support.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace bench {
+
+double residentMb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QString text = QString::fromLatin1(f.readAll());
+    const auto m = QRegularExpression("VmRSS:\\s+(\\d+) kB").match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
+std::vector<Rows> readRows(const QString &file, const std::vector<std::string> &tables) {
+    std::vector<Rows> out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    for (const std::string &table : tables) {
+        Rows rows;
+        rows.table = table;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ORDER BY id").c_str(), -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        for (int c = 1; c < n; ++c) rows.columns.push_back(sqlite3_column_name(st, c));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            for (int c = 1; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: row.emplace_back(); break;
+                default:
+                    row.emplace_back(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                sqlite3_column_bytes(st, c)));
+                }
+            }
+            rows.values.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        out.push_back(std::move(rows));
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+std::vector<std::string> schemaOf(const QString &file, bool extras) {
+    std::vector<std::string> out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    sqlite3_stmt *st = nullptr;
+    // tables first, then the search index, indexes and triggers
+    sqlite3_prepare_v2(db,
+                       "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND (tbl_name IN ('variations', "
+                       "'variations_location_details', 'product_locations') OR name = 'variations_search') "
+                       "AND type <> 'trigger' AND (?1 OR type = 'table' AND name NOT LIKE 'variations_search%') "
+                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid",
+                       -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, extras ? 1 : 0);
+    while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+double bareInsertMs(const QString &file, const std::vector<std::string> &schema, const std::vector<Rows> &rows,
+                    const std::vector<std::string> &after) {
+    QFile::remove(file);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return -1;
+    for (const std::string &s : schema) sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr);
+    const double ms = elapsedMs([&] {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const Rows &r : rows) {
+            std::string sql = "INSERT INTO " + r.table + " (";
+            std::string marks;
+            for (size_t c = 0; c < r.columns.size(); ++c) {
+                sql += (c ? ", " : "") + r.columns[c];
+                marks += c ? ", ?" : "?";
+            }
+            sql += ") VALUES (" + marks + ")";
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+            for (const auto &row : r.values) {
+                for (size_t c = 0; c < row.size(); ++c) {
+                    const QVariant &v = row[c];
+                    const int i = int(c) + 1;
+                    if (v.isNull()) sqlite3_bind_null(st, i);
+                    else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i, v.toLongLong());
+                    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, i, v.toDouble());
+                    else {
+                        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+                        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_STATIC);
+                    }
+                }
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        for (const std::string &sql : after) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace bench
