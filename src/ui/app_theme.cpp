@@ -1,4 +1,5 @@
 #include "ui/app_theme.h"
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -178,11 +179,19 @@ QString AppTheme::styleSheet() {
         .arg(t.inputBorderFocused.name(), t.divider.name(), QStringLiteral("#EEF1F5"));
 }
 
-void AppTheme::applyPageBackground(QWidget *page) {
+void AppTheme::applyPageBackground(QWidget *page, const QColor &background) {
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
+    pal.setColor(QPalette::Window, background);
     page->setPalette(pal);
+}
+
+QVBoxLayout *AppTheme::pageColumn(QWidget *page, const QColor &background) {
+    applyPageBackground(page, background);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
 }
 
 void AppTheme::apply(QApplication &app) {

@@ -7,6 +7,7 @@
 
 class QApplication;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 // One text style: family, colour, size in logical pixels, weight on the
@@ -81,5 +82,8 @@ public:
 
     static QString styleSheet();
     // The light grey behind the cards of a page.
-    static void applyPageBackground(QWidget *page);
+    static void applyPageBackground(QWidget *page, const QColor &background = QColor(0xF4, 0xF6, 0xF9));
+    // A page's background and its top-level column, edge to edge without
+    // spacing (the app bar goes in first).
+    static QVBoxLayout *pageColumn(QWidget *page, const QColor &background = QColor(0xF4, 0xF6, 0xF9));
 };

@@ -13,12 +13,9 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
 PlaceholderPage::PlaceholderPage(const QString &name, const QString &titleKey, QWidget *parent)
     : QWidget(parent), routeName_(name), titleKey_(titleKey) {
     setObjectName(QStringLiteral("placeholderPage"));
-    AppTheme::applyPageBackground(this);
     const ThemeData &t = AppTheme::lightTheme();
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     column->addWidget(bar_);
     column->addStretch(2);

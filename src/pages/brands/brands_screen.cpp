@@ -22,13 +22,7 @@ constexpr int kDescriptionRole = Qt::UserRole + 1;
 
 // The page's background and its column with the app bar (title centred) on top.
 QVBoxLayout *pageWithBar(QWidget *page, AppBar *&bar) {
-    page->setAutoFillBackground(true);
-    QPalette p = page->palette();
-    p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    page->setPalette(p);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(page, QColor(0xF6, 0xF7, 0xF9));
     bar = new AppBar(page);
     bar->setTitleCentered(true);
     column->addWidget(bar);

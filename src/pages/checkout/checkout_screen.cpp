@@ -152,13 +152,7 @@ CheckoutScreen::~CheckoutScreen() { cubit_->close(); }
 bool CheckoutScreen::loadingShown() const { return body_->currentWidget() == loading_; }
 
 void CheckoutScreen::build() {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    setPalette(pal);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
     bar_ = new AppBar(this);
     bar_->setTitle(translate(QStringLiteral("checkout")));
     column->addWidget(bar_);

@@ -71,12 +71,9 @@ Home::~Home() {
 QWidget *Home::makePosScreen() { return new PosScreen; }
 
 void Home::build() {
-    AppTheme::applyPageBackground(this);
     const ThemeData &t = AppTheme::lightTheme();
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     menu_ = bar_->addLeadingAction(QStringLiteral("menu"), QString());

@@ -72,13 +72,7 @@ PosScreen::~PosScreen() {
 
 void PosScreen::build() {
     const ThemeData &t = theme();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF1, 0xF3, 0xF7));
-    setPalette(pal);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF1, 0xF3, 0xF7));
 
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);

@@ -108,13 +108,7 @@ Products::~Products() { cubit_->close(); }
 
 void Products::build() {
     const ThemeData &t = theme();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    setPalette(pal);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
 
     // app bar: title, location choice, cart with badge
     bar_ = new AppBar(this);

@@ -139,13 +139,7 @@ QString SaleCard::text() const {
 
 Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), state_(new SalesState(this)) {
     setObjectName(QStringLiteral("salesScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
-    setPalette(pal);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     bar_->setTitle(translate(QStringLiteral("sales")));
     sync_ = new QPushButton(translate(QStringLiteral("sync")), bar_);
