@@ -84,15 +84,39 @@ std::optional<QList<Json>> serverPaymentLines(const Json &reply, qint64 sellId) 
 // Writes what a successful upload gives, in one transaction: the sale's sync
 // columns and, when the reply carries them, the server's payment lines in
 // place of the local ones; the outcome is known, so the create mark goes.
+// The payments a body carries (a create body holds them in its one sale).
+Json sentPayments(const Json &body) {
+    if (body.contains("sells")) return body["sells"][0].value("payments", Json());
+    return Json{{"payments", body.value("payments", Json())}, {"change_return_id", body.value("change_return_id", Json())}};
+}
+
+// `sent` is the body the reply answers (null: nothing to compare). When the
+// cashier changed the sale while the request was out, the reply does not
+// cover the change: the sale keeps is_synced 0 so the next upload sends it,
+// and the local payment lines stay unless they are still the ones sent.
 DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
-                                 const std::optional<QList<Json>> &paymentLines) {
+                                 std::optional<QList<Json>> paymentLines, const Json &sent = nullptr) {
     QString error;
     auto db = saledb::connection(&error);
     if (!db) return DbResult<bool>::failure(error);
     saledb::Transaction tx(*db);
     if (!tx.begun()) return DbResult<bool>::failure(tx.error());
     SellDatabase sells;
-    auto updated = sells.updateSells(sellId, sellColumns);
+    Json columns = sellColumns;
+    if (!sent.is_null()) {
+        auto current = sells.getSellBySellId(sellId);
+        if (!current) return current.as<bool>();
+        if (current->empty()) return DbResult<bool>::success(true);  // deleted meanwhile
+        auto bodies = Sell::uploadBodies((*current)[0]);
+        if (!bodies) return bodies.as<bool>();
+        const Json &now = sent.contains("sells") ? bodies->create : bodies->update;
+        if (now != sent) {
+            qInfo().noquote() << QStringLiteral("Sale %1 changed during its upload; it is sent again").arg(sellId);
+            columns.erase("is_synced");
+            if (sentPayments(now) != sentPayments(sent)) paymentLines.reset();
+        }
+    }
+    auto updated = sells.updateSells(sellId, columns);
     if (!updated) return updated.as<bool>();
     auto cleared = sells.clearCreateStarted(sellId);
     if (!cleared) return cleared;
@@ -281,7 +305,8 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     }
     columns["invoice_url"] = jsonMember(reply, "invoice_url");
     if (!saledb::toBindValue(columns["invoice_url"])) columns["invoice_url"] = nullptr;
-    auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId));
+    auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId),
+                                    create ? bodies->create : bodies->update);
     if (!stored) {
         report.databaseError = stored.error;
         co_return Step::Stop;

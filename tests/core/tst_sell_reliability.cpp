@@ -338,6 +338,74 @@ private slots:
         QCOMPARE(all("sell").size(), size_t(0));
         QCOMPARE(all("sell_create_pending").size(), size_t(0));
     }
+
+    // The cashier edits the sale while its upload waits for the answer: the
+    // answer covers the sale as it was sent, so the sale stays unsynced and
+    // the next upload sends the edit to the same server sale.
+    void editDuringUpload_data() {
+        QTest::addColumn<bool>("synced");  // the sale was on the server already (PUT) or not (POST)
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("line changed during the create") << false << "line";
+        QTest::newRow("payment added during the create") << false << "payment";
+        QTest::newRow("line changed during an update") << true << "line";
+    }
+    void editDuringUpload() {
+        QFETCH(bool, synced);
+        QFETCH(QString, edit);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        if (synced) {
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+            SaleSave note;
+            note.sellId = id;
+            note.sell = Json{{"sale_note", "first edit"}};
+            QVERIFY(Sell().saveSale(note));
+        }
+        const QString path = synced ? kSells + "/1001" : kSells;
+        const QString method = synced ? "PUT" : "POST";
+        Override slow;
+        slow.applyFirst = true;
+        slow.delayMs = 600;
+        slow.times = 1;
+        server.setOverride(method, path, slow);
+        server.clearLog();
+
+        Sell sell;
+        auto upload = sell.createApiSell(id);
+        QTRY_COMPARE(server.count(method, path), 1);
+        SaleSave change;
+        change.sellId = id;
+        change.sell = Json::object();
+        if (edit == "line") {
+            const Json lines = all("sell_lines");
+            change.changedLines = {SaleSave::LineChange{jsonInt(lines[0], "id").value_or(0), Json{{"quantity", 5}}}};
+        } else {
+            change.payments =
+                Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+        }
+        const auto changed = Sell().saveSale(change);
+        QVERIFY2(changed, qPrintable(changed.error));
+        const SellUploadReport first = QCoro::waitFor(std::move(upload));
+        QVERIFY(first.failed.isEmpty());
+        QCOMPARE(sellRow(id)["is_synced"], Json(0));
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("PUT", kSells + "/1001"), 1);
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        const backend::Json onServer = serverSale(1001);
+        if (edit == "line") {
+            bool five = false;
+            for (const auto &l : onServer["sell_lines"]) five = five || l["quantity"] == 5 || l["quantity"] == "5";
+            QVERIFY2(five, onServer["sell_lines"].dump().c_str());
+        } else {
+            QCOMPARE(nonReturnPayments(onServer), 2);
+            QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(2));
+        }
+    }
 };
 
 TILLVORO_TEST(SellReliabilityTest, "sell_reliability")
