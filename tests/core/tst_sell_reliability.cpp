@@ -150,6 +150,37 @@ private slots:
         QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
     }
 
+    // The lost-create lookup asks for the user's own sales when that is all
+    // the user may see, as the sales list does.
+    void lookupOwnSalesOnly_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("withUser");
+        QTest::newRow("own sales only") << QStringList{"view_own_sell_only"} << true;
+        QTest::newRow("every sale") << QStringList{"direct_sell.view", "view_own_sell_only"} << false;
+    }
+    void lookupOwnSalesOnly() {
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, withUser);
+        Json list = Json::array();
+        for (const QString &p : permissions) list.push_back(p.toStdString());
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        storeTaxes();
+        System().insert("user_permissions", QString::fromStdString(list.dump()));
+        QVERIFY(!System().isAdmin());
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale("2_2026341005");
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("GET", kSells), 1);
+        const QString query = server.requests("GET", kSells).first().query;
+        QCOMPARE(query.contains("user_id=2"), withUser);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
     // A create that did not reach the server (refused, or the connection
     // dropped before the server took it): the next upload posts it once.
     void createNotApplied_data() {
