@@ -9,10 +9,12 @@
 #include "bench_support.h"
 #include "catalogue_reference.h"
 #include "test_env.h"
+#include "models/catalogue_query.h"
 #include "models/database.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QCoroTask>
 #include <QSqlQuery>
 #include <malloc.h>
@@ -122,6 +124,11 @@ int main(int argc, char *argv[]) {
     // (2) the query, with 10,000 local sale lines
     System().insertProductLastSyncDateTimeNow();
     addLocalLines(10000);
+    // For profiling the queries by hand (EXPLAIN QUERY PLAN in the sqlite3 shell).
+    if (const QString copy = qEnvironmentVariable("TILLVORO_BENCH_COPY_DB"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(file, copy);
+    }
     const int last = (branchRows(1) + Variations::pageSize - 1) / Variations::pageSize;
     auto f = [](auto set) {
         VariationFilter v;
@@ -133,7 +140,10 @@ int main(int argc, char *argv[]) {
         int page;
         QString search;
         VariationFilter filter;
+        bool firstVisit = false;  // nothing remembered of the list (as after any write to the file)
     };
+    const auto inStock = f([](VariationFilter &v) { v.inStock = true; });
+    const auto byName = f([](VariationFilter &v) { v.byAlphabets = 0; });
     const QList<Case> cases{
         {"page 1", 1, {}, {}},
         {"middle page", last / 2, {}, {}},
@@ -142,30 +152,64 @@ int main(int argc, char *argv[]) {
         {"rare search \"Coffee Beans 41\"", 1, "Coffee Beans 41", {}},
         {"absent search \"zzqqxx\"", 1, "zzqqxx", {}},
         {"two-letter search \"qz\"", 1, "qz", {}},
-        {"in stock, page 1", 1, {}, f([](VariationFilter &v) { v.inStock = true; })},
-        {"in stock, page 50", 50, {}, f([](VariationFilter &v) { v.inStock = true; })},
-        {"in stock, last pages", last / 2, {}, f([](VariationFilter &v) { v.inStock = true; })},
-        {"by name A-Z", 1, {}, f([](VariationFilter &v) { v.byAlphabets = 0; })},
+        {"in stock, page 1", 1, {}, inStock},
+        {"in stock, page 50", 50, {}, inStock},
+        {"in stock, last pages", last / 2, {}, inStock},
+        {"by name A-Z", 1, {}, byName},
         {"by name Z-A", 1, {}, f([](VariationFilter &v) { v.byAlphabets = 1; })},
-        {"by name, last page", last, {}, f([](VariationFilter &v) { v.byAlphabets = 0; })},
+        {"by name, last page", last, {}, byName},
         {"by price low-high", 1, {}, f([](VariationFilter &v) { v.byPrice = 0; })},
         {"by price high-low", 1, {}, f([](VariationFilter &v) { v.byPrice = 1; })},
         {"category 1", 1, {}, f([](VariationFilter &v) { v.categoryId = 1; })},
         {"category 1, by price", 1, {}, f([](VariationFilter &v) { v.categoryId = 1; v.byPrice = 0; })},
         {"barcode ABX1-7", 0, {}, f([](VariationFilter &v) { v.barcode = "ABX1-7"; })},
+        {"middle page, first visit", last / 2, {}, {}, true},
+        {"last page, first visit", last, {}, {}, true},
+        {"in stock, page 50, first visit", 50, {}, inStock, true},
+        {"in stock, last pages, first visit", last / 2, {}, inStock, true},
+        {"by name, last page, first visit", last, {}, byName, true},
+        {"page 1, first visit", 1, {}, {}, true},
     };
     const int runs = count > 20000 ? 50 : 200;
     const int referenceRuns = count > 20000 ? 5 : 20;
     std::printf("catalogue query, branch 1 (%d pages), %d local sale lines: median / p99 over %d calls, "
                 "beside the plain query (median of %d)\n", last, 10000, runs, referenceRuns);
-    std::printf("  %-34s %9s %9s %11s  %s\n", "case", "median", "p99", "plain", "same rows / target");
+    std::printf("  (\"first visit\": nothing remembered of the list, as on the first call after any write)\n");
+    std::printf("  %-38s %9s %9s %11s  %s\n", "case", "median", "p99", "plain", "same rows / target");
     for (const Case &c : cases) {
+        const std::function<void()> before = c.firstVisit ? std::function<void()>(CatalogueQuery::forgetPositions)
+                                                          : std::function<void()>();
+        if (before) before();
         const bool same = Variations().get(1, c.page, c.search, c.filter).rows == referencePage(1, c.page, c.search, c.filter);
-        const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, c.page, c.search, c.filter); });
+        const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, c.page, c.search, c.filter); }, before);
         const bench::Stats r = bench::measure(referenceRuns, [&] { referencePage(1, c.page, c.search, c.filter); });
         const bool barcode = c.filter.barcode.has_value();
-        std::printf("  %-34s %6.3f ms %6.3f ms %8.3f ms  %s / %s\n", c.name, s.median, s.p99, r.median,
+        std::printf("  %-38s %6.3f ms %6.3f ms %8.3f ms  %s / %s\n", c.name, s.median, s.p99, r.median,
                     same ? "yes" : "NO", barcode ? "under 0.1 ms" : "median under 2 ms, p99 under 10 ms");
+    }
+    {
+        // A scanner reads another code at every call.
+        QList<QString> codes;
+        QSqlQuery q(DbProvider().database());
+        q.exec("SELECT sub_sku FROM variations V WHERE EXISTS (SELECT 1 FROM product_locations PL "
+               "WHERE PL.product_id = V.product_id AND PL.location_id = 1) ORDER BY id LIMIT 500");
+        while (q.next()) codes << q.value(0).toString();
+        bool same = !codes.isEmpty();
+        for (int i = 0; i < codes.size(); i += 50) {
+            VariationFilter v;
+            v.barcode = codes[i];
+            same = same && Variations().get(1, 0, {}, v).rows == referencePage(1, 0, {}, v);
+        }
+        int at = 0;
+        auto next = [&] {
+            VariationFilter v;
+            v.barcode = codes[at++ % codes.size()];
+            return v;
+        };
+        const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, 0, {}, next()); });
+        const bench::Stats r = bench::measure(referenceRuns, [&] { referencePage(1, 0, {}, next()); });
+        std::printf("  %-38s %6.3f ms %6.3f ms %8.3f ms  %s / %s\n", "barcode, another code each call", s.median, s.p99,
+                    r.median, same ? "yes" : "NO", "under 0.1 ms");
     }
     return 0;
 }

@@ -21,10 +21,12 @@ struct Stats {
     double median = 0, p99 = 0;  // ms
 };
 
-inline Stats measure(int runs, const std::function<void()> &f) {
+// `before` (not timed) runs ahead of every call.
+inline Stats measure(int runs, const std::function<void()> &f, const std::function<void()> &before = {}) {
     std::vector<double> ms;
     ms.reserve(size_t(runs));
     for (int i = 0; i < runs; ++i) {
+        if (before) before();
         const auto t0 = std::chrono::steady_clock::now();
         f();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -1,16 +1,15 @@
 #include "variations.h"
 #include "apis/variations_api.h"
+#include "models/catalogue_query.h"
 #include "locale/my_localizations.h"
 #include "models/staging.h"
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,22 +51,6 @@ const Json &member(const Json &obj, const char *key) {
     static const Json none;
     auto it = obj.find(key);
     return it == obj.end() ? none : *it;
-}
-
-Json jsonValue(const QVariant &v) {
-    if (v.isNull() || !v.isValid()) return nullptr;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
-    case QMetaType::QByteArray: return v.toByteArray().toStdString();
-    default: return ss(v.toString());
-    }
 }
 
 std::optional<double> quantity(const Json &v) {
@@ -346,110 +329,15 @@ int Variations::checkProductTable() {
 }
 
 Variations::Page Variations::get(int locationId, int page, const QString &searchTerm, const VariationFilter &filter) {
-    Page out;
-    const std::optional<QString> lastSync = System().getProductLastSync();
-    if (!lastSync) {
-        out.outcome = Outcome::failed(QStringLiteral("No catalogue download is recorded"));
-        return out;
-    }
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) {
-        out.outcome = Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()));
+        Page out;
+        out.outcome = System().getProductLastSync()
+                          ? Outcome::failed(QStringLiteral("The local database cannot be opened: %1").arg(DbProvider::lastError()))
+                          : Outcome::failed(QStringLiteral("No catalogue download is recorded"));
         return out;
     }
-    // One row per variation of a product sold at the branch (however often
-    // product_locations lists the pair), with the stock left there: the
-    // server's figure less what this client has in open cart lines or sold
-    // there since the last download (quotations take no stock). Without a
-    // stock row: 9999 when stock is not tracked, 0 when it is.
-    // The rows of the page are chosen first, by id and sort keys only, and
-    // the stock is worked out for those ten (for every candidate only when
-    // the page keeps rows in stock).
-    const QString stockJoin = QStringLiteral(
-        " LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
-        "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1)");
-    const QString stock = QStringLiteral(
-        "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
-        "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
-        "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
-        "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END");
-    const QVariantList stockJoinBinds{locationId};
-    const QVariantList stockBinds{locationId, *lastSync};
-    QString sql = QStringLiteral("SELECT V.id FROM variations V");
-    QVariantList binds;
-    if (filter.inStock) {
-        sql += stockJoin;
-        binds << stockJoinBinds;
-    }
-    sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id "
-                          "AND PL.location_id = ?)");
-    binds << locationId;
-    auto idFilter = [&](const std::optional<int> &id, const char *column) {
-        if (!id || *id == 0) return;
-        sql += QStringLiteral(" AND V.%1 = ?").arg(column);
-        binds << *id;
-    };
-    idFilter(filter.brandId, "brand_id");
-    idFilter(filter.categoryId, "category_id");
-    idFilter(filter.subCategoryId, "sub_category_id");
-    if (!searchTerm.isEmpty()) {
-        const QString pattern = "%" + searchTerm + "%";
-        // The trigram index narrows the rows to those holding every run of
-        // three letters of the term (ignoring case more widely than LIKE
-        // does); LIKE then decides. A term without such a run reads the table.
-        static const QRegularExpression threeLetters(QStringLiteral("[^%_]{3}"));
-        if (searchTerm.contains(threeLetters)) {
-            sql += " AND V.id IN (SELECT rowid FROM variations_search WHERE display_name LIKE ? "
-                   "UNION SELECT rowid FROM variations_search WHERE sub_sku LIKE ?)";
-            binds << pattern << pattern;
-        }
-        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
-        binds << pattern << pattern;
-    }
-    if (filter.barcode) {
-        sql += " AND V.sub_sku LIKE ? ESCAPE '\\'";
-        binds << likeLiteral(*filter.barcode);
-    }
-    if (filter.inStock) {
-        sql += " AND (" + stock + ") > 0";
-        binds << stockBinds;
-    }
-    QStringList order;
-    auto direction = [](const std::optional<int> &d) -> QString {
-        if (d == 0) return QStringLiteral(" ASC");
-        if (d == 1) return QStringLiteral(" DESC");
-        return {};
-    };
-    if (!direction(filter.byAlphabets).isEmpty()) order << "V.product_name" + direction(filter.byAlphabets);
-    if (!direction(filter.byPrice).isEmpty()) order << "V.sell_price_inc_tax" + direction(filter.byPrice);
-    order << "V.id ASC";
-    sql += " ORDER BY " + order.join(", ") + " LIMIT ? OFFSET ?";
-    binds << pageSize << qMax(0, (page - 1) * pageSize);
-    sql = "SELECT V.*, " + stock + " AS stock_available FROM (" + sql + ") AS P JOIN variations V ON V.id = P.id" +
-          stockJoin + " ORDER BY " + order.join(", ");
-    binds = stockBinds + binds + stockJoinBinds;
-
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        out.outcome = Outcome::failed(q.lastError().text());
-        return out;
-    }
-    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
-    if (!q.exec()) {
-        qWarning().noquote() << "Catalogue query failed:" << q.lastError().text();
-        out.outcome = Outcome::failed(q.lastError().text());
-        return out;
-    }
-    const QSqlRecord record = q.record();
-    QList<std::string> names;
-    for (int i = 0; i < record.count(); ++i) names << ss(record.fieldName(i));
-    while (q.next()) {
-        Json row = Json::object();
-        for (int i = 0; i < names.size(); ++i) row[names[i]] = jsonValue(q.value(i));
-        out.rows.push_back(std::move(row));
-    }
-    return out;
+    return CatalogueQuery::page(db, locationId, page, searchTerm, filter);
 }
 
 #include "variations.moc"

@@ -6,10 +6,13 @@
 #include "catalogue_reference.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include "models/catalogue_query.h"
 #include "models/database.h"
+#include "models/sell_database.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoroTask>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -62,6 +65,47 @@ Json accentedRecord() {
                 {"variation_location_details",
                  Json::array({Json{{"product_id", 9001}, {"variation_id", 99001}, {"location_id", 1}, {"qty_available", 4}}})}};
 }
+
+// Rows without a name or a price (sorted first ascending, last descending),
+// some of them with equal keys, at every branch.
+void addRowsWithoutKeys() {
+    exec("INSERT INTO variations (product_id, variation_id, product_name, display_name, sub_sku, enable_stock, "
+         "sell_price_inc_tax) SELECT product_id, 70000 + id, CASE WHEN id % 3 = 0 THEN NULL ELSE product_name END, "
+         "display_name, sub_sku || '-N', enable_stock, CASE WHEN id % 3 = 1 THEN NULL ELSE sell_price_inc_tax END "
+         "FROM variations WHERE id % 9 = 4 AND id < 600");
+}
+
+VariationFilter filterOf(const QString &json) {
+    const Json f = *parseJson(json);
+    VariationFilter vf;
+    if (f.contains("barcode")) vf.barcode = qs(f["barcode"].get<std::string>());
+    if (f.contains("brand")) vf.brandId = f["brand"].get<int>();
+    if (f.contains("category")) vf.categoryId = f["category"].get<int>();
+    if (f.contains("sub")) vf.subCategoryId = f["sub"].get<int>();
+    if (f.contains("name")) vf.byAlphabets = f["name"].get<int>();
+    if (f.contains("price")) vf.byPrice = f["price"].get<int>();
+    vf.inStock = f.value("stock", false);
+    return vf;
+}
+
+// The page as the reference gives it, or a message saying how it differs.
+QString differs(int location, int page, const QString &search, const VariationFilter &vf) {
+    const Variations::Page got = Variations().get(location, page, search, vf);
+    if (!got.outcome.ok) return "page " + QString::number(page) + " failed: " + got.outcome.error;
+    const Json expected = referencePage(location, page, search, vf);
+    if (got.rows == expected) return {};
+    return QString("page %1:\n%2\nexpected:\n%3").arg(page).arg(qs(got.rows.dump()), qs(expected.dump()));
+}
+
+// Every page of the list, from the first to the end, as the reference gives it.
+QString differsAnyPage(int location, const QString &search, const VariationFilter &vf) {
+    for (int page = 1; page < 200; ++page) {
+        const QString d = differs(location, page, search, vf);
+        if (!d.isEmpty()) return d;
+        if (referencePage(location, page, search, vf).size() < size_t(Variations::pageSize)) return {};
+    }
+    return {};
+}
 }  // namespace
 
 class CatalogueQueryTest : public QObject {
@@ -74,6 +118,7 @@ private slots:
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         System().insertProductLastSyncDateTimeNow();
         addLocalSales();
+        addRowsWithoutKeys();
     }
 
     void sameAsReference_data() {
@@ -119,6 +164,20 @@ private slots:
             {"barcode, part of a code", 1, "", R"({"barcode":"AB"})"},
             {"barcode accented", 1, "", R"({"barcode":"cafÉ-1"})"},
             {"barcode and search", 1, "Arabica", R"({"barcode":"AB%1"})"},
+            {"barcode, in stock", 1, "", R"({"barcode":"TV00014-2","stock":true})"},
+            {"barcode absent", 1, "", R"({"barcode":"NO-SUCH-CODE"})"},
+            {"two letters, no match", 1, "qz", "{}"},
+            {"two letters by name", 1, "ff", R"({"name":1})"},
+            {"two letters, in stock", 3, "ee", R"({"stock":true})"},
+            {"search by name", 1, "coffee", R"({"name":0})"},
+            {"search by price descending", 2, "tea", R"({"price":1})"},
+            {"search in stock", 1, "coffee", R"({"stock":true})"},
+            {"search around a wildcard", 1, "Cof_ee", "{}"},
+            {"search, two parts", 1, "Cof%Bea", "{}"},
+            {"search with double quote", 1, "Cof\"fee", "{}"},
+            {"search for a sub_sku part", 2, "-N", R"({"price":0})"},
+            {"name and price descending", 2, "", R"({"name":1,"price":1})"},
+            {"price and name ascending, in stock", 1, "", R"({"name":0,"price":0,"stock":true})"},
         };
         for (const auto &[name, location, search, filter] : cases)
             QTest::newRow(name) << location << search << QString(filter);
@@ -127,15 +186,7 @@ private slots:
         QFETCH(int, location);
         QFETCH(QString, search);
         QFETCH(QString, filter);
-        const Json f = *parseJson(filter);
-        VariationFilter vf;
-        if (f.contains("barcode")) vf.barcode = qs(f["barcode"].get<std::string>());
-        if (f.contains("brand")) vf.brandId = f["brand"].get<int>();
-        if (f.contains("category")) vf.categoryId = f["category"].get<int>();
-        if (f.contains("sub")) vf.subCategoryId = f["sub"].get<int>();
-        if (f.contains("name")) vf.byAlphabets = f["name"].get<int>();
-        if (f.contains("price")) vf.byPrice = f["price"].get<int>();
-        vf.inStock = f.value("stock", false);
+        const VariationFilter vf = filterOf(filter);
         int rows = 0;
         for (int page = 0; page < 100; ++page) {
             const Variations::Page got = Variations().get(location, page, search, vf);
@@ -147,6 +198,91 @@ private slots:
             if (got.rows.size() < size_t(Variations::pageSize)) break;
         }
         qDebug() << rows << "rows";
+    }
+
+    // Pages read in any order (a jump forward, back, the same page again)
+    // give the reference's rows: a page continues from a remembered end only
+    // where one is known, else it skips rows from the start or from the
+    // nearest earlier end.
+    void pagesInAnyOrder_data() {
+        QTest::addColumn<int>("location");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("branch 1") << 1 << "" << "{}";
+        QTest::newRow("in stock") << 2 << "" << R"({"stock":true})";
+        QTest::newRow("by name descending") << 1 << "" << R"({"name":1})";
+        QTest::newRow("by price ascending") << 3 << "" << R"({"price":0})";
+        QTest::newRow("name and price") << 1 << "" << R"({"name":0,"price":1})";
+        QTest::newRow("search") << 1 << "coffee" << "{}";
+        QTest::newRow("search by name") << 2 << "tea" << R"({"name":0})";
+    }
+    void pagesInAnyOrder() {
+        QFETCH(int, location);
+        QFETCH(QString, search);
+        QFETCH(QString, filter);
+        const VariationFilter vf = filterOf(filter);
+        CatalogueQuery::forgetPositions();
+        for (int page : {7, 3, 3, 4, 1, 2, 9, 8, 8, 12, 40, 41, 39, 5, 6, 0, 2, 400, 399, 13})
+            if (const QString d = differs(location, page, search, vf); !d.isEmpty()) QFAIL(qPrintable(d));
+    }
+
+    // What was remembered of the lists is dropped when the file changes:
+    // after a local sale line, a new download stamp, a change of the
+    // catalogue by another connection, and when the connection is closed,
+    // every page is again the reference's.
+    void followsChanges() {
+        const VariationFilter inStock = filterOf(R"({"stock":true})");
+        const VariationFilter byName = filterOf(R"({"name":0})");
+        const VariationFilter byPrice = filterOf(R"({"price":1,"stock":true})");
+        auto readAll = [&] {
+            for (const VariationFilter &vf : {inStock, byName, byPrice})
+                if (const QString d = differsAnyPage(2, {}, vf); !d.isEmpty()) return d;
+            return differsAnyPage(2, "coffee", inStock);
+        };
+        QCOMPARE(readAll(), QString());
+
+        // An open cart line of a sale at the branch that takes all the stock
+        // of a row of the first page in stock (one whose stock is managed).
+        const Json firstPage = Variations().get(2, 1, {}, inStock).rows;
+        Json taken;
+        for (const Json &row : firstPage)
+            if (row["stock_available"].get<double>() < 9999) taken = row;
+        QVERIFY(taken.is_object());
+        SellDatabase sales;
+        const auto sell = sales.storeSell(Json{{"transaction_date", "2999-01-01 10:00:00"}, {"location_id", 2},
+                                               {"is_quotation", 0}, {"status", "final"}, {"is_synced", 0}});
+        QVERIFY(sell.ok());
+        QVERIFY(sales.store(Json{{"sell_id", *sell.value}, {"product_id", taken["product_id"]},
+                                 {"variation_id", taken["variation_id"]}, {"quantity", taken["stock_available"]},
+                                 {"unit_price", 1}, {"is_completed", 0}}).ok());
+        for (const Json &row : Variations().get(2, 1, {}, inStock).rows) QVERIFY(row["id"] != taken["id"]);
+        QCOMPARE(readAll(), QString());
+
+        // A new stamp: sales dated before it no longer count.
+        QTest::qWait(5);
+        System().insertProductLastSyncDateTimeNow();
+        QCOMPARE(readAll(), QString());
+
+        // Another connection renames the last row by name so that it comes first.
+        const QString file = DbProvider().database().databaseName();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "catalogue-other-writer");
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("UPDATE variations SET product_name = ' first' WHERE id = (SELECT max(id) FROM variations)"));
+            q.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("catalogue-other-writer");
+        QCOMPARE(readAll(), QString());
+
+        // Closing the connection finalizes the kept statements (the close
+        // succeeds) and the next call opens it again.
+        QSqlDatabase db = DbProvider().database();
+        db.close();
+        QCOMPARE(db.lastError().type(), QSqlError::NoError);
+        QCOMPARE(readAll(), QString());
     }
 
     // The search index follows every change of the catalogue, whoever writes it.

@@ -1,0 +1,26 @@
+#pragma once
+#include "models/variations.h"
+#include <QSqlDatabase>
+
+// The catalogue page query behind Variations::get, and what it keeps between
+// calls on one connection:
+// - its prepared statements (owned by Qt's driver, which finalizes them when
+//   the connection closes; a closed or reopened connection starts afresh);
+// - the download stamp;
+// - where earlier pages of the same list ended, so that a later page
+//   continues after the last row of the page before it instead of walking
+//   every earlier row (OFFSET is used only from the nearest remembered end);
+// - which pages of a list are known to be past its end.
+// All but the statements are dropped as soon as anything in the file changes
+// (a write on this connection, or a commit by any other one), so a page is
+// always what the plain query gives on the file as it is.
+namespace CatalogueQuery {
+
+Variations::Page page(QSqlDatabase db, int locationId, int page, const QString &searchTerm,
+                      const VariationFilter &filter);
+
+// Forgets the remembered page ends and the stamp of every connection (the
+// statements stay): the next page is found as on a first visit.
+void forgetPositions();
+
+}  // namespace CatalogueQuery
