@@ -169,6 +169,11 @@ int main(int argc, char *argv[]) {
         {"in stock, last pages, first visit", last / 2, {}, inStock, true},
         {"by name, last page, first visit", last, {}, byName, true},
         {"page 1, first visit", 1, {}, {}, true},
+        {"common search \"coffee\", first visit", 1, "coffee", {}, true},
+        {"rare search, first visit", 1, "Coffee Beans 41", {}, true},
+        {"absent search, first visit", 1, "zzqqxx", {}, true},
+        {"two-letter search \"qz\", first visit", 1, "qz", {}, true},
+        {"barcode ABX1-7, first visit", 0, {}, f([](VariationFilter &v) { v.barcode = "ABX1-7"; }), true},
     };
     const int runs = count > 20000 ? 50 : 200;
     const int referenceRuns = count > 20000 ? 5 : 20;
