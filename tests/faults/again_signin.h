@@ -1,0 +1,80 @@
+#pragma once
+// A second sign-in of a user whose file already holds the catalogue, the
+// customers, the settings and two sales not yet uploaded, for the fault
+// matrix. The file is made once by a real sign-in and put back before every
+// pair, with the catalogue stamp of 1 hour ago (the set-up keeps the
+// catalogue) or of 12 hours ago (it downloads the catalogue again).
+#include "signin_road.h"
+#include "../core/sale_test_data.h"
+#include "models/system.h"
+#include "platform/token_protection.h"
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace signinroad {
+
+class SavedUser {
+public:
+    // Signs the demo user in, saves two sales, logs out; keeps the file.
+    bool prepare() {
+        prepareRound();
+        LoginCubit cubit;
+        cubit.username = kUser;
+        cubit.password = kPassword;
+        QCoro::waitFor(cubit.checkOnLogin());
+        cubit.close();
+        if (!cubit.is<LoginSuccessfully>()) return false;
+        const Json products = saletest::all("variations");
+        if (!products.is_array() || products.size() < 2) return false;
+        for (int i = 0; i < 2; ++i) {
+            saletest::SaleSpec spec;
+            spec.invoiceNo = QStringLiteral("1_2026121509%1").arg(i);
+            spec.date = QStringLiteral("2026-12-15 09:0%1:00.000").arg(i);
+            const qint64 sellId = saletest::storeSale(spec);
+            const Json &p = products[size_t(i)];
+            if (sellId <= 0 ||
+                saletest::addLine(sellId, p["product_id"].get<int>(), p["variation_id"].get<int>(), i + 1) <= 0 ||
+                !Sell().makePayment(Json::array({Json{{"method", "cash"}, {"amount", 230.0}}}), sellId))
+                return false;
+        }
+        Preferences::setInt("prevUserId", 1);
+        Preferences::remove("userId");
+        for (int hours : {1, 12}) {
+            if (!System().restoreProductLastSync(System::dateTimeText(QDateTime::currentDateTime().addSecs(-hours * 3600))))
+                return false;
+            if (hours == 1) reference_ = faultmatrix::Snapshot::of(1);
+            closeConnections();
+            if (!QFile::copy(DbProvider::filePath(1), file(hours))) return false;
+            setCurrentUserId(1);
+        }
+        closeConnections();
+        return QFile::copy(TokenProtection::keyFile(), dir_.filePath("token.key"));
+    }
+    const faultmatrix::Snapshot &reference() const { return reference_; }
+
+    // A round with the saved file, its catalogue stamp `hours` old.
+    bool restore(int hours) {
+        prepareRound();
+        QDir().mkpath(QFileInfo(TokenProtection::keyFile()).absolutePath());
+        QFile::remove(TokenProtection::keyFile());
+        if (!QFile::copy(dir_.filePath("token.key"), TokenProtection::keyFile())) return false;
+        if (!QFile::copy(file(hours), DbProvider::filePath(1))) return false;
+        QFile::setPermissions(DbProvider::filePath(1), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Preferences::setInt("prevUserId", 1);
+        return true;
+    }
+
+private:
+    QString file(int hours) const { return dir_.filePath(QStringLiteral("user-%1h.db").arg(hours)); }
+    static void closeConnections() {
+        setCurrentUserId(std::nullopt);
+        for (const QString &name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    QTemporaryDir dir_;
+    faultmatrix::Snapshot reference_;
+};
+
+}  // namespace signinroad

@@ -1,0 +1,538 @@
+#pragma once
+// The fault matrix: every server call of a road is tried under every fault
+// of the test back end's switches, through the real screens, and each pair
+// must leave the counter sound. This header holds what every road shares:
+//
+// - the faults (Fault) and the calls of a road (Call), crossed into a QTest
+//   _data table (addTable): one row "<call> / <fault>" per pair;
+// - arm(): the pair's fault switch at the back end;
+// - the checks after a pair: the screen settled (no modal dialog, wait
+//   dialog, scrim or spinner left up), a message the cashier can read (not
+//   empty, no raw translation key, a text of the current language or one of
+//   the fixed server messages), what was typed still in the fields, every
+//   local sale still in the tables, the catalogue, customers and settings of
+//   before still there (Snapshot), and, after the faults are cleared and the
+//   next sync has run, no sale twice on the server;
+// - Tally: the pairs tried and the sales saved, lost and doubled, printed as
+//   one line per test ("fault matrix: ...") for the README's figures.
+//
+// Use: Http::setTimeoutMs(faultmatrix::timeoutMs) after TestEnv::reset(), so
+// the "late" fault lands past the client's transfer time-out.
+#include "test_env.h"
+#include "test_backend.h"
+#include "apis/http.h"
+#include "helpers/api_handler/api_error_handler.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "ui/custom_snackbar.h"
+#include "ui/scrim_overlay.h"
+#include "ui/spinner.h"
+#include "ui/toast.h"
+#include "ui/wait_dialog.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <functional>
+
+namespace faultmatrix {
+
+using backend::Override;
+using Json = backend::Json;
+
+// The client's transfer time-out during the matrix, and how much later than
+// that the "late" fault answers.
+inline constexpr int timeoutMs = 1500;
+inline constexpr int lateByMs = 700;
+
+// One fault: a name and the switch that makes it.
+struct Fault {
+    QString name;
+    Override override;
+};
+
+// The eight faults, in the order of the table.
+inline QList<Fault> faults() {
+    QList<Fault> list;
+    auto add = [&list](const QString &name, const std::function<void(Override &)> &set) {
+        Override o;
+        set(o);
+        list.push_back(Fault{name, o});
+    };
+    add("500 with JSON", [](Override &o) {
+        o.status = 500;
+        o.body = Override::Body::Json;
+        o.json = Json{{"message", "Server Error"}};
+    });
+    add("401", [](Override &o) {
+        o.status = 401;
+        o.body = Override::Body::Json;
+        o.json = Json{{"message", "Unauthenticated."}};
+    });
+    add("HTML with 200", [](Override &o) {
+        o.status = 200;
+        o.body = Override::Body::Html;
+    });
+    add("malformed JSON", [](Override &o) { o.body = Override::Body::Malformed; });
+    add("empty body", [](Override &o) { o.body = Override::Body::Empty; });
+    add("late past the time-out", [](Override &o) { o.delayMs = timeoutMs + lateByMs; });
+    add("dropped before applied", [](Override &o) { o.drop = true; });
+    // The server does the work, then the connection goes: for a GET the
+    // same as before.
+    add("dropped after applied", [](Override &o) {
+        o.applyFirst = true;
+        o.drop = true;
+    });
+    return list;
+}
+
+// One server call of a road: which requests the fault hits.
+struct Call {
+    QString name;
+    QString method;
+    QString path;    // a query ("/connector/api/variation?page=3") hits only requests carrying those items
+    int skip = 0;    // requests of that path let through first
+    int times = -1;  // requests spoilt (-1: every one until the faults are cleared)
+};
+
+// The switch of one pair.
+inline Override overrideFor(const Call &call, const Fault &fault) {
+    Override o = fault.override;
+    o.skip = call.skip;
+    o.times = call.times;
+    return o;
+}
+
+// Sets the pair's switch at the back end.
+inline void arm(const Call &call, const Fault &fault) {
+    TestEnv::backend().setOverride(call.method, call.path, overrideFor(call, fault));
+}
+
+}  // namespace faultmatrix
+
+Q_DECLARE_METATYPE(faultmatrix::Call)
+Q_DECLARE_METATYPE(faultmatrix::Fault)
+
+namespace faultmatrix {
+
+// The _data table: columns "call" and "fault", one row per pair, named
+// "<call> / <fault>" (with a suffix when given, for rows of several roads).
+inline void addColumns() {
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<Fault>("fault");
+}
+inline void addRows(const QList<Call> &calls, const QString &suffix = {}) {
+    for (const Call &call : calls)
+        for (const Fault &fault : faults())
+            QTest::addRow("%s / %s%s", qPrintable(call.name), qPrintable(fault.name), qPrintable(suffix))
+                << call << fault;
+}
+inline void addTable(const QList<Call> &calls) {
+    addColumns();
+    addRows(calls);
+}
+
+// The outcome of a check, with what was wrong.
+struct Check {
+    bool ok = true;
+    QString why;
+    static Check fail(const QString &why) { return Check{false, why}; }
+};
+
+}  // namespace faultmatrix
+
+// Verifies a Check inside a test function.
+#define FM_VERIFY(expr)                                         \
+    do {                                                        \
+        const faultmatrix::Check fmCheck_ = (expr);             \
+        QVERIFY2(fmCheck_.ok, qPrintable(fmCheck_.why));        \
+    } while (false)
+
+// Returns a failed Check from a function that gives Checks.
+#define FM_CHECK_RETURN(expr)                                   \
+    do {                                                        \
+        const faultmatrix::Check fmCheck_ = (expr);             \
+        if (!fmCheck_.ok) return fmCheck_;                      \
+    } while (false)
+
+namespace faultmatrix {
+
+// ---- The screen settled ----------------------------------------------------
+
+// What is still up on screen: a modal dialog, a wait dialog, a dimmed layer
+// (an in-window dialog) or a turning spinner. Empty when nothing is.
+inline QStringList busyThings() {
+    QStringList up;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        up << QStringLiteral("modal %1").arg(QString::fromLatin1(modal->metaObject()->className()));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        QList<QWidget *> all = top->findChildren<QWidget *>();
+        all.prepend(top);
+        for (QWidget *w : all) {
+            if (!w->isVisible()) continue;
+            if (qobject_cast<WaitDialog *>(w)) up << QStringLiteral("wait dialog");
+            else if (qobject_cast<ScrimOverlay *>(w)) up << QStringLiteral("dialog %1").arg(w->metaObject()->className());
+            else if (qobject_cast<Spinner *>(w))
+                up << QStringLiteral("spinner %1 in %2")
+                          .arg(w->objectName(), w->parentWidget() ? w->parentWidget()->metaObject()->className() : "");
+        }
+    }
+    return up;
+}
+
+// Waits until `idle` holds (the screen's own flow has ended; none: always)
+// and nothing is up on screen any more. The check fails with what stayed up.
+inline Check settle(const std::function<bool()> &idle = {}, int waitMs = 20000) {
+    const bool done = QTest::qWaitFor([&] { return (!idle || idle()) && busyThings().isEmpty(); }, waitMs);
+    if (done) return {};
+    QString why = busyThings().join(", ");
+    if (idle && !idle()) why = QStringLiteral("the screen's work never ended; ") + why;
+    return Check::fail(QStringLiteral("not settled after %1 ms: %2").arg(waitMs).arg(why));
+}
+
+// ---- Messages ----------------------------------------------------------------
+
+// Records every toast and stacked notice shown while it lives, in order.
+class MessageWatch : public QObject {
+public:
+    MessageWatch() { qApp->installEventFilter(this); }
+    ~MessageWatch() override { qApp->removeEventFilter(this); }
+    MessageWatch(const MessageWatch &) = delete;
+    MessageWatch &operator=(const MessageWatch &) = delete;
+
+    // Looks at what is shown now (settle loops call it; shown messages are
+    // caught as they appear anyway).
+    void poll() {
+        if (QLabel *toast = Toast::current(); toast && toast->isVisible()) note(toast->text());
+        for (const SnackbarData &s : CustomSnackbarManager::snackbars()) note(s.message);
+    }
+    // A text the screen shows another way (an error line, a label).
+    void note(const QString &text) {
+        if (!text.isEmpty() && (texts_.isEmpty() || texts_.last() != text)) texts_ << text;
+    }
+    QStringList texts() {
+        poll();
+        return texts_;
+    }
+    QString last() {
+        poll();
+        return texts_.isEmpty() ? QString() : texts_.last();
+    }
+    void clear() { texts_.clear(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            // The toast and the notices are made, then shown: look once the
+            // show has been handled.
+            QPointer<QObject> seen(watched);
+            QTimer::singleShot(0, this, [this, seen] {
+                if (seen) poll();
+            });
+            if (auto *body = qobject_cast<SnackbarBody *>(watched)) note(body->label()->text());
+        }
+        return false;
+    }
+
+private:
+    QStringList texts_;
+};
+
+// The texts the program shows in English in every language: the server
+// error mapping (the reason phrases, the fixed client-failure texts, the
+// status text), and "Sync error: " before one of them. Roads add their own.
+inline QList<QRegularExpression> &fixedTexts() {
+    static QList<QRegularExpression> list = [] {
+        QList<QRegularExpression> l;
+        using K = HttpFailure::Kind;
+        for (K kind : {K::Unexpected, K::ConnectionTimeout, K::SendTimeout, K::ReceiveTimeout, K::BadCertificate,
+                       K::Cancelled, K::ConnectionError, K::Unknown})
+            l << QRegularExpression(QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(ApiErrorHandler::getMessage(HttpFailure{kind, {}, {}}))));
+        for (int status : {404, 429, 500, 503})
+            l << QRegularExpression(
+                QRegularExpression::anchoredPattern(QRegularExpression::escape(ApiErrorHandler::standardReason(status))));
+        l << QRegularExpression(QStringLiteral("^Failed to load data - status code: \\d{3}$"));
+        return l;
+    }();
+    return list;
+}
+
+// Whether the text is a text of the current language's table (a text with
+// arguments matches with anything in their place).
+inline bool inLanguageTable(const QString &text) {
+    const AppLocalizations &table = AppLocalizations::of();
+    static const QRegularExpression argument(QStringLiteral("%\\d+"));
+    for (const QString &key : table.keys()) {
+        const QString value = table.find(key).value_or(QString());
+        if (value.isEmpty()) continue;
+        if (value == text) return true;
+        if (value.contains(argument)) {
+            QString pattern = QRegularExpression::escape(value);
+            pattern.replace(QRegularExpression(QStringLiteral("%\\d+")), QStringLiteral(".+"));
+            if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch()) return true;
+        }
+    }
+    return false;
+}
+
+// A message the cashier can understand.
+inline Check understandable(const QString &shown) {
+    const QString text = shown.trimmed();
+    if (text.isEmpty()) return Check::fail(QStringLiteral("no message shown"));
+    static const QRegularExpression rawKey(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$"));
+    const AppLocalizations &table = AppLocalizations::of();
+    if (rawKey.match(text).hasMatch() || (table.contains(text) && table.find(text) != text))
+        return Check::fail(QStringLiteral("a raw translation key is shown: \"%1\"").arg(text));
+    if (inLanguageTable(text)) return {};
+    QString rest = text;
+    const QString syncError = QStringLiteral("Sync error: ");
+    if (rest.startsWith(syncError)) rest = rest.mid(syncError.size());
+    for (const QRegularExpression &fixed : fixedTexts())
+        if (fixed.match(rest).hasMatch()) return {};
+    if (rest != text && inLanguageTable(rest)) return {};
+    return Check::fail(QStringLiteral("\"%1\" is neither a text of the language \"%2\" nor a fixed server message")
+                           .arg(text, table.languageCode()));
+}
+
+// The last message the watch saw, understandable.
+inline Check messageShown(MessageWatch &watch) {
+    const QStringList seen = watch.texts();
+    if (seen.isEmpty()) return Check::fail(QStringLiteral("no message was shown"));
+    return understandable(seen.last());
+}
+
+// ---- What the cashier typed ---------------------------------------------------
+
+struct Typed {
+    QPointer<QLineEdit> field;
+    QString text;
+};
+inline Check typedKept(const QList<Typed> &typed) {
+    for (const Typed &t : typed) {
+        if (!t.field) return Check::fail(QStringLiteral("a field the cashier typed into is gone (\"%1\")").arg(t.text));
+        if (t.field->text() != t.text)
+            return Check::fail(QStringLiteral("field %1 shows \"%2\", the cashier typed \"%3\"")
+                                   .arg(t.field->objectName(), t.field->text(), t.text));
+    }
+    return {};
+}
+
+// ---- What is stored -------------------------------------------------------------
+
+// The local data of one user, read from the user's file through a connection
+// of the test's own.
+struct Snapshot {
+    struct Sale {
+        qint64 id = 0;
+        QString invoiceNo;
+        bool synced = false;
+        QVariant transactionId;
+        int lines = 0;
+        int payments = 0;
+        double linesTotal = 0;  // sum of quantity x unit price of its lines
+        double paid = 0;        // sum of its payment amounts
+    };
+
+    bool exists = false;
+    QMap<QString, qint64> counts;         // the catalogue tables and "contact"
+    QMap<QString, QStringList> settings;  // "key" or "key#keyId" -> values, oldest first
+    QList<Sale> sales;
+
+    // Settings that change with every sign-in.
+    static QStringList volatileKeys() { return {QStringLiteral("token"), QStringLiteral("product_last_sync")}; }
+    static QStringList countedTables() {
+        return {QStringLiteral("variations"), QStringLiteral("variations_location_details"),
+                QStringLiteral("product_locations"), QStringLiteral("contact")};
+    }
+
+    int unsynced() const {
+        int n = 0;
+        for (const Sale &s : sales) n += s.synced ? 0 : 1;
+        return n;
+    }
+
+    static Snapshot of(int userId) {
+        Snapshot out;
+        const QString path = DbProvider::filePath(userId);
+        if (!QFileInfo::exists(path)) return out;
+        const QString name = QStringLiteral("fault-matrix-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (db.open()) {
+                out.exists = true;
+                QSqlQuery q(db);
+                for (const QString &table : countedTables())
+                    if (q.exec(QStringLiteral("SELECT count(*) FROM ") + table) && q.next())
+                        out.counts[table] = q.value(0).toLongLong();
+                if (q.exec(QStringLiteral("SELECT key, keyId, value FROM system ORDER BY id"))) {
+                    while (q.next()) {
+                        const QString key = q.value(0).toString();
+                        if (volatileKeys().contains(key)) continue;
+                        const QString slot = q.value(1).isNull() ? key : key + "#" + q.value(1).toString();
+                        out.settings[slot] << q.value(2).toString();
+                    }
+                }
+                if (q.exec(QStringLiteral(
+                        "SELECT s.id, s.invoice_no, s.is_synced, s.transaction_id,"
+                        " (SELECT count(*) FROM sell_lines l WHERE l.sell_id = s.id),"
+                        " (SELECT count(*) FROM sell_payments p WHERE p.sell_id = s.id),"
+                        " (SELECT total(l.quantity * l.unit_price) FROM sell_lines l WHERE l.sell_id = s.id),"
+                        " (SELECT total(p.amount) FROM sell_payments p WHERE p.sell_id = s.id)"
+                        " FROM sell s ORDER BY s.id"))) {
+                    while (q.next()) {
+                        Sale s;
+                        s.id = q.value(0).toLongLong();
+                        s.invoiceNo = q.value(1).toString();
+                        s.synced = q.value(2).toInt() == 1;
+                        s.transactionId = q.value(3);
+                        s.lines = q.value(4).toInt();
+                        s.payments = q.value(5).toInt();
+                        s.linesTotal = q.value(6).toDouble();
+                        s.paid = q.value(7).toDouble();
+                        out.sales << s;
+                    }
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+};
+
+// Every sale of before is still in the tables, with its lines and payments
+// (one that got synced meanwhile still counts). `lost` gets the number missing.
+inline Check salesKept(const Snapshot &before, const Snapshot &after, int *lost = nullptr) {
+    QStringList missing;
+    for (const Snapshot::Sale &s : before.sales) {
+        const Snapshot::Sale *now = nullptr;
+        for (const Snapshot::Sale &a : after.sales)
+            if (a.invoiceNo == s.invoiceNo) now = &a;
+        if (!now) {
+            missing << QStringLiteral("%1 gone").arg(s.invoiceNo);
+            continue;
+        }
+        if (now->lines != s.lines || now->payments != s.payments || !qFuzzyCompare(1 + now->linesTotal, 1 + s.linesTotal) ||
+            !qFuzzyCompare(1 + now->paid, 1 + s.paid))
+            missing << QStringLiteral("%1 changed (%2 lines, %3 payments; before %4, %5)")
+                           .arg(s.invoiceNo)
+                           .arg(now->lines)
+                           .arg(now->payments)
+                           .arg(s.lines)
+                           .arg(s.payments);
+    }
+    if (lost) *lost += int(missing.size());
+    if (missing.isEmpty()) return {};
+    return Check::fail(QStringLiteral("local sales lost: ") + missing.join("; "));
+}
+
+// The catalogue tables and the customers hold as many rows as before (a
+// table that was empty before may have been filled).
+inline Check catalogueKept(const Snapshot &before, const Snapshot &after) {
+    QStringList wrong;
+    for (auto it = before.counts.cbegin(); it != before.counts.cend(); ++it)
+        if (it.value() > 0 && after.counts.value(it.key(), -1) != it.value())
+            wrong << QStringLiteral("%1: %2 rows, before %3").arg(it.key()).arg(after.counts.value(it.key(), -1)).arg(it.value());
+    if (wrong.isEmpty()) return {};
+    return Check::fail(QStringLiteral("catalogue or customers changed: ") + wrong.join("; "));
+}
+
+// Every setting of before still holds its values (keys may have been added).
+inline Check settingsKept(const Snapshot &before, const Snapshot &after) {
+    QStringList wrong;
+    for (auto it = before.settings.cbegin(); it != before.settings.cend(); ++it)
+        if (after.settings.value(it.key()) != it.value())
+            wrong << QStringLiteral("%1 (%2 rows, before %3)")
+                         .arg(it.key())
+                         .arg(after.settings.value(it.key()).size())
+                         .arg(it.value().size());
+    if (wrong.isEmpty()) return {};
+    return Check::fail(QStringLiteral("settings lost or changed: ") + wrong.join("; "));
+}
+
+// ---- The server's sales -------------------------------------------------------------
+
+// How many sales the back end holds per invoice number.
+inline QMap<QString, int> serverInvoices() {
+    QMap<QString, int> out;
+    const Json &sells = TestEnv::backend().data("sells");
+    if (!sells.is_array()) return out;
+    for (const Json &s : sells) {
+        const Json no = backend::member(s, "invoice_no");
+        out[no.is_string() ? QString::fromStdString(no.get<std::string>()) : QString::fromStdString(no.dump())] += 1;
+    }
+    return out;
+}
+
+// After the faults were cleared and the next sync has run: every sale of
+// `before` that waited for upload is on the server exactly once, no sale is
+// there twice, and the server holds `serverBefore` plus those sales.
+// `doubled` gets the number of extra copies.
+inline Check noSaleDoubled(const Snapshot &before, int serverBefore, int *doubled = nullptr) {
+    const QMap<QString, int> held = serverInvoices();
+    QStringList wrong;
+    int extra = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.value() > 1) {
+            extra += it.value() - 1;
+            wrong << QStringLiteral("%1 held %2 times (%3 POSTs)")
+                         .arg(it.key())
+                         .arg(it.value())
+                         .arg(TestEnv::backend().count("POST", "/connector/api/sell"));
+        }
+    for (const Snapshot::Sale &s : before.sales)
+        if (!s.synced && held.value(s.invoiceNo) == 0) wrong << QStringLiteral("%1 never reached the server").arg(s.invoiceNo);
+    const int expected = serverBefore + before.unsynced();
+    if (TestEnv::backend().saleCount() != expected)
+        wrong << QStringLiteral("the server holds %1 sales, expected %2").arg(TestEnv::backend().saleCount()).arg(expected);
+    if (doubled) *doubled += extra;
+    if (wrong.isEmpty()) return {};
+    return Check::fail(QStringLiteral("server sales wrong: ") + wrong.join("; "));
+}
+
+// ---- The figures -----------------------------------------------------------------------
+
+// The pairs one test tried and the sales it saw saved, lost and doubled; the
+// test prints line() at its end (cleanupTestCase).
+struct Tally {
+    explicit Tally(QString roadName) : road(std::move(roadName)) {}
+    QString road;
+    QSet<QString> calls;
+    QSet<QString> faultNames;
+    int pairs = 0;
+    int saved = 0;
+    int lost = 0;
+    int doubled = 0;
+
+    void tried(const Call &call, const Fault &fault) {
+        calls.insert(call.name);
+        faultNames.insert(fault.name);
+        ++pairs;
+    }
+    QString line() const {
+        return QStringLiteral("fault matrix: %1: %2 calls x %3 faults = %4 pairs; sales saved %5, lost %6, doubled %7")
+            .arg(road)
+            .arg(calls.size())
+            .arg(faultNames.size())
+            .arg(pairs)
+            .arg(saved)
+            .arg(lost)
+            .arg(doubled);
+    }
+    void print() const { qInfo().noquote() << line(); }
+};
+
+}  // namespace faultmatrix

@@ -1,0 +1,20 @@
+#pragma once
+// The first sign-in on this machine, for the fault matrix: nothing stored
+// before; a sign-in without faults gives the reference catalogue.
+#include "signin_road.h"
+
+namespace signinroad {
+
+// Signs the demo user in once without faults; what it leaves.
+inline faultmatrix::Snapshot cleanSignIn() {
+    prepareRound();
+    ScreenDriver driver;
+    LoginDriver login(driver);
+    if (!login.open()) return {};
+    login.typeCredentials();
+    login.pressLogin();
+    if (!login.settle().ok || login.route() != QStringLiteral("/layout") || !faultmatrix::settle().ok) return {};
+    return faultmatrix::Snapshot::of(1);
+}
+
+}  // namespace signinroad

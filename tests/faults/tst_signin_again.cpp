@@ -1,0 +1,39 @@
+// The fault matrix of a second sign-in of a user with local data (again_signin.h),
+// the sign-in and settings calls: each under every fault, through the login screen, in
+// German (signin_road.h says what every pair must leave).
+#include "again_signin.h"
+#include "test_registry.h"
+
+using namespace faultmatrix;
+
+class SigninAgainFaults : public QObject {
+    Q_OBJECT
+    Tally tally_{QStringLiteral("sign-in again with local data, settings")};
+    signinroad::SavedUser user_;
+
+private slots:
+    void initTestCase() {
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("de"));
+        QVERIFY(user_.prepare());
+        QCOMPARE(user_.reference().unsynced(), 2);
+        for (const QString &table : Snapshot::countedTables())
+            QVERIFY2(user_.reference().counts.value(table) > 0, qPrintable(table));
+    }
+    void cleanup() { TestEnv::backend().clearOverrides(); }
+    void cleanupTestCase() {
+        tally_.print();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    void signInAgain_data() { addTable(signinroad::settingsCalls()); }
+    void signInAgain() {
+        QFETCH(Call, call);
+        QFETCH(Fault, fault);
+        // The catalogue pages are only asked for when the catalogue is old.
+        QVERIFY(user_.restore(call.name.startsWith("catalogue") ? 12 : 1));
+        signinroad::runPair(call, fault, tally_, user_.reference());
+    }
+};
+
+TILLVORO_TEST(SigninAgainFaults, "signin_again")
+#include "tst_signin_again.moc"
