@@ -93,13 +93,15 @@ QString HttpReply::text() const {
     return QString::fromLatin1(body);
 }
 
-std::optional<Json> HttpReply::json() const {
+std::optional<Json> HttpReply::json() const { return parseJson(jsonText()); }
+
+QByteArray HttpReply::jsonText() const {
     const QByteArray charset = charsetOf(contentType).toLower();
     if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
-        if (charset.isEmpty() && !contentType.toLower().contains("json")) return parseJson(text().toUtf8());
-        return parseJson(body);
+        if (charset.isEmpty() && !contentType.toLower().contains("json")) return text().toUtf8();
+        return body;
     }
-    return parseJson(text().toUtf8());
+    return text().toUtf8();
 }
 
 int Http::timeoutMs() { return g_timeoutMs.load(); }

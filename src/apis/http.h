@@ -25,6 +25,8 @@ struct HttpReply {
     QString text() const;
     // The body parsed as JSON, or nullopt when it is not JSON.
     std::optional<Json> json() const;
+    // The body as UTF-8 text for a JSON parser (decoded as json() decodes it).
+    QByteArray jsonText() const;
 };
 
 // Why a request produced no usable reply.

@@ -21,17 +21,12 @@ QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &address
         out.outcome = Outcome::failed(ApiErrorHandler::getMessage(f));
         co_return out;
     }
-    auto body = r.reply->json();
-    if (!body || !body->is_object() || !body->contains("data") || !(*body)["data"].is_array()) {
+    std::optional<CataloguePage> page = CataloguePage::parse(r.reply->jsonText());
+    if (!page) {
         qWarning().noquote() << "Catalogue page is not a variation list: Status" << r.reply->status;
         out.outcome = Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
         co_return out;
     }
-    Json next = nullptr;
-    if (body->contains("links") && (*body)["links"].is_object()) {
-        const Json &links = (*body)["links"];
-        if (links.contains("next") && links["next"].is_string()) next = links["next"];
-    }
-    out.page = Json{{"nextLink", next}, {"products", std::move((*body)["data"])}};
+    out.page = std::move(*page);
     co_return out;
 }

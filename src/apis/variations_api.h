@@ -1,5 +1,6 @@
 #pragma once
 #include "apis/api.h"
+#include "apis/catalogue_page.h"
 
 // Fetches one page of the server's variation list (the sellable catalogue).
 class VariationsApi : public Api {
@@ -8,9 +9,9 @@ public:
     QString firstPage() const;
 
     struct PageResult {
-        // {"nextLink": the server's links.next (text, or null on the last page),
-        //  "products": the page's "data" list in order}; set when outcome.ok.
-        Json page;
+        // The page's "data" records in order, decoded into rows, and the
+        // server's links.next (none on the last page); set when outcome.ok.
+        CataloguePage page;
         Outcome outcome;
     };
     // GET of one page with the bearer headers. A transport failure, a failing

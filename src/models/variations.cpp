@@ -8,77 +8,31 @@
 #include <QDebug>
 #include <QObject>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
+#include <unordered_set>
 
 namespace {
-
-// Columns of "variations" after its id, in the order they are written.
-const QStringList &variationColumns() {
-    static const QStringList cols{
-        "product_id", "variation_id", "product_name", "product_variation_name", "variation_name",
-        "display_name", "sku", "sub_sku", "type", "enable_stock", "brand_id", "unit_id", "category_id",
-        "sub_category_id", "tax_id", "default_sell_price", "sell_price_inc_tax", "product_image_url",
-        "selling_price_group", "product_description"};
-    return cols;
-}
 
 const char *const kStockColumns = "product_id, variation_id, location_id, qty_available";
 const char *const kLocationColumns = "product_id, location_id";
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
 
-
-QVariant nullValue() { return QVariant(QMetaType(QMetaType::Int)); }
-
-// A JSON value as the value bound for its column: numbers and texts as they
-// arrive (the REAL and INTEGER columns turn numeric texts into numbers).
-QVariant sqlValue(const Json &v) {
-    switch (v.type()) {
-    case Json::value_t::null: return nullValue();
-    case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer: return QVariant::fromValue(v.get<qint64>());
-    case Json::value_t::number_unsigned: return QVariant::fromValue(qint64(v.get<quint64>()));
-    case Json::value_t::number_float: return v.get<double>();
-    case Json::value_t::string: return qs(v.get<std::string>());
-    default: return qs(v.dump());
-    }
+QString variationColumns() {
+    QStringList cols;
+    for (const char *c : CatalogueRecord::columnNames()) cols << QLatin1String(c);
+    return cols.join(", ");
 }
 
 const Json &member(const Json &obj, const char *key) {
     static const Json none;
     auto it = obj.find(key);
     return it == obj.end() ? none : *it;
-}
-
-std::optional<double> quantity(const Json &v) {
-    if (v.is_number()) return v.get<double>();
-    if (!v.is_string()) return std::nullopt;
-    bool ok = false;
-    const double d = qs(v.get<std::string>()).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-// Why a variation record cannot be stored (empty when it can).
-QString recordProblem(const Json &r) {
-    if (!r.is_object()) return QStringLiteral("not an object");
-    if (!member(r, "product_name").is_string()) return QStringLiteral("product_name is not a text");
-    for (const char *list : {"selling_price_group", "product_locations", "variation_location_details"})
-        if (!member(r, list).is_array()) return QStringLiteral("%1 is not a list").arg(list);
-    for (const Json &g : r["selling_price_group"])
-        if (!g.is_object()) return QStringLiteral("a selling_price_group entry is not an object");
-    for (const Json &d : r["variation_location_details"])
-        if (!d.is_object() || !quantity(member(d, "qty_available")))
-            return QStringLiteral("a qty_available is not a number");
-    return {};
-}
-
-bool exec(QSqlQuery &q, QString *error) {
-    if (q.exec()) return true;
-    *error = q.lastError().text();
-    return false;
 }
 
 bool exec(QSqlDatabase &db, const QString &sql, QString *error) {
@@ -106,29 +60,96 @@ bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()>
     return true;
 }
 
+// The connection's SQLite handle, for the download's bulk inserts.
+sqlite3 *sqliteHandle(const QSqlDatabase &db) {
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// An INSERT prepared once and run for every row, its values bound by position.
+class BulkInsert {
+public:
+    BulkInsert() = default;
+    ~BulkInsert() { sqlite3_finalize(statement_); }
+    BulkInsert(const BulkInsert &) = delete;
+    BulkInsert &operator=(const BulkInsert &) = delete;
+
+    bool prepare(sqlite3 *db, const QString &sql, QString *error) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
+                               nullptr) == SQLITE_OK)
+            return true;
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    // Columns count from 1. A text stays where it is until run() has returned.
+    void bind(int column, const SqlValue &v) {
+        switch (v.kind) {
+        case SqlValue::Kind::Null: sqlite3_bind_null(statement_, column); break;
+        case SqlValue::Kind::Integer: sqlite3_bind_int64(statement_, column, v.integer); break;
+        case SqlValue::Kind::Real: sqlite3_bind_double(statement_, column, v.real); break;
+        case SqlValue::Kind::Text:
+            sqlite3_bind_text(statement_, column, v.text.data(), int(v.text.size()), SQLITE_STATIC);
+            break;
+        }
+    }
+    void bind(int column, double v) { sqlite3_bind_double(statement_, column, v); }
+    // Inserts the bound row.
+    bool run(QString *error) {
+        if (sqlite3_step(statement_) == SQLITE_DONE) {
+            sqlite3_reset(statement_);
+            return true;
+        }
+        *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+        sqlite3_reset(statement_);
+        return false;
+    }
+
+private:
+    sqlite3_stmt *statement_ = nullptr;
+};
+
 // The staging copies of the three tables for one download, on the
-// connection that the download writes to.
+// connection that the download writes to, with their inserts prepared once.
 class Staging {
 public:
     explicit Staging(QSqlDatabase db)
         : db_(db), tables_(std::move(db), {kTables[0], kTables[1], kTables[2]}) {}
 
-    bool create(QString *error) { return tables_.create(error); }
+    bool create(QString *error) {
+        if (!tables_.create(error)) return false;
+        sqlite3 *handle = sqliteHandle(db_);
+        if (!handle) {
+            *error = QStringLiteral("the connection is not an SQLite connection");
+            return false;
+        }
+        QStringList marks;
+        for (int i = 0; i < CatalogueRecord::columnCount; ++i) marks << "?";
+        return location_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?)")
+                                             .arg(StagingTables::copyOf("product_locations"), kLocationColumns),
+                                 error) &&
+               stock_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?)")
+                                          .arg(StagingTables::copyOf("variations_location_details"), kStockColumns),
+                              error) &&
+               variation_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(StagingTables::copyOf("variations"), variationColumns(),
+                                                   marks.join(", ")),
+                                  error);
+    }
 
     // One page in one transaction: each record's product_locations rows (for
     // the first record of a product on this page), its stock rows and its row.
-    bool writePage(const Json &products, int pageNo, QString *error) {
-        int index = 0;
-        for (const Json &r : products) {
-            ++index;
-            const QString problem = recordProblem(r);
-            if (!problem.isEmpty()) {
-                qWarning().noquote() << "Catalogue record" << index << "of page" << pageNo << "rejected:" << problem;
-                *error = translate(QStringLiteral("server_reply_unreadable"));
-                return false;
-            }
+    bool writePage(const CataloguePage &page, int pageNo, QString *error) {
+        if (page.rejectedRecord) {
+            qWarning().noquote() << "Catalogue record" << page.rejectedRecord << "of page" << pageNo
+                                 << "rejected:" << page.problem;
+            *error = translate(QStringLiteral("server_reply_unreadable"));
+            return false;
         }
-        if (inTransaction(db_, error, [&] { return insertPage(products, error); })) return true;
+        if (inTransaction(db_, error, [&] { return insertPage(page, error); })) return true;
         qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
         *error = translate(QStringLiteral("local_database_error"));
         return false;
@@ -136,65 +157,37 @@ public:
 
     // Replaces the three catalogue tables with the staged rows, in one transaction.
     bool publish(QString *error) {
-        return tables_.publish({{"variations", variationColumns().join(", ")},
+        return tables_.publish({{"variations", variationColumns()},
                                 {"variations_location_details", kStockColumns},
                                 {"product_locations", kLocationColumns}},
                                error, DbProvider::searchIndexPause(), DbProvider::searchIndexRefill());
     }
 
 private:
-    bool insertPage(const Json &products, QString *error) {
-        QSqlQuery location(db_), stock(db_), variation(db_);
-        location.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?)")
-                             .arg(StagingTables::copyOf("product_locations"), kLocationColumns));
-        stock.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?)")
-                          .arg(StagingTables::copyOf("variations_location_details"), kStockColumns));
-        QStringList marks;
-        for (int i = 0; i < variationColumns().size(); ++i) marks << "?";
-        variation.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(StagingTables::copyOf("variations"), variationColumns().join(", "), marks.join(", ")));
-        QSet<QString> productsSeen;  // product ids of this page, by their JSON text
+    bool insertPage(const CataloguePage &page, QString *error) {
+        std::unordered_set<std::string> productsSeen;  // product ids of this page, in their JSON form
         int locationsWithoutId = 0;
-        for (const Json &r : products) {
-            const Json &productId = member(r, "product_id");
-            const QString productKey = qs(productId.dump());
-            if (!productsSeen.contains(productKey)) {
-                for (const Json &l : r["product_locations"]) {
-                    // Only the branch id is read: an entry without one names no
-                    // branch and is left out, the rest of the record is kept.
-                    if (!l.is_object() || member(l, "id").is_null()) {
-                        ++locationsWithoutId;
-                        continue;
-                    }
-                    location.bindValue(0, sqlValue(productId));
-                    location.bindValue(1, sqlValue(l["id"]));
-                    if (!exec(location, error)) return false;
+        for (const CatalogueRecord &r : page.records) {
+            const SqlValue &productId = r.columns[0];
+            if (productsSeen.insert(r.productKey).second) {
+                // Only the branch id is read: an entry without one names no
+                // branch and is left out, the rest of the record is kept.
+                locationsWithoutId += r.locationsWithoutId;
+                for (const SqlValue &id : r.locationIds) {
+                    location_.bind(1, productId);
+                    location_.bind(2, id);
+                    if (!location_.run(error)) return false;
                 }
             }
-            productsSeen.insert(productKey);
-            for (const Json &d : r["variation_location_details"]) {
-                stock.bindValue(0, sqlValue(member(d, "product_id")));
-                stock.bindValue(1, sqlValue(member(d, "variation_id")));
-                stock.bindValue(2, sqlValue(member(d, "location_id")));
-                stock.bindValue(3, *quantity(member(d, "qty_available")));
-                if (!exec(stock, error)) return false;
+            for (const CatalogueRecord::Stock &s : r.stock) {
+                stock_.bind(1, s.productId);
+                stock_.bind(2, s.variationId);
+                stock_.bind(3, s.locationId);
+                stock_.bind(4, s.quantity);
+                if (!stock_.run(error)) return false;
             }
-            static const std::vector<std::string> keys = [] {
-                std::vector<std::string> k;
-                for (const QString &c : variationColumns()) k.push_back(c.toStdString());
-                return k;
-            }();
-            for (int col = 0; col < int(keys.size()); ++col) {
-                const std::string &key = keys[size_t(col)];
-                QVariant v;
-                if (key == "display_name") v = Variations::displayName(r);
-                else if (key == "selling_price_group") {
-                    auto text = Variations::sellingPriceGroupText(r);
-                    v = text ? QVariant(*text) : nullValue();
-                } else v = sqlValue(member(r, key.c_str()));
-                variation.bindValue(col, v);
-            }
-            if (!exec(variation, error)) return false;
+            for (int col = 0; col < CatalogueRecord::columnCount; ++col) variation_.bind(col + 1, r.columns[size_t(col)]);
+            if (!variation_.run(error)) return false;
         }
         if (locationsWithoutId)
             qWarning().noquote() << "Catalogue: skipped" << locationsWithoutId << "product location(s) without an id";
@@ -203,6 +196,8 @@ private:
 
     QSqlDatabase db_;
     StagingTables tables_;
+    // after tables_: finalized before the copies are dropped
+    BulkInsert location_, stock_, variation_;
 };
 
 // The download in progress; later callers wait for its outcome.
@@ -297,10 +292,9 @@ QCoro::Task<Outcome> Variations::store() {
             qWarning().noquote() << "The local database was closed during the catalogue download";
             co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
-        if (!staging.writePage(result.page["products"], pageNo, &error)) co_return Outcome::failed(error);
-        const Json &next = result.page["nextLink"];
-        if (next.is_null()) break;
-        address = VariationsApi::pageAddress(qs(next.get<std::string>()), QUrl(address)).toString();
+        if (!staging.writePage(result.page, pageNo, &error)) co_return Outcome::failed(error);
+        if (!result.page.next) break;
+        address = VariationsApi::pageAddress(*result.page.next, QUrl(address)).toString();
     }
     if (!staging.publish(&error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;

@@ -9,6 +9,8 @@
 #include "models/variations.h"
 #include "locale/my_localizations.h"
 #include <QCoroTask>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <set>
@@ -120,6 +122,49 @@ void insertLine(const Json &line, int variation, int product) {
     l.addBindValue(line.value("completed", 1));
     QVERIFY(l.exec());
 }
+
+QByteArray fixture(const QString &name) {
+    QFile f(QString(QT_TESTCASE_SOURCEDIR) + "/core/fixtures/" + name);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// Every row of the three catalogue tables, one JSON line per row: the table,
+// then each column (id first) as [its SQLite storage class, its value], reals
+// with 17 digits and the back end's address as {base}.
+QStringList catalogueRows() {
+    QSqlDatabase db = DbProvider().database();
+    const std::string base = ss(TestEnv::backend().baseUrl());
+    QStringList lines;
+    for (const char *table : {"variations", "variations_location_details", "product_locations"}) {
+        QStringList columns;
+        QSqlQuery info(db);
+        info.exec(QString("PRAGMA table_info(%1)").arg(table));
+        while (info.next()) columns << info.value("name").toString();
+        QStringList select;
+        for (const QString &c : columns) select << "typeof(" + c + ")" << c;
+        QSqlQuery q(db);
+        if (!q.exec("SELECT " + select.join(", ") + " FROM " + table + " ORDER BY id")) qFatal("cannot read %s", table);
+        while (q.next()) {
+            Json line = Json::array({table});
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString type = q.value(2 * i).toString();
+                const QVariant v = q.value(2 * i + 1);
+                Json value;
+                if (type == "integer") value = v.toLongLong();
+                else if (type == "real") value = ss(QString::number(v.toDouble(), 'g', 17));
+                else if (type == "text") {
+                    std::string text = ss(v.toString());
+                    if (text.rfind(base, 0) == 0) text = "{base}" + text.substr(base.size());
+                    value = text;
+                } else if (type == "blob") value = v.toByteArray().toHex().toStdString();
+                line.push_back(Json::array({ss(type), value}));
+            }
+            lines << qs(line.dump());
+        }
+    }
+    return lines;
+}
 }  // namespace
 
 class CatalogueTest : public QObject {
@@ -199,6 +244,40 @@ private slots:
         // A product sold nowhere has its variation but no branch.
         QCOMPARE(scalar("SELECT count(*) FROM product_locations WHERE product_id = 8").toInt(), 0);
         QCOMPARE(scalar("SELECT count(*) FROM variations WHERE product_id = 8").toInt(), 1);
+    }
+
+    // What the mirror stores, every column of every row of the three tables,
+    // stays what it has always been: the fixture catalogue, whose fifth page is
+    // replaced by records of odd shapes (nulls, numbers given as texts, missing
+    // and repeated keys, values of unexpected kinds, escapes and non-ASCII
+    // text, product locations without an id) and followed by a page with
+    // numbers beyond 64 bits. Downloaded twice, so the rows replace a catalogue.
+    // TILLVORO_WRITE_CATALOGUE_ROWS=1 writes the reference file anew.
+    void storedRowsStayTheSame() {
+        auto &b = TestEnv::backend();
+        const QList<QPair<int, QString>> pages{{5, "catalogue_edge_page.json"}, {6, "catalogue_fallback_page.json"}};
+        for (const auto &[page, file] : pages) {
+            backend::Override o;
+            o.body = backend::Override::Body::Bytes;
+            o.bytes = fixture(file);
+            b.setOverride("GET", QString("%1?page=%2").arg(kVariationPath).arg(page), o);
+        }
+        for (int run = 0; run < 2; ++run) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
+            const Outcome outcome = refreshAsCaller();
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        }
+        QCOMPARE(b.count("GET", kVariationPath), 12);
+        const QStringList rows = catalogueRows();
+        const QString reference = QString(QT_TESTCASE_SOURCEDIR) + "/core/fixtures/catalogue_mirror_rows.jsonl";
+        if (qEnvironmentVariableIsSet("TILLVORO_WRITE_CATALOGUE_ROWS")) {
+            QFile out(reference);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write((rows.join('\n') + '\n').toUtf8());
+        }
+        const QStringList expected = QString::fromUtf8(fixture("catalogue_mirror_rows.jsonl")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), expected.size());
+        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i], expected[i]);
     }
 
     // A later download replaces the catalogue: no rows of the old one stay.
