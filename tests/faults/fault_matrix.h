@@ -205,7 +205,12 @@ inline Check settle(const std::function<bool()> &idle = {}, int waitMs = 20000) 
 // Records every toast and stacked notice shown while it lives, in order.
 class MessageWatch : public QObject {
 public:
-    MessageWatch() { qApp->installEventFilter(this); }
+    // Notices and the toast already up (an earlier step's) are not counted.
+    MessageWatch() {
+        for (const SnackbarData &s : CustomSnackbarManager::snackbars()) before_.insert(s.key);
+        toastBefore_ = Toast::current();
+        qApp->installEventFilter(this);
+    }
     ~MessageWatch() override { qApp->removeEventFilter(this); }
     MessageWatch(const MessageWatch &) = delete;
     MessageWatch &operator=(const MessageWatch &) = delete;
@@ -213,8 +218,9 @@ public:
     // Looks at what is shown now (settle loops call it; shown messages are
     // caught as they appear anyway).
     void poll() {
-        if (QLabel *toast = Toast::current(); toast && toast->isVisible()) note(toast->text());
-        for (const SnackbarData &s : CustomSnackbarManager::snackbars()) note(s.message);
+        if (QLabel *toast = Toast::current(); toast && toast != toastBefore_ && toast->isVisible()) note(toast->text());
+        for (const SnackbarData &s : CustomSnackbarManager::snackbars())
+            if (!before_.contains(s.key)) note(s.message);
     }
     // A text the screen shows another way (an error line, a label).
     void note(const QString &text) {
@@ -239,13 +245,14 @@ protected:
             QTimer::singleShot(0, this, [this, seen] {
                 if (seen) poll();
             });
-            if (auto *body = qobject_cast<SnackbarBody *>(watched)) note(body->label()->text());
         }
         return false;
     }
 
 private:
     QStringList texts_;
+    QSet<quint64> before_;
+    QPointer<QLabel> toastBefore_;
 };
 
 // The texts the program shows in English in every language: the server
