@@ -393,17 +393,22 @@ Variations::Page Variations::get(int locationId, int page, const QString &search
     idFilter(filter.categoryId, "category_id");
     idFilter(filter.subCategoryId, "sub_category_id");
     if (!searchTerm.isEmpty()) {
-        const QString pattern = "%" + searchTerm + "%";
-        // The trigram index narrows the rows to those holding every run of
-        // three letters of the term (ignoring case more widely than LIKE
-        // does); LIKE then decides. A term without such a run reads the table.
-        static const QRegularExpression threeLetters(QStringLiteral("[^%_]{3}"));
-        if (searchTerm.contains(threeLetters)) {
+        // The text is looked for as typed: "%", "_" and "\" are no wildcards.
+        const QString pattern = "%" + likeLiteral(searchTerm) + "%";
+        // The trigram index narrows the rows to those holding the longest
+        // part of the term without "%" or "_" (ignoring case more widely
+        // than LIKE does; an ESCAPE clause would keep the index out); LIKE
+        // then decides. A term without three such letters in a row reads the table.
+        static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+        QString run;
+        for (const QString &part : searchTerm.split(wildcards))
+            if (part.size() > run.size()) run = part;
+        if (run.size() >= 3) {
             sql += " AND V.id IN (SELECT rowid FROM variations_search WHERE display_name LIKE ? "
                    "UNION SELECT rowid FROM variations_search WHERE sub_sku LIKE ?)";
-            binds << pattern << pattern;
+            binds << "%" + run + "%" << "%" + run + "%";
         }
-        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
+        sql += " AND (V.display_name LIKE ? ESCAPE '\\' OR V.sub_sku LIKE ? ESCAPE '\\')";
         binds << pattern << pattern;
     }
     if (filter.barcode) {
