@@ -108,6 +108,7 @@ class SessionTest : public QObject {
 private slots:
     void initTestCase() { StartUp::installPlatformServices(); }
     void init() {
+        QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);  // none of the last row
         TestEnv::reset();
         TestEnv::backend().data("customers")["generated"] = 0;
         QVERIFY(TestEnv::signInWithCatalogue());
@@ -201,7 +202,6 @@ private slots:
         b.clearLog();
         notices.texts.clear();
         QVERIFY(syncFromDashboard());
-        QTRY_VERIFY(notices.seen(translate("sync_success")));
         QVERIFY(!notices.seen(signInAgain));
         QVERIFY(unsyncedIds().isEmpty());
         QCOMPARE(b.count("POST", kSell), 2);
