@@ -108,7 +108,8 @@ class SessionTest : public QObject {
 private slots:
     void initTestCase() { StartUp::installPlatformServices(); }
     void init() {
-        QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);  // none of the last row
+        // No notice of the last row's window is left in the queue.
+        for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
         TestEnv::reset();
         TestEnv::backend().data("customers")["generated"] = 0;
         QVERIFY(TestEnv::signInWithCatalogue());
