@@ -444,3 +444,13 @@ QCoro::Task<Json> CustomerApi::add(const Json &bodyRef) {
     }
     co_return *reply;
 }
+
+QString CustomerApi::refusal(const Json &reply) {
+    const Json errors = jsonMember(reply, "errors");
+    if (!errors.is_object()) return {};
+    for (const auto &[field, messages] : errors.items()) {
+        if (messages.is_array() && !messages.empty() && messages[0].is_string()) return qs(messages[0].get<std::string>());
+        if (messages.is_string()) return qs(messages.get<std::string>());
+    }
+    return {};
+}

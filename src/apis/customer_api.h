@@ -89,6 +89,10 @@ public:
     // reply, whatever its status; null when anything fails on the way (no
     // token, no reply, a body that is not JSON).
     QCoro::Task<Json> add(const Json &body);
+    // The server's reason for refusing a new customer that the cashier can
+    // act on: the first validation message of the reply's "errors" (empty
+    // when there is none; a server failure's "message" is no such reason).
+    static QString refusal(const Json &reply);
 
     // The worker plan for a machine of `processors` logical processors and a
     // last page `lastPage`. No pages: no workers. Otherwise at least one worker.

@@ -1,4 +1,5 @@
 #include "http.h"
+#include "helpers/session_watch.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -42,6 +43,14 @@ protected:
 private:
     const QByteArray body_;
 };
+
+bool carriesBearer(const HeaderList &headers) {
+    for (const auto &[name, value] : headers)
+        if (name.compare("Authorization", Qt::CaseInsensitive) == 0 && value.startsWith("Bearer ") &&
+            value.size() > 7)
+            return true;
+    return false;
+}
 
 bool isSafeMethod(const QByteArray &method) {
     return method == "GET" || method == "HEAD" || method == "OPTIONS";
@@ -180,6 +189,8 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         rep.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         rep.contentType = raw->rawHeader("Content-Type");
         rep.body = raw->readAll();
+        // A bearer token the server no longer accepts: the session has ended.
+        if (rep.status == 401 && carriesBearer(request.headers)) SessionWatch::instance().refused();
         result.reply = rep;
         co_return result;
     }

@@ -328,8 +328,7 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             if (!report.failed.isEmpty()) why = report.failed.first().error;
             if (!report.damaged.isEmpty()) why = report.damaged.first().error;
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
-            const QString text = translate(QStringLiteral("sync_failed"));
-            emit notice(why.isEmpty() ? text : text + QStringLiteral(": ") + why, true);
+            emit notice(translate(QStringLiteral("sale_saved_not_sent")), true);
         }
     }
     change({.isLoading = false, .sellId = sellId});

@@ -215,7 +215,10 @@ QCoro::Task<> CustomerCubit::addCustomer() {
     const Json data = jsonMember(reply, "data");
     if (!data.is_object()) {
         // The form stays as typed so it can be sent again.
-        const QString message = jsonText(reply, "message");
+        const QString message = CustomerApi::refusal(reply);
+        if (message.isEmpty())
+            qWarning().noquote() << "The new customer was not created:" << (reply.is_null() ? QStringLiteral("no usable reply")
+                                                                                            : jsonText(reply, "message"));
         emit failure(message.isEmpty() ? translate("something_went_wrong") : message);
         publish();
         co_return;

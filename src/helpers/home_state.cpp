@@ -33,14 +33,15 @@ int methodIndex(const QString &key) {
 }
 
 // Why the upload left sales unsynced, for "Sync error: ".
+// The count is shown in the cashier's language; the server's or the
+// network's own text of the first failure goes to the developer log.
 QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
-    QString text = unsynced == 1 ? QStringLiteral("1 sale was not uploaded")
-                                 : QStringLiteral("%1 sales were not uploaded").arg(unsynced);
     if (!report.failed.isEmpty() && !report.failed.first().error.isEmpty())
-        text += QStringLiteral(": ") + report.failed.first().error;
+        qWarning().noquote() << "Manual sync: the first failed upload:" << report.failed.first().error;
     else if (!report.inProgress.isEmpty())
-        text += QStringLiteral(": another upload of a sale was still under way");
-    return text;
+        qWarning().noquote() << "Manual sync: another upload of a sale was still under way";
+    return unsynced == 1 ? translate(QStringLiteral("one_sale_not_uploaded"))
+                         : translate(QStringLiteral("sales_not_uploaded")).arg(unsynced);
 }
 
 struct SyncEnd {

@@ -4,6 +4,7 @@
 #include "config.h"
 #include "helpers/api_handler/api_error_handler.h"
 #include "helpers/other_helpers.h"
+#include "helpers/session_watch.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/sell_database.h"
@@ -91,6 +92,7 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
         qWarning().noquote() << "The user record or the token cannot be stored:" << DbProvider::lastError();
         co_return Outcome::failed(localDatabaseError());
     }
+    SessionWatch::instance().renewed();
 
     // 12-13. The settings download (with the customer download), then the stamp.
     const Outcome settings = co_await SystemApi::store();

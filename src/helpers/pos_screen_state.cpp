@@ -14,18 +14,6 @@
 namespace {
 const QString kSuccessSound = QStringLiteral("audios/success.mp3");
 const QString kErrorSound = QStringLiteral("audios/error.mp3");
-
-// The server's reason for refusing a new customer: the first validation
-// message, else its "message".
-QString refusal(const Json &reply) {
-    const Json errors = jsonMember(reply, "errors");
-    if (errors.is_object())
-        for (const auto &[field, messages] : errors.items()) {
-            if (messages.is_array() && !messages.empty() && messages[0].is_string()) return qs(messages[0].get<std::string>());
-            if (messages.is_string()) return qs(messages.get<std::string>());
-        }
-    return jsonText(reply, "message");
-}
 }  // namespace
 
 PosScreenState::PosScreenState(QObject *parent)
@@ -188,9 +176,12 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     }
     emit notice(QStringLiteral("invoice_success"), true, false);
     if (!result.error.isEmpty()) {
-        // Saved, not uploaded: it stays unsynced for the next sync.
+        // Saved, not uploaded: it stays unsynced for the next sync. The
+        // cashier reads that in words of the counter; the server's or the
+        // network's own text goes to the developer log.
+        qWarning().noquote() << "The POS sale" << result.sellId << "was saved but not uploaded:" << result.error;
         SoundPlayer::instance().play(kErrorSound);
-        emit notice(result.error, false, true);
+        emit notice(QStringLiteral("sale_saved_not_sent"), true, true);
     } else {
         SoundPlayer::instance().play(kSuccessSound);
     }
@@ -218,7 +209,10 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
     if (!self || closed_) co_return out;
     const Json data = jsonMember(reply, "data");
     if (!data.is_object() || !jsonInt(data, "id")) {
-        out.error = reply.is_null() ? QString() : refusal(reply);
+        out.error = CustomerApi::refusal(reply);
+        if (out.error.isEmpty())
+            qWarning().noquote() << "The new customer was not created:" << (reply.is_null() ? QStringLiteral("no usable reply")
+                                                                                            : jsonText(reply, "message"));
         out.errorIsKey = out.error.isEmpty();
         if (out.errorIsKey) out.error = QStringLiteral("something_went_wrong");
         co_return out;

@@ -120,6 +120,12 @@ QCoro::Task<ReceiptPrinter::Page> ReceiptPrinter::fetchReceiptPage(const QString
         page.error = QStringLiteral("the receipt page answered status %1").arg(result.reply->status);
         co_return page;
     }
+    // A reply that says it is data (JSON, say) is no page to print.
+    const QByteArray type = result.reply->contentType.trimmed().toLower();
+    if (!type.isEmpty() && !type.contains("html") && !type.startsWith("text/")) {
+        page.error = QStringLiteral("the receipt address answered %1, not a page").arg(QString::fromLatin1(type));
+        co_return page;
+    }
     const QString text = decodeReceiptPage(result.reply->contentType, result.reply->body);
     if (text.trimmed().isEmpty()) {
         page.error = QStringLiteral("the receipt page is empty");

@@ -29,8 +29,9 @@ enum class ReceiptAction {
 // page at its invoice_url when it has one and the machine is online, else
 // the receipt built from the local sale (InvoiceFormatter). The page is
 // fetched with a plain GET that carries no bearer header; a page that cannot
-// be fetched (no answer, a status other than 200, an empty page) falls back to
-// the local receipt. An invoice_url of "" counts as none.
+// be fetched (no answer, a status other than 200, an empty page, a reply that
+// declares another type than a page, such as JSON) falls back to the local
+// receipt. An invoice_url of "" counts as none.
 class ReceiptPrinter {
 public:
     // The receipt of a local sale with the order tax of that id. The

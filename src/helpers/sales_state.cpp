@@ -185,8 +185,9 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     const SellDeleteResult result = co_await sell.deleteSale(id);
     if (!self || closed_) co_return result.ok;
     if (!result.ok) {
+        // The cashier is told that the sale stays; why is in the developer log.
         qCWarning(lcSales).noquote() << "Sale" << id << "kept:" << result.error;
-        emit failure(result.error.isEmpty() ? translate(QStringLiteral("something_went_wrong")) : result.error);
+        emit failure(translate(QStringLiteral("sale_not_deleted")));
         co_return false;
     }
     sells();
@@ -450,7 +451,8 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     const Json reply = co_await api.remove(id);
     if (!self || closed_) co_return false;
     if (reply.contains("error")) {
-        emit failure(jsonText(reply, "error"));
+        qCWarning(lcSales).noquote() << "Server sale" << id << "kept:" << jsonText(reply, "error");
+        emit failure(translate(QStringLiteral("sale_not_deleted")));
         co_return false;
     }
     // By id: a reload meanwhile may have moved the row, or taken it away.

@@ -245,7 +245,7 @@ QString listKey(int locationId, const QString &term, const VariationFilter &f) {
     return key;
 }
 
-// The parts of a search term between its wildcards that the trigram index
+// The parts of a search term between "%" and "_" that the trigram index
 // can look up (three characters or more), as a query that every row whose
 // display_name or sub_sku holds the term matches (the index folds case more
 // widely than LIKE; LIKE decides).
@@ -459,8 +459,9 @@ private:
                 where << "V.id IN (SELECT rowid FROM variations_search WHERE variations_search MATCH ?)";
                 inner.push_back(Bind::utf8(fts));
             }
-            const QString pattern = "%" + term_ + "%";
-            where << "(V.display_name LIKE ? OR V.sub_sku LIKE ?)";
+            // The text is looked for as typed: "%", "_" and "\\" are no wildcards.
+            const QString pattern = "%" + Variations::likeLiteral(term_) + "%";
+            where << "(V.display_name LIKE ? ESCAPE '\\' OR V.sub_sku LIKE ? ESCAPE '\\')";
             inner.push_back(Bind::utf8(pattern));
             inner.push_back(Bind::utf8(pattern));
         }

@@ -1,9 +1,24 @@
 #include "ui/navigator.h"
+#include "helpers/session_watch.h"
+#include "locale/my_localizations.h"
+#include "ui/custom_snackbar.h"
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNav, "tillvoro.navigator")
 
-Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    // The server refused the stored token: the cashier is told to sign in
+    // again; the pages and what they hold stay as they are.
+    connect(&SessionWatch::instance(), &SessionWatch::expired, this, [this] {
+        // The sign-in itself says what went wrong there.
+        if (!isVisible() || currentRouteName() == QLatin1String("/login")) return;
+        const QString text = translate(QStringLiteral("session_expired"));
+        for (const SnackbarData &shown : CustomSnackbarManager::snackbars())
+            if (shown.message == text) return;  // one notice while it is up
+        CustomSnackbarManager::show(this, text, true);
+    });
+}
 
 void Navigator::setRoutes(RouteTable table) { routes_ = std::move(table); }
 

@@ -709,13 +709,12 @@ private slots:
         QCOMPARE(subSkus(Variations().get(1, 0, {}, f).rows), found);
     }
 
-    // The search text keeps LIKE's wildcards, as the products screen expects.
-    void searchKeepsWildcards() {
+    // The search text is looked for as typed: LIKE's wildcards are letters.
+    void searchTakesWildcardsAsText() {
         QVERIFY(refreshAsCaller().ok);
-        const QStringList found = subSkus(allRows(1, "AB%1"));
-        QVERIFY(found.contains("AB%1"));
-        QVERIFY(found.contains("ABX1"));
-        QVERIFY(found.contains("ABC1"));
+        QCOMPARE(subSkus(allRows(1, "AB%1")), QStringList{"AB%1"});
+        QCOMPARE(subSkus(allRows(1, "A_C")), QStringList{"A_C1"});
+        QCOMPARE(subSkus(allRows(1, "%")), QStringList{"AB%1"});
     }
 
     void productMap_data() {

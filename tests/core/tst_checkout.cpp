@@ -297,7 +297,7 @@ private slots:
         QCoro::waitFor(c.finishInvoice());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(notices.count(), 1);
-        QVERIFY(notices[0][0].toString().startsWith(translate("sync_failed")));
+        QCOMPARE(notices[0][0].toString(), translate("sale_saved_not_sent"));
         const Json sells = all("sell");
         QCOMPARE(sells.size(), size_t(1));
         QCOMPARE(sells[0]["is_synced"], Json(0));

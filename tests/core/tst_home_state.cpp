@@ -266,9 +266,9 @@ private slots:
         QTest::newRow("all well") << "" << "Synced successfully" << 0 << true << true;
         QTest::newRow("offline") << "offline" << "Please check your internet connection" << 2 << false << false;
         QTest::newRow("one upload fails")
-            << "upload" << "Sync error: 1 sale was not uploaded: Failed to create sell (status 500)" << 1 << false << false;
+            << "upload" << "Sync error: 1 sale was not uploaded" << 1 << false << false;
         QTest::newRow("every upload fails")
-            << "uploads" << "Sync error: 2 sales were not uploaded: Failed to create sell (status 500)" << 2 << false << false;
+            << "uploads" << "Sync error: 2 sales were not uploaded" << 2 << false << false;
         QTest::newRow("catalogue fails") << "catalogue" << "Sync error: the catalogue download failed: " << 0 << true << false;
         QTest::newRow("customer download fails") << "customers" << "Sync error: the settings download failed: " << 0 << true << true;
     }

@@ -26,8 +26,9 @@ Json referencePage(int locationId, int page, const QString &searchTerm, const Va
     idFilter(filter.categoryId, "category_id");
     idFilter(filter.subCategoryId, "sub_category_id");
     if (!searchTerm.isEmpty()) {
-        sql += " AND (V.display_name LIKE ? OR V.sub_sku LIKE ?)";
-        binds << "%" + searchTerm + "%" << "%" + searchTerm + "%";
+        sql += " AND (V.display_name LIKE ? ESCAPE '\\' OR V.sub_sku LIKE ? ESCAPE '\\')";
+        const QString pattern = "%" + Variations::likeLiteral(searchTerm) + "%";
+        binds << pattern << pattern;
     }
     if (filter.barcode) {
         sql += " AND V.sub_sku LIKE ? ESCAPE '\\'";

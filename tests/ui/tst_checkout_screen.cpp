@@ -208,7 +208,7 @@ private slots:
         QVERIFY(screen);
         QVERIFY(ScreenDriver::click(screen->finishButton()));
         QTRY_COMPARE_WITH_TIMEOUT(driver_->route(), QString("/layout"), 5000);
-        QVERIFY(noticeTexts().join('|').contains(translate("sync_failed")));
+        QVERIFY(noticeTexts().contains(translate("sale_saved_not_sent")));
         const Json saved = sells();
         QCOMPARE(saved.size(), size_t(1));
         QCOMPARE(saved[0]["is_synced"], Json(0));
