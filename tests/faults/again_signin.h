@@ -78,3 +78,7 @@ private:
 };
 
 }  // namespace signinroad
+
+// The matrix of this road over the given calls, as a QtTest object; one
+// class serves the settings entry and the downloads entry.
+std::unique_ptr<QObject> signinAgainFaults(const QString &road, const QList<faultmatrix::Call> &calls);

@@ -18,3 +18,7 @@ inline faultmatrix::Snapshot cleanSignIn() {
 }
 
 }  // namespace signinroad
+
+// The matrix of this road over the given calls, as a QtTest object; one
+// class serves the settings entry and the downloads entry.
+std::unique_ptr<QObject> signinFirstFaults(const QString &road, const QList<faultmatrix::Call> &calls);

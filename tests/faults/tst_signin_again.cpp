@@ -6,9 +6,16 @@
 
 using namespace faultmatrix;
 
+namespace {
+
 class SigninAgainFaults : public QObject {
     Q_OBJECT
-    Tally tally_{QStringLiteral("sign-in again with local data, settings")};
+public:
+    SigninAgainFaults(const QString &road, QList<Call> calls) : tally_(road), calls_(std::move(calls)) {}
+
+private:
+    Tally tally_;
+    QList<Call> calls_;
     signinroad::SavedUser user_;
 
 private slots:
@@ -25,7 +32,7 @@ private slots:
         AppLocalizations::setCurrent(nullptr);
     }
 
-    void signInAgain_data() { addTable(signinroad::settingsCalls()); }
+    void signInAgain_data() { addTable(calls_); }
     void signInAgain() {
         QFETCH(Call, call);
         QFETCH(Fault, fault);
@@ -35,5 +42,13 @@ private slots:
     }
 };
 
-TILLVORO_TEST(SigninAgainFaults, "signin_again")
+}  // namespace
+
+std::unique_ptr<QObject> signinAgainFaults(const QString &road, const QList<Call> &calls) {
+    return std::make_unique<SigninAgainFaults>(road, calls);
+}
+
+static testreg::Registrar signinAgainSettings("signin_again", [] {
+    return signinAgainFaults(QStringLiteral("sign-in again with local data, settings"), signinroad::settingsCalls());
+});
 #include "tst_signin_again.moc"

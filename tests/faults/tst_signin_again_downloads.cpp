@@ -6,34 +6,7 @@
 
 using namespace faultmatrix;
 
-class SigninAgainDownloadsFaults : public QObject {
-    Q_OBJECT
-    Tally tally_{QStringLiteral("sign-in again with local data, downloads")};
-    signinroad::SavedUser user_;
-
-private slots:
-    void initTestCase() {
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("de"));
-        QVERIFY(user_.prepare());
-        QCOMPARE(user_.reference().unsynced(), 2);
-        for (const QString &table : Snapshot::countedTables())
-            QVERIFY2(user_.reference().counts.value(table) > 0, qPrintable(table));
-    }
-    void cleanup() { TestEnv::backend().clearOverrides(); }
-    void cleanupTestCase() {
-        tally_.print();
-        AppLocalizations::setCurrent(nullptr);
-    }
-
-    void signInAgain_data() { addTable(signinroad::downloadCalls()); }
-    void signInAgain() {
-        QFETCH(Call, call);
-        QFETCH(Fault, fault);
-        // The catalogue pages are only asked for when the catalogue is old.
-        QVERIFY(user_.restore(call.name.startsWith("catalogue") ? 12 : 1));
-        signinroad::runPair(call, fault, tally_, user_.reference());
-    }
-};
-
-TILLVORO_TEST(SigninAgainDownloadsFaults, "signin_again_downloads")
-#include "tst_signin_again_downloads.moc"
+// The class and its checks are those of tst_signin_again.cpp; only the calls differ.
+static testreg::Registrar signinAgainDownloads("signin_again_downloads", [] {
+    return signinAgainFaults(QStringLiteral("sign-in again with local data, downloads"), signinroad::downloadCalls());
+});

@@ -6,9 +6,16 @@
 
 using namespace faultmatrix;
 
+namespace {
+
 class SigninFirstFaults : public QObject {
     Q_OBJECT
-    Tally tally_{QStringLiteral("first sign-in, settings")};
+public:
+    SigninFirstFaults(const QString &road, QList<Call> calls) : tally_(road), calls_(std::move(calls)) {}
+
+private:
+    Tally tally_;
+    QList<Call> calls_;
     Snapshot reference_;
 
 private slots:
@@ -25,7 +32,7 @@ private slots:
         AppLocalizations::setCurrent(nullptr);
     }
 
-    void firstSignIn_data() { addTable(signinroad::settingsCalls()); }
+    void firstSignIn_data() { addTable(calls_); }
     void firstSignIn() {
         QFETCH(Call, call);
         QFETCH(Fault, fault);
@@ -33,5 +40,13 @@ private slots:
     }
 };
 
-TILLVORO_TEST(SigninFirstFaults, "signin_first")
+}  // namespace
+
+std::unique_ptr<QObject> signinFirstFaults(const QString &road, const QList<Call> &calls) {
+    return std::make_unique<SigninFirstFaults>(road, calls);
+}
+
+static testreg::Registrar signinFirstSettings("signin_first", [] {
+    return signinFirstFaults(QStringLiteral("first sign-in, settings"), signinroad::settingsCalls());
+});
 #include "tst_signin_first.moc"

@@ -6,32 +6,7 @@
 
 using namespace faultmatrix;
 
-class SigninFirstDownloadsFaults : public QObject {
-    Q_OBJECT
-    Tally tally_{QStringLiteral("first sign-in, downloads")};
-    Snapshot reference_;
-
-private slots:
-    void initTestCase() {
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
-        reference_ = signinroad::cleanSignIn();
-        for (const QString &table : Snapshot::countedTables())
-            QVERIFY2(reference_.counts.value(table) > 0, qPrintable(table));
-    }
-    void init() { signinroad::prepareRound(); }
-    void cleanup() { TestEnv::backend().clearOverrides(); }
-    void cleanupTestCase() {
-        tally_.print();
-        AppLocalizations::setCurrent(nullptr);
-    }
-
-    void firstSignIn_data() { addTable(signinroad::downloadCalls()); }
-    void firstSignIn() {
-        QFETCH(Call, call);
-        QFETCH(Fault, fault);
-        signinroad::runPair(call, fault, tally_, reference_);
-    }
-};
-
-TILLVORO_TEST(SigninFirstDownloadsFaults, "signin_first_downloads")
-#include "tst_signin_first_downloads.moc"
+// The class and its checks are those of tst_signin_first.cpp; only the calls differ.
+static testreg::Registrar signinFirstDownloads("signin_first_downloads", [] {
+    return signinFirstFaults(QStringLiteral("first sign-in, downloads"), signinroad::downloadCalls());
+});
