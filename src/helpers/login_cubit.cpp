@@ -169,7 +169,8 @@ QCoro::Task<Outcome> LoginCubit::_loadAllData(const Json &signIn) {
 #ifdef __GLIBC__
     // The downloads leave tens of megabytes of freed page buffers with the
     // allocator; hand them back so a signed-in counter stays small.
-    malloc_trim(0);
+    // (TILLVORO_NO_MALLOC_TRIM keeps them, for the memory benchmark's comparison.)
+    if (!qEnvironmentVariableIsSet("TILLVORO_NO_MALLOC_TRIM")) malloc_trim(0);
 #endif
     if (!outcome.ok) {
         // Nobody is signed in after a failed set-up: the next start shows the

@@ -12,6 +12,7 @@
 #include "ui/app_hooks.h"
 #include "ui/app_theme.h"
 #include "ui/my_app.h"
+#include "ui/startup_report.h"
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -48,6 +49,7 @@ int refuseSecondInstance(const InstanceLock &lock) {
 }  // namespace
 
 Application run(bool show) {
+    StartupReport::installIfAsked();
     prepareToolkit();
     WindowService::ensureInitialized();
     Application a;

@@ -1,0 +1,359 @@
+// Start-up, sign-in and memory of the client, measured from outside:
+//   bench_startup [variations] [customers] [launches] [sign-ins]   (default 20000 5000 10 4)
+// (1) the real client binary launched again and again (fresh local files,
+//     TILLVORO_REPORT_STARTUP) until its splash is painted: median time since
+//     the launch, beside a bare Qt program painting a plain window;
+// (2) a sign-in with the stand-alone test back end in another process
+//     serving that many variations and customers: from the press of "login"
+//     to the main layout painted, median over fresh local files, beside the
+//     same requests fetched alone (the server's and the wire's share);
+// (3) the resident memory (VmRSS) of the client process with the layout
+//     shown, with the freed heap handed back after the set-up and without.
+// The driven client is this program started again with "--client": the
+// program's own start-up steps, then the splash's "login", the form typed
+// and "login" pressed as a cashier would.
+#include "bench_support.h"
+#include "screen_driver.h"
+#include "config.h"
+#include "pages/layout.h"
+#include "pages/splash.h"
+#include "locale/app_language.h"
+#include "ui/my_app.h"
+#include "ui/start_up.h"
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace {
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double residentMbOf(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const auto m = QRegularExpression("VmRSS:\\s+(\\d+) kB").match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
+// ---- the driven client (this program with --client)
+
+int runClient(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tillvoro-desk");
+    QApplication::setOrganizationName("Tillvoro");
+    Config::load();
+    StartUp::installPlatformServices();
+    StartUp::connectHooks();
+    StartUp::Application a = StartUp::run(true);
+    auto fail = [](const char *what) {
+        std::printf("failed %s\n", what);
+        std::fflush(stdout);
+        return 1;
+    };
+    Splash *splash = nullptr;
+    if (!QTest::qWaitFor([&] { return (splash = a.root->findChild<Splash *>()) && !splash->isLoading(); }, 10000))
+        return fail("splash");
+    QTest::qWait(50);
+    if (!ScreenDriver::click(splash->loginButton())) return fail("splash-login");
+    QWidget *screen = nullptr;
+    if (!QTest::qWaitFor([&] { return (screen = a.root->findChild<QWidget *>("loginScreen")) && screen->isVisible(); },
+                         10000))
+        return fail("login-screen");
+    QTest::qWait(100);
+    ScreenDriver::type(screen->findChild<QLineEdit *>("usernameField"), "demo");
+    ScreenDriver::type(screen->findChild<QLineEdit *>("passwordField"), "demo1234");
+    QPushButton *login = screen->findChild<QPushButton *>("loginButton");
+    std::printf("submit %lld\n", static_cast<long long>(monotonicNs()));
+    std::fflush(stdout);
+    if (!ScreenDriver::click(login)) return fail("login");
+    Layout *layout = nullptr;
+    if (!QTest::qWaitFor([&] { return (layout = a.root->findChild<Layout *>()) && layout->isVisible(); }, 120000))
+        return fail("layout");
+    // What the layout starts (the home page, its reads) settles; then the
+    // launcher reads the memory and ends this process.
+    QTest::qWait(1500);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// A bare Qt program: a plain window painted, reported like the client's splash.
+int runBare(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    struct Window : QWidget {
+        bool done = false;
+        void paintEvent(QPaintEvent *) override {
+            if (done) return;
+            done = true;
+            QTimer::singleShot(0, [] {
+                std::fprintf(stderr, "tillvoro-startup splash -1 %lld\n", static_cast<long long>(monotonicNs()));
+                std::fflush(stderr);
+            });
+        }
+    } w;
+    w.resize(1280, 800);
+    w.show();
+    return app.exec();
+}
+
+// ---- the launcher
+
+// Fresh local files: a folder for home, config, data, cache and state, and
+// the settings file naming the back end.
+struct Sandbox {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    explicit Sandbox(const QString &baseUrl = {}) {
+        for (const char *sub : {"home", "config", "data", "cache", "state", "run"}) QDir(dir.path()).mkpath(sub);
+        QFile(dir.path() + "/run").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("HOME", dir.path() + "/home");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_DATA_HOME", dir.path() + "/data");
+        env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
+        env.insert("XDG_STATE_HOME", dir.path() + "/state");
+        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TILLVORO_REPORT_STARTUP", "1");
+        const QString settings = dir.path() + "/settings.ini";
+        QFile f(settings);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QStringLiteral("[server]\nbase_url=%1\nclient_id=16\n"
+                                   "client_secret=tillvoroDemoClientSecret0123456789abcdef\n\n"
+                                   "[network]\nconnectivity=online\n")
+                        .arg(baseUrl.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : baseUrl)
+                        .toUtf8());
+        }
+        env.insert("TILLVORO_SETTINGS", settings);
+    }
+};
+
+// Reads a process's output line by line until `done` says so or the time is up.
+bool readLines(QProcess &p, int timeoutMs, const std::function<bool(const QByteArray &, bool err)> &done) {
+    QElapsedTimer t;
+    t.start();
+    QByteArray out, err;
+    while (t.elapsed() < timeoutMs) {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+        err += p.readAllStandardError();
+        for (QByteArray *buf : {&out, &err}) {
+            int nl;
+            while ((nl = int(buf->indexOf('\n'))) >= 0) {
+                const QByteArray line = buf->left(nl);
+                buf->remove(0, nl + 1);
+                if (done(line, buf == &err)) return true;
+            }
+        }
+        if (p.state() == QProcess::NotRunning) return false;
+    }
+    return false;
+}
+
+void stop(QProcess &p) {
+    p.terminate();
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+
+struct Launch {
+    double ms = -1;         // launch to splash painted (launcher's clock)
+    double ownMs = -1;      // the same by the kernel's process start
+    double residentMb = -1; // at the splash
+};
+
+Launch launchToSplash(const QString &program, const QStringList &args) {
+    Sandbox box;
+    QProcess p;
+    p.setProcessEnvironment(box.env);
+    Launch l;
+    const qint64 t0 = monotonicNs();
+    p.start(program, args);
+    readLines(p, 20000, [&](const QByteArray &line, bool) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 4 || f[0] != "tillvoro-startup" || f[1] != "splash") return false;
+        l.ms = double(f[3].toLongLong() - t0) / 1e6;
+        l.ownMs = f[2].toDouble();
+        l.residentMb = residentMbOf(p.processId());
+        return true;
+    });
+    stop(p);
+    return l;
+}
+
+struct SignIn {
+    double ms = -1;          // submit to layout painted
+    double residentMb = -1;  // the layout shown, settled
+    double splashMb = -1;
+};
+
+SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
+    Sandbox box(baseUrl);
+    if (!trim) box.env.insert("TILLVORO_NO_MALLOC_TRIM", "1");
+    QProcess p;
+    p.setProcessEnvironment(box.env);
+    p.start(self, {"--client"});
+    SignIn s;
+    qint64 submit = 0, layout = 0;
+    const bool ok = readLines(p, 180000, [&](const QByteArray &line, bool err) {
+        const QList<QByteArray> f = line.split(' ');
+        if (err) {
+            if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "layout") layout = f[3].toLongLong();
+            if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "splash") s.splashMb = residentMbOf(p.processId());
+            return false;
+        }
+        if (f.size() == 2 && f[0] == "submit") submit = f[1].toLongLong();
+        if (f[0] == "failed") {
+            std::fprintf(stderr, "the driven client stopped at: %s\n", line.constData());
+            return true;
+        }
+        if (line == "ready") {
+            s.residentMb = residentMbOf(p.processId());
+            return true;
+        }
+        return false;
+    });
+    if (ok && submit && layout) s.ms = double(layout - submit) / 1e6;
+    stop(p);
+    return s;
+}
+
+// The requests of the set-up fetched one after another with a bare client
+// (no JSON read, nothing stored): what the server and the wire take.
+double fetchAloneMs(const QString &baseUrl) {
+    QNetworkAccessManager nam;
+    auto send = [&](QNetworkRequest r, const QByteArray *post) {
+        r.setRawHeader("Accept", "application/json");
+        QNetworkReply *reply = post ? nam.post(r, *post) : nam.get(r);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return QJsonDocument::fromJson(body).object();
+    };
+    QUrlQuery form;
+    form.addQueryItem("grant_type", "password");
+    form.addQueryItem("client_id", "16");
+    form.addQueryItem("client_secret", "tillvoroDemoClientSecret0123456789abcdef");
+    form.addQueryItem("username", "demo");
+    form.addQueryItem("password", "demo1234");
+    QNetworkRequest tokenRequest(QUrl(baseUrl + "/oauth/token"));
+    tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
+    const QString token = send(tokenRequest, &body).value("access_token").toString();
+    if (token.isEmpty()) return -1;
+    auto pages = [&](const QString &first) {
+        QString url = first;
+        while (!url.isEmpty()) {
+            QNetworkRequest r{QUrl(url)};
+            r.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            const QJsonObject page = send(r, nullptr);
+            url = page.value("links").toObject().value("next").toString();
+            if (url.isEmpty()) url = page.value("next_page_url").toString();
+        }
+    };
+    return bench::elapsedMs([&] {
+        pages(baseUrl + "/connector/api/contactapi?type=customer&per_page=750");
+        pages(baseUrl + "/connector/api/variation?per_page=3000&not_for_selling=0");
+    });
+}
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], "--client") == 0) return runClient(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--bare") == 0) return runBare(argc, argv);
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int variations = argc > 1 ? QString(argv[1]).toInt() : 20000;
+    const int customers = argc > 2 ? QString(argv[2]).toInt() : 5000;
+    const int launches = argc > 3 ? QString(argv[3]).toInt() : 10;
+    const int signIns = argc > 4 ? QString(argv[4]).toInt() : 4;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    // (1) start to splash
+    std::vector<double> client, clientOwn, clientMb, bare;
+    for (int i = 0; i < launches; ++i) {
+        const Launch c = launchToSplash(TILLVORO_CLIENT_BINARY, {});
+        const Launch b = launchToSplash(self, {"--bare"});
+        if (c.ms < 0 || b.ms < 0) {
+            std::fprintf(stderr, "a launch did not report its first paint\n");
+            return 1;
+        }
+        client.push_back(c.ms);
+        clientOwn.push_back(c.ownMs);
+        clientMb.push_back(c.residentMb);
+        bare.push_back(b.ms);
+    }
+    std::printf("== start to splash painted, median of %d launches (offscreen, fresh local files) ==\n", launches);
+    std::printf("client: %.0f ms from the launch (%.0f ms by the kernel's start time)   bare Qt window painted: %.0f ms   "
+                "(client's own start-up %.0f ms); resident at the splash %.0f MB\n",
+                median(client), median(clientOwn), median(bare), median(client) - median(bare), median(clientMb));
+
+    // (2), (3) the sign-in against a back end in another process
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(TILLVORO_BACKEND_BINARY, {"--port", "0", "--variations", QString::number(variations), "--customers",
+                                           QString::number(customers)});
+    QString baseUrl;
+    readLines(server, 30000, [&](const QByteArray &line, bool) {
+        const auto m = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(line));
+        if (m.hasMatch()) baseUrl = m.captured(1);
+        return m.hasMatch();
+    });
+    if (baseUrl.isEmpty()) {
+        std::fprintf(stderr, "the test back end did not start\n");
+        return 1;
+    }
+    std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers ==\n",
+                variations, customers);
+    const double alone = fetchAloneMs(baseUrl);
+    std::vector<double> ms, mb, msNoTrim, mbNoTrim, splashMb;
+    for (int i = 0; i < signIns; ++i) {
+        for (bool trim : {true, false}) {
+            const SignIn s = signInOnce(self, baseUrl, trim);
+            if (s.ms < 0 || s.residentMb < 0) {
+                std::fprintf(stderr, "a sign-in did not reach the main layout\n");
+                stop(server);
+                return 1;
+            }
+            (trim ? ms : msNoTrim).push_back(s.ms);
+            (trim ? mb : mbNoTrim).push_back(s.residentMb);
+            splashMb.push_back(s.splashMb);
+            std::printf("  run %d%s: %.0f ms, %.0f MB\n", i + 1, trim ? "" : " (heap kept)", s.ms, s.residentMb);
+        }
+    }
+    stop(server);
+    std::printf("login to main layout: %.0f ms median of %d (target under 1500 ms)   the same requests fetched alone: "
+                "%.0f ms (the server's and the wire's share)\n",
+                median(ms), signIns, alone);
+    std::printf("resident memory, layout shown: %.0f MB (target under 100 MB)   freed heap kept (no malloc_trim): "
+                "%.0f MB, login %.0f ms   driven client at its splash: %.0f MB\n",
+                median(mb), median(mbNoTrim), median(msNoTrim), median(splashMb));
+    return 0;
+}
