@@ -37,6 +37,7 @@
 #include <QUrlQuery>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -57,6 +58,16 @@ double residentMbOf(qint64 pid) {
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const auto m = QRegularExpression("VmRSS:\\s+(\\d+) kB").match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
+// Processor time (user and system) a process has used, in seconds.
+double cpuSecondsOf(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // ---- the driven client (this program with --client)
@@ -210,6 +221,7 @@ struct SignIn {
     double ms = -1;          // submit to layout painted
     double residentMb = -1;  // the layout shown, settled
     double splashMb = -1;
+    double cpuSeconds = -1;  // the client's processor time from the submit to the layout settled
 };
 
 SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
@@ -220,6 +232,7 @@ SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
     p.start(self, {"--client"});
     SignIn s;
     qint64 submit = 0, layout = 0;
+    double cpuAtSubmit = 0;
     const bool ok = readLines(p, 180000, [&](const QByteArray &line, bool err) {
         const QList<QByteArray> f = line.split(' ');
         if (err) {
@@ -227,13 +240,17 @@ SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
             if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "splash") s.splashMb = residentMbOf(p.processId());
             return false;
         }
-        if (f.size() == 2 && f[0] == "submit") submit = f[1].toLongLong();
+        if (f.size() == 2 && f[0] == "submit") {
+            submit = f[1].toLongLong();
+            cpuAtSubmit = cpuSecondsOf(p.processId());
+        }
         if (f[0] == "failed") {
             std::fprintf(stderr, "the driven client stopped at: %s\n", line.constData());
             return true;
         }
         if (line == "ready") {
             s.residentMb = residentMbOf(p.processId());
+            s.cpuSeconds = cpuSecondsOf(p.processId()) - cpuAtSubmit;
             return true;
         }
         return false;
@@ -285,6 +302,21 @@ double fetchAloneMs(const QString &baseUrl) {
 }
 }  // namespace
 
+// The stand-alone test back end serving that many variations and customers;
+// the address it listens on, empty when it did not start.
+QString startBackend(QProcess &server, int variations, int customers) {
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(TILLVORO_BACKEND_BINARY, {"--port", "0", "--variations", QString::number(variations), "--customers",
+                                           QString::number(customers)});
+    QString baseUrl;
+    readLines(server, 60000, [&](const QByteArray &line, bool) {
+        const auto m = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(line));
+        if (m.hasMatch()) baseUrl = m.captured(1);
+        return m.hasMatch();
+    });
+    return baseUrl;
+}
+
 int main(int argc, char *argv[]) {
     if (argc > 1 && qstrcmp(argv[1], "--client") == 0) return runClient(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--bare") == 0) return runBare(argc, argv);
@@ -317,15 +349,7 @@ int main(int argc, char *argv[]) {
 
     // (2), (3) the sign-in against a back end in another process
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(TILLVORO_BACKEND_BINARY, {"--port", "0", "--variations", QString::number(variations), "--customers",
-                                           QString::number(customers)});
-    QString baseUrl;
-    readLines(server, 30000, [&](const QByteArray &line, bool) {
-        const auto m = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(line));
-        if (m.hasMatch()) baseUrl = m.captured(1);
-        return m.hasMatch();
-    });
+    const QString baseUrl = startBackend(server, variations, customers);
     if (baseUrl.isEmpty()) {
         std::fprintf(stderr, "the test back end did not start\n");
         return 1;
@@ -333,7 +357,7 @@ int main(int argc, char *argv[]) {
     std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers ==\n",
                 variations, customers);
     const double alone = fetchAloneMs(baseUrl);
-    std::vector<double> ms, mb, msNoTrim, mbNoTrim, splashMb;
+    std::vector<double> ms, mb, msNoTrim, mbNoTrim, splashMb, cpu;
     for (int i = 0; i < signIns; ++i) {
         for (bool trim : {true, false}) {
             const SignIn s = signInOnce(self, baseUrl, trim);
@@ -345,13 +369,25 @@ int main(int argc, char *argv[]) {
             (trim ? ms : msNoTrim).push_back(s.ms);
             (trim ? mb : mbNoTrim).push_back(s.residentMb);
             splashMb.push_back(s.splashMb);
-            std::printf("  run %d%s: %.0f ms, %.0f MB\n", i + 1, trim ? "" : " (heap kept)", s.ms, s.residentMb);
+            if (trim) cpu.push_back(s.cpuSeconds);
+            std::printf("  run %d%s: %.0f ms, %.0f MB, client processor time %.2f s\n", i + 1, trim ? "" : " (heap kept)",
+                        s.ms, s.residentMb, s.cpuSeconds);
         }
     }
     stop(server);
-    std::printf("login to main layout: %.0f ms median of %d (target under 1500 ms)   the same requests fetched alone: "
-                "%.0f ms (the server's and the wire's share)\n",
-                median(ms), signIns, alone);
+    // The same catalogue with one page of customers: the customer download's
+    // pauses between pages (its request rate limit) then cost nothing.
+    std::vector<double> onePage;
+    {
+        QProcess small;
+        const QString url = startBackend(small, variations, 700);
+        for (int i = 0; i < 2 && !url.isEmpty(); ++i) onePage.push_back(signInOnce(self, url, true).ms);
+        stop(small);
+    }
+    std::printf("login to main layout: %.0f ms median of %d (target under 1500 ms), client processor time %.2f s   "
+                "the same requests fetched alone: %.0f ms (the server's and the wire's share)   with one page of "
+                "customers (700): %.0f ms\n",
+                median(ms), signIns, median(cpu), alone, median(onePage));
     std::printf("resident memory, layout shown: %.0f MB (target under 100 MB)   freed heap kept (no malloc_trim): "
                 "%.0f MB, login %.0f ms   driven client at its splash: %.0f MB\n",
                 median(mb), median(mbNoTrim), median(msNoTrim), median(splashMb));

@@ -16,3 +16,38 @@ echo "$OUT"
 echo "$OUT" | grep -q '"access_token":"'
 TOKEN=$(echo "$OUT" | sed -E 's/.*"access_token":"([^"]+)".*/\1/')
 curl -s -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT/connector/api/user/loggedin" | grep -q '"username":"demo"'
+
+# A generated catalogue and customer list of the asked sizes; the replayed
+# catalogue pages carry the same records as the route would give.
+kill $PID 2>/dev/null || true
+wait $PID 2>/dev/null || true
+"$BIN" --port "$PORT" --variations 6100 --customers 20 >/dev/null &
+PID=$!
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.05; done
+OUT=$(curl -s -X POST "http://127.0.0.1:$PORT/oauth/token" \
+  -H 'Accept: application/json' \
+  --data-urlencode grant_type=password --data-urlencode client_id=16 \
+  --data-urlencode client_secret=tillvoroDemoClientSecret0123456789abcdef \
+  --data-urlencode username=demo --data-urlencode password=demo1234)
+TOKEN=$(echo "$OUT" | sed -E 's/.*"access_token":"([^"]+)".*/\1/')
+OUTDIR=$(mktemp -d)
+trap 'kill $PID 2>/dev/null || true; rm -rf "$OUTDIR"' EXIT
+get() { curl -s -o "$OUTDIR/$2" -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT$1"; }
+get '/connector/api/variation?per_page=3000&not_for_selling=0' first
+get '/connector/api/variation?not_for_selling=0&per_page=3000&page=3' third
+get '/connector/api/variation?per_page=2999&page=3' other
+get '/connector/api/contactapi?type=customer&per_page=750' customers
+python3 - "$OUTDIR" <<'PY'
+import json, sys
+first, third, other, customers = [json.load(open(sys.argv[1] + "/" + n)) for n in ("first", "third", "other", "customers")]
+assert first["meta"]["total"] == 6100 and first["meta"]["last_page"] == 3, first["meta"]
+assert [len(first["data"]), len(third["data"])] == [3000, 100]
+ids = [r["variation_id"] for r in first["data"]] + [r["variation_id"] for r in third["data"]]
+assert len(set(ids)) == len(ids)
+# a record past the page cut, from the replayed page and from the route's own answer
+assert third["data"][-1] == other["data"][-1], "replayed page differs from the route's"
+assert third["links"]["next"] is None and first["links"]["next"].endswith("page=2")
+assert "{base}" not in json.dumps(first), "an address was left unexpanded"
+assert customers["meta"]["total"] == 20 + 7, customers["meta"]  # and the 7 hand-written customers
+PY
+echo "generated catalogue and customers: ok"

@@ -4,8 +4,37 @@
 #include "test_backend.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QUrlQuery>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+// A generated catalogue is large: its pages, in the size the client asks for,
+// are made once here and then sent as they stand, so serving a page costs
+// this process little beside the client's work. A request of another page
+// size gets the route's own answer.
+void replayCatalogue(backend::TestBackend &server) {
+    const char *const path = "/connector/api/variation";
+    const int perPage = 3000;
+    const backend::Json &items = server.data("variations")["data"];
+    const int pages = int((items.size() + size_t(perPage) - 1) / size_t(perPage));
+    const std::string base = server.baseUrl().toStdString();
+    for (int p = pages; p >= 1; --p) {  // the key without a page matches last
+        backend::Request req;
+        req.path = path;
+        req.queryItems = QUrlQuery(QStringLiteral("per_page=%1&not_for_selling=0&page=%2").arg(perPage).arg(p));
+        std::string text = backend::TestBackend::page(items, req, server.baseUrl(), perPage).dump();
+        // "{base}" at the start of a text stands for this server's address, as the route expands it.
+        for (size_t at = 0; (at = text.find("\"{base}", at)) != std::string::npos; at += base.size() + 1)
+            text.replace(at + 1, 6, base);
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = QByteArray::fromStdString(text);
+        server.setOverride("GET", QStringLiteral("%1?per_page=%2%3").arg(path).arg(perPage)
+                                      .arg(p == 1 ? QString() : QStringLiteral("&page=%1").arg(p)), o);
+    }
+}
+}  // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
@@ -17,7 +46,7 @@ int main(int argc, char *argv[]) {
     QCommandLineOption fixturesOpt("fixtures", "Folder of fixture files (default: built in).", "DIR");
     QCommandLineOption variationsOpt("variations",
                                      "Serve a catalogue of N variations made from the fixture's records, "
-                                     "in pages of the size the client asks for.", "N");
+                                     "in pages of the size the client asks for (3,000: made once at start and replayed).", "N");
     QCommandLineOption customersOpt("customers", "Serve N generated customers besides the fixture's contacts.", "N");
     parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt});
     parser.process(app);
@@ -46,6 +75,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(portOpt)));
         return 1;
     }
+    if (parser.isSet(variationsOpt)) replayCatalogue(server);
     std::printf("tillvoro-test-backend listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     return app.exec();

@@ -194,6 +194,11 @@ void LoginScreen::build() {
 }
 
 void LoginScreen::showBusy(bool busy) {
+    // The card's shadow is drawn by blurring the whole card again at every
+    // change inside it: with the spinner turning that took most of the
+    // processor from the sign-in set-up. The window is dimmed meanwhile, so
+    // the card goes without its shadow until the wait ends.
+    if (QGraphicsEffect *shadow = card_->graphicsEffect()) shadow->setEnabled(!busy);
     login_->setEnabled(!busy);
     login_->setText(translate(busy ? QStringLiteral("signing_in") : QStringLiteral("login")));
     busySpinner_->setVisible(busy);
