@@ -217,14 +217,50 @@ Launch launchToSplash(const QString &program, const QStringList &args) {
     return l;
 }
 
+// The sign-in's steps as the back end saw them (its --trace lines), in ms.
+struct Phases {
+    double toFirstRequest = -1;  // the press to the sign-in request's arrival
+    double settings = -1;        // sign-in, user and settings fetches, to the first customer request
+    double customers = -1;       // the customer download, to the first catalogue request
+    double catalogue = -1;       // the catalogue pages, to the last one answered
+    double serverCatalogue = 0;  // of which the server took to answer
+    double toLayout = -1;        // the last page answered to the layout painted
+};
+
 struct SignIn {
     double ms = -1;          // submit to layout painted
     double residentMb = -1;  // the layout shown, settled
     double splashMb = -1;
     double cpuSeconds = -1;  // the client's processor time from the submit to the layout settled
+    Phases phases;
 };
 
-SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
+Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
+    Phases ph;
+    qint64 sign = 0, customers = 0, catalogue = 0, lastPage = 0;
+    for (const QByteArray &line : trace.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5 || f[0] != "request") continue;
+        const qint64 arrived = f[1].toLongLong(), answered = f[2].toLongLong();
+        if (arrived < submit || arrived > layout) continue;
+        if (f[4] == "/oauth/token" && !sign) sign = arrived;
+        if (f[4].startsWith("/connector/api/contactapi") && !customers) customers = arrived;
+        if (f[4].startsWith("/connector/api/variation")) {
+            if (!catalogue) catalogue = arrived;
+            lastPage = std::max(lastPage, answered);
+            ph.serverCatalogue += double(answered - arrived) / 1e6;
+        }
+    }
+    if (!sign || !customers || !catalogue) return ph;
+    ph.toFirstRequest = double(sign - submit) / 1e6;
+    ph.settings = double(customers - sign) / 1e6;
+    ph.customers = double(catalogue - customers) / 1e6;
+    ph.catalogue = double(lastPage - catalogue) / 1e6;
+    ph.toLayout = double(layout - lastPage) / 1e6;
+    return ph;
+}
+
+SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim) {
     Sandbox box(baseUrl);
     if (!trim) box.env.insert("TILLVORO_NO_MALLOC_TRIM", "1");
     QProcess p;
@@ -257,6 +293,9 @@ SignIn signInOnce(const QString &self, const QString &baseUrl, bool trim) {
     });
     if (ok && submit && layout) s.ms = double(layout - submit) / 1e6;
     stop(p);
+    QByteArray trace = server.readAllStandardOutput();
+    while (server.waitForReadyRead(200)) trace += server.readAllStandardOutput();
+    if (s.ms >= 0) s.phases = phasesOf(trace, submit, layout);
     return s;
 }
 
@@ -307,9 +346,9 @@ double fetchAloneMs(const QString &baseUrl) {
 QString startBackend(QProcess &server, int variations, int customers) {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(TILLVORO_BACKEND_BINARY, {"--port", "0", "--variations", QString::number(variations), "--customers",
-                                           QString::number(customers)});
+                                           QString::number(customers), "--trace"});
     QString baseUrl;
-    readLines(server, 60000, [&](const QByteArray &line, bool) {
+    readLines(server, 60000, [&](const QByteArray &line, bool) {  // the trace lines come later
         const auto m = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(line));
         if (m.hasMatch()) baseUrl = m.captured(1);
         return m.hasMatch();
@@ -358,9 +397,10 @@ int main(int argc, char *argv[]) {
                 variations, customers);
     const double alone = fetchAloneMs(baseUrl);
     std::vector<double> ms, mb, msNoTrim, mbNoTrim, splashMb, cpu;
+    std::vector<double> ph[6];
     for (int i = 0; i < signIns; ++i) {
         for (bool trim : {true, false}) {
-            const SignIn s = signInOnce(self, baseUrl, trim);
+            const SignIn s = signInOnce(self, server, baseUrl, trim);
             if (s.ms < 0 || s.residentMb < 0) {
                 std::fprintf(stderr, "a sign-in did not reach the main layout\n");
                 stop(server);
@@ -369,7 +409,13 @@ int main(int argc, char *argv[]) {
             (trim ? ms : msNoTrim).push_back(s.ms);
             (trim ? mb : mbNoTrim).push_back(s.residentMb);
             splashMb.push_back(s.splashMb);
-            if (trim) cpu.push_back(s.cpuSeconds);
+            if (trim) {
+                cpu.push_back(s.cpuSeconds);
+                const Phases &x = s.phases;
+                int k = 0;
+                for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.toLayout})
+                    ph[k++].push_back(v);
+            }
             std::printf("  run %d%s: %.0f ms, %.0f MB, client processor time %.2f s\n", i + 1, trim ? "" : " (heap kept)",
                         s.ms, s.residentMb, s.cpuSeconds);
         }
@@ -381,13 +427,17 @@ int main(int argc, char *argv[]) {
     {
         QProcess small;
         const QString url = startBackend(small, variations, 700);
-        for (int i = 0; i < 2 && !url.isEmpty(); ++i) onePage.push_back(signInOnce(self, url, true).ms);
+        for (int i = 0; i < 2 && !url.isEmpty(); ++i) onePage.push_back(signInOnce(self, small, url, true).ms);
         stop(small);
     }
     std::printf("login to main layout: %.0f ms median of %d (target under 1500 ms), client processor time %.2f s   "
                 "the same requests fetched alone: %.0f ms (the server's and the wire's share)   with one page of "
                 "customers (700): %.0f ms\n",
                 median(ms), signIns, median(cpu), alone, median(onePage));
+    std::printf("  steps, as the back end saw them (median): the press to the sign-in request %.0f ms, sign-in, user and "
+                "settings %.0f ms, customers %.0f ms, catalogue pages %.0f ms (the server answering %.0f ms of it), "
+                "the last page to the layout painted %.0f ms\n",
+                median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]));
     std::printf("resident memory, layout shown: %.0f MB (target under 100 MB)   freed heap kept (no malloc_trim): "
                 "%.0f MB, login %.0f ms   driven client at its splash: %.0f MB\n",
                 median(mb), median(mbNoTrim), median(msNoTrim), median(splashMb));

@@ -1,6 +1,6 @@
 // tillvoro-test-backend: the local back end for tests and the demo run.
 //   tillvoro-test-backend [--port N] [--client-secret S] [--fixtures DIR]
-//                         [--variations N] [--customers N]
+//                         [--variations N] [--customers N] [--trace]
 #include "test_backend.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,12 +48,15 @@ int main(int argc, char *argv[]) {
                                      "Serve a catalogue of N variations made from the fixture's records, "
                                      "in pages of the size the client asks for (3,000: made once at start and replayed).", "N");
     QCommandLineOption customersOpt("customers", "Serve N generated customers besides the fixture's contacts.", "N");
-    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt});
+    QCommandLineOption traceOpt("trace", "Write a line to stdout for every request answered, with the monotonic "
+                                         "clock's nanoseconds at its arrival and at its answer.");
+    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt, traceOpt});
     parser.process(app);
 
     backend::TestBackend::Options options;
     if (parser.isSet(secretOpt)) options.clientSecret = parser.value(secretOpt);
     if (parser.isSet(fixturesOpt)) options.fixtureDir = parser.value(fixturesOpt);
+    options.traceRequests = parser.isSet(traceOpt);
     backend::TestBackend server(options);
     auto count = [&](const QCommandLineOption &o) {
         bool ok = false;

@@ -1,4 +1,7 @@
 #include "test_backend.h"
+#include <QScopeGuard>
+#include <cstdio>
+#include <ctime>
 #include <QDateTime>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -7,6 +10,14 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
+
+namespace {
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
 
 namespace backend {
 
@@ -250,6 +261,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     req.headers = request.headers();
     req.body = request.body();
     req.at = QDateTime::currentMSecsSinceEpoch();
+    const qint64 arrived = monotonicNs();
     if (req.header("Content-Type").startsWith("application/x-www-form-urlencoded")) req.form = decodeForm(req.body);
     if (!req.body.isEmpty()) {
         Json j = Json::parse(req.body.constData(), req.body.constData() + req.body.size(), nullptr, false);
@@ -281,7 +293,14 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     std::optional<Response> handled;
     if (applied && applied->applyFirst) handled = dispatch(req);
 
-    auto answer = [this, req, applied, handled](QTcpSocket *sock) mutable {
+    auto answer = [this, req, applied, handled, arrived](QTcpSocket *sock) mutable {
+        const auto trace = qScopeGuard([&] {
+            if (!options_.traceRequests) return;
+            std::printf("request %lld %lld %s %s%s%s\n", static_cast<long long>(arrived),
+                        static_cast<long long>(monotonicNs()), qPrintable(req.method), qPrintable(req.path),
+                        req.query.isEmpty() ? "" : "?", qPrintable(req.query));
+            std::fflush(stdout);
+        });
         if (applied && applied->drop) {
             sock->abort();
             return;

@@ -77,6 +77,11 @@ public:
         QString clientId = QStringLiteral("16");
         QString clientSecret = QStringLiteral("tillvoroDemoClientSecret0123456789abcdef");
         QString fixtureDir;  // empty: the fixtures built into the binary
+        // Writes a line to stdout for every request answered:
+        //   request <arrived> <answered> <method> <path>[?query]
+        // with CLOCK_MONOTONIC nanoseconds, so another process can lay the
+        // requests beside its own steps.
+        bool traceRequests = false;
     };
 
     TestBackend();
