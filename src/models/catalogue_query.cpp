@@ -649,7 +649,7 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
     std::unordered_map<qint64, quint64> branchesOf;
     {
         Statement members;
-        if (!prepare(QStringLiteral("SELECT DISTINCT PL.location_id, V.id FROM variations V "
+        if (!prepare(QStringLiteral("SELECT PL.location_id, V.id FROM variations V "
                                     "JOIN product_locations PL ON PL.product_id = V.product_id"),
                      members))
             return false;
