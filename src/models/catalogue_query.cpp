@@ -315,7 +315,7 @@ public:
         const int sort = skip > 0 ? storedOrder() : -1;
         std::optional<std::vector<qint64>> ids;
         if (sort >= 0) {
-            if (!storedIds(sort, (wanted - 1) * Variations::pageSize, &ids, error)) return false;
+            if (!storedIds(sort, qint64(wanted - 1) * Variations::pageSize, &ids, error)) return false;
         }
         if (ids) {
             if (ids->empty()) {
