@@ -12,6 +12,7 @@
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -375,6 +376,18 @@ private slots:
             QVERIFY(seen);
             QCOMPARE(readAll(), QString());
         }
+
+        // A download that fails on its second page keeps them with the catalogue.
+        const int kept = stored();
+        backend::Override failing;
+        failing.status = 500;
+        TestEnv::backend().setOverride("GET", "/connector/api/variation?page=2", failing);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue download failed at page 2"));
+        const Outcome failed = QCoro::waitFor(Variations().refresh());
+        TestEnv::backend().clearOverrides();
+        QVERIFY(!failed.ok);
+        QCOMPARE(stored(), kept);
+        QCOMPARE(readAll(), QString());
 
         // Another connection gives the last row by name the first name.
         const QString file = DbProvider().database().databaseName();
