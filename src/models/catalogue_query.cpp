@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QtEndian>
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -135,7 +137,7 @@ sqlite3_stmt *statement(Connection &c, QSqlDatabase &db, const QString &sql, QSt
 
 // A value to bind: a number, a text, or a kept column value.
 struct Bind {
-    enum class Kind { Int, Text, Value } kind = Kind::Int;
+    enum class Kind { Int, Text, Value, Null } kind = Kind::Int;
     qint64 number = 0;
     QByteArray text;
     const sqlite3_value *value = nullptr;
@@ -143,6 +145,7 @@ struct Bind {
     static Bind integer(qint64 n) { return Bind{Kind::Int, n, {}, nullptr}; }
     static Bind utf8(const QString &s) { return Bind{Kind::Text, 0, s.toUtf8(), nullptr}; }
     static Bind kept(const Value &v) { return Bind{Kind::Value, 0, {}, v.get()}; }
+    static Bind null() { return Bind{Kind::Null, 0, {}, nullptr}; }
 };
 
 int bindAll(sqlite3_stmt *s, const std::vector<Bind> &binds) {
@@ -157,6 +160,7 @@ int bindAll(sqlite3_stmt *s, const std::vector<Bind> &binds) {
         case Bind::Kind::Value:
             rc = b.value ? sqlite3_bind_value(s, i + 1, b.value) : sqlite3_bind_null(s, i + 1);
             break;
+        case Bind::Kind::Null: rc = sqlite3_bind_null(s, i + 1); break;
         }
         if (rc != SQLITE_OK) return rc;
     }
@@ -228,6 +232,15 @@ std::vector<SortKey> sortKeys(const VariationFilter &f) {
     return keys;
 }
 
+// The orders kept per branch in "variations_order", by their "sort" code.
+const char *const kStoredOrders[] = {
+    "id ASC",
+    "product_name ASC, id ASC",
+    "product_name DESC, id ASC",
+    "sell_price_inc_tax ASC, id ASC",
+    "sell_price_inc_tax DESC, id ASC",
+};
+
 int normalId(const std::optional<int> &id) { return id.value_or(0); }
 
 // Everything but the page that decides a list's rows.
@@ -294,12 +307,28 @@ public:
             anchor = &it->second;
         }
         const int skip = (wanted - from) * Variations::pageSize;
-        // When rows are skipped, the one before the page is read too: its
-        // keys are where this page starts when it is read again.
-        const bool readBefore = skip > 0;
         std::vector<Bind> binds;
-        const QString sql = build(anchor, *stamp, readBefore ? skip - 1 : 0,
-                                  Variations::pageSize + (readBefore ? 1 : 0), &binds);
+        QString sql;
+        bool readBefore = false;
+        // A page further down a whole branch in one of the kept orders is
+        // read by its position in the order the download stored.
+        const int sort = skip > 0 ? storedOrder() : -1;
+        std::optional<std::vector<qint64>> ids;
+        if (sort >= 0) {
+            if (!storedIds(sort, qint64(wanted - 1) * Variations::pageSize, &ids, error)) return false;
+        }
+        if (ids) {
+            if (ids->empty()) {
+                list.emptyFrom = qMin(list.emptyFrom, wanted);
+                return true;
+            }
+            sql = byIds(*ids, *stamp, &binds);
+        } else {
+            // When rows are skipped, the one before the page is read too: its
+            // keys are where this page starts when it is read again.
+            readBefore = skip > 0;
+            sql = build(anchor, *stamp, readBefore ? skip - 1 : 0, Variations::pageSize + (readBefore ? 1 : 0), &binds);
+        }
         sqlite3_stmt *s = statement(c_, db_, sql, error);
         if (!s) return false;
         if (const int rc = bindAll(s, binds); rc != SQLITE_OK) {
@@ -354,6 +383,62 @@ public:
     }
 
 private:
+    // The "sort" code of the stored order that is this list, or -1: the
+    // whole branch (no search or filter) in a single order.
+    int storedOrder() const {
+        if (!term_.isEmpty() || f_.barcode || f_.inStock || normalId(f_.brandId) || normalId(f_.categoryId) ||
+            normalId(f_.subCategoryId))
+            return -1;
+        if (keys_.size() == 1) return 0;
+        if (keys_.size() != 2) return -1;
+        const bool name = qstrcmp(keys_[0].column, "product_name") == 0;
+        return (name ? 1 : 3) + (keys_[0].descending ? 1 : 0);
+    }
+
+    // The ids at positions from, from + 1, ... (a page's worth at most) of
+    // the stored order; nullopt when it is not stored (not made yet, or
+    // dropped by a change since the download).
+    bool storedIds(int sort, qint64 from, std::optional<std::vector<qint64>> *ids, QString *error) {
+        sqlite3_stmt *s = statement(c_, db_,
+                                    QStringLiteral("SELECT substr(ids, ?, ?) FROM variations_order "
+                                                   "WHERE location_id = ? AND sort = ?"),
+                                    error);
+        if (!s) return false;
+        sqlite3_bind_int64(s, 1, from * 8 + 1);
+        sqlite3_bind_int64(s, 2, Variations::pageSize * 8);
+        sqlite3_bind_int64(s, 3, location_);
+        sqlite3_bind_int64(s, 4, sort);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(s, 0));
+            const int n = sqlite3_column_bytes(s, 0) / 8;
+            std::vector<qint64> out;
+            out.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) out.push_back(qFromLittleEndian<qint64>(p + 8 * i));
+            *ids = std::move(out);
+        } else if (rc != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(c_.handle));
+        }
+        sqlite3_reset(s);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+
+    // The rows of these ids, in the list's order, with their stock.
+    QString byIds(const std::vector<qint64> &ids, const std::optional<QString> &stamp, std::vector<Bind> *binds) {
+        binds->push_back(Bind::integer(location_));
+        binds->push_back(Bind::utf8(stamp.value_or(QString())));
+        binds->push_back(Bind::integer(location_));
+        for (int i = 0; i < Variations::pageSize; ++i)
+            binds->push_back(i < int(ids.size()) ? Bind::integer(ids[size_t(i)]) : Bind::null());
+        QStringList marks, order;
+        for (int i = 0; i < Variations::pageSize; ++i) marks << QStringLiteral("?");
+        for (const SortKey &k : keys_)
+            order << "V." + QString::fromLatin1(k.column) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        return "SELECT V.*, " + QString::fromLatin1(kStock) + " AS stock_available FROM variations V" +
+               QString::fromLatin1(kStockJoin) + " WHERE V.id IN (" + marks.join(", ") + ") ORDER BY " +
+               order.join(", ");
+    }
+
     // Whether a column of variations holds a NULL anywhere (through its index).
     bool hasNull(const char *column) {
         const QString col = QString::fromLatin1(column);
@@ -535,6 +620,84 @@ Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page,
             return out;
         }
     }
+}
+
+bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
+    sqlite3 *h = connectionHandle(db);
+    if (!h) {
+        *error = QStringLiteral("the connection is not an SQLite connection");
+        return false;
+    }
+    struct Statement {
+        sqlite3_stmt *s = nullptr;
+        ~Statement() { sqlite3_finalize(s); }
+    };
+    auto prepare = [&](const QString &sql, Statement &st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st.s, nullptr) == SQLITE_OK) return true;
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    };
+    auto failed = [&] {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    };
+    // The branches of each variation row, as the page query finds them (a
+    // product_locations row of its product). Up to 64 branches are kept;
+    // the pages of any other are found without a stored order.
+    std::vector<qint64> locations;
+    std::unordered_map<qint64, quint64> branchesOf;
+    {
+        Statement members;
+        if (!prepare(QStringLiteral("SELECT PL.location_id, V.id FROM variations V "
+                                    "JOIN product_locations PL ON PL.product_id = V.product_id"),
+                     members))
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(members.s)) == SQLITE_ROW) {
+            if (sqlite3_column_type(members.s, 0) != SQLITE_INTEGER) continue;  // never a branch id
+            const qint64 location = sqlite3_column_int64(members.s, 0);
+            size_t at = std::find(locations.begin(), locations.end(), location) - locations.begin();
+            if (at == locations.size()) {
+                if (locations.size() == 64) continue;
+                locations.push_back(location);
+            }
+            branchesOf[sqlite3_column_int64(members.s, 1)] |= quint64(1) << at;
+        }
+        if (rc != SQLITE_DONE) return failed();
+    }
+    Statement clear, insert;
+    if (!prepare(QStringLiteral("DELETE FROM variations_order"), clear) ||
+        !prepare(QStringLiteral("INSERT INTO variations_order (location_id, sort, ids) VALUES (?, ?, ?)"), insert))
+        return false;
+    if (sqlite3_step(clear.s) != SQLITE_DONE) return failed();
+    for (int sort = 0; sort < int(std::size(kStoredOrders)); ++sort) {
+        Statement order;
+        if (!prepare(QStringLiteral("SELECT id FROM variations ORDER BY %1").arg(QLatin1String(kStoredOrders[sort])),
+                     order))
+            return false;
+        std::vector<std::string> ids(locations.size());
+        int rc;
+        while ((rc = sqlite3_step(order.s)) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(order.s, 0);
+            const auto it = branchesOf.find(id);
+            if (it == branchesOf.end()) continue;
+            unsigned char bytes[8];
+            qToLittleEndian<qint64>(id, bytes);
+            for (quint64 mask = it->second; mask; mask &= mask - 1)
+                ids[size_t(__builtin_ctzll(mask))].append(reinterpret_cast<const char *>(bytes), 8);
+        }
+        if (rc != SQLITE_DONE) return failed();
+        for (size_t i = 0; i < locations.size(); ++i) {
+            sqlite3_bind_int64(insert.s, 1, locations[i]);
+            sqlite3_bind_int(insert.s, 2, sort);
+            sqlite3_bind_blob(insert.s, 3, ids[i].data(), int(ids[i].size()), SQLITE_STATIC);
+            const int step = sqlite3_step(insert.s);
+            sqlite3_reset(insert.s);
+            if (step != SQLITE_DONE) return failed();
+        }
+    }
+    return true;
 }
 
 void CatalogueQuery::forgetPositions() {

@@ -19,6 +19,13 @@ namespace CatalogueQuery {
 Variations::Page page(QSqlDatabase db, int locationId, int page, const QString &searchTerm,
                       const VariationFilter &filter);
 
+// Stores each branch's variation ids in each single catalogue order in
+// "variations_order" (replacing what it held), so that a page far down a
+// branch is read by its position. Run by the download, in its transaction,
+// once the catalogue tables are filled; triggers empty the table whenever
+// those tables change afterwards.
+bool writeOrders(QSqlDatabase db, QString *error);
+
 // Forgets the remembered page ends and the stamp of every connection (the
 // statements stay): the next page is found as on a first visit.
 void forgetPositions();

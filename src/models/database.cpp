@@ -153,26 +153,79 @@ QStringList DbProvider::searchIndexRefill() {
     return QStringList{"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"} + searchIndexTriggers();
 }
 
+namespace {
+// The indexes of the three catalogue tables, by name.
+const char *const kCatalogueIndexes[][2] = {
+    // the catalogue query: products sold at a branch, stock rows of a branch
+    {"idx_product_locations_product_location", "product_locations (product_id, location_id)"},
+    {"idx_variations_location_details_variation_location", "variations_location_details (variation_id, location_id)"},
+    // the catalogue's orders (the id breaks ties, as the index's last
+    // column) and the barcode lookup, a LIKE that ignores ASCII case
+    {"idx_variations_name", "variations (product_name)"},
+    {"idx_variations_name_desc", "variations (product_name DESC)"},
+    {"idx_variations_price", "variations (sell_price_inc_tax)"},
+    {"idx_variations_price_desc", "variations (sell_price_inc_tax DESC)"},
+    {"idx_variations_sub_sku", "variations (sub_sku COLLATE NOCASE)"},
+};
+}  // namespace
+
+QStringList DbProvider::catalogueIndexes() {
+    QStringList list;
+    for (const auto &index : kCatalogueIndexes)
+        list << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(index[0]), QLatin1String(index[1]));
+    return list;
+}
+
+QStringList DbProvider::catalogueIndexesDrop() {
+    QStringList list;
+    for (const auto &index : kCatalogueIndexes) list << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index[0]));
+    return list;
+}
+
+const QStringList &DbProvider::orderTriggers() {
+    // Any change of what decides a branch's rows or their order drops the
+    // stored orders (the next download makes them again).
+    static const QStringList list = [] {
+        QStringList l;
+        const char *const changes[][2] = {
+            {"variations_order_v_insert", "INSERT ON variations"},
+            {"variations_order_v_delete", "DELETE ON variations"},
+            {"variations_order_v_update", "UPDATE OF id, product_id, product_name, sell_price_inc_tax ON variations"},
+            {"variations_order_pl_insert", "INSERT ON product_locations"},
+            {"variations_order_pl_delete", "DELETE ON product_locations"},
+            {"variations_order_pl_update", "UPDATE ON product_locations"},
+        };
+        for (const auto &c : changes)
+            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 BEGIN DELETE FROM variations_order; END")
+                     .arg(QLatin1String(c[0]), QLatin1String(c[1]));
+        return l;
+    }();
+    return list;
+}
+
+QStringList DbProvider::orderPause() {
+    QStringList list;
+    for (const QString &create : orderTriggers())
+        list << "DROP TRIGGER IF EXISTS " + create.section(' ', 5, 5);
+    return list;
+}
+
 const QStringList &DbProvider::indexStatements() {
-    static const QStringList list{
-        // the catalogue query: products sold at a branch, stock rows of a
-        // branch, and the local lines of a variation for the stock left
-        "CREATE INDEX IF NOT EXISTS idx_product_locations_product_location ON product_locations (product_id, location_id)",
-        "CREATE INDEX IF NOT EXISTS idx_variations_location_details_variation_location "
-        "ON variations_location_details (variation_id, location_id)",
-        "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)",
-        // the catalogue's orders (the id breaks ties, as the index's last
-        // column) and the barcode lookup, a LIKE that ignores ASCII case
-        "CREATE INDEX IF NOT EXISTS idx_variations_name ON variations (product_name)",
-        "CREATE INDEX IF NOT EXISTS idx_variations_name_desc ON variations (product_name DESC)",
-        "CREATE INDEX IF NOT EXISTS idx_variations_price ON variations (sell_price_inc_tax)",
-        "CREATE INDEX IF NOT EXISTS idx_variations_price_desc ON variations (sell_price_inc_tax DESC)",
-        "CREATE INDEX IF NOT EXISTS idx_variations_sub_sku ON variations (sub_sku COLLATE NOCASE)",
-        // a sale whose create was sent and whose outcome is not known yet:
-        // the upload looks it up on the server before it posts it again
-        "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
-        "started TEXT, sent TEXT)",
-    };
+    static const QStringList list = [] {
+        QStringList l = catalogueIndexes();
+        l << // the local lines of a variation, for the stock left
+            "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)"
+          // a sale whose create was sent and whose outcome is not known yet:
+          // the upload looks it up on the server before it posts it again
+          << "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
+             "started TEXT, sent TEXT)"
+          // each branch's variation ids in each catalogue order, made at a
+          // download: "ids" holds them as 8-byte little-endian integers
+          << "CREATE TABLE IF NOT EXISTS variations_order (location_id INTEGER, sort INTEGER, ids BLOB, "
+             "PRIMARY KEY (location_id, sort))";
+        l << orderTriggers();
+        return l;
+    }();
     return list;
 }
 

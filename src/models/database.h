@@ -31,6 +31,14 @@ public:
     // ("sell_create_pending"), made at every open when missing; not part of
     // the stored schema version, so older clients still open the file.
     static const QStringList &indexStatements();
+    // The indexes of the three catalogue tables (part of indexStatements),
+    // and their drops, for a bulk replace that builds them afresh.
+    static QStringList catalogueIndexes();
+    static QStringList catalogueIndexesDrop();
+    // The triggers that empty "variations_order" whenever variations or
+    // product_locations change, and their drops (a download pauses them).
+    static const QStringList &orderTriggers();
+    static QStringList orderPause();
     // The catalogue's search index is kept by triggers on variations. A bulk
     // replace of the table drops them, then refills the index in one pass
     // and puts them back (searchIndexRefill), in its own transaction.

@@ -36,7 +36,7 @@ bool StagingTables::create(QString *error) {
 }
 
 bool StagingTables::publish(const QList<Publish> &tables, QString *error, const QStringList &before,
-                            const QStringList &after) {
+                            const QStringList &after, const std::function<bool(QString *)> &last) {
     saledb::Transaction transaction(db_);
     if (!transaction.begun()) {
         *error = transaction.error();
@@ -53,6 +53,7 @@ bool StagingTables::publish(const QList<Publish> &tables, QString *error, const 
     }
     for (const QString &sql : after)
         if (!exec(db_, sql, error)) return false;
+    if (last && !last(error)) return false;
     if (transaction.commit()) return true;
     *error = transaction.error();
     return false;

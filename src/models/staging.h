@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Temporary copies of some tables on one connection, for a download that
 // must not touch the real tables before it has arrived whole: the pages go
@@ -26,9 +27,9 @@ public:
         bool keepIds = false;  // copy "id" too; otherwise the table gives new ids (in staging order)
     };
     // One transaction: the statements before, each table emptied and filled
-    // from its copy, the statements after.
+    // from its copy, the statements after, then the last step (when given).
     bool publish(const QList<Publish> &tables, QString *error, const QStringList &before = {},
-                 const QStringList &after = {});
+                 const QStringList &after = {}, const std::function<bool(QString *)> &last = {});
 
     QSqlDatabase &db() { return db_; }
 

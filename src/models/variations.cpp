@@ -155,12 +155,19 @@ public:
         return false;
     }
 
-    // Replaces the three catalogue tables with the staged rows, in one transaction.
+    // Replaces the three catalogue tables with the staged rows, in one
+    // transaction. Their indexes, the search index and the branches' orders
+    // are made afresh from the rows once they are in (much faster than
+    // keeping them up to date row by row).
     bool publish(QString *error) {
+        const QStringList before = DbProvider::searchIndexPause() + DbProvider::orderPause() +
+                                   DbProvider::catalogueIndexesDrop();
+        const QStringList after = DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() +
+                                  DbProvider::orderTriggers();
         return tables_.publish({{"variations", variationColumns()},
                                 {"variations_location_details", kStockColumns},
                                 {"product_locations", kLocationColumns}},
-                               error, DbProvider::searchIndexPause(), DbProvider::searchIndexRefill());
+                               error, before, after, [this](QString *e) { return CatalogueQuery::writeOrders(db_, e); });
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -301,6 +302,108 @@ private slots:
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         QCOMPARE(Variations().get(1, 2, "tea").rows, referencePage(1, 2, "tea", {}));
         QVERIFY(!Variations().get(1, 1, "tea").rows.empty());
+    }
+
+    // After a download, a page anywhere in a whole branch in a single order
+    // is read by its position in the orders the download stored. Pages read
+    // in any order with nothing remembered are the reference's: right after
+    // the download, after a local sale takes the stock of a row far down the
+    // list, and after another connection changes the catalogue (which drops
+    // the stored orders).
+    void storedOrders_data() {
+        QTest::addColumn<int>("location");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("id order") << 1 << "{}";
+        QTest::newRow("id order, branch 3") << 3 << "{}";
+        QTest::newRow("by name") << 2 << R"({"name":0})";
+        QTest::newRow("by name descending") << 1 << R"({"name":1})";
+        QTest::newRow("by price") << 3 << R"({"price":0})";
+        QTest::newRow("by price descending") << 2 << R"({"price":1})";
+        QTest::newRow("no such branch") << 7 << R"({"name":0})";
+    }
+    void storedOrders() {
+        QFETCH(int, location);
+        QFETCH(QString, filter);
+        const VariationFilter vf = filterOf(filter);
+        Json &records = TestEnv::backend().data("variations")["data"];
+        if (records.back()["variation_id"] != Json(99103)) {
+            // rows without a price and with equal names and prices
+            for (int i = 0; i < 3; ++i) {
+                Json r = accentedRecord();
+                r["variation_id"] = 99101 + i;
+                r["sub_sku"] = "TIE-" + std::to_string(i);
+                r["product_name"] = i == 0 ? "Café CRÈME Éclair" : "Arabica Coffee Beans";
+                r["sell_price_inc_tax"] = i == 2 ? Json(nullptr) : Json("3.3000");
+                records.push_back(r);
+            }
+        }
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        auto stored = [] {
+            QSqlQuery q(DbProvider().database());
+            return q.exec("SELECT count(*) FROM variations_order") && q.next() ? q.value(0).toInt() : -1;
+        };
+        QVERIFY(stored() > 0);
+        const int rows = int(referencePage(location, 1, {}, filterOf("{}")).size());
+        auto readAll = [&] {
+            for (int page : {7, 3, 3, 4, 1, 2, 9, 8, 12, 40, 41, 39, 5, 6, 0, 400, 13, 25, 26, 24}) {
+                CatalogueQuery::forgetPositions();
+                if (const QString d = differs(location, page, {}, vf); !d.isEmpty()) return d;
+            }
+            return differsAnyPage(location, {}, vf);
+        };
+        QCOMPARE(readAll(), QString());
+
+        if (rows > 0) {
+            // A sale line takes all the stock of a managed row of page 8.
+            Json taken;
+            for (const Json &row : referencePage(location, 8, {}, vf))
+                if (row["stock_available"].is_number() && row["stock_available"].get<double>() > 0 &&
+                    row["stock_available"].get<double>() < 9999)
+                    taken = row;
+            QVERIFY(taken.is_object());
+            SellDatabase sales;
+            const auto sell = sales.storeSell(Json{{"transaction_date", "2999-01-01 10:00:00"}, {"location_id", location},
+                                                   {"is_quotation", 0}, {"status", "final"}, {"is_synced", 0}});
+            QVERIFY(sell.ok());
+            QVERIFY(sales.store(Json{{"sell_id", *sell.value}, {"product_id", taken["product_id"]},
+                                     {"variation_id", taken["variation_id"]}, {"quantity", taken["stock_available"]},
+                                     {"unit_price", 1}, {"is_completed", 1}}).ok());
+            QVERIFY(stored() > 0);
+            CatalogueQuery::forgetPositions();
+            bool seen = false;
+            for (const Json &row : Variations().get(location, 8, {}, vf).rows)
+                if (row["id"] == taken["id"]) seen = row["stock_available"].get<double>() == 0;
+            QVERIFY(seen);
+            QCOMPARE(readAll(), QString());
+        }
+
+        // A download that fails on its second page keeps them with the catalogue.
+        const int kept = stored();
+        backend::Override failing;
+        failing.status = 500;
+        TestEnv::backend().setOverride("GET", "/connector/api/variation?page=2", failing);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue download failed at page 2"));
+        const Outcome failed = QCoro::waitFor(Variations().refresh());
+        TestEnv::backend().clearOverrides();
+        QVERIFY(!failed.ok);
+        QCOMPARE(stored(), kept);
+        QCOMPARE(readAll(), QString());
+
+        // Another connection gives the last row by name the first name.
+        const QString file = DbProvider().database().databaseName();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "catalogue-order-writer");
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("UPDATE variations SET product_name = ' first', sell_price_inc_tax = 0.01 "
+                           "WHERE id = (SELECT max(id) FROM variations)"));
+            q.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("catalogue-order-writer");
+        QCOMPARE(stored(), 0);
+        QCOMPARE(readAll(), QString());
     }
 };
 
