@@ -510,6 +510,51 @@ inline Check noSaleDoubled(const Snapshot &before, int serverBefore, int *double
     return Check::fail(QStringLiteral("server sales wrong: ") + wrong.join("; "));
 }
 
+// Every synced local sale of the snapshot matches its server sale: as many
+// lines with the same sum of quantity x unit price, and the same sum of
+// payments (change returns left out on both sides).
+inline Check serverMatchesLocal(const Snapshot &local) {
+    auto number = [](const Json &v) {
+        if (v.is_number()) return v.get<double>();
+        if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();
+        return 0.0;
+    };
+    QStringList wrong;
+    const Json &sells = TestEnv::backend().data("sells");
+    for (const Snapshot::Sale &s : local.sales) {
+        if (!s.synced) continue;
+        const Json *server = nullptr;
+        if (sells.is_array())
+            for (const Json &candidate : sells)
+                if (backend::member(candidate, "id").is_number() &&
+                    candidate["id"].get<qint64>() == s.transactionId.toLongLong())
+                    server = &candidate;
+        if (!server) {
+            wrong << QStringLiteral("%1: no server sale %2").arg(s.invoiceNo, s.transactionId.toString());
+            continue;
+        }
+        int lines = 0;
+        double linesTotal = 0, paid = 0;
+        for (const Json &l : backend::member(*server, "sell_lines")) {
+            ++lines;
+            linesTotal += number(backend::member(l, "quantity")) * number(backend::member(l, "unit_price"));
+        }
+        for (const Json &p : backend::member(*server, "payment_lines"))
+            if (number(backend::member(p, "is_return")) != 1) paid += number(backend::member(p, "amount"));
+        if (lines != s.lines || qAbs(linesTotal - s.linesTotal) > 0.005 || qAbs(paid - s.paid) > 0.005)
+            wrong << QStringLiteral("%1: server %2 lines, %3, paid %4; local %5 lines, %6, paid %7")
+                         .arg(s.invoiceNo)
+                         .arg(lines)
+                         .arg(linesTotal)
+                         .arg(paid)
+                         .arg(s.lines)
+                         .arg(s.linesTotal)
+                         .arg(s.paid);
+    }
+    if (wrong.isEmpty()) return {};
+    return Check::fail(QStringLiteral("server sales differ from the local ones: ") + wrong.join("; "));
+}
+
 // ---- The figures -----------------------------------------------------------------------
 
 // The pairs one test tried and the sales it saw saved, lost and doubled; the

@@ -1,0 +1,174 @@
+// The fault matrix of the selling road, a cash sale on the POS screen: its
+// upload under every fault (selling_road.h says what every pair must leave).
+// The class serves every selling entry; the others only register their road.
+#include "selling_road.h"
+#include "test_registry.h"
+#include "ui/custom_snackbar.h"
+
+using namespace faultmatrix;
+using namespace sellingroad;
+
+namespace {
+
+QString roadName(SellingRoad road) {
+    switch (road) {
+    case SellingRoad::Pos: return QStringLiteral("selling, POS screen");
+    case SellingRoad::Checkout: return QStringLiteral("selling, checkout");
+    case SellingRoad::Edit: return QStringLiteral("selling, edited sale");
+    case SellingRoad::Sync: return QStringLiteral("selling, manual sync");
+    }
+    return {};
+}
+
+QList<Call> roadCalls(SellingRoad road) {
+    switch (road) {
+    case SellingRoad::Pos: return posCalls();
+    case SellingRoad::Checkout: return checkoutCalls();
+    case SellingRoad::Edit: return editCalls();
+    case SellingRoad::Sync: return syncCalls();
+    }
+    return {};
+}
+
+bool near(double a, double b) { return qAbs(a - b) < 0.005; }
+
+class SellingFaults : public QObject {
+    Q_OBJECT
+public:
+    explicit SellingFaults(SellingRoad road) : road_(road), tally_(roadName(road)) {}
+
+private:
+    SellingRoad road_;
+    Tally tally_;
+
+    // A new sale made by the pair: one more sale than before, with the
+    // lines and payments of what the cashier rang up, not uploaded, with no
+    // server id (the outcome of its send is open or it failed).
+    void checkNewSale(const Snapshot &before, const Snapshot &after, int lines, double total) {
+        QCOMPARE(after.sales.size(), before.sales.size() + 1);
+        const Snapshot::Sale &made = after.sales.last();
+        QCOMPARE(made.lines, lines);
+        QVERIFY2(near(made.paid, total), qPrintable(QStringLiteral("paid %1 of %2").arg(made.paid).arg(total)));
+        QVERIFY(!made.synced);
+        QVERIFY(made.transactionId.isNull());
+        tally_.saved += 1;
+    }
+
+private slots:
+    void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
+    void init() {
+        // No notice of the last pair is left in the queue.
+        for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        Connectivity::setForced(true);
+        SoundPlayer::setInstance(nullptr);
+        PrintService::setInstance(nullptr);
+    }
+    void cleanupTestCase() {
+        tally_.print();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    void sale_data() { addTable(roadCalls(road_)); }
+    void sale() {
+        QFETCH(Call, call);
+        QFETCH(Fault, fault);
+        QVERIFY(prepareRound());
+        auto &b = TestEnv::backend();
+        qint64 edited = 0;
+        if (road_ == SellingRoad::Edit) QVERIFY((edited = syncedSale()) > 0);
+        if (road_ == SellingRoad::Sync) QVERIFY(offlineSales());
+        const Snapshot before = Snapshot::of(userId());
+        const int serverBefore = b.saleCount();
+        const int postsBefore = b.count("POST", kSell);
+        qint64 serverId = 0;
+        for (const Snapshot::Sale &s : before.sales)
+            if (s.id == edited) serverId = s.transactionId.toLongLong();
+        tally_.tried(call, fault);
+        Call armed = call;
+        if (road_ == SellingRoad::Edit) armed.path = call.path.arg(serverId);
+        arm(armed, fault);
+
+        int lines = 0;
+        double total = 0;
+        qint64 customer = 0;
+        MessageWatch watch;
+        {
+            ScreenDriver driver;
+            switch (road_) {
+            case SellingRoad::Pos: FM_VERIFY(posCashSale(driver, watch, &lines, &total)); break;
+            case SellingRoad::Checkout:
+                FM_VERIFY(checkoutSale(driver, watch, &lines, &total, &customer));
+                QCOMPARE(storedCartLines(), 0);
+                break;
+            case SellingRoad::Edit: FM_VERIFY(editSale(driver, watch, edited, &total)); break;
+            case SellingRoad::Sync: FM_VERIFY(dashboardSync(watch)); break;
+            }
+            FM_VERIFY(settle());
+            FM_VERIFY(messageShown(watch));
+            qInfo().noquote() << "shown:" << watch.texts().join(" | ");
+        }
+
+        const Snapshot after = Snapshot::of(userId());
+        FM_VERIFY(catalogueKept(before, after));
+        FM_VERIFY(settingsKept(before, after));
+        switch (road_) {
+        case SellingRoad::Pos:
+        case SellingRoad::Checkout:
+            FM_VERIFY(salesKept(before, after, &tally_.lost));
+            checkNewSale(before, after, lines, total);
+            if (QTest::currentTestFailed()) return;
+            if (road_ == SellingRoad::Checkout)
+                QCOMPARE(saletest::scalar("SELECT contact_id FROM sell WHERE id = ?", {after.sales.last().id}).toLongLong(),
+                         customer);
+            break;
+        case SellingRoad::Edit: {
+            // The edit is saved: the same sale, its new total paid, waiting
+            // for its update under its server id.
+            QCOMPARE(after.sales.size(), qsizetype(1));
+            const Snapshot::Sale &s = after.sales.first();
+            if (s.id != edited) ++tally_.lost;
+            QCOMPARE(s.id, edited);
+            QCOMPARE(s.lines, 2);
+            QCOMPARE(s.payments, 2);
+            QVERIFY2(near(s.paid, total), qPrintable(QStringLiteral("paid %1 of %2").arg(s.paid).arg(total)));
+            QVERIFY(!s.synced);
+            QCOMPARE(s.transactionId.toLongLong(), serverId);
+            tally_.saved += 1;
+            break;
+        }
+        case SellingRoad::Sync:
+            FM_VERIFY(salesKept(before, after, &tally_.lost));
+            QCOMPARE(after.unsynced(), 2 - call.skip);
+            tally_.saved += int(before.sales.size());
+            break;
+        }
+
+        // The faults cleared, the next sync sends what waits, once.
+        b.clearOverrides();
+        if (fault.override.delayMs > 0) QTest::qWait(lateByMs + 300);  // the late answer has gone out
+        FM_VERIFY(syncAgain());
+        const Snapshot synced = Snapshot::of(userId());
+        FM_VERIFY(salesKept(after, synced, &tally_.lost));
+        QCOMPARE(synced.unsynced(), 0);
+        // The sales still to be created on the server: for a new sale those
+        // of after the pair; otherwise those of before it (an edited sale
+        // waits for its update, it is on the server already).
+        const bool newSale = road_ == SellingRoad::Pos || road_ == SellingRoad::Checkout;
+        FM_VERIFY(noSaleDoubled(newSale ? after : before, serverBefore, &tally_.doubled));
+        FM_VERIFY(serverMatchesLocal(synced));
+        if (road_ == SellingRoad::Edit) {
+            QCOMPARE(b.count("POST", kSell), postsBefore);  // an edit never creates a sale
+            QCOMPARE(synced.sales.first().transactionId.toLongLong(), serverId);
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> sellingFaults(SellingRoad road) { return std::make_unique<SellingFaults>(road); }
+
+static testreg::Registrar sellingPos("selling_pos", [] { return sellingFaults(SellingRoad::Pos); });
+#include "tst_selling_pos.moc"
