@@ -285,8 +285,11 @@ inline bool inLanguageTable(const QString &text) {
         if (value.isEmpty()) continue;
         if (value == text) return true;
         if (value.contains(argument)) {
-            QString pattern = QRegularExpression::escape(value);
-            pattern.replace(QRegularExpression(QStringLiteral("%\\d+")), QStringLiteral(".+"));
+            // The fixed parts escaped, each argument any text (the whole
+            // text escaped first would no longer show its arguments as such).
+            QStringList parts = value.split(argument);
+            for (QString &part : parts) part = QRegularExpression::escape(part);
+            const QString pattern = parts.join(QStringLiteral(".+"));
             if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch()) return true;
         }
     }

@@ -181,7 +181,10 @@ inline CustomerPage *toCustomerStep(ScreenDriver &driver, CartPage *cart) {
 
 // The checkout of the customer step, loaded.
 inline CheckoutScreen *toCheckout(ScreenDriver &driver, CustomerPage *customer) {
-    if (!customer->checkoutButton() || !ScreenDriver::click(customer->checkoutButton())) return nullptr;
+    // The button is made again whenever the chosen customer changes.
+    if (!QTest::qWaitFor([&] { return customer->checkoutButton() && customer->checkoutButton()->isVisible(); }, 3000) ||
+        !ScreenDriver::click(customer->checkoutButton()))
+        return nullptr;
     if (!QTest::qWaitFor([&] { return driver.route() == QStringLiteral("/checkout"); }, 3000)) return nullptr;
     auto *screen = driver.page<CheckoutScreen>();
     if (!screen || !QTest::qWaitFor([&] { return !screen->loadingShown(); }, 5000)) return nullptr;

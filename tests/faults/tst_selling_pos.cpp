@@ -109,6 +109,13 @@ private slots:
             FM_VERIFY(settle());
             FM_VERIFY(messageShown(watch));
             qInfo().noquote() << "shown:" << watch.texts().join(" | ");
+            // The server no longer takes the token: the cashier is told to
+            // sign in again.
+            if (fault.override.status == 401) {
+                const QString signInAgain = translate(QStringLiteral("session_expired"));
+                QVERIFY2(QTest::qWaitFor([&] { return watch.texts().contains(signInAgain); }, 3000),
+                         qPrintable(watch.texts().join(" | ")));
+            }
         }
 
         const Snapshot after = Snapshot::of(userId());
