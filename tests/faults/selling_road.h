@@ -62,10 +62,16 @@ inline const QString kSell = QStringLiteral("/connector/api/sell");
 inline QList<Call> posCalls() { return {{"POS cash sale", "POST", kSell}}; }
 inline QList<Call> checkoutCalls() { return {{"checkout sale", "POST", kSell}}; }
 inline QList<Call> editCalls() { return {{"edited sale", "PUT", kSell + "/%1"}}; }
-// Two sales wait; the second call lets the first one through.
+// Two sales wait; the second call lets the first one through. In the third
+// the first sale's create reached the server and its reply was lost, so the
+// sync looks it up in the server's sales list first: the fault hits that
+// lookup.
 inline QList<Call> syncCalls() {
-    return {{"manual sync, every sale", "POST", kSell}, {"manual sync, second sale", "POST", kSell, 1}};
+    return {{"manual sync, every sale", "POST", kSell},
+            {"manual sync, second sale", "POST", kSell, 1},
+            {"manual sync, lookup of a lost sale", "GET", kSell}};
 }
+inline bool looksUp(const Call &call) { return call.method == QStringLiteral("GET"); }
 
 // A round of the road: a clean client signed in with the catalogue, the
 // settings the checkout reads, a few customers, the matrix's time-out, and
@@ -331,6 +337,26 @@ inline bool offlineSales() {
             return false;
     }
     return true;
+}
+
+// The first waiting sale sent once, its create applied by the server and
+// the reply lost on the way back.
+inline bool firstCreateLost() {
+    const DbResult<Json> waiting = SellDatabase().getNotSyncedSells();
+    if (!waiting || waiting->empty()) return false;
+    qint64 first = 0;
+    for (const Json &s : *waiting) {
+        const qint64 id = jsonInt(s, "id").value_or(0);
+        if (!first || id < first) first = id;
+    }
+    backend::Override lost;
+    lost.applyFirst = true;
+    lost.drop = true;
+    lost.times = 1;
+    TestEnv::backend().setOverride(QStringLiteral("POST"), kSell, lost);
+    const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(first));
+    TestEnv::backend().clearOverrides();
+    return !report.ok() && TestEnv::backend().saleCount() == 1;
 }
 
 }  // namespace sellingroad

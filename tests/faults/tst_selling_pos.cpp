@@ -80,8 +80,10 @@ private slots:
         qint64 edited = 0;
         if (road_ == SellingRoad::Edit) QVERIFY((edited = syncedSale()) > 0);
         if (road_ == SellingRoad::Sync) QVERIFY(offlineSales());
-        const Snapshot before = Snapshot::of(userId());
+        // The sales the server holds before any of the pair's sales is sent.
         const int serverBefore = b.saleCount();
+        if (road_ == SellingRoad::Sync && looksUp(call)) QVERIFY(firstCreateLost());
+        const Snapshot before = Snapshot::of(userId());
         const int postsBefore = b.count("POST", kSell);
         qint64 serverId = 0;
         for (const Snapshot::Sale &s : before.sales)
@@ -148,7 +150,9 @@ private slots:
         }
         case SellingRoad::Sync:
             FM_VERIFY(salesKept(before, after, &tally_.lost));
-            QCOMPARE(after.unsynced(), 2 - call.skip);
+            // A sale that could not be looked up is not sent again; the
+            // other one is sent.
+            QCOMPARE(after.unsynced(), looksUp(call) ? 1 : 2 - call.skip);
             tally_.saved += int(before.sales.size());
             break;
         }
