@@ -61,7 +61,14 @@ inline const QString kSell = QStringLiteral("/connector/api/sell");
 // faults are cleared. The update's path carries the sale's server id ("%1").
 inline QList<Call> posCalls() { return {{"POS cash sale", "POST", kSell}}; }
 inline QList<Call> checkoutCalls() { return {{"checkout sale", "POST", kSell}}; }
-inline QList<Call> editCalls() { return {{"edited sale", "PUT", kSell + "/%1"}}; }
+// The second: the sale's create reached the server, its reply was lost, and
+// the cashier edits it before any sync; the edit's upload looks it up by what
+// the create sent, takes its server id and updates it.
+inline const QString kEditAfterLostCreate = QStringLiteral("edited sale whose create reply was lost");
+inline QList<Call> editCalls() {
+    return {{"edited sale", "PUT", kSell + "/%1"}, {kEditAfterLostCreate, "PUT", kSell + "/%1"}};
+}
+inline bool createLost(const Call &call) { return call.name == kEditAfterLostCreate; }
 // Two sales wait; the second call lets the first one through. In the third
 // the first sale's create reached the server and its reply was lost, so the
 // sync looks it up in the server's sales list first: the fault hits that
@@ -264,9 +271,9 @@ inline Check checkoutSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch
     return finishCheckout(driver, screen, QStringLiteral("/layout"));
 }
 
-// A synced cash sale of two catalogue products, stored and uploaded as the
-// POS screen would; its local id.
-inline qint64 syncedSale() {
+// A cash sale of two catalogue products, stored as the POS screen would;
+// its local id (0 on failure).
+inline qint64 twoLineSale() {
     const Json rows = catalogueRows(2);
     if (rows.size() < 2) return 0;
     Sell sell;
@@ -284,12 +291,34 @@ inline qint64 syncedSale() {
     save.newLines = lines;
     save.payments = Json::array({Json{{"method", "cash"}, {"amount", total}, {"note", ""}, {"account_id", nullptr}}});
     const auto saved = sell.saveSale(save);
-    if (!saved) return 0;
-    const SellUploadReport report = QCoro::waitFor(sell.createApiSell(saved->sellId));
-    return report.ok() && report.uploaded.contains(saved->sellId) ? saved->sellId : 0;
+    return saved ? saved->sellId : 0;
 }
 
-// The synced sale edited as from the sales list: its cart (one more of the
+// Uploads the sale: synced, or with `loseReply` created on the server and
+// the reply dropped on the way back (the sale stays unsynced, its outcome open).
+inline bool upload(qint64 sellId, bool loseReply) {
+    auto &b = TestEnv::backend();
+    const int held = b.saleCount();
+    if (loseReply) {
+        backend::Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        b.setOverride(QStringLiteral("POST"), kSell, lost);
+    }
+    const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(sellId));
+    b.clearOverrides();
+    if (b.saleCount() != held + 1) return false;
+    return loseReply ? !report.ok() : report.ok() && report.uploaded.contains(sellId);
+}
+
+// The server id of the newest server sale.
+inline qint64 newestServerSale() {
+    const Json &sells = TestEnv::backend().data("sells");
+    return sells.is_array() && !sells.empty() ? jsonInt(sells.back(), "id").value_or(0) : 0;
+}
+
+// The sale edited as from the sales list: its cart (one more of the
 // first line), the customer step, the checkout (a card line for what is
 // now due), finish. `total` gets its new total.
 inline Check editSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch, qint64 sellId, double *total) {
@@ -349,14 +378,7 @@ inline bool firstCreateLost() {
         const qint64 id = jsonInt(s, "id").value_or(0);
         if (!first || id < first) first = id;
     }
-    backend::Override lost;
-    lost.applyFirst = true;
-    lost.drop = true;
-    lost.times = 1;
-    TestEnv::backend().setOverride(QStringLiteral("POST"), kSell, lost);
-    const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(first));
-    TestEnv::backend().clearOverrides();
-    return !report.ok() && TestEnv::backend().saleCount() == 1;
+    return upload(first, true);
 }
 
 }  // namespace sellingroad

@@ -78,16 +78,19 @@ private slots:
         QVERIFY(prepareRound());
         auto &b = TestEnv::backend();
         qint64 edited = 0;
-        if (road_ == SellingRoad::Edit) QVERIFY((edited = syncedSale()) > 0);
+        if (road_ == SellingRoad::Edit) QVERIFY((edited = twoLineSale()) > 0);
         if (road_ == SellingRoad::Sync) QVERIFY(offlineSales());
-        // The sales the server holds before any of the pair's sales is sent.
-        const int serverBefore = b.saleCount();
+        // The sales the server holds before any sale made for the pair is
+        // sent; an edit's sale is sent now unless its reply is to be lost.
+        int serverBefore = b.saleCount();
+        if (road_ == SellingRoad::Edit) {
+            QVERIFY(upload(edited, createLost(call)));
+            if (!createLost(call)) serverBefore = b.saleCount();
+        }
         if (road_ == SellingRoad::Sync && looksUp(call)) QVERIFY(firstCreateLost());
         const Snapshot before = Snapshot::of(userId());
         const int postsBefore = b.count("POST", kSell);
-        qint64 serverId = 0;
-        for (const Snapshot::Sale &s : before.sales)
-            if (s.id == edited) serverId = s.transactionId.toLongLong();
+        const qint64 serverId = road_ == SellingRoad::Edit ? newestServerSale() : 0;
         tally_.tried(call, fault);
         Call armed = call;
         if (road_ == SellingRoad::Edit) armed.path = call.path.arg(serverId);
