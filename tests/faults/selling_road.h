@@ -4,10 +4,11 @@
 // - a cash sale on the POS screen (tiles, "cash", the receipt question);
 // - a new sale through the cart, the customer step and the checkout (two
 //   payment lines, finish);
-// - a synced sale edited again: the cart of that sale (one more of a line),
-//   the customer step, the checkout (a payment line for the rest), finish:
-//   its update;
-// - the dashboard's sync of sales saved while offline.
+// - a sale edited again: the cart of that sale (one more of a line), the
+//   customer step, the checkout (a payment line for the rest), finish: its
+//   update (the sale synced, or its create applied with the reply lost);
+// - the dashboard's sync of sales saved while offline (and the lookup of
+//   one whose create reply was lost).
 // Every save is written locally before the upload starts, so under every
 // fault the sale must be in the tables, unsynced, and the counter ready for
 // the next customer (the POS cart or the stored cart empty); after the
@@ -68,7 +69,12 @@ inline const QString kEditAfterLostCreate = QStringLiteral("edited sale whose cr
 inline QList<Call> editCalls() {
     return {{"edited sale", "PUT", kSell + "/%1"}, {kEditAfterLostCreate, "PUT", kSell + "/%1"}};
 }
+// A synced sale on credit, paid in full from the sales list's pay action
+// (the checkout of that sale); the edit road's checks.
+inline const QString kCreditPaid = QStringLiteral("credit sale paid");
+inline QList<Call> payCalls() { return {{kCreditPaid, "PUT", kSell + "/%1"}}; }
 inline bool createLost(const Call &call) { return call.name == kEditAfterLostCreate; }
+inline bool paysCredit(const Call &call) { return call.name == kCreditPaid; }
 // Two sales wait; the second call lets the first one through. In the third
 // the first sale's create reached the server and its reply was lost, so the
 // sync looks it up in the server's sales list first: the fault hits that
@@ -155,7 +161,8 @@ inline Check syncAgain() {
 // ---- The screens of a sale ---------------------------------------------------------
 
 // A cash sale of three tiles (one of them twice) on the POS screen, the
-// receipt question declined. `expected` gets the lines and their sum.
+// receipt question declined; the counter is then ready for the next
+// customer. `lines` and `total` get what the cart held.
 inline Check posCashSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch, int *lines, double *total) {
     driver.navigator()->pushPage(new PosScreen);
     QCoreApplication::processEvents();
@@ -271,9 +278,10 @@ inline Check checkoutSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch
     return finishCheckout(driver, screen, QStringLiteral("/layout"));
 }
 
-// A cash sale of two catalogue products, stored as the POS screen would;
-// its local id (0 on failure).
-inline qint64 twoLineSale() {
+// A sale of two catalogue products, stored as the POS screen would: paid in
+// cash, or on credit (all of it due, a card payment of 0); its local id (0
+// on failure).
+inline qint64 twoLineSale(bool onCredit = false) {
     const Json rows = catalogueRows(2);
     if (rows.size() < 2) return 0;
     Sell sell;
@@ -287,9 +295,13 @@ inline qint64 twoLineSale() {
         lines.push_back(line);
     }
     save.sell = sell.createSell(1, 0.0, "fixed", total, Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
-                                0.0, "final", nullptr, System::dateTimeText(QDateTime::currentDateTime()));
+                                onCredit ? total : 0.0, onCredit ? "pending" : "final", nullptr,
+                                System::dateTimeText(QDateTime::currentDateTime()));
     save.newLines = lines;
-    save.payments = Json::array({Json{{"method", "cash"}, {"amount", total}, {"note", ""}, {"account_id", nullptr}}});
+    save.payments = Json::array({Json{{"method", onCredit ? "card" : "cash"},
+                                      {"amount", onCredit ? 0.0 : total},
+                                      {"note", ""},
+                                      {"account_id", nullptr}}});
     const auto saved = sell.saveSale(save);
     return saved ? saved->sellId : 0;
 }
@@ -368,6 +380,25 @@ inline bool offlineSales() {
     return true;
 }
 
+// The sale on credit paid in full as from the sales list: its checkout (the
+// pay action), the whole amount typed into its payment line, finish.
+inline Check payCredit(ScreenDriver &driver, faultmatrix::MessageWatch &watch, qint64 sellId, double *total) {
+    const DbResult<Json> found = SellDatabase().getSellBySellId(sellId);
+    if (!found || found->empty()) return Check::fail(QStringLiteral("the sale to pay is not stored"));
+    const Json row = (*found)[0];
+    if (!driver.open(QStringLiteral("/home")) ||
+        !driver.navigator()->pushNamed(QStringLiteral("/checkout"), RouteArgument(SalesState::payArguments(row))))
+        return Check::fail(QStringLiteral("no checkout for the sale"));
+    auto *screen = driver.page<CheckoutScreen>();
+    if (!screen || !QTest::qWaitFor([&] { return !screen->loadingShown() && !screen->paymentCards().isEmpty(); }, 5000))
+        return Check::fail(QStringLiteral("the checkout did not load the sale"));
+    QCoreApplication::processEvents();
+    *total = jsonNumber(row, "invoice_amount");
+    typeAmount(screen->paymentCards()[0].amount, QString::number(*total, 'f', 2));
+    watch.clear();
+    return finishCheckout(driver, screen, QStringLiteral("/sale"));
+}
+
 // The first waiting sale sent once, its create applied by the server and
 // the reply lost on the way back.
 inline bool firstCreateLost() {
@@ -383,6 +414,6 @@ inline bool firstCreateLost() {
 
 }  // namespace sellingroad
 
-// The matrix of one selling road over its calls, as a QtTest object.
+// The matrix of one selling road over the given calls, as a QtTest object.
 enum class SellingRoad { Pos, Checkout, Edit, Sync };
-std::unique_ptr<QObject> sellingFaults(SellingRoad road);
+std::unique_ptr<QObject> sellingFaults(SellingRoad road, const QString &name, const QList<sellingroad::Call> &calls);

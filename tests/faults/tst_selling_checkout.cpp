@@ -4,4 +4,6 @@
 #include "test_registry.h"
 
 // The class and its checks are those of tst_selling_pos.cpp; only the road differs.
-static testreg::Registrar sellingCheckout("selling_checkout", [] { return sellingFaults(SellingRoad::Checkout); });
+static testreg::Registrar sellingCheckout("selling_checkout", [] {
+    return sellingFaults(SellingRoad::Checkout, QStringLiteral("selling, checkout"), sellingroad::checkoutCalls());
+});

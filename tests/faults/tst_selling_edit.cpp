@@ -4,4 +4,6 @@
 #include "test_registry.h"
 
 // The class and its checks are those of tst_selling_pos.cpp; only the road differs.
-static testreg::Registrar sellingEdit("selling_edit", [] { return sellingFaults(SellingRoad::Edit); });
+static testreg::Registrar sellingEdit("selling_edit", [] {
+    return sellingFaults(SellingRoad::Edit, QStringLiteral("selling, edited sale"), sellingroad::editCalls());
+});

@@ -10,36 +10,18 @@ using namespace sellingroad;
 
 namespace {
 
-QString roadName(SellingRoad road) {
-    switch (road) {
-    case SellingRoad::Pos: return QStringLiteral("selling, POS screen");
-    case SellingRoad::Checkout: return QStringLiteral("selling, checkout");
-    case SellingRoad::Edit: return QStringLiteral("selling, edited sale");
-    case SellingRoad::Sync: return QStringLiteral("selling, manual sync");
-    }
-    return {};
-}
-
-QList<Call> roadCalls(SellingRoad road) {
-    switch (road) {
-    case SellingRoad::Pos: return posCalls();
-    case SellingRoad::Checkout: return checkoutCalls();
-    case SellingRoad::Edit: return editCalls();
-    case SellingRoad::Sync: return syncCalls();
-    }
-    return {};
-}
-
 bool near(double a, double b) { return qAbs(a - b) < 0.005; }
 
 class SellingFaults : public QObject {
     Q_OBJECT
 public:
-    explicit SellingFaults(SellingRoad road) : road_(road), tally_(roadName(road)) {}
+    SellingFaults(SellingRoad road, const QString &name, QList<Call> calls)
+        : road_(road), tally_(name), calls_(std::move(calls)) {}
 
 private:
     SellingRoad road_;
     Tally tally_;
+    QList<Call> calls_;
 
     // A new sale made by the pair: one more sale than before, with the
     // lines and payments of what the cashier rang up, not uploaded, with no
@@ -71,14 +53,14 @@ private slots:
         AppLocalizations::setCurrent(nullptr);
     }
 
-    void sale_data() { addTable(roadCalls(road_)); }
+    void sale_data() { addTable(calls_); }
     void sale() {
         QFETCH(Call, call);
         QFETCH(Fault, fault);
         QVERIFY(prepareRound());
         auto &b = TestEnv::backend();
         qint64 edited = 0;
-        if (road_ == SellingRoad::Edit) QVERIFY((edited = twoLineSale()) > 0);
+        if (road_ == SellingRoad::Edit) QVERIFY((edited = twoLineSale(paysCredit(call))) > 0);
         if (road_ == SellingRoad::Sync) QVERIFY(offlineSales());
         // The sales the server holds before any sale made for the pair is
         // sent; an edit's sale is sent now unless its reply is to be lost.
@@ -108,7 +90,10 @@ private slots:
                 FM_VERIFY(checkoutSale(driver, watch, &lines, &total, &customer));
                 QCOMPARE(storedCartLines(), 0);
                 break;
-            case SellingRoad::Edit: FM_VERIFY(editSale(driver, watch, edited, &total)); break;
+            case SellingRoad::Edit:
+                if (paysCredit(call)) FM_VERIFY(payCredit(driver, watch, edited, &total));
+                else FM_VERIFY(editSale(driver, watch, edited, &total));
+                break;
             case SellingRoad::Sync: FM_VERIFY(dashboardSync(watch)); break;
             }
             FM_VERIFY(settle());
@@ -137,14 +122,17 @@ private slots:
                          customer);
             break;
         case SellingRoad::Edit: {
-            // The edit is saved: the same sale, its new total paid, waiting
-            // for its update under its server id.
+            // The edit is saved: the same sale, its new total paid (an edit
+            // adds a payment line, paying the credit sale fills its one),
+            // waiting for its update under its server id.
             QCOMPARE(after.sales.size(), qsizetype(1));
             const Snapshot::Sale &s = after.sales.first();
             if (s.id != edited) ++tally_.lost;
             QCOMPARE(s.id, edited);
             QCOMPARE(s.lines, 2);
-            QCOMPARE(s.payments, 2);
+            QCOMPARE(s.payments, paysCredit(call) ? 1 : 2);
+            if (paysCredit(call))
+                QCOMPARE(saletest::scalar("SELECT pending_amount FROM sell WHERE id = ?", {edited}).toDouble(), 0.0);
             QVERIFY2(near(s.paid, total), qPrintable(QStringLiteral("paid %1 of %2").arg(s.paid).arg(total)));
             QVERIFY(!s.synced);
             QCOMPARE(s.transactionId.toLongLong(), serverId);
@@ -182,7 +170,11 @@ private slots:
 
 }  // namespace
 
-std::unique_ptr<QObject> sellingFaults(SellingRoad road) { return std::make_unique<SellingFaults>(road); }
+std::unique_ptr<QObject> sellingFaults(SellingRoad road, const QString &name, const QList<Call> &calls) {
+    return std::make_unique<SellingFaults>(road, name, calls);
+}
 
-static testreg::Registrar sellingPos("selling_pos", [] { return sellingFaults(SellingRoad::Pos); });
+static testreg::Registrar sellingPos("selling_pos", [] {
+    return sellingFaults(SellingRoad::Pos, QStringLiteral("selling, POS screen"), posCalls());
+});
 #include "tst_selling_pos.moc"

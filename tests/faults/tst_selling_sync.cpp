@@ -4,4 +4,6 @@
 #include "test_registry.h"
 
 // The class and its checks are those of tst_selling_pos.cpp; only the road differs.
-static testreg::Registrar sellingSync("selling_sync", [] { return sellingFaults(SellingRoad::Sync); });
+static testreg::Registrar sellingSync("selling_sync", [] {
+    return sellingFaults(SellingRoad::Sync, QStringLiteral("selling, manual sync"), sellingroad::syncCalls());
+});
