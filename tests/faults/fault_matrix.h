@@ -219,8 +219,13 @@ public:
     // caught as they appear anyway).
     void poll() {
         if (QLabel *toast = Toast::current(); toast && toast != toastBefore_ && toast->isVisible()) note(toast->text());
+        // Each notice once, as it first appears: the queue holds older ones
+        // too, which must not come after a newer message again.
         for (const SnackbarData &s : CustomSnackbarManager::snackbars())
-            if (!before_.contains(s.key)) note(s.message);
+            if (!before_.contains(s.key) && !noted_.contains(s.key)) {
+                noted_.insert(s.key);
+                note(s.message);
+            }
     }
     // A text the screen shows another way (an error line, a label).
     void note(const QString &text) {
@@ -252,6 +257,7 @@ protected:
 private:
     QStringList texts_;
     QSet<quint64> before_;
+    QSet<quint64> noted_;  // notices already recorded (kept through clear())
     QPointer<QLabel> toastBefore_;
 };
 
