@@ -3,7 +3,7 @@
 // through the real screens. The calls:
 // - a cash sale on the POS screen (tiles, "cash", the receipt question);
 // - a new sale through the cart, the customer step and the checkout (two
-//   payment lines, finish);
+//   payment lines, finish), and a quotation saved from the customer step;
 // - a sale edited again: the cart of that sale (one more of a line), the
 //   customer step, the checkout (a payment line for the rest), finish: its
 //   update (the sale synced, or its create applied with the reply lost);
@@ -62,6 +62,7 @@ inline const QString kSell = QStringLiteral("/connector/api/sell");
 // faults are cleared. The update's path carries the sale's server id ("%1").
 inline QList<Call> posCalls() { return {{"POS cash sale", "POST", kSell}}; }
 inline QList<Call> checkoutCalls() { return {{"checkout sale", "POST", kSell}}; }
+inline QList<Call> quotationCalls() { return {{"quotation", "POST", kSell}}; }
 // The second: the sale's create reached the server, its reply was lost, and
 // the cashier edits it before any sync; the edit's upload looks it up by what
 // the create sent, takes its server id and updates it.
@@ -278,6 +279,33 @@ inline Check checkoutSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch
     return finishCheckout(driver, screen, QStringLiteral("/layout"));
 }
 
+// A quotation of two catalogue products through the cart and the customer
+// step (the walk-in customer): the quotation dialog's "save". `lines` gets
+// the lines it must hold.
+inline Check quotationSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch, int *lines) {
+    const Json rows = catalogueRows(2);
+    if (rows.size() < 2) return Check::fail(QStringLiteral("too few products"));
+    for (const Json &row : rows)
+        if (!Sell().addToCart(ProductModel().product(row), std::nullopt))
+            return Check::fail(QStringLiteral("the stored cart cannot be filled"));
+    if (!driver.open(QStringLiteral("/home")) ||
+        !driver.navigator()->pushNamed(QStringLiteral("/cart"), RouteArgument(Helper::argument(1))))
+        return Check::fail(QStringLiteral("no cart page"));
+    auto *cart = driver.page<CartPage>();
+    if (!cart || !QTest::qWaitFor([&] { return cart->lineCards().size() == 2; }, 3000))
+        return Check::fail(QStringLiteral("the cart page does not show the two lines"));
+    *lines = 2;
+    CustomerPage *customer = toCustomerStep(driver, cart);
+    if (!customer) return Check::fail(QStringLiteral("no customer step"));
+    if (!ScreenDriver::click(customer->quotationButton())) return Check::fail(QStringLiteral("no quotation button"));
+    if (!QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 3000))
+        return Check::fail(QStringLiteral("no quotation dialog"));
+    watch.clear();
+    if (!ScreenDriver::click(customer->quotationDialog()->saveButton()))
+        return Check::fail(QStringLiteral("\"save\" cannot be pressed"));
+    return faultmatrix::settle([&] { return driver.route() == QStringLiteral("/products"); });
+}
+
 // A sale of two catalogue products, stored as the POS screen would: paid in
 // cash, or on credit (all of it due, a card payment of 0); its local id (0
 // on failure).
@@ -366,13 +394,13 @@ inline bool offlineSales() {
         const QDateTime at = QDateTime::currentDateTime().addSecs(-3600 * (2 - i));
         const Json item = ProductModel().product(rows[size_t(i)]);
         const double amount = jsonNumber(item, "unit_price") * (i + 1);
-        saletest::SaleSpec spec;
-        spec.invoiceNo = Sell::invoiceNumber(userId(), at);
-        spec.date = System::dateTimeText(at);
-        spec.taxId = nullptr;
-        spec.discount = 0.0;
-        spec.invoiceAmount = amount;
-        const qint64 sellId = saletest::storeSale(spec);
+        saletest::SaleSpec sale;
+        sale.invoiceNo = Sell::invoiceNumber(userId(), at);
+        sale.date = System::dateTimeText(at);
+        sale.taxId = nullptr;
+        sale.discount = 0.0;
+        sale.invoiceAmount = amount;
+        const qint64 sellId = saletest::storeSale(sale);
         if (sellId <= 0 || saletest::addItemLine(sellId, item, i + 1) <= 0 ||
             !Sell().makePayment(Json::array({Json{{"method", "cash"}, {"amount", amount}}}), sellId))
             return false;
@@ -415,5 +443,5 @@ inline bool firstCreateLost() {
 }  // namespace sellingroad
 
 // The matrix of one selling road over the given calls, as a QtTest object.
-enum class SellingRoad { Pos, Checkout, Edit, Sync };
+enum class SellingRoad { Pos, Checkout, Quotation, Edit, Sync };
 std::unique_ptr<QObject> sellingFaults(SellingRoad road, const QString &name, const QList<sellingroad::Call> &calls);

@@ -90,6 +90,10 @@ private slots:
                 FM_VERIFY(checkoutSale(driver, watch, &lines, &total, &customer));
                 QCOMPARE(storedCartLines(), 0);
                 break;
+            case SellingRoad::Quotation:
+                FM_VERIFY(quotationSale(driver, watch, &lines));
+                QCOMPARE(storedCartLines(), 0);
+                break;
             case SellingRoad::Edit:
                 if (paysCredit(call)) FM_VERIFY(payCredit(driver, watch, edited, &total));
                 else FM_VERIFY(editSale(driver, watch, edited, &total));
@@ -114,6 +118,7 @@ private slots:
         switch (road_) {
         case SellingRoad::Pos:
         case SellingRoad::Checkout:
+        case SellingRoad::Quotation:  // nothing paid: total 0
             FM_VERIFY(salesKept(before, after, &tally_.lost));
             checkNewSale(before, after, lines, total);
             if (QTest::currentTestFailed()) return;
@@ -158,7 +163,7 @@ private slots:
         // The sales still to be created on the server: for a new sale those
         // of after the pair; otherwise those of before it (an edited sale
         // waits for its update, it is on the server already).
-        const bool newSale = road_ == SellingRoad::Pos || road_ == SellingRoad::Checkout;
+        const bool newSale = road_ == SellingRoad::Pos || road_ == SellingRoad::Checkout || road_ == SellingRoad::Quotation;
         FM_VERIFY(noSaleDoubled(newSale ? after : before, serverBefore, &tally_.doubled));
         FM_VERIFY(serverMatchesLocal(synced));
         if (road_ == SellingRoad::Edit) {
