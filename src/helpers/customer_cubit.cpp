@@ -155,9 +155,16 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
         co_return;
     }
     const std::optional<qint64> sellId = saved->sellId;
+    bool uploadFailed = false;
     if (Helper::checkConnectivity()) {
         const SellUploadReport report = co_await sell.createApiSell(sellId);
-        if (!report.ok()) qWarning().noquote() << "The quotation" << *sellId << "was stored but not uploaded";
+        if (!report.ok()) {
+            QString why = report.databaseError;
+            if (!report.failed.isEmpty()) why = report.failed.first().error;
+            if (!report.damaged.isEmpty()) why = report.damaged.first().error;
+            qWarning().noquote() << "The quotation" << *sellId << "was stored but not uploaded:" << why;
+            uploadFailed = true;
+        }
     }
     if (!self) co_return;
     if (print) {
@@ -168,7 +175,7 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
         // done from the sales list.
         if (!outcome.ok()) emit failure(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey));
     }
-    emit quotationSaved(print);
+    emit quotationSaved(print, uploadFailed);
 }
 
 // ---- new customer

@@ -90,8 +90,10 @@ signals:
     void stateChanged();
     void toast(const QString &text);  // already translated
     void failure(const QString &text);
-    // The quotation is stored (and sent, printed): the screen replaces the stack.
-    void quotationSaved(bool printed);
+    // The quotation is stored (and sent, printed): the screen replaces the
+    // stack. uploadFailed: it was sent and did not reach the server (it stays
+    // for the next sync), which the cashier is told.
+    void quotationSaved(bool printed, bool uploadFailed);
     void customerCreated();
     void formInvalid(const QStringList &keys);
 

@@ -219,8 +219,13 @@ public:
     // caught as they appear anyway).
     void poll() {
         if (QLabel *toast = Toast::current(); toast && toast != toastBefore_ && toast->isVisible()) note(toast->text());
+        // Each notice once, as it first appears: the queue holds older ones
+        // too, which must not come after a newer message again.
         for (const SnackbarData &s : CustomSnackbarManager::snackbars())
-            if (!before_.contains(s.key)) note(s.message);
+            if (!before_.contains(s.key) && !noted_.contains(s.key)) {
+                noted_.insert(s.key);
+                note(s.message);
+            }
     }
     // A text the screen shows another way (an error line, a label).
     void note(const QString &text) {
@@ -252,6 +257,7 @@ protected:
 private:
     QStringList texts_;
     QSet<quint64> before_;
+    QSet<quint64> noted_;  // notices already recorded (kept through clear())
     QPointer<QLabel> toastBefore_;
 };
 
@@ -285,8 +291,11 @@ inline bool inLanguageTable(const QString &text) {
         if (value.isEmpty()) continue;
         if (value == text) return true;
         if (value.contains(argument)) {
-            QString pattern = QRegularExpression::escape(value);
-            pattern.replace(QRegularExpression(QStringLiteral("%\\d+")), QStringLiteral(".+"));
+            // The fixed parts escaped, each argument any text (the whole
+            // text escaped first would no longer show its arguments as such).
+            QStringList parts = value.split(argument);
+            for (QString &part : parts) part = QRegularExpression::escape(part);
+            const QString pattern = parts.join(QStringLiteral(".+"));
             if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch()) return true;
         }
     }
@@ -508,6 +517,51 @@ inline Check noSaleDoubled(const Snapshot &before, int serverBefore, int *double
     if (doubled) *doubled += extra;
     if (wrong.isEmpty()) return {};
     return Check::fail(QStringLiteral("server sales wrong: ") + wrong.join("; "));
+}
+
+// Every synced local sale of the snapshot matches its server sale: as many
+// lines with the same sum of quantity x unit price, and the same sum of
+// payments (change returns left out on both sides).
+inline Check serverMatchesLocal(const Snapshot &local) {
+    auto number = [](const Json &v) {
+        if (v.is_number()) return v.get<double>();
+        if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();
+        return 0.0;
+    };
+    QStringList wrong;
+    const Json &sells = TestEnv::backend().data("sells");
+    for (const Snapshot::Sale &s : local.sales) {
+        if (!s.synced) continue;
+        const Json *server = nullptr;
+        if (sells.is_array())
+            for (const Json &candidate : sells)
+                if (backend::member(candidate, "id").is_number() &&
+                    candidate["id"].get<qint64>() == s.transactionId.toLongLong())
+                    server = &candidate;
+        if (!server) {
+            wrong << QStringLiteral("%1: no server sale %2").arg(s.invoiceNo, s.transactionId.toString());
+            continue;
+        }
+        int lines = 0;
+        double linesTotal = 0, paid = 0;
+        for (const Json &l : backend::member(*server, "sell_lines")) {
+            ++lines;
+            linesTotal += number(backend::member(l, "quantity")) * number(backend::member(l, "unit_price"));
+        }
+        for (const Json &p : backend::member(*server, "payment_lines"))
+            if (number(backend::member(p, "is_return")) != 1) paid += number(backend::member(p, "amount"));
+        if (lines != s.lines || qAbs(linesTotal - s.linesTotal) > 0.005 || qAbs(paid - s.paid) > 0.005)
+            wrong << QStringLiteral("%1: server %2 lines, %3, paid %4; local %5 lines, %6, paid %7")
+                         .arg(s.invoiceNo)
+                         .arg(lines)
+                         .arg(linesTotal)
+                         .arg(paid)
+                         .arg(s.lines)
+                         .arg(s.linesTotal)
+                         .arg(s.paid);
+    }
+    if (wrong.isEmpty()) return {};
+    return Check::fail(QStringLiteral("server sales differ from the local ones: ") + wrong.join("; "));
 }
 
 // ---- The figures -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/elements.h"
+#include "ui/custom_snackbar.h"
 #include "ui/toast.h"
 #include <QEvent>
 #include <QFrame>
@@ -290,12 +291,14 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     connect(cubit_, &CustomerCubit::stateChanged, this, &CustomerPage::render);
     connect(cubit_, &CustomerCubit::toast, this, [this](const QString &t) { Toast::show(this, t); });
     connect(cubit_, &CustomerCubit::failure, this, [this](const QString &t) { Toast::error(this, t); });
-    connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed) {
+    connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed, bool uploadFailed) {
         if (dialog_) dialog_->accept();
         QWidget *window = this->window();
         if (auto *n = Navigator::of(this))
             n->pushNamedAndRemoveUntil(QStringLiteral("/products"), QStringLiteral("/home"));
         if (printed) Toast::show(window, translate("quotation_added"));
+        // As after a sale: stored here, not on the server yet.
+        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true);
     });
     cubit_->selectCustomer();
     render();
