@@ -210,7 +210,7 @@ bool CustomerDownload::running() const {
 
 void CustomerDownload::halt() {
     stopped_ = true;
-    status_->stopped = true;
+    if (!status_->published) status_->stopped = true;  // after publishing only the last pauses are cut
     queue_.clear();
     staging_.reset();  // the customers of before stay
     if (userWatch_) userWatch_->stop();
@@ -224,6 +224,8 @@ void CustomerDownload::stop(StopReason reason) {
     if (reason == StopReason::UserChanged) {
         qInfo().noquote() << "Customer download stopped: the signed-in user changed; its pages are dropped";
         gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed")));
+    } else if (reason == StopReason::Replaced) {
+        qInfo().noquote() << "Customer download stopped: a new download replaces it; the customers of before stay";
     } else {
         gate_->open(Outcome::failed(QStringLiteral("The customer download was stopped")));
     }
@@ -232,6 +234,13 @@ void CustomerDownload::stop(StopReason reason) {
 void CustomerDownload::fail(const QString &message) {
     if (stopped_) return;
     halt();
+    if (gate_->isOpen()) {
+        // The caller already went on: nothing to tell it, the table keeps the
+        // customers of before until the next download.
+        qWarning().noquote() << "Customer download failed after the caller went on:" << message
+                             << "- the customers of before stay";
+        return;
+    }
     status_->arrivalsAtRelease = status_->arrivals;
     gate_->open(Outcome::failed(message));
 }
@@ -261,18 +270,24 @@ void CustomerDownload::onMessage(const CustomerMessage &m) {
         fail(*drained.failure);
         return;
     }
-    if (status_->pagesWritten < plan_.lastPage) return;
-    // Every page is in: the table takes the whole list at once.
-    const Outcome published = staging_->publish();
-    staging_.reset();
-    status_->arrivalsAtRelease = status_->arrivals;
-    if (!published.ok) {
-        qWarning().noquote() << "The customers could not be replaced:" << published.error;
-        gate_->open(Outcome::failed(translate(QStringLiteral("local_database_error"))));
-        return;
+    if (status_->pagesWritten == plan_.lastPage) {
+        // Every page is in: the table takes the whole list at once.
+        const Outcome published = staging_->publish();
+        staging_.reset();
+        if (!published.ok) {
+            qWarning().noquote() << "The customers could not be replaced:" << published.error;
+            ++status_->errors;
+            fail(translate(QStringLiteral("local_database_error")));
+            return;
+        }
+        status_->published = true;
     }
-    status_->published = true;
-    gate_->open(Outcome::success());
+    // The caller waits for as many messages as workers were started (the
+    // first page of each); the later pages are kept in the background.
+    if (!gate_->isOpen() && status_->arrivals >= plan_.expectedMessages()) {
+        status_->arrivalsAtRelease = status_->arrivals;
+        gate_->open(Outcome::success());
+    }
 }
 
 void CustomerDownload::onWorkerEnded(int worker) {
@@ -365,10 +380,15 @@ QCoro::Task<Outcome> CustomerApi::get() {
     if (currentUserId() != user)
         co_return Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed"));
 
-    // Downloads of other users end here (their workers stop).
+    // Downloads of other users end here (their workers stop). This user's
+    // download whose caller went on while its later pages still come is
+    // replaced: it shares the one staging copy, and the newer list must not
+    // be overwritten by the older one when that publishes last.
     prune();
-    for (const QPointer<CustomerDownload> &d : std::as_const(g_downloads))
+    for (const QPointer<CustomerDownload> &d : std::as_const(g_downloads)) {
         if (d->userId() != user) d->stop(CustomerDownload::StopReason::UserChanged);
+        else if (d->gate()->isOpen()) d->stop(CustomerDownload::StopReason::Replaced);
+    }
 
     if (p.ranges.isEmpty()) {
         // No page to fetch: nothing arrives, so nothing is replaced.

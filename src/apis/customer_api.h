@@ -69,20 +69,26 @@ struct CustomerDownloadStatus {
 // background threads (each with its own network access) fetch the pages at
 // about 40 pages a minute and send them back as messages. The UI thread
 // keeps the pages, one at a time in arrival order, in a staging copy of
-// "contact"; once every page has arrived the table is replaced with it in one
+// "contact"; the caller goes on after the first page of each worker, and
+// once every page has arrived the table is replaced with it in one
 // transaction, so the customers of before stay until the new list is whole.
 // A download belongs to the database of the user it started for: when the
 // signed-in user changes its workers are stopped and its pages dropped.
 class CustomerApi : public Api {
 public:
-    // Completes when every page has arrived and the table has been replaced.
-    // Fails, keeping the stored customers, when the page count cannot be read
-    // (no token, no reply, a reply that is not JSON or has no integer
-    // "meta"."last_page"), when a worker fails on a page (the other workers
-    // stop), or when the signed-in user changes before the end. The message
-    // is the one to show; the detail goes to the log. A call while the
-    // current user's download runs waits for that download and gets its
-    // outcome.
+    // Completes once as many messages have arrived as workers were started
+    // (the first page of each); the later pages keep arriving in the
+    // background, and the table is replaced with the whole list when the
+    // last one is in. Fails, keeping the stored customers, when the page
+    // count cannot be read (no token, no reply, a reply that is not JSON or
+    // has no integer "meta"."last_page"), when a worker fails on a page
+    // before the release (the other workers stop), or when the signed-in
+    // user changes before it. A failure after the release stops the workers
+    // and keeps the customers of before; it is logged and shown in
+    // lastDownload(). The message is the one to show; the detail goes to the
+    // log. A call while the current user's download has not yet released its
+    // caller waits for it and gets its outcome; a call after the release
+    // stops that download's background part and downloads anew.
     QCoro::Task<Outcome> get();
 
     // POSTs a new customer (the body map as JSON) and returns the decoded

@@ -56,7 +56,7 @@ private:
 class CustomerDownload : public QObject {
     Q_OBJECT
 public:
-    enum class StopReason { UserChanged, Requested };
+    enum class StopReason { UserChanged, Requested, Replaced };
 
     CustomerDownload(const CustomerDownloadPlan &plan, const QString &token, const QString &address,
                      std::optional<int> userId, std::unique_ptr<ContactStaging> staging, QObject *parent = nullptr);
@@ -79,7 +79,8 @@ signals:
 private:
     void onMessage(const CustomerMessage &m);
     void onWorkerEnded(int worker);
-    // Ends the download before its last page: workers stopped, staging dropped.
+    // Ends the download before its last page: workers stopped, staging
+    // dropped; a caller still waiting gets the message.
     void fail(const QString &message);
     void halt();
 

@@ -167,18 +167,21 @@ private slots:
         CustomerApi api;
         const Outcome o = QCoro::waitFor(api.get());
         QVERIFY2(o.ok, qPrintable(o.error));
-        // The caller goes on once every page is in and the table replaced.
+        // The caller goes on once each worker has sent one message; the
+        // table is replaced whole only when the last page is in.
         CustomerDownloadStatus s = CustomerApi::lastDownload();
         QCOMPARE(s.plan.lastPage, lastPage);
         QCOMPARE(s.plan.expectedMessages(), workers);
-        QCOMPARE(s.arrivalsAtRelease, lastPage);
-        QVERIFY(s.published);
+        QCOMPARE(s.arrivalsAtRelease, workers);
+        QCOMPARE(s.published, s.pagesWritten == lastPage);
         QSet<qint64> all;
         for (int n = 1; n <= lastPage; ++n) all += idsOfPage(n, pageSize);
-        QCOMPARE(storedIds(), all);
+        if (s.published) QCOMPARE(storedIds(), all);
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
 
         s = CustomerApi::lastDownload();
+        QVERIFY(s.published);
+        QCOMPARE(s.arrivalsAtRelease, workers);
         QCOMPARE(s.arrivals, lastPage);
         QCOMPARE(s.pagesWritten, lastPage);
         QCOMPARE(s.errors, 0);
@@ -206,8 +209,9 @@ private slots:
         QCOMPARE(qs(contact.getCustomerDetailById(5)["name"].get<std::string>()), QString::fromUtf8("Çağla Öztürk"));
     }
 
-    // While pages arrive the table keeps the customers of before; the whole
-    // new list replaces them at once after the last page.
+    // The caller goes on after the first page of each worker; while the
+    // later pages arrive in the background the table keeps the customers of
+    // before, and the whole new list replaces them at once after the last.
     void oldCustomersStayUntilTheLastPage() {
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
         servePages(100, 10);  // 10 pages: four workers of 2 and an extra one of 2
@@ -215,38 +219,64 @@ private slots:
         slow.delayMs = 1500;
         TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=10", slow);
         CustomerApi api;
-        auto task = api.get();
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 5);
+        QVERIFY(!CustomerApi::lastDownload().published);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
         QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 9, 20000);
         QCOMPARE(storedIds(), QSet<qint64>{99999});
-        const Outcome o = QCoro::waitFor(task);
-        QVERIFY2(o.ok, qPrintable(o.error));
+        QTRY_VERIFY_WITH_TIMEOUT(CustomerApi::lastDownload().published, 20000);
         QSet<qint64> all;
         for (int n = 1; n <= 10; ++n) all += idsOfPage(n, 10);
         QCOMPARE(storedIds(), all);
-        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 10);
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QCOMPARE(s.arrivals, 10);
+        QCOMPARE(s.arrivalsAtRelease, 5);
+        QVERIFY(!s.stopped);
     }
 
-    // Worker 0 has pages 1-3; its page 2 fails: the download fails with the
-    // message of that failure, the other worker stops and the customers of
+    // Worker 0 has pages 1-3, worker 1 pages 4-6. A failure on worker 1's
+    // first page comes before the caller goes on: the call fails with the
+    // message of that failure. A failure on worker 0's second page comes
+    // after: the call has succeeded. Either way the other worker stops, the
+    // failing worker's later pages are never fetched and the customers of
     // before stay.
     void failingWorkerFailsTheDownload_data() {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("page");       // the failing page
+        QTest::addColumn<int>("laterPage");  // a later page of the same worker
         QTest::addColumn<QString>("logged");
-        QTest::addColumn<QString>("message");  // a translation key, or the text
-        QTest::newRow("status 500") << "500" << "Failed to fetch page 2: 500" << "Internal Server Error";
-        QTest::newRow("malformed body") << "malformed" << "Failed to read page 2: the reply is not JSON"
-                                        << "server_reply_unreadable";
-        QTest::newRow("no data list") << "nodata" << "Failed to read page 2: the reply has no \"data\" list"
-                                      << "server_reply_unreadable";
-        QTest::newRow("dropped connection") << "drop" << "Failed to fetch page 2: "
-                                            << "Connection to API server failed due to internet connection";
+        QTest::addColumn<QString>("message");  // a translation key, or the text; empty: the call succeeds
+        struct Fault {
+            const char *name, *fault, *logged, *message;
+        };
+        const Fault faults[] = {
+            {"status 500", "500", "Failed to fetch page %1: 500", "Internal Server Error"},
+            {"malformed body", "malformed", "Failed to read page %1: the reply is not JSON", "server_reply_unreadable"},
+            {"no data list", "nodata", "Failed to read page %1: the reply has no \"data\" list", "server_reply_unreadable"},
+            {"dropped connection", "drop", "Failed to fetch page %1: ",
+             "Connection to API server failed due to internet connection"},
+        };
+        for (const Fault &f : faults) {
+            QTest::addRow("%s, before release", f.name)
+                << f.fault << 4 << 5 << QString(f.logged).arg(4) << QString(f.message);
+            QTest::addRow("%s, after release", f.name) << f.fault << 2 << 3 << QString(f.logged).arg(2) << QString();
+        }
     }
     void failingWorkerFailsTheDownload() {
         QFETCH(QString, fault);
+        QFETCH(int, page);
+        QFETCH(int, laterPage);
         QFETCH(QString, logged);
         QFETCH(QString, message);
+        const bool beforeRelease = !message.isEmpty();
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
+        // Before the release worker 0 pauses after its first page until it is
+        // stopped; after it, the failing page answers late so that both first
+        // pages are surely in before it.
+        if (beforeRelease) CustomerApi::setPauseMs(600000);
         servePages(60, 10);
         backend::Override o;
         if (fault == "500") {
@@ -261,43 +291,53 @@ private slots:
         } else {
             o.drop = true;
         }
-        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=2", o);
+        if (!beforeRelease) o.delayMs = 800;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=" + QString::number(page), o);
 
         CustomerApi api;
         const Outcome result = QCoro::waitFor(api.get());
-        QVERIFY(!result.ok);
-        QCOMPARE(result.error, message.contains(' ') ? message : translate(message));
+        if (beforeRelease) {
+            QVERIFY(!result.ok);
+            QCOMPARE(result.error, message.contains(' ') ? message : translate(message));
+        } else {
+            QVERIFY2(result.ok, qPrintable(result.error));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
         const CustomerDownloadStatus s = CustomerApi::lastDownload();
         QCOMPARE(s.plan.ranges, (QList<CustomerDownloadPlan::Range>{{1, 3}, {4, 3}}));
+        // the caller stopped waiting at the failure (worker 0's page may or
+        // may not have come first), or at the second first page
+        if (beforeRelease) QVERIFY(s.arrivalsAtRelease == 1 || s.arrivalsAtRelease == 2);
+        else QCOMPARE(s.arrivalsAtRelease, 2);
         QCOMPARE(s.errors, 1);
         QVERIFY(s.stopped);
         QVERIFY(!s.published);
         QCOMPARE(storedIds(), QSet<qint64>{99999});
-        QVERIFY(!requestedPages().contains(3));  // its later pages are never fetched
+        QVERIFY(!requestedPages().contains(laterPage));  // its later pages are never fetched
         QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
-        int failures = 0;
-        for (const QString &line : logLines())
+        int failures = 0, lateNotes = 0;
+        for (const QString &line : logLines()) {
             if (line.contains(logged)) ++failures;
+            if (line.contains("failed after the caller went on")) ++lateNotes;
+        }
         QCOMPARE(failures, 1);
+        QCOMPARE(lateNotes, beforeRelease ? 0 : 1);
     }
 
-    // The user changes while workers still have pages to fetch: the
-    // download fails, nothing reaches either user's table.
+    // The user changes after the caller went on, while workers still have
+    // pages to fetch: the download stops, nothing reaches either user's table.
     void userSwitchLeavesBothTablesAlone() {
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
         CustomerApi::setPauseMs(600000);
         servePages(60, 10);
         CustomerApi api;
-        auto task = api.get();
-        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 2, 20000);
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 2);
 
         TestEnv::signInDirect("cashier", "cashier1234");  // user 2, its own file
         QCOMPARE(*currentUserId(), 2);
-        const Outcome o = QCoro::waitFor(task);
-        QVERIFY(!o.ok);
-        QVERIFY2(o.error.contains("user changed"), qPrintable(o.error));
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
         QVERIFY(CustomerApi::lastDownload().stopped);
         QCOMPARE(Contact().get().size(), size_t(0));
@@ -430,6 +470,37 @@ private slots:
         QVERIFY(QCoro::waitFor(third.get()).ok);
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 2 * (1 + 5));
         QCOMPARE(storedIds(), all);
+    }
+
+    // A second call after the first one's caller went on, while its later
+    // pages still come: the older download stops (its staging dropped, its
+    // pausing workers ended) and the new one fetches and publishes the list.
+    void secondCallAfterTheReleaseDownloadsAnew() {
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
+        CustomerApi::setProcessorCount(3);
+        CustomerApi::setPauseMs(600000);  // the first download's workers pause after their first page
+        servePages(60, 10);               // workers of pages 1-3 and 4-6
+        CustomerApi first;
+        QVERIFY(QCoro::waitFor(first.get()).ok);
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 2);
+        QVERIFY(CustomerApi::downloadsRunning());
+
+        CustomerApi::setPauseMs(5);
+        CustomerApi second;
+        QVERIFY(QCoro::waitFor(second.get()).ok);
+        // ends only if the first download's pausing workers were stopped
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 30000);
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QVERIFY(s.published);
+        QVERIFY(!s.stopped);
+        QCOMPARE(s.pagesWritten, 6);
+        QSet<qint64> all;
+        for (int n = 1; n <= 6; ++n) all += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), all);
+        QList<int> pages = requestedPages();
+        std::sort(pages.begin(), pages.end());
+        QCOMPARE(pages, (QList<int>{1, 1, 2, 3, 4, 4, 5, 6}));
+        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
     }
 
     void add_data() {

@@ -52,6 +52,10 @@ void TestEnv::reset() {
     // No customer download of an earlier test goes on writing; later ones pause briefly.
     CustomerApi::stopDownloads(true);
     CustomerApi::setPauseMs(5);
+    // The same workers on every machine: with fewer processors there are
+    // fewer workers, so more customer pages would come after the sign-in went
+    // on, and a road's "middle page" would change sides.
+    CustomerApi::setProcessorCount(8);
     setCurrentUserId(std::nullopt);
     // Close the user databases of the last round, so the next use opens the
     // file in this round's documents folder.
