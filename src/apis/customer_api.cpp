@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
+#include <QUrlQuery>
 
 namespace {
 std::optional<int> g_processors;
@@ -439,12 +441,78 @@ CustomerDownloadStatus CustomerApi::lastDownload() {
 
 // ---------------------------------------------------------------- customer creation
 
+namespace {
+// New customers sent whose reply never came (no answer, or one that is no
+// JSON): the server may have made them. Keyed by the signed-in user, the
+// first name and the mobile as the server keeps them; touched on the UI
+// thread only.
+QSet<QString> g_unconfirmed;
+
+QString trimmedText(const Json &body, const char *key) { return jsonText(body, key).trimmed(); }
+
+QString creationKey(const Json &body) {
+    return QStringLiteral("%1\n%2\n%3")
+        .arg(currentUserId().value_or(0))
+        .arg(trimmedText(body, "first_name"), trimmedText(body, "mobile"));
+}
+}  // namespace
+
+QCoro::Task<std::optional<Json>> CustomerApi::findCreated(const Json &bodyRef, const QString &tokenRef) {
+    const Json body = bodyRef;
+    const QString token = tokenRef;
+    const QString firstName = trimmedText(body, "first_name"), mobile = trimmedText(body, "mobile");
+    QUrl url(ApiEndPoints::contact());
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("type"), QStringLiteral("customer"));
+    query.addQueryItem(QStringLiteral("mobile_num"), mobile);
+    query.addQueryItem(QStringLiteral("per_page"), QStringLiteral("50"));
+    url.setQuery(query);
+    Json found = nullptr;
+    // The customers with that mobile fit a few pages.
+    for (int page = 0; page < 10 && url.isValid(); ++page) {
+        HttpRequest request;
+        request.url = url;
+        request.headers = forOrigin(url, getHeader(token));
+        const HttpResult result = co_await Http::send(request);
+        std::optional<Json> reply;
+        if (result.reply && result.reply->ok()) reply = result.reply->json();
+        if (!reply || !jsonMember(*reply, "data").is_array()) {
+            qWarning().noquote() << "Error in CustomerApi.add: the customers with the mobile could not be read,"
+                                 << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
+                                                  : result.failure->message);
+            co_return std::nullopt;
+        }
+        for (const Json &c : (*reply)["data"]) {
+            if (trimmedText(c, "mobile") != mobile || trimmedText(c, "first_name") != firstName) continue;
+            // Several: the newest, the one the lost reply would have named.
+            if (found.is_null() || jsonInt(c, "id").value_or(0) > jsonInt(found, "id").value_or(0)) found = c;
+        }
+        const Json next = jsonMember(jsonMember(*reply, "links"), "next");
+        if (!next.is_string()) break;
+        url = pageAddress(qs(next.get<std::string>()), url);
+    }
+    co_return found;
+}
+
 QCoro::Task<Json> CustomerApi::add(const Json &bodyRef) {
     const Json body = bodyRef;
     const std::optional<QString> token = System().getToken();
     if (!token) {
         qWarning().noquote() << "Error in CustomerApi.add: no access token is stored";
         co_return Json(nullptr);
+    }
+    // Sent before without an answer: the server may hold the customer
+    // already, and sending it again would make a second one.
+    const QString key = creationKey(body);
+    if (g_unconfirmed.contains(key)) {
+        const std::optional<Json> made = co_await findCreated(body, *token);
+        if (!made) co_return Json(nullptr);  // not asked: not sent again either
+        if (made->is_object()) {
+            qInfo().noquote() << "CustomerApi.add: the customer of an unanswered request is on the server, id"
+                              << jsonText(*made, "id");
+            g_unconfirmed.remove(key);
+            co_return Json{{"data", *made}};
+        }
     }
     const QUrl url(ApiEndPoints::addContact());
     HttpRequest request;
@@ -455,13 +523,16 @@ QCoro::Task<Json> CustomerApi::add(const Json &bodyRef) {
     HttpResult result = co_await Http::send(request);
     if (!result.reply) {
         qWarning().noquote() << "Error in CustomerApi.add:" << result.failure->message;
+        g_unconfirmed.insert(key);
         co_return Json(nullptr);
     }
     auto reply = result.reply->json();
     if (!reply) {
         qWarning().noquote() << "Error in CustomerApi.add: the reply is not JSON, status" << result.reply->status;
+        g_unconfirmed.insert(key);
         co_return Json(nullptr);
     }
+    if (jsonMember(*reply, "data").is_object()) g_unconfirmed.remove(key);
     co_return *reply;
 }
 

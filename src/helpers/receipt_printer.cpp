@@ -99,7 +99,8 @@ QString ReceiptPrinter::decodeReceiptPage(const QByteArray &contentType, const Q
     return QString::fromUtf8(body);
 }
 
-QCoro::Task<ReceiptPrinter::Page> ReceiptPrinter::fetchReceiptPage(const QString &invoiceUrl) {
+QCoro::Task<ReceiptPrinter::Page> ReceiptPrinter::fetchReceiptPage(const QString &invoiceUrl, const QString &invoiceNoRef) {
+    const QString invoiceNo = invoiceNoRef;
     const QUrl url(invoiceUrl.trimmed());
     Page page;
     const QString scheme = url.scheme().toLower();
@@ -129,6 +130,12 @@ QCoro::Task<ReceiptPrinter::Page> ReceiptPrinter::fetchReceiptPage(const QString
     const QString text = decodeReceiptPage(result.reply->contentType, result.reply->body);
     if (text.trimmed().isEmpty()) {
         page.error = QStringLiteral("the receipt page is empty");
+        co_return page;
+    }
+    // A page of another kind (an error page a server or a proxy sends with
+    // status 200) does not name the sale: it is not printed as its receipt.
+    if (!invoiceNo.isEmpty() && !text.contains(invoiceNo) && !text.contains(invoiceNo.toHtmlEscaped())) {
+        page.error = QStringLiteral("the page at the receipt address does not name the sale");
         co_return page;
     }
     page.html = text;
@@ -165,7 +172,7 @@ QCoro::Task<ReceiptOutcome> ReceiptPrinter::printSale(qint64 sellId, const Json 
     std::optional<QString> page;
     if (useServerPage && !invoiceUrl.isEmpty()) {
         if (Helper::checkConnectivity()) {
-            const Page fetched = co_await fetchReceiptPage(invoiceUrl);
+            const Page fetched = co_await fetchReceiptPage(invoiceUrl, invoiceNo);
             if (fetched.html) page = fetched.html;
             else qCInfo(lcReceipt).noquote() << "Printing the local receipt of sale" << sellId << "because" << fetched.error;
         } else {
@@ -194,7 +201,7 @@ QCoro::Task<ReceiptOutcome> ReceiptPrinter::printServerSale(const QString &invoi
         outcome.errorKey = kSomethingWentWrong;
         co_return outcome;
     }
-    const Page fetched = co_await fetchReceiptPage(invoiceUrl);
+    const Page fetched = co_await fetchReceiptPage(invoiceUrl, invoiceNo);
     if (!fetched.html) {
         qCInfo(lcReceipt).noquote() << "No server receipt:" << fetched.error;
         outcome.error = fetched.error;

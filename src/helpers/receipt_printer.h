@@ -30,8 +30,8 @@ enum class ReceiptAction {
 // the receipt built from the local sale (InvoiceFormatter). The page is
 // fetched with a plain GET that carries no bearer header; a page that cannot
 // be fetched (no answer, a status other than 200, an empty page, a reply that
-// declares another type than a page, such as JSON) falls back to the local
-// receipt. An invoice_url of "" counts as none.
+// declares another type than a page, such as JSON, a page that does not
+// name the sale) falls back to the local receipt. An invoice_url of "" counts as none.
 class ReceiptPrinter {
 public:
     // The receipt of a local sale with the order tax of that id. The
@@ -50,12 +50,14 @@ public:
     static QCoro::Task<bool> deliver(const QString &html, const QString &invoiceNo, ReceiptAction action);
 
     // The receipt page at the address: its text on status 200, else why not.
-    // Only http and https addresses are fetched.
+    // Only http and https addresses are fetched. With the sale's invoice
+    // number given, a page that does not hold it (an error page sent with
+    // status 200) is no receipt either.
     struct Page {
         std::optional<QString> html;
         QString error;
     };
-    static QCoro::Task<Page> fetchReceiptPage(const QString &invoiceUrl);
+    static QCoro::Task<Page> fetchReceiptPage(const QString &invoiceUrl, const QString &invoiceNo = {});
 
     // The page's text: decoded by the charset the reply declares, else by the
     // page's byte order mark or <meta> charset, else as UTF-8.

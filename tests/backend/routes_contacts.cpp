@@ -8,6 +8,7 @@ namespace backend {
 // - "customers": hand-written contacts (customers, a supplier, one of type "both").
 // - "generated": that many more customers, made up here with ids from 10001,
 //   so the list spans several pages of the 750 the client asks for.
+// - "mobile_num" in the query of the list: only contacts whose mobile holds it.
 // - "page_size": when not null the list is paged by this size whatever
 //   "per_page" asks (tests use it to get many small pages; the client always
 //   asks 750). Tests change these members through data("customers").
@@ -64,9 +65,12 @@ std::string text(const Json &body, const char *key) {
 void registerContactsRoutes(TestBackend &b) {
     b.route("GET", "/connector/api/contactapi", [&b](Request &req) {
         const QString type = req.queryValue("type");
+        // The list's search by phone: contacts whose mobile holds the text.
+        const QString mobile = req.queryValue("mobile_num");
         Json items = Json::array();
         for (const Json &c : allContacts(b))
-            if (ofType(c, type)) items.push_back(c);
+            if (ofType(c, type) && (mobile.isEmpty() || QString::fromStdString(text(c, "mobile")).contains(mobile)))
+                items.push_back(c);
         Request paged = req;
         const Json &fx = b.data("customers");
         if (fx.is_object() && fx["page_size"].is_number_integer()) {

@@ -597,3 +597,26 @@ struct Tally {
 };
 
 }  // namespace faultmatrix
+
+// ---- A form left open on purpose --------------------------------------------------
+
+namespace faultmatrix {
+
+// As settle(), for a screen that keeps the form the cashier is working in
+// open after a send that did not go through (a dialog with what was typed):
+// that form may stay up, nothing else may.
+inline Check settleAround(QWidget *form, const std::function<bool()> &idle = {}, int waitMs = 20000) {
+    auto others = [form] {
+        QStringList up = busyThings();
+        if (form && QApplication::activeModalWidget() == form)
+            up.removeAll(QStringLiteral("modal %1").arg(QString::fromLatin1(form->metaObject()->className())));
+        return up;
+    };
+    const bool done = QTest::qWaitFor([&] { return (!idle || idle()) && others().isEmpty(); }, waitMs);
+    if (done) return {};
+    QString why = others().join(", ");
+    if (idle && !idle()) why = QStringLiteral("the screen's work never ended; ") + why;
+    return Check::fail(QStringLiteral("not settled after %1 ms: %2").arg(waitMs).arg(why));
+}
+
+}  // namespace faultmatrix

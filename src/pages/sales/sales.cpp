@@ -456,7 +456,9 @@ void Sales::renderServer() {
     endIndicator_->setVisible(more);
     if (more) {
         const bool online = Helper::checkConnectivity();
-        endSpinner_->setVisible(online);
+        // It turns while a page is on its way: after a page failed nothing
+        // turns, and the next scroll to the end reads it again.
+        endSpinner_->setVisible(online && loader->isLoading());
         endText_->setVisible(!online);
         endText_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
     }
