@@ -397,7 +397,7 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     }
     for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
         ScreenDriver::scrollToEnd(sales->serverList());
-        QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
+        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
     }
     QVERIFY(loader->atEnd());
     FM_VERIFY(settle());
