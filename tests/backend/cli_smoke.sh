@@ -3,35 +3,36 @@
 set -euo pipefail
 BIN="$1"
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$BIN" --port "$PORT" >/dev/null &
-PID=$!
-trap 'kill $PID 2>/dev/null || true' EXIT
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.05; done
-OUT=$(curl -s -X POST "http://127.0.0.1:$PORT/oauth/token" \
-  -H 'Accept: application/json' \
-  --data-urlencode grant_type=password --data-urlencode client_id=16 \
-  --data-urlencode client_secret=tillvoroDemoClientSecret0123456789abcdef \
-  --data-urlencode username=demo --data-urlencode password=demo1234)
+OUTDIR=$(mktemp -d)
+PID=
+trap 'kill $PID 2>/dev/null || true; rm -rf "$OUTDIR"' EXIT
+# Starts the back end with the given options and waits until it answers.
+start() {
+  "$BIN" --port "$PORT" "$@" >/dev/null &
+  PID=$!
+  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.05; done
+}
+# Signs in as the demo user: the reply in OUT, its access token in TOKEN.
+sign_in() {
+  OUT=$(curl -s -X POST "http://127.0.0.1:$PORT/oauth/token" \
+    -H 'Accept: application/json' \
+    --data-urlencode grant_type=password --data-urlencode client_id=16 \
+    --data-urlencode client_secret=tillvoroDemoClientSecret0123456789abcdef \
+    --data-urlencode username=demo --data-urlencode password=demo1234)
+  TOKEN=$(echo "$OUT" | sed -E 's/.*"access_token":"([^"]+)".*/\1/')
+}
+start
+sign_in
 echo "$OUT"
 echo "$OUT" | grep -q '"access_token":"'
-TOKEN=$(echo "$OUT" | sed -E 's/.*"access_token":"([^"]+)".*/\1/')
 curl -s -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT/connector/api/user/loggedin" | grep -q '"username":"demo"'
 
 # A generated catalogue and customer list of the asked sizes; the replayed
 # catalogue pages carry the same records as the route would give.
 kill $PID 2>/dev/null || true
 wait $PID 2>/dev/null || true
-"$BIN" --port "$PORT" --variations 6100 --customers 20 >/dev/null &
-PID=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.05; done
-OUT=$(curl -s -X POST "http://127.0.0.1:$PORT/oauth/token" \
-  -H 'Accept: application/json' \
-  --data-urlencode grant_type=password --data-urlencode client_id=16 \
-  --data-urlencode client_secret=tillvoroDemoClientSecret0123456789abcdef \
-  --data-urlencode username=demo --data-urlencode password=demo1234)
-TOKEN=$(echo "$OUT" | sed -E 's/.*"access_token":"([^"]+)".*/\1/')
-OUTDIR=$(mktemp -d)
-trap 'kill $PID 2>/dev/null || true; rm -rf "$OUTDIR"' EXIT
+start --variations 6100 --customers 20
+sign_in
 get() { curl -s -o "$OUTDIR/$2" -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT$1"; }
 get '/connector/api/variation?per_page=3000&not_for_selling=0' first
 get '/connector/api/variation?not_for_selling=0&per_page=3000&page=3' third
