@@ -18,8 +18,8 @@
 #include "pages/layout.h"
 #include "pages/splash.h"
 #include "locale/app_language.h"
-#include "ui/my_app.h"
-#include "ui/start_up.h"
+#include "pages/my_app.h"
+#include "pages/start_up.h"
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 #include "config.h"
-#include "ui/start_up.h"
+#include "pages/start_up.h"
 #include <QApplication>
 
 int main(int argc, char *argv[]) {

@@ -1,7 +1,7 @@
 #include "api.h"
 #include "api_end_points.h"
-#include "helpers/api_handler/api_error_handler.h"
-#include "helpers/api_handler/dio_service_helper.h"
+#include "apis/api_handler/api_error_handler.h"
+#include "apis/api_handler/dio_service_helper.h"
 #include "models/system.h"
 #include <QDebug>
 

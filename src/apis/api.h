@@ -1,7 +1,8 @@
 #pragma once
 #include "apis/http.h"
 #include "config.h"
-#include "helpers/api_handler/api_response.h"
+#include "outcome.h"
+#include "apis/api_handler/api_response.h"
 #include <QCoroTask>
 #include <QUrlQuery>
 
@@ -57,12 +58,4 @@ protected:
     // message that ApiErrorHandler gives for the failure (logged as "ERROR "
     // and its text). Without a stored token nothing is sent.
     QCoro::Task<ApiResponse> getData(const QString &path, const QUrlQuery &query = {});
-};
-
-// The outcome of a step that may fail with a message for the user or the log.
-struct Outcome {
-    bool ok = true;
-    QString error;
-    static Outcome success() { return {}; }
-    static Outcome failed(QString message) { return Outcome{false, std::move(message)}; }
 };

@@ -1,6 +1,6 @@
 #pragma once
 #include "apis/api.h"
-#include "helpers/api_handler/api_response.h"
+#include "apis/api_handler/api_response.h"
 
 // The business's brands as the brands screen shows them, fetched each time
 // the screen opens (the settings download keeps its own copy for filters).

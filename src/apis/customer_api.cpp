@@ -1,7 +1,7 @@
 #include "customer_api.h"
 #include "api_end_points.h"
 #include "apis/customer_download.h"
-#include "helpers/api_handler/api_error_handler.h"
+#include "apis/api_handler/api_error_handler.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"

@@ -1,5 +1,5 @@
 #include "http.h"
-#include "helpers/session_watch.h"
+#include "apis/session_watch.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 #include "apis/api.h"
-#include "helpers/api_handler/api_response.h"
+#include "apis/api_handler/api_response.h"
 #include "models/product_item_model.h"
 
 // The server's paged product list, ten products of one location a page (the

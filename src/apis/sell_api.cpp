@@ -1,6 +1,6 @@
 #include "sell_api.h"
-#include "helpers/other_helpers.h"
 #include "models/database.h"
+#include "models/system.h"
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
@@ -177,8 +177,8 @@ QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &
     query.addQueryItem("end_date", day.addDays(1).toString(Qt::ISODate));
     // A user who may see only their own sales asks for them, as the sales
     // list does; the lost sale is one of them.
-    if (!Helper::getPermission(QStringLiteral("direct_sell.view")) &&
-        Helper::getPermission(QStringLiteral("view_own_sell_only")))
+    if (!System().hasPermission(QStringLiteral("direct_sell.view")) &&
+        System().hasPermission(QStringLiteral("view_own_sell_only")))
         query.addQueryItem("user_id", QString::number(currentUserId().value_or(0)));
     QUrl url(endpoint("/sell"));
     url.setQuery(query);

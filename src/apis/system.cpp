@@ -2,7 +2,7 @@
 #include "apis/category_brand.h"
 #include "apis/customer_api.h"
 #include "apis/payment.h"
-#include "helpers/api_handler/api_error_handler.h"
+#include "apis/api_handler/api_error_handler.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
 #include <QDebug>
@@ -199,4 +199,11 @@ QCoro::Task<Outcome> SystemApi::store() {
     CustomerApi customers;
     const Outcome outcome = co_await customers.get();
     co_return outcome;
+}
+
+QCoro::Task<> System::refreshPermissionList() {
+    // Permissions.get replaces "user_permissions" only with a list it has
+    // received; a failed fetch leaves the stored list as it was.
+    Permissions permissions;
+    co_await permissions.get();
 }

@@ -1,5 +1,5 @@
 #include "variations_api.h"
-#include "helpers/api_handler/api_error_handler.h"
+#include "apis/api_handler/api_error_handler.h"
 #include "locale/my_localizations.h"
 #include <QDebug>
 

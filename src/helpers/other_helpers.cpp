@@ -121,15 +121,7 @@ bool isFixed(const Json &discountType) { return discountType.is_string() && disc
 
 bool Helper::checkConnectivity() { return Connectivity::isOnline(); }
 
-bool Helper::getPermission(const QString &name) {
-    const Json list = System().getPermission();
-    if (!list.is_array() || list.empty()) return false;
-    if (list[0].is_string() && list[0].get<std::string>() == "all") return true;
-    const std::string wanted = ss(name);
-    for (const Json &p : list)
-        if (p.is_string() && p.get<std::string>() == wanted) return true;
-    return false;
-}
+bool Helper::getPermission(const QString &name) { return System().hasPermission(name); }
 
 Json Helper::getFormattedBusinessDetails() {
     const Json list = System().get("business");

@@ -2,7 +2,7 @@
 #include "apis/http.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
-#include "models/invoice.h"
+#include "helpers/invoice.h"
 #include "models/sell_database.h"
 #include "platform/print_service.h"
 #include <QLoggingCategory>

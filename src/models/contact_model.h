@@ -1,5 +1,5 @@
 #pragma once
-#include "apis/api.h"
+#include "outcome.h"
 #include "json.h"
 #include "models/database.h"
 #include <memory>

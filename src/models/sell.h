@@ -168,7 +168,8 @@ public:
     // the sale is updated instead; when the server cannot be asked, nothing is
     // sent. A sale whose upload is under way in this process is skipped.
     // A failed sale stays unsynced and is named in the report; the others go
-    // on. A database failure ends the run.
+    // on. A database failure ends the run. (The upload and deleteSale are
+    // defined in helpers/sell_upload.cpp: they talk to the server.)
     QCoro::Task<SellUploadReport> createApiSell(std::optional<qint64> sellId, bool syncAll = false);
 
     // Deletes a sale on the server and then locally (lines, payments, mark).

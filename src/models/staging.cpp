@@ -63,3 +63,20 @@ void StagingTables::drop() {
     if (!db_.isOpen()) return;
     for (const QString &table : std::as_const(tables_)) QSqlQuery(db_).exec("DROP TABLE IF EXISTS " + copyOf(table));
 }
+
+bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work) {
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}

@@ -38,3 +38,7 @@ private:
     QSqlDatabase db_;
     QStringList tables_;
 };
+
+// Runs the work in one transaction: committed when it succeeds, else rolled
+// back (error set when the transaction itself fails).
+bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work);

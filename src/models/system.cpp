@@ -1,5 +1,4 @@
 #include "system.h"
-#include "apis/system.h"
 #include "platform/token_protection.h"
 #include <QDebug>
 #include <QRegularExpression>
@@ -138,6 +137,16 @@ bool System::isAdmin() {
     return it != user.end() && it->is_boolean() && it->get<bool>();
 }
 
+bool System::hasPermission(const QString &name) {
+    const Json list = getPermission();
+    if (!list.is_array() || list.empty()) return false;
+    if (list[0].is_string() && list[0].get<std::string>() == "all") return true;
+    const std::string wanted = ss(name);
+    for (const Json &p : list)
+        if (p.is_string() && p.get<std::string>() == wanted) return true;
+    return false;
+}
+
 Json System::getPermission() {
     if (isAdmin()) return Json::array({"all"});
     Json p = get("user_permissions");
@@ -191,13 +200,6 @@ bool System::restoreProductLastSync(const std::optional<QString> &stamp) {
 }
 
 std::optional<QString> System::callLogLastSyncDateTime() { return firstValue("call_logs_last_sync"); }
-
-QCoro::Task<> System::refreshPermissionList() {
-    // Permissions.get replaces "user_permissions" only with a list it has
-    // received; a failed fetch leaves the stored list as it was.
-    Permissions permissions;
-    co_await permissions.get();
-}
 
 QString System::dateTimeText(const QDateTime &local) {
     // QDateTime keeps milliseconds only, so the microsecond digits never appear

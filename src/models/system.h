@@ -47,6 +47,9 @@ public:
     int empty();
 
     Json getPermission();
+    // Whether the signed-in user's stored permissions hold the key (a first
+    // entry "all" grants every key).
+    bool hasPermission(const QString &name);
     Json getPaymentAccounts();
     Json getBrands();
     Json getCategories();
@@ -61,7 +64,8 @@ public:
     std::optional<QString> callLogLastSyncDateTime();
 
     // Fetches the user's permissions again; the stored list changes only when
-    // the fetch succeeds (an offline user keeps every permission).
+    // the fetch succeeds (an offline user keeps every permission). Defined
+    // with the settings fetchers in apis/system.cpp (it asks the server).
     QCoro::Task<> refreshPermissionList();
 
     // Local date-time text "yyyy-MM-dd HH:mm:ss.zzz" (+ 3 more digits of

@@ -1,5 +1,5 @@
 #pragma once
-#include "apis/api.h"
+#include "outcome.h"
 #include "json.h"
 #include "models/database.h"
 #include <QCoroTask>
@@ -32,7 +32,8 @@ public:
     // download runs waits for it and gets its outcome. A download belongs to
     // the user (and file) it started for and stops, failing, when another
     // user signs in. On failure the previous catalogue stays as it was. The
-    // caller stamps "product_last_sync" after a success.
+    // caller stamps "product_last_sync" after a success. Defined with the
+    // download in helpers/catalogue_download.cpp (it talks to the server).
     QCoro::Task<Outcome> refresh();
 
     // Empties the three catalogue tables (in one transaction).

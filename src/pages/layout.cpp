@@ -4,7 +4,7 @@
 #include "ui/app_hooks.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>

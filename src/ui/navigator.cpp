@@ -1,5 +1,5 @@
 #include "ui/navigator.h"
-#include "helpers/session_watch.h"
+#include "apis/session_watch.h"
 #include "locale/my_localizations.h"
 #include "ui/custom_snackbar.h"
 #include <QLoggingCategory>

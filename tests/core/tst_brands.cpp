@@ -4,7 +4,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "config.h"
-#include "helpers/brands_cubit.h"
+#include "states/brands_state.h"
 #include <QSignalSpy>
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // accounts, the totals, shipping, the receipt layout, and the save of a new
 // or a stored sale with its upload and the way out.
 #include "apis/system.h"
-#include "helpers/checkout_cubit.h"
+#include "states/checkout_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "platform/connectivity.h"

@@ -2,9 +2,9 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/api.h"
-#include "helpers/api_handler/api_error_handler.h"
-#include "helpers/api_handler/api_response.h"
-#include "helpers/api_handler/dio_service_helper.h"
+#include "apis/api_handler/api_error_handler.h"
+#include "apis/api_handler/api_response.h"
+#include "apis/api_handler/dio_service_helper.h"
 #include <QTest>
 
 namespace {

@@ -3,7 +3,7 @@
 // language choice, the manual sync against the test back end and the
 // logout decisions.
 #include "apis/system.h"
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "helpers/other_helpers.h"
 #include "home_test_data.h"
 #include "locale/app_language.h"

@@ -1,7 +1,7 @@
 // The receipt built from a local sale: its totals, rows, texts and dates.
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
-#include "models/invoice.h"
+#include "helpers/invoice.h"
 #include "receipt_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"

@@ -6,7 +6,7 @@
 #include "test_registry.h"
 #include "sale_test_data.h"
 #include "config.h"
-#include "helpers/login_cubit.h"
+#include "states/login_state.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"

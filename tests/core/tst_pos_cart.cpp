@@ -1,8 +1,6 @@
 // The POS cart and its total, the counter's submission without a window
 // (a failed save keeps the cart), and the grid's pricing rule.
-#include "helpers/pos_cart.h"
-#include "helpers/pos_product_grid.h"
-#include "helpers/pos_screen_state.h"
+#include "states/pos_state.h"
 #include "sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"

@@ -11,7 +11,7 @@
 #include "sale_test_data.h"
 #include "apis/system.h"
 #include "helpers/other_helpers.h"
-#include "helpers/products_cubit.h"
+#include "states/products_state.h"
 #include "models/product_model.h"
 #include "models/variations.h"
 #include "platform/connectivity.h"

@@ -21,7 +21,7 @@
 #include "test_env.h"
 #include "test_backend.h"
 #include "apis/http.h"
-#include "helpers/api_handler/api_error_handler.h"
+#include "apis/api_handler/api_error_handler.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "ui/custom_snackbar.h"

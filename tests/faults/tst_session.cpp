@@ -7,10 +7,9 @@
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "locale/app_language.h"
-#include "helpers/pos_product_grid.h"
-#include "helpers/pos_screen_state.h"
+#include "states/pos_state.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/sell_database.h"
@@ -26,9 +25,9 @@
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/custom_snackbar.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/paged_list_view.h"
-#include "ui/start_up.h"
+#include "pages/start_up.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 #include "screen_driver.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
 #include <QApplication>

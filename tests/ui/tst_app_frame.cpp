@@ -14,10 +14,10 @@
 #include "platform/documents.h"
 #include "platform/preferences.h"
 #include "ui/app_hooks.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "ui/placeholder_page.h"
-#include "ui/start_up.h"
+#include "pages/placeholder_page.h"
+#include "pages/start_up.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
-#include "helpers/brands_cubit.h"
+#include "states/brands_state.h"
 #include "locale/my_localizations.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/layout.h"

@@ -6,7 +6,7 @@
 #include "../core/home_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
@@ -23,10 +23,10 @@
 #include "platform/preferences.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "ui/placeholder_page.h"
-#include "ui/start_up.h"
+#include "pages/placeholder_page.h"
+#include "pages/start_up.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QComboBox>

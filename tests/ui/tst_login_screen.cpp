@@ -7,7 +7,7 @@
 #include "platform_doubles.h"
 #include "config.h"
 #include "helpers/cron_job.h"
-#include "helpers/login_cubit.h"
+#include "states/login_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
@@ -22,10 +22,10 @@
 #include "platform/token_protection.h"
 #include "ui/app_hooks.h"
 #include "ui/lottie_view.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "ui/routes.h"
-#include "ui/start_up.h"
+#include "pages/routes.h"
+#include "pages/start_up.h"
 #include "ui/toast.h"
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "locale/my_localizations.h"
 #include "platform/documents.h"
 #include "platform/print_service.h"
-#include "platform/widgets/barcode_decoder.h"
-#include "platform/widgets/barcode_scan_dialog.h"
+#include "ui/platform/barcode_decoder.h"
+#include "ui/platform/barcode_scan_dialog.h"
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "pages/products/product_views.h"
 #include "pages/products/products.h"
 #include "platform/barcode_scanner.h"
-#include "platform/widgets/barcode_scan_dialog.h"
+#include "ui/platform/barcode_scan_dialog.h"
 #include "ui/choice_box.h"
 #include "ui/image_cache.h"
 #include "ui/paged_list_view.h"

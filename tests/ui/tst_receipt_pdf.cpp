@@ -4,7 +4,7 @@
 // to keep the pages as PNG pictures for people to look at.
 #include "../core/receipt_test_data.h"
 #include "helpers/receipt_printer.h"
-#include "models/invoice.h"
+#include "helpers/invoice.h"
 #include "locale/my_localizations.h"
 #include "platform/html_print_layout.h"
 #include "platform_doubles.h"

@@ -9,14 +9,14 @@
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/splash.h"
 #include "ui/navigator.h"
-#include "ui/placeholder_page.h"
+#include "pages/placeholder_page.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
 #include "pages/products/products.h"
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
 

@@ -23,9 +23,9 @@
 #include "ui/app_icons.h"
 #include "ui/lottie_view.h"
 #include <QPainter>
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "ui/start_up.h"
+#include "pages/start_up.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "ui/input_filters.h"
 #include "ui/lottie_view.h"
 #include "ui/navigator.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include "ui/size_config.h"
 #include "ui/spinner.h"
 #include <QFontDatabase>

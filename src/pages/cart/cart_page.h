@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/cart_cubit.h"
+#include "states/cart_state.h"
 #include "ui/navigator.h"
 #include <QCoroTask>
 #include <QHash>

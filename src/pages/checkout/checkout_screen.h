@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/checkout_cubit.h"
+#include "states/checkout_state.h"
 #include "ui/navigator.h"
 #include <QFrame>
 #include <QList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/customer_cubit.h"
+#include "states/customer_state.h"
 #include "ui/navigator.h"
 #include <QDialog>
 #include <QHash>

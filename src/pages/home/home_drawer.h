@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "ui/scrim_overlay.h"
 #include <QList>
 #include <QVariantAnimation>

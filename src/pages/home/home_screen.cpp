@@ -11,9 +11,9 @@
 #include "ui/app_theme.h"
 #include "ui/aspect_grid.h"
 #include "ui/elided_label.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "ui/placeholder_page.h"
+#include "pages/placeholder_page.h"
 #include "ui/toast.h"
 #include <QCoroSignal>
 #include <QEvent>

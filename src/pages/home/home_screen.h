@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
 #include <QCoroTask>

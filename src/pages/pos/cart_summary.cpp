@@ -1,7 +1,6 @@
 #include "pages/pos/cart_summary.h"
 #include "helpers/other_helpers.h"
-#include "helpers/pos_cart.h"
-#include "helpers/pos_screen_state.h"
+#include "states/pos_state.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"

@@ -1,7 +1,7 @@
 #include "pages/pos/product_grid.h"
 #include "helpers/debouncer.h"
 #include "helpers/other_helpers.h"
-#include "helpers/pos_product_grid.h"
+#include "states/pos_state.h"
 #include "locale/my_localizations.h"
 #include "pages/products/product_views.h"
 #include "ui/app_icons.h"

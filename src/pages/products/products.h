@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/products_cubit.h"
+#include "states/products_state.h"
 #include "ui/navigator.h"
 #include <QWidget>
 

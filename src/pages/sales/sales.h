@@ -1,5 +1,5 @@
 #pragma once
-#include "helpers/sales_state.h"
+#include "states/sales_state.h"
 #include "ui/navigator.h"
 #include <QFrame>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/widgets/system_print_service.h"
+#include "ui/platform/system_print_service.h"
 #include "locale/my_localizations.h"
 #include "platform/documents.h"
 #include "platform/html_print_layout.h"

@@ -1,4 +1,4 @@
-#include "ui/start_up.h"
+#include "pages/start_up.h"
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "models/database.h"
@@ -6,12 +6,12 @@
 #include "platform/barcode_scanner.h"
 #include "platform/instance_lock.h"
 #include "platform/print_service.h"
-#include "platform/widgets/barcode_scan_dialog.h"
-#include "platform/widgets/system_print_service.h"
-#include "platform/widgets/window_service.h"
+#include "ui/platform/barcode_scan_dialog.h"
+#include "ui/platform/system_print_service.h"
+#include "ui/platform/window_service.h"
 #include "ui/app_hooks.h"
 #include "ui/app_theme.h"
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "ui/startup_report.h"
 #include <QApplication>
 #include <QLocale>

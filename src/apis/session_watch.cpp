@@ -1,4 +1,4 @@
-#include "helpers/session_watch.h"
+#include "apis/session_watch.h"
 #include <QCoreApplication>
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/window_service.h"
+#include "ui/platform/window_service.h"
 #include <QWidget>
 
 namespace {

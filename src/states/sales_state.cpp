@@ -1,4 +1,4 @@
-#include "helpers/sales_state.h"
+#include "states/sales_state.h"
 #include "apis/api.h"
 #include "apis/http.h"
 #include "apis/sell_api.h"

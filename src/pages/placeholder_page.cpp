@@ -1,9 +1,9 @@
-#include "ui/placeholder_page.h"
+#include "pages/placeholder_page.h"
 #include "locale/my_localizations.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include <QEvent>
 #include <QVBoxLayout>
 

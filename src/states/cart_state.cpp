@@ -1,6 +1,6 @@
-#include "helpers/cart_cubit.h"
+#include "states/cart_state.h"
 #include "helpers/other_helpers.h"
-#include "helpers/products_cubit.h"
+#include "states/products_state.h"
 #include "locale/my_localizations.h"
 #include "models/product_model.h"
 #include "models/sell.h"

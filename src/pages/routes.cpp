@@ -1,4 +1,4 @@
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
 #include "pages/cart/cart_page.h"
@@ -9,7 +9,7 @@
 #include "pages/products/products.h"
 #include "pages/sales/sales.h"
 #include "pages/splash.h"
-#include "ui/placeholder_page.h"
+#include "pages/placeholder_page.h"
 #include <QHash>
 #include <QLoggingCategory>
 

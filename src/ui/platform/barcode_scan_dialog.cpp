@@ -1,6 +1,6 @@
-#include "platform/widgets/barcode_scan_dialog.h"
+#include "ui/platform/barcode_scan_dialog.h"
 #include "locale/my_localizations.h"
-#include "platform/widgets/barcode_decoder.h"
+#include "ui/platform/barcode_decoder.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/dialog_wait.h"

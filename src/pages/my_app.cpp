@@ -1,8 +1,8 @@
-#include "ui/my_app.h"
+#include "pages/my_app.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "ui/navigator.h"
-#include "ui/routes.h"
+#include "pages/routes.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "platform/widgets/barcode_decoder.h"
+#include "ui/platform/barcode_decoder.h"
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>

@@ -1,4 +1,4 @@
-#include "models/invoice.h"
+#include "helpers/invoice.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"

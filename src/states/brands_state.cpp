@@ -1,4 +1,4 @@
-#include "helpers/brands_cubit.h"
+#include "states/brands_state.h"
 #include "apis/brands_services.h"
 #include <QDebug>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "helpers/home_state.h"
+#include "states/home_state.h"
 #include "apis/system.h"
 #include "config.h"
 #include "helpers/other_helpers.h"

@@ -1,4 +1,4 @@
-#include "helpers/products_cubit.h"
+#include "states/products_state.h"
 #include "helpers/catalogue_refresh.h"
 #include "helpers/other_helpers.h"
 #include "models/product_model.h"

@@ -1,4 +1,4 @@
-#include "helpers/checkout_cubit.h"
+#include "states/checkout_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"

@@ -1,4 +1,4 @@
-#include "helpers/customer_cubit.h"
+#include "states/customer_state.h"
 #include "apis/customer_api.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"

@@ -1,15 +1,297 @@
-#include "helpers/pos_screen_state.h"
+#include "states/pos_state.h"
 #include "apis/customer_api.h"
+#include "helpers/catalogue_refresh.h"
 #include "helpers/other_helpers.h"
 #include "helpers/receipt_printer.h"
 #include "models/contact.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "models/product_model.h"
 #include "models/sell.h"
 #include "models/system.h"
+#include "models/variations.h"
 #include "platform/sound.h"
 #include <QDebug>
 #include <QPointer>
+
+namespace {
+Json noTax() { return Json{{"id", 0}, {"name", "no_tax"}, {"amount", 0.0}}; }
+
+// The decimal text a stored figure is shown with: "10" -> "10.0", "7.5" -> "7.5".
+QString decimalText(double v) {
+    QString t = QString::number(v, 'f', 6);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t += QLatin1Char('0');
+    return t;
+}
+}  // namespace
+
+PosCart::PosCart(QObject *parent) : QObject(parent), taxes_(Json::array({noTax()})) {}
+
+double PosCart::quantityOf(const Json &line) { return jsonNumber(line, "quantity", 1.0); }
+
+double PosCart::quantityAt(int index) const {
+    if (index < 0 || index >= count()) return 0;
+    return quantityOf(lines_[size_t(index)]);
+}
+
+double PosCart::lineAmount(const Json &line) { return jsonNumber(line, "unit_price", 0.0) * quantityOf(line); }
+
+void PosCart::add(const Json &product) {
+    const auto variation = jsonInt(product, "variation_id");
+    for (Json &line : lines_) {
+        if (variation && jsonInt(line, "variation_id") == variation) {
+            line["quantity"] = quantityOf(line) + 1;
+            emit changed();
+            return;
+        }
+    }
+    Json line = product;
+    line["quantity"] = 1.0;
+    lines_.push_back(std::move(line));
+    emit changed();
+}
+
+QString PosCart::stockMessage(double stock) {
+    return decimalText(stock) + QStringLiteral(" Stock Available");
+}
+
+bool PosCart::setQuantity(int index, double quantity) {
+    if (index < 0 || index >= count()) return false;
+    Json &line = lines_[size_t(index)];
+    const double stock = jsonNumber(line, "stock_available", 0.0);
+    if (quantity <= 0 || quantity > stock) {
+        emit stockRefused(stockMessage(stock));
+        return false;
+    }
+    line["quantity"] = quantity;
+    emit changed();
+    return true;
+}
+
+bool PosCart::decrement(int index) {
+    const double q = quantityAt(index);
+    if (q <= 1) return false;
+    return setQuantity(index, q - 1);
+}
+
+void PosCart::removeAt(int index) {
+    if (index < 0 || index >= count()) return;
+    lines_.erase(lines_.begin() + index);
+    emit changed();
+}
+
+void PosCart::clear() {
+    if (lines_.empty()) return;
+    lines_ = Json::array();
+    emit changed();
+}
+
+void PosCart::setTaxId(int id) {
+    if (taxId_ == id) return;
+    taxId_ = id;
+    emit changed();
+}
+
+double PosCart::taxRate() const {
+    double rate = 0;
+    for (const Json &t : taxes_)
+        if (jsonInt(t, "id") == std::optional<qint64>(taxId_)) rate = jsonNumber(t, "amount", 0.0);
+    return rate;
+}
+
+void PosCart::setDiscountType(const QString &type) {
+    if (discountType_ == type) return;
+    discountType_ = type;
+    emit changed();
+}
+
+void PosCart::setDiscountText(const QString &text) {
+    if (discountText_ == text) return;
+    discountText_ = text;
+    discountAmount_ = qMax(0.0, Helper::validateInput(text));
+    emit changed();
+}
+
+void PosCart::loadSettings() {
+    Json taxes = Json::array({noTax()});
+    const Json stored = System().get(QStringLiteral("tax"));
+    if (stored.is_array())
+        for (const Json &t : stored) {
+            if (jsonMember(t, "id").is_null() || jsonMember(t, "name").is_null()) continue;
+            taxes.push_back(Json{{"id", jsonMember(t, "id")}, {"name", jsonMember(t, "name")},
+                                 {"amount", jsonNumber(t, "amount", 0.0)}});
+        }
+    taxes_ = std::move(taxes);
+    const Json business = System().get(QStringLiteral("business"));
+    if (business.is_array() && !business.empty()) {
+        const Json &b = business[0];
+        if (b.is_object() && b.contains("default_sales_tax"))
+            taxId_ = jsonText(b, "default_sales_tax").trimmed().toInt();
+        if (b.is_object() && b.contains("default_sales_discount")) {
+            discountType_ = QStringLiteral("percentage");
+            const double d = qMax(0.0, jsonText(b, "default_sales_discount").trimmed().toDouble());
+            discountText_ = decimalText(d);
+            discountAmount_ = d;
+        }
+    }
+    emit changed();
+}
+
+double PosCart::subTotal() const {
+    double s = 0;
+    for (const Json &line : lines_) s += lineAmount(line);
+    return s;
+}
+
+double PosCart::discountValue() const {
+    if (discountType_ == QLatin1String("fixed")) return discountAmount_;
+    return discountAmount_ * subTotal() / 100;
+}
+
+double PosCart::total() const {
+    const double rest = subTotal() - discountValue();
+    return rest + rest * taxRate() / 100;
+}
+
+ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
+    : QObject(parent), cart_(cart),
+      loader_(PagedLoader::numbered(Variations::pageSize,
+                                    [this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+    connect(loader_, &PagedLoader::loadingChanged, this, &ProductGridState::publish);
+    connect(loader_, &PagedLoader::failed, this, [this](const QString &error) {
+        qWarning().noquote() << "A page of POS products could not be read:" << error;
+        emit failure(QStringLiteral("Failed to load products"));
+    });
+}
+
+ProductGridState::~ProductGridState() { close(); }
+
+void ProductGridState::close() {
+    closed_ = true;
+    loader_->close();
+}
+
+void ProductGridState::publish() {
+    if (!closed_) emit stateChanged();
+}
+
+void ProductGridState::setLocation(std::optional<int> locationId) {
+    if (closed_ || locationId == locationId_) return;
+    locationId_ = locationId;
+    sellingPriceGroupId_.reset();
+    readBranch();
+    reload();
+}
+
+void ProductGridState::readBranch() {
+    const Json business = Helper::getFormattedBusinessDetails();
+    currencySymbol_ = business.is_object() && business.contains("symbol") ? jsonText(business, "symbol") + QLatin1Char(' ')
+                                                                          : QString();
+    priceGroupItems_ = {{false, QStringLiteral("no_price_group_selected"), true}};
+    if (!locationId_) return;
+    const Json locations = System().get(QStringLiteral("location"));
+    if (!locations.is_array()) return;
+    for (const Json &l : locations) {
+        if (jsonInt(l, "id") != std::optional<qint64>(*locationId_)) continue;
+        if (jsonMember(l, "selling_price_group_id").is_null()) continue;
+        priceGroupItems_.append({true, QStringLiteral("default_price_group"), true});
+        if (!sellingPriceGroupId_) sellingPriceGroupId_ = jsonText(l, "selling_price_group_id").trimmed().toInt();
+    }
+}
+
+void ProductGridState::reload() {
+    if (closed_) return;
+    listSearch_ = searchText_;
+    loader_->reload();
+    publish();
+}
+
+void ProductGridState::setSearchText(const QString &text) { searchText_ = text; }
+
+void ProductGridState::search() {
+    if (!locationId_) return;
+    reload();
+}
+
+QCoro::Task<PagedLoader::Page> ProductGridState::readPage(const PagedLoader::Request &request) {
+    const PagedLoader::Request req = request;
+    QPointer<ProductGridState> self(this);
+    if (!locationId_) co_return PagedLoader::Page::of(Json::array());  // no branch: nothing is listed
+    const Outcome refreshed = co_await CatalogueRefresh::apply(clock());
+    if (!self || req.stale()) co_return PagedLoader::Page{};
+    if (!refreshed.ok) co_return PagedLoader::Page::failed(refreshed.error);
+    VariationFilter filter;
+    filter.inStock = true;
+    const Variations::Page page = Variations().get(locationId_.value_or(0), req.page, listSearch_, filter);
+    if (!page.outcome.ok) co_return PagedLoader::Page::failed(page.outcome.error);
+    Json rows = Json::array();
+    const ProductModel model;
+    for (const Json &row : page.rows) rows.push_back(model.product(row, priceOf(row, sellingPriceGroupId_, usePriceGroup_)));
+    co_return PagedLoader::Page::of(std::move(rows));
+}
+
+Json ProductGridState::priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup) {
+    const Json groups = jsonMember(row, "selling_price_group");
+    const Json defaultPrice = jsonNumber(row, "default_sell_price", 0.0);
+    if (groups.is_null() || !sellingPriceGroupId || !usePriceGroup) return defaultPrice;
+    const std::optional<Json> list = groups.is_string() ? parseJson(qs(groups.get<std::string>())) : std::optional<Json>(groups);
+    if (!list || !list->is_array()) return defaultPrice;
+    return ProductsCubit::groupPrice(row, *sellingPriceGroupId);
+}
+
+bool ProductGridState::addProduct(const Json &product) {
+    if (!(jsonNumber(product, "stock_available", 0) > 0)) {
+        emit notice(QStringLiteral("out_of_stock"));
+        return false;
+    }
+    emit notice(QStringLiteral("added_to_cart"));
+    cart_->add(product);
+    return true;
+}
+
+bool ProductGridState::tap(int index) {
+    if (closed_ || index < 0 || index >= loader_->count()) return false;
+    return addProduct(loader_->rowAt(index));
+}
+
+bool ProductGridState::submit() {
+    if (closed_ || !locationId_) return false;
+    const QString code = searchText_.trimmed();
+    if (!code.isEmpty()) {
+        VariationFilter filter;
+        filter.barcode = code;
+        filter.inStock = true;
+        const Variations::Page page = Variations().get(*locationId_, 0, {}, filter);
+        if (page.outcome.ok && page.rows.size() == 1) {
+            const Json &row = page.rows[0];
+            const bool added = addProduct(ProductModel().product(row, priceOf(row, sellingPriceGroupId_, usePriceGroup_)));
+            searchText_.clear();
+            if (listSearch_.isEmpty()) publish();
+            else reload();
+            return added;
+        }
+    }
+    search();
+    return false;
+}
+
+QCoro::Task<> ProductGridState::choosePriceGroup(bool usePriceGroup) {
+    if (closed_ || usePriceGroup == usePriceGroup_) co_return;
+    QPointer<ProductGridState> self(this);
+    std::optional<bool> answer;
+    if (ask) answer = co_await ask();
+    if (!self || closed_) co_return;
+    if (!answer.value_or(false)) {
+        // "no", or the question closed without an answer: nothing changes.
+        publish();
+        co_return;
+    }
+    usePriceGroup_ = usePriceGroup;
+    cart_->clear();
+    searchText_.clear();
+    reload();
+}
 
 namespace {
 const QString kSuccessSound = QStringLiteral("audios/success.mp3");

@@ -1,0 +1,400 @@
+// The sale upload: Sell::createApiSell() and Sell::deleteSale() send the
+// local sales to the server and store what it answers, so they live above
+// both the sale tables and the sale server client.
+#include "models/sell.h"
+#include "apis/sell_api.h"
+#include "models/database.h"
+#include "models/payment_database.h"
+#include "models/sell_database.h"
+#include "models/system.h"
+#include <QDebug>
+#include <QPair>
+#include <QSet>
+
+namespace {
+
+// Sales whose upload is under way, per user: a second upload of one of them
+// (say a sync of all during the upload right after a save) leaves it alone.
+QSet<QPair<int, qint64>> &uploadsInFlight() {
+    static QSet<QPair<int, qint64>> set;
+    return set;
+}
+
+class InFlight {
+public:
+    InFlight(int user, qint64 sellId) : key_(user, sellId) {
+        acquired_ = !uploadsInFlight().contains(key_);
+        if (acquired_) uploadsInFlight().insert(key_);
+    }
+    ~InFlight() {
+        if (acquired_) uploadsInFlight().remove(key_);
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+    bool acquired() const { return acquired_; }
+
+private:
+    QPair<int, qint64> key_;
+    bool acquired_ = false;
+};
+
+// The server's payment lines as local rows, or nullopt when the member is
+// missing or not a list of maps with storable values (the local lines then stay).
+std::optional<QList<Json>> serverPaymentLines(const Json &reply, qint64 sellId) {
+    if (!reply.is_object() || !reply.contains("payment_lines")) return std::nullopt;
+    const Json &lines = reply["payment_lines"];
+    if (!lines.is_array()) {
+        if (!lines.is_null()) qWarning().noquote() << "The payment lines of the reply are not a list; the local payment lines stay";
+        return std::nullopt;
+    }
+    QList<Json> out;
+    for (const Json &l : lines) {
+        if (!l.is_object()) {
+            qWarning().noquote() << "A payment line of the reply is not a map; the local payment lines stay";
+            return std::nullopt;
+        }
+        Json isReturn = jsonMember(l, "is_return");
+        Json row{{"sell_id", sellId},
+                 {"method", jsonMember(l, "method")},
+                 {"amount", jsonMember(l, "amount")},
+                 {"note", jsonMember(l, "note")},
+                 {"payment_id", jsonMember(l, "id")},
+                 {"is_return", isReturn.is_null() ? Json(0) : isReturn},
+                 {"account_id", jsonMember(l, "account_id")}};
+        if (!saledb::checkColumns(row, PaymentDatabase::columns()).isEmpty()) {
+            qWarning().noquote() << "A payment line of the reply has values that cannot be stored; the local payment lines stay";
+            return std::nullopt;
+        }
+        out << row;
+    }
+    return out;
+}
+
+// Writes what a successful upload gives, in one transaction: the sale's sync
+// columns and, when the reply carries them, the server's payment lines in
+// place of the local ones; the outcome is known, so the create mark goes.
+// The payments a body carries (a create body holds them in its one sale).
+Json sentPayments(const Json &body) {
+    if (body.contains("sells")) return body["sells"][0].value("payments", Json());
+    return Json{{"payments", body.value("payments", Json())}, {"change_return_id", body.value("change_return_id", Json())}};
+}
+
+// `sent` is the body the reply answers (null: nothing to compare). When the
+// cashier changed the sale while the request was out, the reply does not
+// cover the change: the sale keeps is_synced 0 so the next upload sends it,
+// and the local payment lines stay unless they are still the ones sent.
+DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
+                                 std::optional<QList<Json>> paymentLines, const Json &sent = nullptr) {
+    QString error;
+    auto db = saledb::connection(&error);
+    if (!db) return DbResult<bool>::failure(error);
+    saledb::Transaction tx(*db);
+    if (!tx.begun()) return DbResult<bool>::failure(tx.error());
+    SellDatabase sells;
+    Json columns = sellColumns;
+    if (!sent.is_null()) {
+        auto current = sells.getSellBySellId(sellId);
+        if (!current) return current.as<bool>();
+        if (current->empty()) return DbResult<bool>::success(true);  // deleted meanwhile
+        auto bodies = Sell::uploadBodies((*current)[0]);
+        if (!bodies) return bodies.as<bool>();
+        const Json &now = sent.contains("sells") ? bodies->create : bodies->update;
+        if (now != sent) {
+            qInfo().noquote() << QStringLiteral("Sale %1 changed during its upload; it is sent again").arg(sellId);
+            columns.erase("is_synced");
+            if (sentPayments(now) != sentPayments(sent)) paymentLines.reset();
+        }
+    }
+    auto updated = sells.updateSells(sellId, columns);
+    if (!updated) return updated.as<bool>();
+    auto cleared = sells.clearCreateStarted(sellId);
+    if (!cleared) return cleared;
+    if (paymentLines) {
+        PaymentDatabase payments;
+        auto removed = payments.remove(sellId);
+        if (!removed) return removed.as<bool>();
+        for (const Json &row : *paymentLines) {
+            auto stored = payments.store(row);
+            if (!stored) return stored.as<bool>();
+        }
+    }
+    if (!tx.commit()) return DbResult<bool>::failure(tx.error());
+    return DbResult<bool>::success(true);
+}
+
+QString replyError(const Json &reply) {
+    QString text = jsonText(reply, "error");
+    if (reply.contains("status")) text += QStringLiteral(" (status %1)").arg(jsonText(reply, "status"));
+    return text;
+}
+
+enum class Step { Next, Stop };
+
+bool isUnsynced(const Json &sell) {
+    const Json synced = jsonMember(sell, "is_synced");
+    return synced.is_number() && synced.get<double>() == 0;
+}
+
+// Whether a failed create reply proves that the server stored nothing: it
+// refused the request (4xx). Every other failure (no reply, 5xx, a 200 that
+// cannot be read) leaves the outcome open.
+bool refused(const Json &reply) {
+    const auto status = jsonInt(reply, "status");
+    return status && *status >= 400 && *status < 500;
+}
+
+// Looks a sale whose earlier create has an unknown outcome up on the server,
+// by what that create sent. A database failure fails the lookup with
+// databaseError set.
+QCoro::Task<SellLookup> lookUpOnServer(qint64 sellId, const Json &sentRef, QString &databaseError) {
+    const Json sent = sentRef;
+    auto claimed = SellDatabase().serverIds();
+    if (!claimed) {
+        databaseError = claimed.error;
+        co_return SellLookup{SellLookup::Result::Failed, 0, databaseError};
+    }
+    SellApi api;
+    SellLookup found = co_await api.find(sent, *claimed, sellId);
+    co_return found;
+}
+
+// Recovers a sale whose earlier create has an unknown outcome; when the server
+// has it, its id is stored (the sale stays unsynced, so it is updated next).
+// Returns the server id, 0 when the server does not have it, or nullopt when
+// the run cannot go on with this sale (report written; stop set when the
+// whole run must end).
+QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sentRef, int user,
+                                                 SellUploadReport &report, bool &stop) {
+    const Json sent = sentRef;
+    QString databaseError;
+    const SellLookup found = co_await lookUpOnServer(sellId, sent, databaseError);
+    if (!databaseError.isEmpty()) {
+        report.databaseError = databaseError;
+        stop = true;
+        co_return std::nullopt;
+    }
+    if (currentUserId().value_or(0) != user) {
+        report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+        stop = true;
+        co_return std::nullopt;
+    }
+    if (found.result == SellLookup::Result::Failed) {
+        report.failed << SellUploadReport::Failure{
+            sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error};
+        co_return std::nullopt;
+    }
+    if (found.result == SellLookup::Result::NotFound) {
+        qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
+        co_return qint64(0);
+    }
+    qInfo().noquote() << QStringLiteral("Sale %1 reached the server earlier as %2; it is updated there")
+                             .arg(sellId)
+                             .arg(found.serverId);
+    auto stored = storeUploadResult(sellId, Json{{"transaction_id", found.serverId}}, std::nullopt);
+    if (!stored) {
+        report.databaseError = stored.error;
+        stop = true;
+        co_return std::nullopt;
+    }
+    co_return found.serverId;
+}
+
+// One sale of an upload. Returns Stop when the run must end.
+QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
+    SellDatabase sells;
+    auto found = sells.getSellBySellId(sellId);
+    if (!found) {
+        report.databaseError = found.error;
+        co_return Step::Stop;
+    }
+    if (found->empty()) co_return Step::Next;
+    Json sell = (*found)[0];
+    if (!isUnsynced(sell)) {
+        report.alreadySynced << sellId;
+        co_return Step::Next;
+    }
+    auto damage = Sell().damage(sell);
+    if (!damage) {
+        report.databaseError = damage.error;
+        co_return Step::Stop;
+    }
+    if (!damage->isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Sale %1 is not sent: %2").arg(sellId).arg(*damage);
+        report.damaged << SellUploadReport::Failure{sellId, *damage};
+        co_return Step::Next;
+    }
+
+    SellApi api;
+    if (jsonMember(sell, "transaction_id").is_null()) {
+        auto pending = sells.createStarted(sellId);
+        if (!pending) {
+            report.databaseError = pending.error;
+            co_return Step::Stop;
+        }
+        if (!pending->is_null()) {
+            bool stop = false;
+            const auto recovered = co_await recoverCreate(sellId, *pending, user, report, stop);
+            if (stop) co_return Step::Stop;
+            if (!recovered) co_return Step::Next;
+            if (*recovered) sell["transaction_id"] = *recovered;
+        }
+    }
+
+    auto bodies = Sell::uploadBodies(sell);
+    if (!bodies) {
+        report.databaseError = bodies.error;
+        co_return Step::Stop;
+    }
+    const bool create = jsonMember(sell, "transaction_id").is_null();
+    Json reply;
+    if (create) {
+        // Committed before the request leaves: whatever happens to the reply,
+        // the next upload knows this sale may be on the server.
+        auto marked = sells.markCreateStarted(sellId, bodies->create["sells"][0]);
+        if (!marked) {
+            report.databaseError = marked.error;
+            co_return Step::Stop;
+        }
+        const QByteArray body = Sell::bodyText(bodies->create);
+        reply = co_await api.create(body, sellId);
+    } else {
+        const QByteArray body = Sell::bodyText(bodies->update);
+        const qint64 id = jsonInt(sell, "transaction_id").value_or(0);
+        reply = co_await api.update(id, body, sellId);
+    }
+    // The reply belongs to the file the upload started on.
+    if (currentUserId().value_or(0) != user) {
+        report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+        co_return Step::Stop;
+    }
+    if (reply.contains("error")) {
+        if (create && refused(reply)) {
+            auto cleared = sells.clearCreateStarted(sellId);
+            if (!cleared) {
+                report.databaseError = cleared.error;
+                co_return Step::Stop;
+            }
+        }
+        report.failed << SellUploadReport::Failure{sellId, replyError(reply)};
+        co_return Step::Next;
+    }
+
+    Json columns{{"is_synced", 1}};
+    if (create) {
+        // Without a server id the sale cannot be updated or matched later;
+        // the server may still have stored it, so the mark stays and the next
+        // upload looks the sale up before sending it again.
+        const auto id = jsonInt(reply, "transaction_id");
+        if (!id || *id <= 0) {
+            qWarning().noquote() << QStringLiteral("Failed to create sell: the reply carries no sale id, sale %1").arg(sellId);
+            report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the reply carries no sale id")};
+            co_return Step::Next;
+        }
+        columns["transaction_id"] = *id;
+    }
+    columns["invoice_url"] = jsonMember(reply, "invoice_url");
+    if (!saledb::toBindValue(columns["invoice_url"])) columns["invoice_url"] = nullptr;
+    auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId),
+                                    create ? bodies->create : bodies->update);
+    if (!stored) {
+        report.databaseError = stored.error;
+        co_return Step::Stop;
+    }
+    report.uploaded << sellId;
+    co_return Step::Next;
+}
+
+}  // namespace
+
+QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, bool syncAll) {
+    SellUploadReport report;
+    const int user = currentUserId().value_or(0);
+    QList<qint64> ids;
+    if (syncAll) {
+        auto rows = SellDatabase().getNotSyncedSells();
+        if (!rows) {
+            report.databaseError = rows.error;
+            co_return report;
+        }
+        for (const Json &row : *rows)
+            if (auto id = jsonInt(row, "id")) ids << *id;
+    } else if (sellId) {
+        ids << *sellId;
+    }
+    for (qint64 id : ids) {
+        InFlight mark(user, id);
+        if (!mark.acquired()) {
+            report.inProgress << id;
+            continue;
+        }
+        // Each sale is read again just before it is sent: a single upload
+        // may have finished it since the list was read.
+        const Step step = co_await uploadOne(id, user, report);
+        if (step == Step::Stop) break;
+    }
+    co_return report;
+}
+
+QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
+    SellDeleteResult out;
+    const int user = currentUserId().value_or(0);
+    SellDatabase sells;
+    auto found = sells.getSellBySellId(sellId);
+    if (!found) {
+        out.error = found.error;
+        co_return out;
+    }
+    if (found->empty()) {
+        out.ok = true;
+        co_return out;
+    }
+    const Json sell = (*found)[0];
+    // Not sent by another upload meanwhile.
+    InFlight mark(user, sellId);
+    if (!mark.acquired()) {
+        out.error = QStringLiteral("the sale is being uploaded");
+        co_return out;
+    }
+    std::optional<qint64> serverId = jsonInt(sell, "transaction_id");
+    if (!serverId) {
+        auto pending = sells.createStarted(sellId);
+        if (!pending) {
+            out.error = pending.error;
+            co_return out;
+        }
+        if (!pending->is_null()) {
+            QString databaseError;
+            const SellLookup lookup = co_await lookUpOnServer(sellId, *pending, databaseError);
+            if (currentUserId().value_or(0) != user) {
+                out.error = QStringLiteral("the signed-in user changed during the delete");
+                co_return out;
+            }
+            if (lookup.result == SellLookup::Result::Failed) {
+                out.error = QStringLiteral("an earlier send may have reached the server, which could not be asked: ") +
+                            lookup.error;
+                co_return out;
+            }
+            if (lookup.result == SellLookup::Result::Found) serverId = lookup.serverId;
+        }
+    }
+    if (serverId) {
+        SellApi api;
+        const Json reply = co_await api.remove(*serverId, sellId);
+        if (currentUserId().value_or(0) != user) {
+            out.error = QStringLiteral("the signed-in user changed during the delete");
+            co_return out;
+        }
+        if (reply.contains("error")) {
+            out.error = replyError(reply);
+            co_return out;
+        }
+        out.onServer = true;
+    }
+    auto removed = sells.deleteSell(sellId);
+    if (!removed) {
+        out.error = removed.error;
+        co_return out;
+    }
+    out.ok = true;
+    co_return out;
+}

@@ -1,0 +1,302 @@
+#pragma once
+#include "helpers/paged_loader.h"
+#include "states/products_state.h"
+#include "json.h"
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The POS cart: the counter's in-memory list of cart product maps (each with
+// its "quantity"), the order tax and discount chosen for it, and the total
+// they make. One object shared by the POS screen, its cart summary, its
+// product grid and the bottom total: every change goes through it and is
+// announced once by changed(), so each view redraws from it and none of them
+// reports back (no redraw loops). Nothing is stored.
+//
+// A line's quantity is its "quantity" (absent counts as 1), its price
+// "unit_price" (absent counts as 0), its stock limit "stock_available"
+// (absent counts as 0; products without stock tracking carry 9999).
+class PosCart : public QObject {
+    Q_OBJECT
+public:
+    explicit PosCart(QObject *parent = nullptr);
+
+    static constexpr double noStockLimit = 9999;
+
+    const Json &lines() const { return lines_; }
+    int count() const { return int(lines_.size()); }
+    bool isEmpty() const { return lines_.empty(); }
+    double quantityAt(int index) const;
+    static double quantityOf(const Json &line);
+    // unit price x quantity, unrounded
+    static double lineAmount(const Json &line);
+
+    // A tapped or scanned product: one more of its line, or a new line of 1.
+    // The grid's stock test comes first; a tap does not check the stock here.
+    void add(const Json &product);
+    // A quantity typed or stepped on a line: refused (false, stockRefused)
+    // when it is 0 or less or above the line's stock; equal to it is fine.
+    bool setQuantity(int index, double quantity);
+    bool increment(int index) { return setQuantity(index, quantityAt(index) + 1); }
+    // Minus: one less while above 1; false when the line is at 1 (the caller
+    // asks whether to remove it).
+    bool decrement(int index);
+    void removeAt(int index);
+    void clear();
+
+    // Order tax choices: {"id", "name", "amount" (percent)}; "no_tax" (id 0)
+    // first, then the stored "tax" rates that have an id and a name.
+    const Json &taxes() const { return taxes_; }
+    int taxId() const { return taxId_; }
+    void setTaxId(int id);
+    // The rate of the chosen tax in percent; 0 when the list lacks the id
+    // (with several entries of that id the last counts).
+    double taxRate() const;
+
+    // "fixed" (an amount) or "percentage".
+    const QString &discountType() const { return discountType_; }
+    void setDiscountType(const QString &type);
+    // The discount field's text: the number it spells, 0 when it spells none
+    // or a negative one (a discount never adds to the price).
+    void setDiscountText(const QString &text);
+    const QString &discountText() const { return discountText_; }
+    double discountAmount() const { return discountAmount_; }
+
+    // Reads the tax rates and the business defaults (default tax; a default
+    // discount makes the type "percentage" and the field show that figure,
+    // "10.0" for "10"). Run once when the counter opens.
+    void loadSettings();
+
+    // S: the sum of unit price x quantity; D: the discount (the amount, or
+    // that percent of S); total = (S - D) plus the tax rate on it.
+    double subTotal() const;
+    double discountValue() const;
+    double total() const;
+    // A sale must not be saved for a total below 0 (a discount above the sum).
+    bool totalIsValid() const { return total() >= 0; }
+
+    // The stock message of a refused quantity: "5.0 Stock Available".
+    static QString stockMessage(double stock);
+
+signals:
+    // Lines, quantities, tax or discount changed.
+    void changed();
+    // A quantity was refused; text is the stock message.
+    void stockRefused(const QString &text);
+
+private:
+    Json lines_ = Json::array();
+    Json taxes_;
+    int taxId_ = 0;
+    QString discountType_ = QStringLiteral("fixed");
+    QString discountText_;
+    double discountAmount_ = 0;
+};
+
+class PosCart;
+
+// The state of the POS product grid: the in-stock products of the counter's
+// branch ten at a time (a numbered PagedLoader, so a page read for an earlier
+// branch, search or pricing is dropped by its generation), the search text,
+// the price-group choice of the branch, and taps and scans that put products
+// into the POS cart. Before every page the catalogue refresh rule runs.
+//
+// Prices: with the price-group choice on and a branch group, a product is
+// priced at its entry for that group (the tax-inclusive price when its list
+// has no entry for the group); otherwise, or when its group list cannot be
+// read, at its default selling price.
+class ProductGridState : public QObject {
+    Q_OBJECT
+public:
+    ProductGridState(PosCart *cart, QObject *parent = nullptr);
+    ~ProductGridState() override;
+
+    static constexpr int searchDelayMs = 1000;
+
+    PagedLoader *products() const { return loader_; }
+    const Json &rows() const { return loader_->rows(); }
+    std::optional<int> locationId() const { return locationId_; }
+    bool isLocationSelected() const { return locationId_.has_value(); }
+    // The branch's selling-price group (null when it has none).
+    std::optional<int> sellingPriceGroupId() const { return sellingPriceGroupId_; }
+    bool usePriceGroup() const { return usePriceGroup_; }
+    // Shown only with a branch that has a group: "no_price_group_selected"
+    // (false), "default_price_group" (true).
+    const QList<ChoiceEntry<bool>> &priceGroupItems() const { return priceGroupItems_; }
+    bool showsPriceGroupChoice() const { return locationId_ && sellingPriceGroupId_; }
+    const QString &currencySymbol() const { return currencySymbol_; }
+    const QString &searchText() const { return searchText_; }
+    bool isLoading() const { return loader_->isLoading(); }
+
+    // The counter's branch changed (null: none chosen): the grid starts over
+    // with that branch's pricing.
+    void setLocation(std::optional<int> locationId);
+    // The field's text as typed (searched after searchDelayMs by the screen's debouncer).
+    void setSearchText(const QString &text);
+    // Searches the current text now.
+    void search();
+    // Enter in the search field: a code that names one in-stock product of
+    // the branch (its SKU, as a scanner types it) puts that product into the
+    // cart and empties the field; any other text is searched at once.
+    // True when a product was added.
+    bool submit();
+    // A tap on the tile at that index; true when it went into the cart.
+    bool tap(int index);
+    void scrolled(int value, int maximum) { loader_->scrolled(value, maximum); }
+
+    // The price-group choice: picking the value already chosen does nothing.
+    // Otherwise the question is asked; "yes" empties the cart and reads the
+    // grid again with the new pricing; "no" or a dismissal keeps the cart,
+    // the tiles and the pricing.
+    using Asker = std::function<QCoro::Task<std::optional<bool>>()>;
+    Asker ask;
+    QCoro::Task<> choosePriceGroup(bool usePriceGroup);
+
+    // The clock of the refresh rule (tests set it).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // The price handed to ProductModel::product for a catalogue row (null:
+    // the row's tax-inclusive price).
+    static Json priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup);
+
+    void close();
+
+signals:
+    void stateChanged();
+    // A plain notice: a translation key ("added_to_cart", "out_of_stock").
+    void notice(const QString &key);
+    // A page could not be read: "Failed to load products".
+    void failure(const QString &text);
+
+private:
+    void publish();
+    void readBranch();
+    void reload();
+    QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
+    bool addProduct(const Json &product);
+
+    PosCart *cart_;
+    PagedLoader *loader_;
+    std::optional<int> locationId_;
+    std::optional<int> sellingPriceGroupId_;
+    bool usePriceGroup_ = true;
+    QList<ChoiceEntry<bool>> priceGroupItems_;
+    QString currencySymbol_;
+    QString searchText_;
+    QString listSearch_;  // the search of the rows shown
+    bool closed_ = false;
+};
+
+// What a cash or credit submission came to.
+struct PosSubmitResult {
+    enum class Kind {
+        Ignored,        // another submission was running: nothing done
+        EmptyCart,      // "cart_empty"
+        InvalidTotal,   // a total below 0: "total_below_zero"
+        Failed,         // the sale could not be saved; the cart is kept for a retry
+        Saved,          // the sale is saved (and uploaded when online and the upload went through)
+    };
+    Kind kind = Kind::Ignored;
+    qint64 sellId = 0;
+    bool uploaded = false;
+    QString error;  // Failed: why; Saved: why the upload failed (the sale stays unsynced)
+};
+
+// The state holder of the POS screen: the sale the counter is making (the
+// POS cart with its tax and discount, the customer, the branch, the date),
+// the lists the selectors offer, and the cash and credit submissions. No
+// widgets: the screen draws it and forwards input; it answers the holder's
+// signals (notices, sounds are played here, the receipt question).
+//
+// A submission works from a copy of the cart, totals, customer, branch, tax
+// and date taken at its start, saves the whole sale in one transaction
+// (Sell::saveSale), empties the counter, uploads when online and announces
+// the result. While it runs further cash, credit and cancel presses are
+// ignored (isSubmitting), so a double click records one sale.
+class PosScreenState : public QObject {
+    Q_OBJECT
+public:
+    explicit PosScreenState(QObject *parent = nullptr);
+    ~PosScreenState() override;
+
+    // The walk-in customer of every new sale: {"id": 1, "name": "Walk-In Customer", "mobile": ""}.
+    static Json walkInCustomer();
+    // The first entry of the branch list (id 0) and of the customer list (id 0).
+    static QString branchPlaceholder() { return QStringLiteral("Select Branch"); }
+    static QString customerPlaceholder() { return QStringLiteral("Select Customer"); }
+
+    PosCart *cart() const { return cart_; }
+    const Json &selectedCustomer() const { return selectedCustomer_; }
+    std::optional<int> locationId() const { return locationId_; }
+    bool isLocationSelected() const { return locationId_.has_value(); }
+    const QDateTime &transactionDate() const { return transactionDate_; }
+    const QString &currencySymbol() const { return currencySymbol_; }
+    // {"id", "name", "selling_price_group_id"} of the active branches, the placeholder first.
+    const Json &branches() const { return branches_; }
+    // {"id", "name", "mobile"} of the local customers, the placeholder first.
+    const Json &customers() const { return customers_; }
+    bool isSubmitting() const { return submitting_; }
+    // Customers whose name or mobile contains the text (case ignored), in list order.
+    Json searchCustomers(const QString &text) const;
+
+    // The screen opened: currency, taxes and defaults, branches (the only
+    // active one is chosen by itself), customers.
+    void initializeData();
+
+    void onBranchSelected(int id);
+    void onCustomerSelected(const Json &entry);
+    void onDateTimeChanged(const QDateTime &dateTime);
+    void onProductSelected(const Json &product);
+
+    // "cash" (false) or "sell_credit" (true).
+    QCoro::Task<PosSubmitResult> cashSubmit(bool sellOnCredit = false);
+    // After a sale: an empty cart and discount, the walk-in customer; the
+    // branch, date, discount type and tax stay.
+    void onPaymentCompleted();
+
+    // The add-customer dialog: creates the customer on the server, stores
+    // what the server returned locally, lists it and chooses it. Needs the
+    // server: offline the result is "check_connectivity". The result's error
+    // is a translation key (errorIsKey) or the server's message.
+    struct AddCustomerResult {
+        bool ok = false;
+        Json entry;  // {"id", "name", "mobile"} with the server's id
+        QString error;
+        bool errorIsKey = false;
+    };
+    QCoro::Task<AddCustomerResult> addCustomer(const QString &name, const QString &phone);
+
+    // Prints the receipt of a saved sale (server page or local receipt).
+    QCoro::Task<> printInvoice(qint64 sellId, const Json &taxId);
+
+    // The clock of invoice numbers (tests set it).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // Ends the holder with its screen: later results touch nothing.
+    void close();
+
+signals:
+    void stateChanged();
+    // A stacked notice: a translation key (isKey) or a text shown as it is.
+    void notice(const QString &text, bool isKey, bool isError);
+    // A sale was saved: the screen offers its receipt.
+    void saleSaved(qint64 sellId, const Json &taxId);
+
+private:
+    void publish();
+    void fetchBranches();
+    void fetchCustomers();
+
+    PosCart *cart_;
+    Json selectedCustomer_;
+    std::optional<int> locationId_;
+    QDateTime transactionDate_;
+    QString currencySymbol_;
+    Json branches_ = Json::array();
+    Json customers_ = Json::array();
+    bool submitting_ = false;
+    bool closed_ = false;
+};

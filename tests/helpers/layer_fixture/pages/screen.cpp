@@ -1,0 +1,3 @@
+#include "apis/client.h"
+#include "models/record.h"
+#include <QWidget>
