@@ -11,6 +11,13 @@ PagedLoader::Page PagedLoader::Page::of(Json rows, Json next) {
     return p;
 }
 
+std::optional<bool> PagedLoader::Page::moreByMeta(const Json &meta) {
+    const Json current = jsonMember(meta, "current_page");
+    const Json last = jsonMember(meta, "last_page");
+    if (!current.is_number_integer() || !last.is_number_integer()) return std::nullopt;
+    return current.get<qint64>() != last.get<qint64>();
+}
+
 PagedLoader::Page PagedLoader::Page::failed(QString error) {
     Page p;
     p.ok = false;
@@ -91,12 +98,14 @@ QCoro::Task<> PagedLoader::read() {
     const int added = count() - first;
     if (pageSize_ > 0) {
         ++nextPage_;
-        atEnd_ = added < pageSize_;
+        atEnd_ = page.more ? !*page.more : added < pageSize_;
     } else {
         const bool more = page.next.is_string() && !page.next.get<std::string>().empty();
         nextAddress_ = more ? qs(page.next.get<std::string>()) : QString();
         atEnd_ = !more;
     }
     if (added > 0) emit appended(first, added);
+    if (!self || request.stale()) co_return;
+    emit pageRead(added);
     if (self && atEnd_ && request.generation == generation_) emit endReached();
 }

@@ -7,6 +7,9 @@
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/products/products.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchases_screen.h"
 #include "pages/sales/sales.h"
 #include "pages/splash.h"
 #include "pages/placeholder_page.h"
@@ -45,9 +48,9 @@ RouteTable table() {
         {"/leads", placeholder("/leads")},
         {"/followUp", placeholder("/followUp")},
         {"/fieldForce", placeholder("/fieldForce")},
-        {"/purchases", placeholder("/purchases")},
-        {"/add_purchases", placeholder("/add_purchases")},
-        {"/products_selection", placeholder("/products_selection")},
+        {"/purchases", screen<PurchasesScreen>()},
+        {"/add_purchases", screen<AddPurchasesScreen>()},
+        {"/products_selection", [](const RouteArgument &a) -> QWidget * { return new ProductsSelectionScreen(a); }},
         {"/purchase_checkout", placeholder("/purchase_checkout")},
         {"/ReportScreen", placeholder("/ReportScreen")},
         {"/ProfitLossReport", placeholder("/ProfitLossReport")},

@@ -35,7 +35,9 @@ Secrets fixtureSecrets() {
 
 QStringList findings(const QString &text, const Secrets &secrets) {
     static const QRegularExpression token(backend::TestBackend::tokenPattern());
-    static const QRegularExpression card(QStringLiteral("(?<![0-9A-Za-z])[2-6](?:[ -]?\\d){12,18}(?![0-9A-Za-z])"));
+    // One or two blanks or a dash between digits: two blanks are how the
+    // purchase checkout groups a card number as it is typed.
+    static const QRegularExpression card(QStringLiteral("(?<![0-9A-Za-z])[2-6](?:(?: {1,2}|-)?\\d){12,18}(?![0-9A-Za-z])"));
     QStringList out;
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {

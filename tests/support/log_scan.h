@@ -16,7 +16,7 @@ Secrets fixtureSecrets();
 
 // What in the text gives a secret away, one finding per hit ("line 12:
 // card number 4111…"); empty when nothing does. Card numbers: runs of 13 to
-// 19 digits (single blanks or dashes between them allowed, no letter or digit
+// 19 digits (one or two blanks or a dash between them allowed, no letter or digit
 // around) that pass the Luhn check and start as card numbers do (2 to 6).
 QStringList findings(const QString &text, const Secrets &secrets);
 

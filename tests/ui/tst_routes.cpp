@@ -16,6 +16,9 @@
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchases_screen.h"
 #include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -92,7 +95,8 @@ private slots:
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page));
+                    qobject_cast<CustomerPage *>(page) || qobject_cast<PurchasesScreen *>(page) ||
+                    qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page));
         }
     }
 
