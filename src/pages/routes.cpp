@@ -9,6 +9,7 @@
 #include "pages/products/products.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/purchases/purchases_screen.h"
 #include "pages/sales/sales.h"
 #include "pages/splash.h"
@@ -51,7 +52,7 @@ RouteTable table() {
         {"/purchases", screen<PurchasesScreen>()},
         {"/add_purchases", screen<AddPurchasesScreen>()},
         {"/products_selection", [](const RouteArgument &a) -> QWidget * { return new ProductsSelectionScreen(a); }},
-        {"/purchase_checkout", placeholder("/purchase_checkout")},
+        {"/purchase_checkout", [](const RouteArgument &a) -> QWidget * { return new PurchaseCheckoutScreen(a); }},
         {"/ReportScreen", placeholder("/ReportScreen")},
         {"/ProfitLossReport", placeholder("/ProfitLossReport")},
         {"/ProductStockReport", placeholder("/ProductStockReport")},

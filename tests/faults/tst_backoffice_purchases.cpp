@@ -14,6 +14,7 @@
 #include "locale/my_localizations.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/purchases/purchase_controls.h"
 #include "pages/purchases/purchases_screen.h"
 #include "ui/choice_box.h"
@@ -32,6 +33,8 @@ QList<Call> purchaseCalls() {
         {"suppliers", "GET", kApi + "/contactapi"},
         {"products first page", "GET", kApi + "/product"},
         {"products later page", "GET", kApi + "/product?page=2"},
+        {"purchase", "POST", kApi + "/purchases"},
+        {"look-up of a purchase whose reply was lost", "GET", kApi + "/purchases"},
     };
 }
 
@@ -163,6 +166,58 @@ class PurchaseFaults : public QObject {
         QCOMPARE(picker->cubit()->name(13), QString("Product 14"));
     }
 
+    // The checkout: the fault leaves the screen with the payment as typed and
+    // the reason, and no purchase it cannot account for; pressed again
+    // without the fault the purchase is on the server once (found there
+    // when its reply was lost, else sent) and the main layout opens. The
+    // look-up's faults come after a purchase whose reply was lost.
+    void checkout(const Call &call, const Fault &fault) {
+        const Snapshot before = Snapshot::of(userId_);
+        const int held = int(TestEnv::backend().data("purchases")["purchases"].size());
+        PurchasesParameters p = header();
+        p.products = PurchasesParameters::Products{
+            {*product_list::Data::fromJson(TestEnv::backend().data("product_list")["products"][0]), 2}};
+        ScreenDriver driver;
+        QVERIFY(driver.open("/purchase_checkout", RouteArgument::of(p)));
+        auto *screen = driver.page<PurchaseCheckoutScreen>();
+        QVERIFY(screen);
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("cash")));
+        ScreenDriver::type(screen->paymentAmount()->field(), "24.18");
+        const QList<Typed> typed{{screen->paymentAmount()->field(), "24.18"}};
+        auto idle = [&] { return !screen->cubit()->is<CheckOutLoadingState>(); };
+        if (call.method == "GET") {
+            Override lost;
+            lost.applyFirst = true;
+            lost.drop = true;
+            lost.times = 1;
+            TestEnv::backend().setOverride("POST", kApi + "/purchases", lost);
+            QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+            FM_VERIFY(settle(idle));
+            QVERIFY(screen->cubit()->isUnconfirmed());
+            TestEnv::backend().clearOverrides();
+        }
+        arm(call, fault);
+        MessageWatch watch;
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        FM_VERIFY(settle(idle));
+        QCOMPARE(driver.route(), QString("/purchase_checkout"));
+        FM_VERIFY(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        FM_VERIFY(typedKept(typed));
+        FM_VERIFY(storedKept(before));
+        TestEnv::backend().clearOverrides();
+        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        const int posts = TestEnv::backend().count("POST", kApi + "/purchases");
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QVERIFY(QTest::qWaitFor([&] { return driver.route() == QStringLiteral("/layout"); }, 10000));
+        FM_VERIFY(settle());
+        const int now = int(TestEnv::backend().data("purchases")["purchases"].size());
+        if (now != held + 1) ++tally_.doubled;
+        QCOMPARE(now, held + 1);
+        // Sent again only when the server did not have it.
+        QVERIFY(TestEnv::backend().count("POST", kApi + "/purchases") <= posts + 1);
+    }
+
 private slots:
     void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
     void init() {
@@ -189,7 +244,8 @@ private slots:
         tally_.tried(call, fault);
         if (call.name == "purchases list") list(call, fault);
         else if (call.name == "suppliers") suppliers(call, fault);
-        else products(call, fault);
+        else if (call.name.startsWith("products")) products(call, fault);
+        else checkout(call, fault);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "pages/customer/customer_page.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/purchases/purchases_screen.h"
 #include "pages/routes.h"
 #include <QLabel>
@@ -96,7 +97,8 @@ private slots:
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
                     qobject_cast<CustomerPage *>(page) || qobject_cast<PurchasesScreen *>(page) ||
-                    qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page));
+                    qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page) ||
+                    qobject_cast<PurchaseCheckoutScreen *>(page));
         }
     }
 

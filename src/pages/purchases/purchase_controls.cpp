@@ -330,9 +330,19 @@ void FixedHeaderDataTableWidget::setContent(const QStringList &columns, const QL
             table_->setItem(r, c, item);
         }
     table_->setColumnWidth(0, 160);
-    QLabel *corner = table_->findChild<QLabel *>(QStringLiteral("orderCorner"));
-    if (corner) {
-        corner->move(leftToRight ? 0 : table_->width() - 50, 0);
+    placeCorner();
+}
+
+void FixedHeaderDataTableWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeCorner();
+}
+
+void FixedHeaderDataTableWidget::placeCorner() {
+    // Over the corner where the row numbers meet the column titles.
+    if (QLabel *corner = table_->findChild<QLabel *>(QStringLiteral("orderCorner"))) {
+        const QRect header = table_->verticalHeader()->geometry();
+        corner->setGeometry(header.left(), 0, header.width() > 0 ? header.width() : 50, 50);
         corner->raise();
     }
 }

@@ -110,7 +110,11 @@ public:
     // The text of a body cell (row and column counted from 0, without the numbers).
     QString cell(int row, int column) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeCorner();
     QTableWidget *table_;
 };
 
