@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -110,7 +111,9 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
     if (firstPage) {
         QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
     } else {
-        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] {
+            return loader->count() == 10 && !loader->isLoading() && screen->list()->verticalScrollBar()->maximum() > 0;
+        }, 5000));
         FM_VERIFY(settle());
         watch.clear();
         arm(call, fault);
@@ -130,6 +133,7 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
     }
     for (int i = 0; i < 3 && !loader->atEnd(); ++i) {
+        screen->list()->verticalScrollBar()->setValue(0);  // up, and down to the end again
         ScreenDriver::scrollToEnd(screen->list());
         (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
     }

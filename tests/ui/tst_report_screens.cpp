@@ -32,6 +32,9 @@
 namespace {
 using backend::Override;
 
+// A page count as the pagers show it: kept left to right inside any text.
+QString ltr(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
+
 QStringList cardTitles(ProfitLossReportScreen *s) {
     QStringList out;
     for (MetricCard *c : s->cards()) out << c->title();
@@ -133,11 +136,11 @@ private slots:
         QVERIFY(s->cards()[0]->text().startsWith("Espresso beans 1 kg\nStock: 42.0000\nTotal sold: 120.0000\nCategory: Coffee"));
         QVERIFY(!s->errorLine()->isVisible());
         QVERIFY(s->pager()->isVisible());
-        QCOMPARE(s->pagerText()->text(), QString("Page 1 / 2"));
+        QCOMPARE(s->pagerText()->text(), "Page " + ltr("1 / 2"));
         QVERIFY(!s->backButton()->isEnabled());
         QVERIFY(ScreenDriver::click(s->forwardButton()));
         QCOMPARE(s->cards().size(), 2);
-        QCOMPARE(s->pagerText()->text(), QString("Page 2 / 2"));
+        QCOMPARE(s->pagerText()->text(), "Page " + ltr("2 / 2"));
         QVERIFY(!s->forwardButton()->isEnabled());
         // the table, sorted by stock twice: ascending, then descending (the page stays)
         QVERIFY(ScreenDriver::click(s->toggleButton()));
@@ -211,7 +214,7 @@ private slots:
         QCOMPARE(s->cards()[0]->value(), QString("120.00"));
         QCOMPARE(s->cards()[2]->value(), QString("0.00"));  // 0, an integer
         QCOMPARE(s->pagerText()->text(), QString("Showing 1-8 of 19"));
-        QCOMPARE(s->pageBadge()->text(), QString("1 / 3"));
+        QCOMPARE(s->pageBadge()->text(), ltr("1 / 3"));
         QVERIFY(!s->backButton()->isEnabled());
         QVERIFY(ScreenDriver::click(s->forwardButton()));
         QVERIFY(ScreenDriver::click(s->forwardButton()));
@@ -222,7 +225,7 @@ private slots:
         QCOMPARE(s->cards()[1]->value(), QString("7,618.95"));
         QCOMPARE(s->rowsChoice()->itemText(1), QString("16 rows"));
         QVERIFY(ScreenDriver::choose(s->rowsChoice(), "16 rows"));
-        QCOMPARE(s->pageBadge()->text(), QString("1 / 2"));
+        QCOMPARE(s->pageBadge()->text(), ltr("1 / 2"));
         QCOMPARE(s->cards().size(), 16);
         ScreenDriver::type(s->searchField(), "zzz");
         QCOMPARE(s->bodyState(), QString("content"));

@@ -9,6 +9,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "pages/shipment/shipment.h"
+#include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollBar>
 
 namespace {
 using backend::Override;
@@ -30,7 +32,11 @@ void storeCustomers() {
 Shipment *openShipments(ScreenDriver &d, int cards = 10) {
     d.open("/shipment");
     auto *s = d.page<Shipment>();
-    if (s && !QTest::qWaitFor([&] { return s->cards().size() == cards && !s->state()->shipments()->isLoading(); }, 5000))
+    // the cards shown and laid out (the list scrolls once they overflow it)
+    if (s && !QTest::qWaitFor([&] {
+            return s->cards().size() == cards && !s->state()->shipments()->isLoading() &&
+                   (cards < 10 || s->list()->verticalScrollBar()->maximum() > 0);
+        }, 5000))
         qWarning("the shipments were never shown");
     return s;
 }
@@ -67,7 +73,7 @@ private slots:
         QVERIFY(s->statusChoice()->hasFocus());
         const auto cards = s->cards();
         const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-        QCOMPARE(cards[0]->text(), QString("#SH0001\n Zoe Adams\n %1 08:00:00\nStorgatan 12, 111 22 Stockholm\n +46 70 111 22 33\nORDERED").arg(today));
+        QCOMPARE(cards[0]->text(), QString("#SH0001\n Zoe Adams\n %1 08:00:00\nStorgatan 12, 111 22 Stockholm\n \u2066+46 70 111 22 33\u2069\nORDERED").arg(today));
         QVERIFY(!cards[0]->deliveredTo());
         QCOMPARE(cards[1]->deliveredTo()->text(), QString(" Reception desk"));
         QVERIFY(cards[3]->text().startsWith("#SH0004\n \n"));  // contact 999 is not stored here
@@ -199,6 +205,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return ScreenDriver::toast() == "The shipments could not be loaded"; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !s->state()->shipments()->isLoading(); }, 5000));
         QCOMPARE(s->cards().size(), 10);
+        s->list()->verticalScrollBar()->setValue(0);  // up a little and down to the end again
         ScreenDriver::scrollToEnd(s->list());
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 12; }, 5000));
     }

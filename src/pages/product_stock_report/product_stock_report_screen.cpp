@@ -174,6 +174,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setSectionsClickable(true);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setMinimumSectionSize(90);
@@ -221,6 +222,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     connect(state_, &ProductStockReportScreenState::failure, this, [this](const QString &key) {
         Toast::error(this, safeTranslate(key, QStringLiteral("The stock report could not be loaded")), 16);
     });
+    setFocusProxy(search_);
     retranslate();
     render();
 }
@@ -278,7 +280,8 @@ void ProductStockReportScreen::render() {
     const int pages = state_->pageCount();
     pager_->setVisible(pages > 1);
     pagerText_->setText(safeTranslate(QStringLiteral("page"), QStringLiteral("Page")) + QLatin1Char(' ') +
-                        QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages));
+                        QChar(0x2066) + QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages) +
+                        QChar(0x2069));  // "1 / 2" reads left to right in every language
     back_->setEnabled(state_->page() > 0);
     forward_->setEnabled(state_->page() < pages - 1);
 }
@@ -313,7 +316,7 @@ void ProductStockReportScreen::renderCards(const QList<ProductStockReportModel> 
     holder->setStyleSheet(QStringLiteral("QWidget#cardHolder { background: transparent; }"));
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(2, 2, 2, 2);
-    grid_ = new AspectGrid(2, 2.8, 14, holder);
+    grid_ = new AspectGrid(2, 3.4, 14, holder);
     for (const ProductStockReportModel &line : lines) {
         auto *card = new ProductStockCard(line);
         connect(card, &ProductStockCard::detailsRequested, this, [this, line] { openDetails(line); });

@@ -258,7 +258,9 @@ void ProfitLossReportScreen::render() {
                         QString::number(state_->first() + 1) + QLatin1Char('-') + QString::number(state_->last()) +
                         QLatin1Char(' ') + text(QStringLiteral("of"), QStringLiteral("of")) + QLatin1Char(' ') +
                         QString::number(state_->count()));
-    badge_->setText(QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages));
+    // "1 / 3" reads left to right in every language
+    badge_->setText(QChar(0x2066) + QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages) +
+                    QChar(0x2069));
     back_->setEnabled(state_->page() >= 1);
     forward_->setEnabled(state_->page() < pages - 1);
 }

@@ -97,6 +97,7 @@ ReportScreen::ReportScreen(const ThemeData &theme, QWidget *parent) : QWidget(pa
     inner->addStretch(1);
     column->addWidget(body, 1);
     setTabOrder(profitLoss_, stock_);
+    setFocusProxy(profitLoss_);
 
     connect(filter_, &QToolButton::clicked, this,
             [this] { Toast::show(this, safeTranslate(QStringLiteral("coming_soon"), QStringLiteral("Coming soon!"))); });

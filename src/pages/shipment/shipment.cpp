@@ -7,6 +7,7 @@
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
 #include "ui/toast.h"
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,8 +24,13 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weigh
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    // Names and addresses are mostly Latin: they still start on the reading side.
+    l->setAlignment((QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return l;
 }
+
+// A number kept left to right inside any text ("+46 70 111 22 33").
+QString isolated(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
 
 QLabel *iconLabel(const QString &icon, QWidget *parent, const QColor &color = kMuted) {
     auto *l = new QLabel(parent);
@@ -33,7 +39,7 @@ QLabel *iconLabel(const QString &icon, QWidget *parent, const QColor &color = kM
     return l;
 }
 
-// An icon and a text on one line.
+// An icon and a text on one line, the text beside the icon in either direction.
 QHBoxLayout *iconLine(const QString &icon, QLabel *text, QWidget *parent) {
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
@@ -70,7 +76,7 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     phoneRow->setSpacing(4);
     phoneRow->addWidget(iconLabel(QStringLiteral("phone"), this, QColor(0x2E, 0x9E, 0x4F)));
     if (!mobile.trimmed().isEmpty()) {
-        phone_ = new QPushButton(QStringLiteral(" ") + mobile, this);
+        phone_ = new QPushButton(QStringLiteral(" ") + isolated(mobile), this);
         phone_->setObjectName(QStringLiteral("phoneLink"));
         phone_->setFlat(true);
         phone_->setCursor(Qt::PointingHandCursor);
@@ -94,7 +100,8 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
         auto *line = new QHBoxLayout;
         line->setSpacing(4);
         line->addWidget(iconLabel(QStringLiteral("truck"), this, primary));
-        line->addWidget(delivered_, 1);
+        line->addWidget(delivered_);
+        line->addStretch(1);
         left->addLayout(line);
     }
     middle->addLayout(left, 1);
@@ -114,9 +121,7 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     address->setWordWrap(true);
     address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 6);
     lines_ << address;
-    auto *addressRow = iconLine(QStringLiteral("map_pin"), address, this);
-    addressRow->addStretch(0);
-    column->addLayout(addressRow);
+    column->addLayout(iconLine(QStringLiteral("map_pin"), address, this));
     column->addStretch(1);
 }
 
@@ -249,6 +254,8 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     connect(state_, &ShipmentState::failure, this, [this](const QString &key) { Toast::error(this, translate(key), 16); });
     PagedLoader *loader = state_->shipments();
     connect(loader, &PagedLoader::appended, this, &Shipment::addCards);
+    // The status menu has the focus when the screen comes up.
+    setFocusProxy(status_);
     renderFilter();
 }
 

@@ -88,7 +88,7 @@ public:
     // Opens the status dialog of a row (what its badge does).
     void shippingDialog(int row);
 
-    static constexpr int cardHeight = 196;
+    static constexpr int cardHeight = 178;
 
 protected:
     void showEvent(QShowEvent *event) override;
