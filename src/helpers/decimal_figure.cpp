@@ -1,9 +1,9 @@
 #include "helpers/decimal_figure.h"
+#include "money.h"
 #include <QRegularExpression>
 
 namespace {
-// Figures with more digits than this are out of reach of the exact form.
-constexpr int kMaxDigits = 30;
+// Deeper decimals than this are far below anything shown.
 constexpr int kMaxScale = 30;
 }  // namespace
 
@@ -14,27 +14,13 @@ DecimalFigure::Units DecimalFigure::pow10(int n) {
 }
 
 std::optional<DecimalFigure> DecimalFigure::parse(const QString &text) {
-    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,3}))?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    QString whole = m.captured(2), fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    int scale = int(fraction.size()) - (m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
-    QString digits = whole + fraction;
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-    // Trailing zeros of the fraction carry nothing.
-    while (scale > 0 && digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) {
-        digits.chop(1);
-        --scale;
-    }
-    if (scale < 0) {
-        if (digits != QLatin1String("0")) digits += QString(-scale, QLatin1Char('0'));
-        scale = 0;
-    }
-    if (digits.size() > kMaxDigits || scale > kMaxScale) return std::nullopt;
-    Units units = 0;
-    for (QChar c : digits) units = units * 10 + (c.unicode() - '0');
-    if (m.captured(1) == QLatin1String("-")) units = -units;
+    // The project's one reading of a decimal text; the figure keeps it exactly.
+    const std::optional<Decimal> d = Decimal::parse(text);
+    if (!d) return std::nullopt;
+    Units units = d->mantissa;
+    int scale = d->scale;
+    for (; scale < 0; ++scale) units *= 10;
+    if (scale > kMaxScale) return std::nullopt;
     return DecimalFigure(units, scale);
 }
 
