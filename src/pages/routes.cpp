@@ -6,13 +6,18 @@
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
+#include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/products/products.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
 #include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/purchases/purchases_screen.h"
+#include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "pages/report/report_screen.h"
 #include "pages/sales/sales.h"
+#include "pages/shipment/shipment.h"
 #include "pages/splash.h"
+#include "pages/units/units_screen.h"
 #include "pages/placeholder_page.h"
 #include <QHash>
 #include <QLoggingCategory>
@@ -45,7 +50,7 @@ RouteTable table() {
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
         {"/contactPayment", placeholder("/contactPayment")},
-        {"/shipment", placeholder("/shipment")},
+        {"/shipment", screen<Shipment>()},
         {"/leads", placeholder("/leads")},
         {"/followUp", placeholder("/followUp")},
         {"/fieldForce", placeholder("/fieldForce")},
@@ -53,10 +58,10 @@ RouteTable table() {
         {"/add_purchases", screen<AddPurchasesScreen>()},
         {"/products_selection", [](const RouteArgument &a) -> QWidget * { return new ProductsSelectionScreen(a); }},
         {"/purchase_checkout", [](const RouteArgument &a) -> QWidget * { return new PurchaseCheckoutScreen(a); }},
-        {"/ReportScreen", placeholder("/ReportScreen")},
-        {"/ProfitLossReport", placeholder("/ProfitLossReport")},
-        {"/ProductStockReport", placeholder("/ProductStockReport")},
-        {"/UnitsScreen", placeholder("/UnitsScreen")},
+        {"/ReportScreen", [](const RouteArgument &) -> QWidget * { return new ReportScreen(AppTheme::lightTheme()); }},
+        {"/ProfitLossReport", screen<ProfitLossReportScreen>()},
+        {"/ProductStockReport", screen<ProductStockReportScreen>()},
+        {"/UnitsScreen", screen<UnitsScreen>()},
     };
 }
 }  // namespace
