@@ -9,7 +9,9 @@
 #include "models/variations.h"
 #include "platform/connectivity.h"
 #include "platform/documents.h"
+#include "platform/position.h"
 #include "platform/preferences.h"
+#include "platform/public_ip.h"
 #include "platform/runtime_permissions.h"
 #include "platform/token_protection.h"
 #include <QDir>
@@ -72,6 +74,11 @@ void TestEnv::reset() {
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+    // No position unless a test gives one; the public address from the back end's echo.
+    PositionSource::setInstance(std::make_shared<FixedPositionSource>(std::nullopt));
+    PublicIpLookup::setInstance(nullptr);
+    PublicIpLookup::setEchoUrl(b.baseUrl() + "/ip-echo");
+    PublicIpLookup::setTimeoutMs(15000);
 }
 
 QString TestEnv::signInDirect(const QString &username, const QString &password) {
