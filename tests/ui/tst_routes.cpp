@@ -16,6 +16,9 @@
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/expenses/expense.h"
+#include "pages/home/alternate_home_screen.h"
+#include "pages/notifications/notify.h"
 #include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -92,7 +95,8 @@ private slots:
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page));
+                    qobject_cast<CustomerPage *>(page) || qobject_cast<Expense *>(page) ||
+                    qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page));
         }
     }
 
