@@ -107,13 +107,13 @@ Json Attendance::checkInBody(int userId, const QDateTime &at, const QString &not
 
 Json Attendance::checkOutBody(int userId, const QDateTime &at, const QString &note, const QString &latitude,
                               const QString &longitude) {
-    Json body = Json::object();
-    body["user_id"] = userId;
-    body["clock_out_time"] = ss(timeText(at));
-    body["clock_out_note"] = ss(note);
-    body["latitude"] = ss(latitude);
-    body["longitude"] = ss(longitude);
-    return body;
+    // The clock-in body's members without the address, named for the clock-out.
+    const Json in = checkInBody(userId, at, note, {}, latitude, longitude);
+    return Json{{"user_id", in["user_id"]},
+                {"clock_out_time", in["clock_in_time"]},
+                {"clock_out_note", in["clock_in_note"]},
+                {"latitude", in["latitude"]},
+                {"longitude", in["longitude"]}};
 }
 
 ClockOutcome Attendance::outcomeOf(const std::optional<Json> &reply) {

@@ -2,7 +2,9 @@
 #include "apis/expenses.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
+#include "models/expenses.h"
 #include "models/system.h"
+#include "money.h"
 #include <QDebug>
 #include <QPointer>
 
@@ -79,7 +81,8 @@ QString idText(const Json &v) {
     return qs(v.dump());
 }
 
-ExactAmount amountOrZero(const QString &text) { return ExactAmount::parse(text).value_or(ExactAmount()); }
+// What is typed, exact at the business precision; 0 when it spells no number.
+Money amountOrZero(const QString &text) { return Money::fromInput(text); }
 }  // namespace
 
 ExpenseState::ExpenseState(QObject *parent) : QObject(parent) {
@@ -309,16 +312,15 @@ void ExpenseState::setNote(const QString &t) { note_ = t; }
 // ---- summary and checks
 
 QList<ExpenseState::SummaryRow> ExpenseState::summary() const {
-    const int decimals = Helper::currencyPrecisionSetting;
-    const ExactAmount amount = amountOrZero(expenseAmount_);
-    const ExactAmount rate = ExactAmount::ofJson(jsonMember(shown(Field::Tax), "amount")).value_or(ExactAmount());
-    const ExactAmount tax = amount.percentOf(rate);
-    const ExactAmount total = amount + tax;
-    const ExactAmount payment = amountOrZero(paymentAmount_);
-    auto money = [&](const ExactAmount &a) { return currencySymbol_ + a.text(decimals); };
+    const Money amount = amountOrZero(expenseAmount_);
+    const Decimal rate = Decimal::fromJson(jsonMember(shown(Field::Tax), "amount")).value_or(Decimal{});
+    const Money tax = amount.percent(rate, Money::precision());
+    const Money total = amount + tax;
+    const Money payment = amountOrZero(paymentAmount_);
+    auto money = [&](const Money &a) { return currencySymbol_ + a.rounded().toString(); };
     return {
         {text("expense_amount"), money(amount), false},
-        {text("tax") + QStringLiteral(" (") + QString::number(rate.rounded()) + QStringLiteral("%)"), money(tax), false},
+        {text("tax") + QStringLiteral(" (") + Money::fromDecimal(rate, 0).toString() + QStringLiteral("%)"), money(tax), false},
         {text("total"), money(total), true},
         {text("payment_amount"), money(payment), false},
     };
@@ -330,10 +332,10 @@ QHash<QString, QString> ExpenseState::validate() const {
     if (idOf(shown(Field::Category)) == 0)
         out.insert("category", categoriesFailed_ ? text("expense_categories_failed") : text("select_category"));
     if (expenseAmount_.isEmpty()) out.insert("expense_amount", text("please_enter_expense_amount"));
-    const ExactAmount expense = amountOrZero(expenseAmount_);
-    const ExactAmount payment = amountOrZero(paymentAmount_.isEmpty() ? QStringLiteral("0.00") : paymentAmount_);
-    if (expense > ExactAmount() && payment > expense) out.insert("payment_amount", text("enter_valid_payment_amount"));
-    if (payment > ExactAmount() && jsonMember(shown(Field::Method), "placeholder") == Json(true))
+    const Money expense = amountOrZero(expenseAmount_);
+    const Money payment = amountOrZero(paymentAmount_.isEmpty() ? QStringLiteral("0.00") : paymentAmount_);
+    if (expense.isPositive() && payment > expense) out.insert("payment_amount", text("enter_valid_payment_amount"));
+    if (payment.isPositive() && jsonMember(shown(Field::Method), "placeholder") == Json(true))
         out.insert("payment_method", text("select_payment_method"));
     return out;
 }
@@ -369,7 +371,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         input.paymentAmount = paymentAmount_;
         input.note = note_;
         input.at = clock();
-        const std::optional<Json> payload = ExpenseManagement::createExpense(input, Helper::currencyPrecisionSetting);
+        const std::optional<Json> payload = ExpenseManagement::createExpense(input);
         if (!payload) {
             emit notice(text("error_submission"), true);
         } else {

@@ -1,6 +1,5 @@
 #pragma once
 #include "json.h"
-#include "models/expenses.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>

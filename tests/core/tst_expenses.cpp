@@ -1,4 +1,4 @@
-// The expense form's holder without a window: exact amounts, the payload,
+// The expense form's holder without a window: the payload,
 // the choice lists of the settings and the server, the method and account
 // linkage, the summary, the checks, and the submission against the test
 // back end (exact body, a refusal keeps the form, no answer is told apart).
@@ -7,6 +7,7 @@
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/expenses.h"
+#include "money.h"
 #include "models/system.h"
 #include "platform/connectivity.h"
 #include "states/expense_state.h"
@@ -62,41 +63,6 @@ private slots:
         Helper::currencyPrecisionSetting = 2;
         QVERIFY(TestEnv::signInWithCatalogue());
         QCoro::waitFor(PaymentAccounts().get());
-    }
-
-    void amounts_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("parses");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("whole") << "100" << true << "100.00";
-        QTest::newRow("two decimals") << "12.34" << true << "12.34";
-        QTest::newRow("trailing point") << "12." << true << "12.00";
-        QTest::newRow("leading point") << ".5" << true << "0.50";
-        QTest::newRow("lone point") << "." << false << "";
-        QTest::newRow("empty") << "" << false << "";
-        QTest::newRow("two points") << "1.2.3" << false << "";
-        QTest::newRow("letters") << "abc" << false << "";
-        QTest::newRow("half a cent rounds away from zero") << "0.005" << true << "0.01";
-    }
-    void amounts() {
-        QFETCH(QString, text);
-        QFETCH(bool, parses);
-        QFETCH(QString, shown);
-        const std::optional<ExactAmount> a = ExactAmount::parse(text);
-        QCOMPARE(a.has_value(), parses);
-        if (a) QCOMPARE(a->text(2), shown);
-    }
-
-    // 100 at 7.5 %: 7.50 tax, 107.50 in total, the rate shown as (8%); exact,
-    // where doubles would drift (0.1 + 0.2).
-    void exactTax() {
-        const ExactAmount amount = *ExactAmount::parse("100");
-        const ExactAmount tax = amount.percentOf(*ExactAmount::ofJson(Json(7.5)));
-        QCOMPARE(tax.text(2), QString("7.50"));
-        QCOMPARE((amount + tax).text(2), QString("107.50"));
-        QCOMPARE(ExactAmount::ofJson(Json(7.5))->rounded(), qint64(8));
-        QCOMPARE((*ExactAmount::parse("0.1") + *ExactAmount::parse("0.2")).text(6), QString("0.300000"));
-        QCOMPARE(ExactAmount::parse("33.33")->percentOf(*ExactAmount::ofJson(Json(19))).text(2), QString("6.33"));
     }
 
     // The payload in its order: tax_rate_id always there, category keys
@@ -191,6 +157,16 @@ private slots:
         QStringList rows;
         for (const ExpenseState::SummaryRow &r : s->summary()) rows << r.label + "=" + r.value + (r.bold ? "!" : "");
         QCOMPARE(rows, (QStringList{"Expense amount=€100.00", "Tax (13%)=€12.50", "Total=€112.50!", "Payment amount=€50.00"}));
+        // 100 at 7.5 %: 7.50 tax, 107.50 in total, the rate shown as (8%).
+        Json taxes = System().get("tax");
+        taxes[3]["amount"] = 7.5;
+        QVERIFY(System().replace("tax", {{std::nullopt, QString::fromStdString(taxes.dump())}}));
+        auto again = opened();
+        again->setExpenseAmount("100");
+        QVERIFY(choose(*again, Field::Tax, "Deposit 12.5% (7.5%)"));
+        const QList<ExpenseState::SummaryRow> exact = again->summary();
+        QCOMPARE(exact[1].label + "=" + exact[1].value, QString("Tax (8%)=€7.50"));
+        QCOMPARE(exact[2].value, QString("€107.50"));
     }
 
     // The checks of Submit, all at once.

@@ -25,6 +25,7 @@
 #include "states/home_state.h"
 #include "states/notifications_state.h"
 #include "test_env.h"
+#include "toast_watch.h"
 #include "test_registry.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
@@ -44,20 +45,6 @@ using backend::Override;
 namespace {
 const QString kApi = QStringLiteral("/connector/api");
 
-// The texts of every toast shown while it lives.
-class ToastWatch : public QObject {
-public:
-    ToastWatch() { qApp->installEventFilter(this); }
-    ~ToastWatch() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("toast"))
-            if (auto *l = qobject_cast<QLabel *>(watched)) texts << l->text();
-        return false;
-    }
-};
 }  // namespace
 
 class StaffScreensTest : public QObject {

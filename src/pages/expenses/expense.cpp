@@ -39,6 +39,22 @@ QLabel *cardTitle(QWidget *parent, const char *name) {
     return l;
 }
 
+// A card with its title on top, and the column to fill under it.
+struct TitledCard {
+    QWidget *card;
+    QVBoxLayout *column;
+    QLabel *title;
+};
+TitledCard titledCard(QWidget *parent, const QString &name, const char *titleName, int spacing) {
+    QWidget *w = card(parent, name);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(18, 14, 18, 18);
+    column->setSpacing(spacing);
+    QLabel *title = cardTitle(w, titleName);
+    column->addWidget(title);
+    return {w, column, title};
+}
+
 const QString kFieldStyle = QStringLiteral(
     "QLineEdit, QPlainTextEdit { border: 1px solid #CBD2DC; border-radius: 10px; padding: 6px 10px; background: white; }"
     "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }");
@@ -141,12 +157,10 @@ void Expense::build() {
     columns->setSpacing(16);
 
     // Left: the expense details.
-    QWidget *details = card(content, QStringLiteral("expenseDetailsCard"));
-    auto *left = new QVBoxLayout(details);
-    left->setContentsMargins(18, 14, 18, 18);
-    left->setSpacing(12);
-    expenseTitle_ = cardTitle(details, "expenseDetailsTitle");
-    left->addWidget(expenseTitle_);
+    const TitledCard detailsCard = titledCard(content, QStringLiteral("expenseDetailsCard"), "expenseDetailsTitle", 12);
+    QWidget *details = detailsCard.card;
+    QVBoxLayout *left = detailsCard.column;
+    expenseTitle_ = detailsCard.title;
     left->addWidget(fieldBlock(details, QStringLiteral("store"), QStringLiteral("location"), makeChoice(Field::Location, details),
                                QStringLiteral("location")));
     left->addWidget(fieldBlock(details, QStringLiteral("tag"), QStringLiteral("tax"), makeChoice(Field::Tax, details)));
@@ -186,12 +200,10 @@ void Expense::build() {
     // Right: the payment, then the summary.
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
-    QWidget *payment = card(content, QStringLiteral("paymentDetailsCard"));
-    auto *pay = new QVBoxLayout(payment);
-    pay->setContentsMargins(18, 14, 18, 18);
-    pay->setSpacing(12);
-    paymentTitle_ = cardTitle(payment, "paymentDetailsTitle");
-    pay->addWidget(paymentTitle_);
+    const TitledCard paymentCard = titledCard(content, QStringLiteral("paymentDetailsCard"), "paymentDetailsTitle", 12);
+    QWidget *payment = paymentCard.card;
+    QVBoxLayout *pay = paymentCard.column;
+    paymentTitle_ = paymentCard.title;
     paymentAmount_ = makeAmount(payment);
     paymentAmount_->setObjectName(QStringLiteral("paymentAmountField"));
     connect(paymentAmount_, &QLineEdit::textChanged, state_, &ExpenseState::setPaymentAmount);
@@ -203,12 +215,10 @@ void Expense::build() {
                               makeChoice(Field::Account, payment)));
     right->addWidget(payment);
 
-    QWidget *summary = card(content, QStringLiteral("expenseSummaryCard"));
-    auto *sum = new QVBoxLayout(summary);
-    sum->setContentsMargins(18, 14, 18, 18);
-    sum->setSpacing(10);
-    summaryTitle_ = cardTitle(summary, "expenseSummaryTitle");
-    sum->addWidget(summaryTitle_);
+    const TitledCard summaryCard = titledCard(content, QStringLiteral("expenseSummaryCard"), "expenseSummaryTitle", 10);
+    QWidget *summary = summaryCard.card;
+    QVBoxLayout *sum = summaryCard.column;
+    summaryTitle_ = summaryCard.title;
     summaryRows_ = new QVBoxLayout;
     summaryRows_->setSpacing(8);
     for (int i = 0; i < 4; ++i) {
