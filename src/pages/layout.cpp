@@ -1,8 +1,5 @@
 #include "pages/layout.h"
-#include "apis/attendance.h"
-#include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
-#include "models/database.h"
 #include "pages/home/home_screen.h"
 #include "ui/app_hooks.h"
 #include "ui/app_icons.h"
@@ -17,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// For a user who may clock in and out, the latest attendance record is read
-// as the layout starts (check-in time, then status).
-QCoro::Task<> readAttendance(int user) {
-    Attendance attendance;
-    co_await attendance.getCheckInTime(user);
-    co_await attendance.getAttendanceStatus(user);
-}
-
 struct Tab {
     const char *titleKey;
     uint codePoint;
@@ -179,9 +168,6 @@ Layout::Layout(QWidget *parent) : QWidget(parent) {
     changePage(0);
     // Start-up loads, neither waited for.
     AppHooks::loadBusinessPrecisions();
-    if (const std::optional<int> user = currentUserId();
-        user && Helper::getPermission(QStringLiteral("essentials.allow_users_for_attendance_from_api")))
-        readAttendance(*user);
     AppHooks::syncCallLogs();
 }
 
