@@ -19,6 +19,11 @@
 #include "pages/expenses/expense.h"
 #include "pages/home/alternate_home_screen.h"
 #include "pages/notifications/notify.h"
+#include "pages/product_stock_report/product_stock_report_screen.h"
+#include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "pages/report/report_screen.h"
+#include "pages/shipment/shipment.h"
+#include "pages/units/units_screen.h"
 #include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -96,7 +101,10 @@ private slots:
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
                     qobject_cast<CustomerPage *>(page) || qobject_cast<Expense *>(page) ||
-                    qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page));
+                    qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
+                    qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
+                    qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
+                    qobject_cast<UnitsScreen *>(page));
         }
     }
 
