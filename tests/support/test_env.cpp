@@ -15,6 +15,7 @@
 #include "platform/runtime_permissions.h"
 #include "platform/token_protection.h"
 #include <QDir>
+#include <QTest>
 #include <QSqlDatabase>
 
 namespace {
@@ -70,6 +71,9 @@ void TestEnv::reset() {
     RuntimePermissions::clearAsked();
     Http::setTimeoutMs(30000);
     auto &b = backend();
+    // A request that a screen of the last test sent just before it closed
+    // reaches the back end now, not in the next test's log.
+    QTest::qWait(30);
     b.clearOverrides();
     b.clearLog();
     b.resetData();
