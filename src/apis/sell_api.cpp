@@ -1,6 +1,7 @@
 #include "sell_api.h"
 #include "models/database.h"
 #include "models/sell.h"
+#include "money.h"
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
@@ -69,12 +70,13 @@ QList<QPair<qint64, qint64>> lineKeys(const Json &lines) {
     return out;
 }
 
-// The amounts of the payment lines that are not change returns, in cents, sorted.
+// The amounts of the payment lines that are not change returns, in units of
+// the business precision, sorted.
 QList<qint64> paymentKeys(const Json &payments) {
     QList<qint64> out;
     if (!payments.is_array()) return out;
     for (const Json &p : payments)
-        if (jsonNumber(p, "is_return") != 1) out << qRound64(jsonNumber(p, "amount") * 100);
+        if (jsonNumber(p, "is_return") != 1) out << Money::read(p, "amount").units();
     std::sort(out.begin(), out.end());
     return out;
 }

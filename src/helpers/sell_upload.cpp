@@ -3,6 +3,7 @@
 // both the sale tables and the sale server client.
 #include "models/sell.h"
 #include "apis/http.h"
+#include "money.h"
 #include "apis/sell_api.h"
 #include "models/database.h"
 #include "models/payment_database.h"
@@ -246,7 +247,7 @@ DbResult<bool> adoptServerPaymentIds(qint64 sellId, const Json &serverSale) {
     struct ServerLine {
         qint64 id;
         QString method;
-        qint64 cents;
+        qint64 units;  // the amount at the business precision
         bool taken = false;
     };
     QList<ServerLine> paid;
@@ -260,7 +261,7 @@ DbResult<bool> adoptServerPaymentIds(qint64 sellId, const Json &serverSale) {
                 if (!returnId) returnId = id;
                 continue;
             }
-            paid << ServerLine{*id, jsonText(l, "method"), qRound64(jsonNumber(l, "amount") * 100)};
+            paid << ServerLine{*id, jsonText(l, "method"), Money::read(l, "amount").units()};
         }
     PaymentDatabase payments;
     auto local = payments.get(sellId, true);
@@ -280,7 +281,7 @@ DbResult<bool> adoptServerPaymentIds(qint64 sellId, const Json &serverSale) {
     }
     for (const Json *l : open) {
         auto same = std::find_if(paid.begin(), paid.end(), [&](const ServerLine &s) {
-            return !s.taken && s.method == jsonText(*l, "method") && s.cents == qRound64(jsonNumber(*l, "amount") * 100);
+            return !s.taken && s.method == jsonText(*l, "method") && s.units == Money::read(*l, "amount").units();
         });
         Json id = nullptr;
         if (same != paid.end()) {
