@@ -13,6 +13,7 @@ void registerAllRoutes(TestBackend &b) {
     registerReceiptRoutes(b);
     registerImageRoutes(b);
     registerPurchasesRoutes(b);
+    registerStaffRoutes(b);
     registerReportRoutes(b);
 }
 

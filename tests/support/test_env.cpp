@@ -5,14 +5,18 @@
 #include "apis/system.h"
 #include "apis/http.h"
 #include "models/database.h"
+#include "models/sell.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include "platform/connectivity.h"
 #include "platform/documents.h"
+#include "platform/position.h"
 #include "platform/preferences.h"
+#include "platform/public_ip.h"
 #include "platform/runtime_permissions.h"
 #include "platform/token_protection.h"
 #include <QDir>
+#include <QTest>
 #include <QSqlDatabase>
 
 namespace {
@@ -59,6 +63,7 @@ void TestEnv::reset() {
     setCurrentUserId(std::nullopt);
     // Close the user databases of the last round, so the next use opens the
     // file in this round's documents folder.
+    DbProvider::closeDatabase();  // its lock too
     for (const QString &name : QSqlDatabase::connectionNames()) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
@@ -67,11 +72,22 @@ void TestEnv::reset() {
     RuntimePermissions::clearOverrides();
     RuntimePermissions::clearAsked();
     Http::setTimeoutMs(30000);
+    // A send that got no answer is checked at the next upload at once; the
+    // tests of the grace period itself turn it on.
+    Sell::setGracePeriodMs(0);
     auto &b = backend();
+    // A request that a screen of the last test sent just before it closed
+    // reaches the back end now, not in the next test's log.
+    QTest::qWait(30);
     b.clearOverrides();
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+    // No position unless a test gives one; the public address from the back end's echo.
+    PositionSource::setInstance(std::make_shared<FixedPositionSource>(std::nullopt));
+    PublicIpLookup::setInstance(nullptr);
+    PublicIpLookup::setEchoUrl(b.baseUrl() + "/ip-echo");
+    PublicIpLookup::setTimeoutMs(15000);
 }
 
 QString TestEnv::signInDirect(const QString &username, const QString &password) {
