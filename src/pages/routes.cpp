@@ -1,6 +1,8 @@
 #include "pages/routes.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/layout.h"
@@ -42,8 +44,8 @@ RouteTable table() {
         {"/expense", placeholder("/expense")},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", placeholder("/shipment")},
-        {"/leads", placeholder("/leads")},
-        {"/followUp", placeholder("/followUp")},
+        {"/leads", [](const RouteArgument &a) -> QWidget * { return new Contacts(a); }},
+        {"/followUp", [](const RouteArgument &a) -> QWidget * { return new FollowUp(a); }},
         {"/fieldForce", placeholder("/fieldForce")},
         {"/purchases", placeholder("/purchases")},
         {"/add_purchases", placeholder("/add_purchases")},

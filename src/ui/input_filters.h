@@ -30,3 +30,7 @@ private:
 
 // Puts the two-decimal amount filter on a field.
 void setAmountFilter(QLineEdit *field, int decimals = 2);
+
+// The text with the first letter of each sentence in capitals (after ".",
+// "!", "?" or a line break), as the user types into a text field.
+QString sentenceCase(const QString &text);
