@@ -190,7 +190,7 @@ inline void newCustomer(const Call &call, const Fault &fault, Round &round) {
     QPointer<NewCustomerForm> form = qobject_cast<NewCustomerForm *>(driver.navigator()->currentPage());
     QVERIFY(form);
     const QString mobile = uniqueMobile();
-    const QList<QPair<QString, QString>> entries{{"first_name", "Ebba"}, {"last_name", "Lund"}, {"mobile", mobile}, {"city", "Gävle"}};
+    const QList<QPair<QString, QString>> entries{{"first_name", "Ebba"}, {"last_name", "Lund"}, {"mobile", mobile}, {"city", "Uppsala"}};
     QList<Typed> typed;
     for (const auto &[key, text] : entries) {
         ScreenDriver::type(form->field(key), text);

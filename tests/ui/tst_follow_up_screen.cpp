@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(form->categoryChoice()->currentText(), QString("Please select"));
         // A description the server does not have shows as empty, not "null".
         QCOMPARE(form->descriptionField()->toPlainText(), QString());
-        QVERIFY(form->startField()->text().endsWith("03:00 PM"));
+        QVERIFY(form->startField()->text().contains("    03:00 PM"));
         QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
         ScreenDriver::type(form->descriptionField(), "left at the gate");
         QVERIFY(ScreenDriver::click(form->submitButton()));

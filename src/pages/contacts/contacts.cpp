@@ -11,6 +11,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,8 @@ QLabel *cardLine(const QString &text, QWidget *parent, bool bold = false) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: #22252B; font-size: 14px; font-weight: %1;").arg(bold ? 700 : 400));
+    // At the reading side of the screen, whatever the script of the text.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (QApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return l;
 }
 
@@ -135,7 +138,7 @@ int ContactCard::heightFor(const Json &record, int width) {
             h += plain.lineSpacing();
             ++lines;
         }
-    return h + lines * kLineGap + kCardSpacing;
+    return h + lines * kLineGap;
 }
 
 // ---------------------------------------------------------------- Contacts
@@ -249,6 +252,7 @@ QWidget *Contacts::buildTab(int tab) {
     list->setResizeMode(QListView::Adjust);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setSpacing(kCardSpacing / 2);
     list->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
     stack->addWidget(empty);
     stack->addWidget(list);
@@ -276,7 +280,6 @@ void Contacts::addCards(int tab, int first, int count) {
     for (int i = first; i < first + count; ++i) {
         const Json record = loader->rowAt(i);
         auto *card = new ContactCard(record);
-        card->setContentsMargins(0, 0, 0, kCardSpacing);
         connect(card, &ContactCard::addFollowUp, this, [this, record] { openFollowUp(record); });
         list->setIndexWidget(model->index(i, 0), card);
     }

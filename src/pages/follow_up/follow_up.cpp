@@ -10,6 +10,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,8 @@ QLabel *line(const QString &text, QWidget *parent, int weight = 400, int size = 
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color).arg(size).arg(weight));
+    // At the reading side of the screen, whatever the script of the text.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (QApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return l;
 }
 
@@ -174,7 +177,7 @@ int FollowUpCard::heightFor(const Json &record, bool expanded, int width) {
         const int room = qMax(80, width - 40);
         lines += qBound(1, (QFontMetrics(QFont()).horizontalAdvance(c.customer) + room - 1) / room, 3);
     }
-    int h = 12 + lines * (kLine + 3) + 34 + kSpacing;
+    int h = 12 + lines * (kLine + 3) + 34;
     if (expanded) h += int(c.details.size()) * (kLine + 1) + 10;
     return h;
 }
@@ -238,6 +241,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     list_->setResizeMode(QListView::Adjust);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setSpacing(kSpacing / 2);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
     listStack_->addWidget(empty_);
     listStack_->addWidget(list_);

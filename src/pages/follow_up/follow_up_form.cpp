@@ -69,7 +69,9 @@ QString DateTimeField::masked(const QString &value) {
 
 void DateTimeField::setValue(const QString &value) {
     value_ = value;
-    setText(value.isEmpty() ? QStringLiteral("yyyy-MM-dd    hh:mm") : masked(value));
+    // Kept left to right in a right-to-left window (the mask is Latin).
+    const QString shown = value.isEmpty() ? QStringLiteral("yyyy-MM-dd    hh:mm") : masked(value);
+    setText(QChar(0x202A) + shown + QChar(0x202C));
 }
 
 void DateTimeField::pick() {
