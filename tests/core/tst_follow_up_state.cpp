@@ -22,6 +22,15 @@ QStringList queries() {
     return out;
 }
 
+// A fault switch: a status, a delay, how often (-1: always).
+backend::Override fault(int status, int delayMs = 0, int times = -1) {
+    backend::Override o;
+    o.status = status;
+    o.delayMs = delayMs;
+    o.times = times;
+    return o;
+}
+
 QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
 
 bool signInWith(const Json &permissions) {
@@ -131,10 +140,7 @@ private slots:
     // chosen status's follow-ups are listed.
     void filterDuringSlowPage() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        backend::Override slow;
-        slow.delayMs = 700;
-        slow.times = 1;
-        TestEnv::backend().setOverride("GET", kList, slow);
+        TestEnv::backend().setOverride("GET", kList, fault(0, 700, 1));
         FollowUpState state;
         state.getPermission();
         QTRY_COMPARE(queries().size(), 1);
@@ -146,10 +152,7 @@ private slots:
 
     void failedPage() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        backend::Override fail;
-        fail.status = 500;
-        fail.times = 1;
-        TestEnv::backend().setOverride("GET", kList, fail);
+        TestEnv::backend().setOverride("GET", kList, fault(500, 0, 1));
         FollowUpState state;
         QSignalSpy toasts(&state, &FollowUpState::toast);
         state.getPermission();
@@ -193,10 +196,7 @@ private slots:
         QCOMPARE(jsonText(map, "id"), QString("2"));
         QCOMPARE(jsonText(map, "name"), QString("Zoe Adams"));
 
-        backend::Override fail;
-        fail.status = 500;
-        fail.times = 1;
-        TestEnv::backend().setOverride("GET", kList + "/301", fail);
+        TestEnv::backend().setOverride("GET", kList + "/301", fault(500, 0, 1));
         state.edit(open);
         QTRY_COMPARE(toasts.size(), 1);
         QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_up"));
@@ -274,9 +274,7 @@ private slots:
     // goes to the follow-up's address and leads to "/followUp".
     void editFollowUp() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        backend::Override slow;
-        slow.delayMs = 300;
-        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", slow);
+        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(0, 300));
         const Json map{{"id", 5},           {"followUpId", 303},     {"name", "Çağla Öztürk"}, {"title", "Renewal offer"},
                        {"status", "open"},  {"followup_category", Json{{"id", 3}, {"name", "Renewal"}}},
                        {"schedule_type", "email"}, {"start_datetime", "2026-12-16 13:00:00"}, {"end_datetime", ""},
@@ -326,9 +324,7 @@ private slots:
     // Categories that cannot be had: the user is told, only "Please select" is offered.
     void categoriesFailed() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        backend::Override fail;
-        fail.status = 500;
-        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fail);
+        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(500));
         FollowUpFormState form(Json{{"id", 4}, {"name", "Lars Berg"}}, Json());
         QSignalSpy toasts(&form, &FollowUpFormState::toast);
         form.start();

@@ -10,6 +10,7 @@
 // there, the local customers and settings of before are still there; then
 // the faults are cleared and the user does it again: it works, every row
 // is listed once, and a customer is never made twice.
+#include "backoffice_road.h"
 #include "fault_matrix.h"
 #include "screen_driver.h"
 #include "locale/my_localizations.h"
@@ -21,6 +22,7 @@
 #include "states/customer_state.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,7 +59,10 @@ inline QList<Call> followUpFormCalls() {
     };
 }
 
-inline bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
+using backofficeroad::isLate;
+using backofficeroad::localCustomers;
+using backofficeroad::serverCustomers;
+using backofficeroad::uniqueMobile;
 
 // The context of one pair.
 struct Round {
@@ -75,23 +80,6 @@ inline bool prepareRound(Round &round) {
     Http::setTimeoutMs(faultmatrix::timeoutMs);
     round.userId = currentUserId().value_or(0);
     return round.userId > 0;
-}
-
-inline QString uniqueMobile() {
-    static int n = 0;
-    return QStringLiteral("0704 %1").arg(200000 + ++n);
-}
-inline int serverCustomers(const QString &mobile) {
-    int n = 0;
-    for (const Json &c : TestEnv::backend().data("customers")["customers"])
-        if (jsonText(c, "mobile") == mobile) ++n;
-    return n;
-}
-inline int localCustomers(const QString &mobile) {
-    int n = 0;
-    for (const Json &c : Contact().get())
-        if (jsonText(c, "mobile") == mobile) ++n;
-    return n;
 }
 
 inline Check storedKept(const faultmatrix::Snapshot &before, const faultmatrix::Snapshot &after) {
@@ -130,6 +118,29 @@ inline bool contactsIdle(Contacts *c) {
     return true;
 }
 
+// A press on a form's send button under the pair's fault: once `idle`, the
+// form is still on top, the user was told, and what was typed and stored is
+// kept. Then the faults are cleared (and a late answer waited out) and the
+// button pressed again.
+inline Check unconfirmedThenAgain(ScreenDriver &driver, QWidget *form, QAbstractButton *send, const std::function<bool()> &idle,
+                                  const QList<faultmatrix::Typed> &typed, const faultmatrix::Snapshot &before, const Call &call,
+                                  const Fault &fault, int userId) {
+    using namespace faultmatrix;
+    arm(call, fault);
+    MessageWatch watch;
+    if (!ScreenDriver::click(send)) return Check::fail(QStringLiteral("the send button cannot be pressed"));
+    FM_CHECK_RETURN(settle(idle));
+    if (driver.navigator()->currentPage() != form) return Check::fail(QStringLiteral("the form closed although the send was not confirmed"));
+    FM_CHECK_RETURN(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    FM_CHECK_RETURN(typedKept(typed));
+    FM_CHECK_RETURN(storedKept(before, Snapshot::of(userId)));
+    TestEnv::backend().clearOverrides();
+    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    if (!ScreenDriver::click(send)) return Check::fail(QStringLiteral("the send button cannot be pressed again"));
+    return {};
+}
+
 // ---- the contacts screen -------------------------------------------------------------
 
 // A failed first page of the leads: the user is told, the other tabs are
@@ -150,16 +161,10 @@ inline void contactsList(const Call &call, const Fault &fault, Round &round) {
     if (!leads) {
         QVERIFY(QTest::qWaitFor([&] { return contactsIdle(c); }, 5000));
         QTest::mouseClick(c->tabBar(), Qt::LeftButton, {}, c->tabBar()->tabRect(1).center());
-        QVERIFY(QTest::qWaitFor([&] { return list->count() == 10 && !list->isLoading(); }, 5000));
-        FM_VERIFY(settle());
-        watch.clear();
-        arm(call, fault);
-        ScreenDriver::scrollToEnd(c->list(1));
-        QVERIFY(QTest::qWaitFor([&] { return list->readsStarted() > 1; }, 5000));
+        FM_VERIFY(armLaterPage(call, fault, list, c->list(1), watch));
     }
-    FM_VERIFY(settle([&] { return contactsIdle(c); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    QVERIFY(QTest::qWaitFor([&] { return contactsIdle(c); }, 20000));
+    FM_VERIFY(pageFailureShown(list, watch));
     QCOMPARE(list->count(), leads ? 0 : 10);
     QVERIFY(!list->atEnd());
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
@@ -197,20 +202,8 @@ inline void newCustomer(const Call &call, const Fault &fault, Round &round) {
         typed << Typed{form->field(key), text};
     }
     NewCustomerDraft *draft = c->state()->newCustomer();
-
-    arm(call, fault);
-    MessageWatch watch;
-    QVERIFY(ScreenDriver::click(form->addButton()));
-    FM_VERIFY(settle([&] { return !draft->isSending(); }));
-    QVERIFY2(driver.navigator()->currentPage() == form.data(), "the form closed although the customer was not confirmed");
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
-    FM_VERIFY(typedKept(typed));
-    FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
-
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    QVERIFY(ScreenDriver::click(form->addButton()));
+    FM_VERIFY(unconfirmedThenAgain(driver, form, form->addButton(), [&] { return !draft->isSending(); }, typed, before, call,
+                                   fault, round.userId));
     QVERIFY(QTest::qWaitFor([&] { return driver.navigator()->currentPage() == c; }, 10000));
     FM_VERIFY(settle([&] { return !draft->isSending(); }));
     QCOMPARE(serverCustomers(mobile), 1);
@@ -247,16 +240,9 @@ inline void followUpList(const Call &call, const Fault &fault, Round &round) {
     } else {
         QVERIFY(QTest::qWaitFor([&] { return list->readsStarted() > 0 && !list->isLoading(); }, 5000));
         QVERIFY(ScreenDriver::click(f->dayButton(2)));
-        QVERIFY(QTest::qWaitFor([&] { return list->count() == 10 && !list->isLoading(); }, 5000));
-        FM_VERIFY(settle());
-        watch.clear();
-        arm(call, fault);
-        ScreenDriver::scrollToEnd(f->list());
-        QVERIFY(QTest::qWaitFor([&] { return list->readsStarted() > 1; }, 5000));
+        FM_VERIFY(armLaterPage(call, fault, list, f->list(), watch));
     }
-    FM_VERIFY(settle([&] { return !list->isLoading(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(pageFailureShown(list, watch));
     QCOMPARE(list->count(), first ? 0 : 10);
     QCOMPARE(f->cards().size(), first ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
@@ -378,20 +364,8 @@ inline void saveFollowUp(const Call &call, const Fault &fault, Round &round) {
         typed << Typed{form->titleField(), "Confirm the delivery time"};
     }
     FM_VERIFY(settle());
-
-    arm(call, fault);
-    MessageWatch watch;
-    QVERIFY(ScreenDriver::click(form->submitButton()));
-    FM_VERIFY(settle([&] { return form && !form->state()->isSending(); }));
-    QVERIFY2(driver.navigator()->currentPage() == form.data(), "the form closed although the save was not confirmed");
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
-    FM_VERIFY(typedKept(typed));
-    FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
-
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    QVERIFY(ScreenDriver::click(form->submitButton()));
+    FM_VERIFY(unconfirmedThenAgain(driver, form, form->submitButton(), [&] { return form && !form->state()->isSending(); }, typed,
+                                   before, call, fault, round.userId));
     const QStringList beneath{add ? QStringLiteral("/leads") : QStringLiteral("/followUp")};
     QVERIFY(QTest::qWaitFor([&] { return driver.navigator()->routeNames() == beneath; }, 10000));
     FM_VERIFY(settle());

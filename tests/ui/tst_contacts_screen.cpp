@@ -64,14 +64,6 @@ void clickTab(QTabBar *tabs, int tab) { QTest::mouseClick(tabs, Qt::LeftButton, 
 class ContactsScreenTest : public QObject {
     Q_OBJECT
 
-    void save(const QString &name, QWidget *window) {
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        const QImage image = window->grab().toImage();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(dir + "/" + name + ".png"));
-    }
 
 private slots:
     void init() {
@@ -291,12 +283,12 @@ private slots:
         QVERIFY(c);
         QTRY_COMPARE(c->cards(0).size(), 10);
         QTest::qWait(200);
-        save("contacts" + suffix, d.window());
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contacts" + suffix));
         QVERIFY(ScreenDriver::click(c->filterButton()));
         QTRY_VERIFY(c->drawer()->isOpen());
         QVERIFY(ScreenDriver::click(c->sortButton()));
         QTest::qWait(SideDrawer::slideMs + 100);
-        save("contacts_filter" + suffix, d.window());
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contacts_filter" + suffix));
         QTest::keyClick(c->drawer(), Qt::Key_Escape);
         QTRY_VERIFY(!c->drawer()->isOpen());
         QTRY_VERIFY(!c->state()->list(0)->isLoading());
@@ -307,7 +299,7 @@ private slots:
         QTRY_COMPARE(form->categoryChoice()->count(), 4);
         QVERIFY(ScreenDriver::click(form->submitButton()));
         QTest::qWait(100);
-        save("follow_up_form" + suffix, d.window());
+        QVERIFY(ScreenDriver::screenshot(d.window(), "follow_up_form" + suffix));
     }
 };
 

@@ -16,6 +16,8 @@
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -92,7 +94,8 @@ private slots:
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page));
+                    qobject_cast<CustomerPage *>(page) || qobject_cast<Contacts *>(page) ||
+                    qobject_cast<FollowUp *>(page));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/elements.h"
+#include "ui/form_page.h"
 #include "ui/input_filters.h"
 #include "ui/custom_snackbar.h"
 #include "ui/toast.h"
@@ -44,21 +45,10 @@ QString tileText(const Json &entry) {
 
 NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWidget(parent), draft_(draft) {
     setObjectName(QStringLiteral("newCustomerForm"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    bar_ = new AppBar(this);
-    bar_->setTitle(translate("create_contact"));
-    column->addWidget(bar_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(content);
-    auto *form = new QVBoxLayout;
-    form->setSpacing(14);
-    centre->addStretch(1);
-    centre->addLayout(form, 4);
-    centre->addStretch(1);
+    const FormPage frame = makeFormPage(this, translate("create_contact"), 4, 14);
+    bar_ = frame.bar;
+    QWidget *content = frame.content;
+    QVBoxLayout *form = frame.form;
 
     auto group = [&](const QString &icon, const QList<QList<QPair<QString, bool>>> &rows) {
         auto *line = new QHBoxLayout;
@@ -99,8 +89,6 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
     // Enter in any field sends the form.
     for (QLineEdit *f : std::as_const(fields_)) connect(f, &QLineEdit::returnPressed, add_, &QPushButton::click);
     form->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
 
     QPointer<NewCustomerForm> self(this);
     connect(add_, &QPushButton::clicked, this, [this] {

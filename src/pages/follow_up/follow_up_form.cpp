@@ -4,6 +4,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
+#include "ui/form_page.h"
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
 #include "ui/overlay_dialog.h"
@@ -113,22 +114,11 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     : QWidget(parent), state_(new FollowUpFormState(record, editFlag, this)) {
     setObjectName(QStringLiteral("followUpForm"));
     setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setTitle(translate(state_->editing() ? QStringLiteral("edit_follow_up") : QStringLiteral("add_follow_up")));
-    column->addWidget(bar_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(content);
-    auto *form = new QVBoxLayout;
-    form->setSpacing(6);
-    centre->addStretch(1);
-    centre->addLayout(form, 6);
-    centre->addStretch(1);
+    const FormPage frame =
+        makeFormPage(this, translate(state_->editing() ? QStringLiteral("edit_follow_up") : QStringLiteral("add_follow_up")), 6, 6);
+    bar_ = frame.bar;
+    QWidget *content = frame.content;
+    QVBoxLayout *form = frame.form;
 
     customer_ = new QLabel(translate(QStringLiteral("customer_name")) + QStringLiteral(":") + state_->customerName(), content);
     customer_->setObjectName(QStringLiteral("customerName"));
@@ -207,8 +197,6 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     form->addSpacing(12);
     form->addWidget(submit_);
     form->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
 
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString shown = sentenceCase(text);
