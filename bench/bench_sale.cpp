@@ -57,7 +57,7 @@ int main(int argc, char *argv[]) {
     const bench::Stats saved = bench::measure(runs, [&] {
         ++ticket;
         SaleSave save;
-        save.sell = sell.createSell(1, 0.0, "fixed", 50.0, QStringLiteral("B%1").arg(ticket), 0, 1, 0.0, "final", 0,
+        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
                                     "2026-03-04 10:05:00.000");
         Json lines = Json::array();
         for (int k = 1; k <= 5; ++k)
