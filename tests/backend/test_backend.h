@@ -176,6 +176,7 @@ void registerSalesRoutes(TestBackend &b);
 void registerCatalogueRoutes(TestBackend &b);
 void registerReceiptRoutes(TestBackend &b);
 void registerImageRoutes(TestBackend &b);
+void registerReportRoutes(TestBackend &b);
 void registerCrmRoutes(TestBackend &b);
 
 // The contact lists' search and sort (routes_contacts.cpp), shared by the
