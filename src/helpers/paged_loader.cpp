@@ -1,4 +1,8 @@
 #include "helpers/paged_loader.h"
+#include "apis/api.h"
+#include "apis/http.h"
+#include <QDebug>
+#include <QUrl>
 
 bool PagedLoader::Request::stale() const {
     return !loader || loader->closed_ || loader->generation_ != generation;
@@ -108,4 +112,29 @@ QCoro::Task<> PagedLoader::read() {
     if (!self || request.stale()) co_return;
     emit pageRead(added);
     if (self && atEnd_ && request.generation == generation_) emit endReached();
+}
+
+QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &requestRef, const QString &firstRef,
+                                                           const QString &whatRef) {
+    const Request request = requestRef;
+    const QString first = firstRef, what = whatRef;
+    const QString token = Api::storedToken();
+    HttpRequest http;
+    http.url = Api::pageAddress(request.address, QUrl(first));
+    http.headers = Api::forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    const HttpResult result = co_await Http::send(http);
+    if (request.stale()) co_return Page::failed(QStringLiteral("dropped"));
+    std::optional<Json> body;
+    if (result.reply && result.reply->ok()) body = result.reply->json();
+    const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
+    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
+    if (!data.is_array() || !links.is_object()) {
+        const QString why = result.reply ? QStringLiteral("status %1").arg(result.reply->status)
+                            : result.failure ? result.failure->message
+                                             : QString();
+        qWarning().noquote() << "Failed to load" << what << ":" << (body ? QStringLiteral("no data list or links") : why);
+        co_return Page::failed(why.isEmpty() ? QStringLiteral("failed") : why);
+    }
+    const Json next = jsonMember(links, "next");
+    co_return Page::of(data, next.is_string() ? next : Json(nullptr));
 }

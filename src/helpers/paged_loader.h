@@ -60,6 +60,15 @@ public:
     };
     using Reader = std::function<QCoro::Task<Page>(const Request &)>;
 
+    // One page of a server list that names the next page: a GET of the
+    // request's address (a "next" link resolved by Api::pageAddress against
+    // the list's first address) with the list headers ("content-Type" and
+    // the bearer token, which goes only to the configured server). The page
+    // holds the reply's "data" rows and "links"."next"; it failed when no
+    // reply came, the status was an error, or the body had no "data" list
+    // or no "links" map (the reason is logged, beside `what`).
+    static QCoro::Task<Page> readServerPage(const Request &request, const QString &firstAddress, const QString &what);
+
     // Pages of pageSize rows; a page with fewer rows is the last.
     static PagedLoader *numbered(int pageSize, Reader reader, QObject *parent = nullptr);
     // Pages that name the next page; the first address is given to reload().

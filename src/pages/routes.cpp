@@ -1,6 +1,8 @@
 #include "pages/routes.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/expenses/expense.h"
@@ -54,8 +56,8 @@ RouteTable table() {
         {"/expense", screen<Expense>()},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", screen<Shipment>()},
-        {"/leads", placeholder("/leads")},
-        {"/followUp", placeholder("/followUp")},
+        {"/leads", [](const RouteArgument &a) -> QWidget * { return new Contacts(a); }},
+        {"/followUp", [](const RouteArgument &a) -> QWidget * { return new FollowUp(a); }},
         {"/fieldForce", placeholder("/fieldForce")},
         {"/purchases", screen<PurchasesScreen>()},
         {"/add_purchases", screen<AddPurchasesScreen>()},

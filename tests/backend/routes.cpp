@@ -15,6 +15,7 @@ void registerAllRoutes(TestBackend &b) {
     registerPurchasesRoutes(b);
     registerStaffRoutes(b);
     registerReportRoutes(b);
+    registerCrmRoutes(b);
 }
 
 }  // namespace backend

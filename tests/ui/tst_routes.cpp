@@ -23,6 +23,8 @@
 #include "pages/expenses/expense.h"
 #include "pages/home/alternate_home_screen.h"
 #include "pages/notifications/notify.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/profit_loss_report/profit_loss_report_screen.h"
 #include "pages/report/report_screen.h"
@@ -108,6 +110,8 @@ private slots:
                     qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page) ||
                     qobject_cast<PurchaseCheckoutScreen *>(page) || qobject_cast<Expense *>(page) ||
                     qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
+                    qobject_cast<Contacts *>(page) ||
+                    qobject_cast<FollowUp *>(page) ||
                     qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
                     qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
                     qobject_cast<UnitsScreen *>(page));
