@@ -131,7 +131,7 @@ public:
     // transaction. Their indexes, the search index and the branches' orders
     // are made afresh from the rows once they are in (much faster than
     // keeping them up to date row by row).
-    bool publish(QString *error) {
+    bool publish(const QString &started, QString *error) {
         const QStringList before = DbProvider::searchIndexPause() + DbProvider::orderPause() +
                                    DbProvider::catalogueIndexesDrop();
         const QStringList after = DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() +
@@ -139,7 +139,10 @@ public:
         return tables_.publish({{"variations", variationColumns()},
                                 {"variations_location_details", kStockColumns},
                                 {"product_locations", kLocationColumns}},
-                               error, before, after, [this](QString *e) { return CatalogueQuery::writeOrders(db_, e); });
+                               error, before, after, [this, &started](QString *e) {
+                                   return CatalogueQuery::writeOrders(db_, e) && CatalogueQuery::writeStock(db_, started, e) &&
+                                          CatalogueQuery::writePairs(db_, e);
+                               });
     }
 
 private:
@@ -230,6 +233,9 @@ QCoro::Task<Outcome> Variations::store() {
     }
     VariationsApi api;
     QString address = api.firstPage();
+    // The stock figures are the server's as of the first page: a synced
+    // sale dated after this is not counted in them yet.
+    const QString started = System::dateTimeText(QDateTime::currentDateTime());
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         VariationsApi::PageResult result = co_await api.get(address);
@@ -249,7 +255,7 @@ QCoro::Task<Outcome> Variations::store() {
         if (!result.page.next) break;
         address = VariationsApi::pageAddress(*result.page.next, QUrl(address)).toString();
     }
-    if (!staging.publish(&error)) {
+    if (!staging.publish(started, &error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }

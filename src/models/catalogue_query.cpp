@@ -77,11 +77,20 @@ struct Connection {
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements;
     // Dropped on any change of the file:
     std::optional<std::optional<QString>> stamp;
+    // Whether the stock kept per branch is in step, and the time after which
+    // a synced sale's lines still count.
+    std::optional<bool> stockKept;
+    QString countFrom;
     std::map<QString, bool> columnHasNull;
     std::unordered_map<QString, List> lists;
+    // The ids of the rows holding a pair of letters, as a JSON list (null:
+    // the pairs are not made; the rows are then scanned).
+    std::map<std::string, std::optional<std::string>> pairIds;
 
     void forgetDerived() {
         stamp.reset();
+        stockKept.reset();
+        pairIds.clear();
         columnHasNull.clear();
         lists.clear();
     }
@@ -232,7 +241,10 @@ std::vector<SortKey> sortKeys(const VariationFilter &f) {
     return keys;
 }
 
-// The orders kept per branch in "variations_order", by their "sort" code.
+// The ids of a stored order per row of "variations_order_parts".
+constexpr int kOrderPart = 64;
+
+// The orders kept per branch in "variations_order_parts", by their "sort" code.
 const char *const kStoredOrders[] = {
     "id ASC",
     "product_name ASC, id ASC",
@@ -277,7 +289,27 @@ QString trigramQuery(const QString &term) {
     return phrases.join(QStringLiteral(" AND "));
 }
 
-// The available quantity at the branch, for a row V joined to its stock row VLD.
+// A character as LIKE compares it: ASCII letters in lower case.
+char32_t folded(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// The folded pieces of a search term between "%" and "_", as code points.
+std::vector<std::u32string> termPieces(const QString &term) {
+    std::vector<std::u32string> pieces(1);
+    for (const char32_t c : term.toUcs4()) {
+        if (c == '%' || c == '_') pieces.emplace_back();
+        else pieces.back() += folded(c);
+    }
+    return pieces;
+}
+
+std::string pairText(char32_t a, char32_t b) {
+    const char32_t both[2] = {a, b};
+    return QString::fromUcs4(both, 2).toStdString();
+}
+
+// The available quantity at the branch, for a row V joined to its stock row
+// VLD, worked out from the sale lines (while the stock kept per branch is not
+// in step with the catalogue): binds the branch and the stock's time.
 const char *const kStockJoin =
     " LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
     "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1)";
@@ -285,7 +317,10 @@ const char *const kStock =
     "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
     "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
     "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
-    "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.transaction_date > ?)), 0) END";
+    "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > ? "
+    "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0) END";
+// The stock kept per branch, for a row V: binds the branch.
+const char *const kKeptJoin = " JOIN variations_stock ST ON ST.location_id = ? AND ST.id = V.id";
 
 class PageQuery {
 public:
@@ -295,7 +330,6 @@ public:
     // Runs the query for the page; false with the error on a database error.
     bool run(int page, Json *rows, QString *error) {
         const int wanted = qMax(1, page);
-        const std::optional<QString> &stamp = *c_.stamp;
         List &list = c_.lists[listKey(location_, term_, f_)];
         if (wanted >= list.emptyFrom) return true;
         // Continue after the nearest remembered end before the page.
@@ -322,12 +356,12 @@ public:
                 list.emptyFrom = qMin(list.emptyFrom, wanted);
                 return true;
             }
-            sql = byIds(*ids, *stamp, &binds);
+            sql = byIds(*ids, &binds);
         } else {
             // When rows are skipped, the one before the page is read too: its
             // keys are where this page starts when it is read again.
             readBefore = skip > 0;
-            sql = build(anchor, *stamp, readBefore ? skip - 1 : 0, Variations::pageSize + (readBefore ? 1 : 0), &binds);
+            sql = build(anchor, readBefore ? skip - 1 : 0, Variations::pageSize + (readBefore ? 1 : 0), &binds);
         }
         sqlite3_stmt *s = statement(c_, db_, sql, error);
         if (!s) return false;
@@ -399,34 +433,43 @@ private:
     // the stored order; nullopt when it is not stored (not made yet, or
     // dropped by a change since the download).
     bool storedIds(int sort, qint64 from, std::optional<std::vector<qint64>> *ids, QString *error) {
+        // Part 0 is there for every stored order (empty for a branch
+        // without rows): without it the order is not stored.
         sqlite3_stmt *s = statement(c_, db_,
-                                    QStringLiteral("SELECT substr(ids, ?, ?) FROM variations_order "
-                                                   "WHERE location_id = ? AND sort = ?"),
+                                    QStringLiteral("SELECT part, ids FROM variations_order_parts "
+                                                   "WHERE location_id = ? AND sort = ? AND part IN (0, ?, ?) ORDER BY part"),
                                     error);
         if (!s) return false;
-        sqlite3_bind_int64(s, 1, from * 8 + 1);
-        sqlite3_bind_int64(s, 2, Variations::pageSize * 8);
-        sqlite3_bind_int64(s, 3, location_);
-        sqlite3_bind_int64(s, 4, sort);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
-            const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(s, 0));
-            const int n = sqlite3_column_bytes(s, 0) / 8;
-            std::vector<qint64> out;
-            out.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) out.push_back(qFromLittleEndian<qint64>(p + 8 * i));
-            *ids = std::move(out);
-        } else if (rc != SQLITE_DONE) {
-            *error = QString::fromUtf8(sqlite3_errmsg(c_.handle));
+        const qint64 part = from / kOrderPart;
+        sqlite3_bind_int64(s, 1, location_);
+        sqlite3_bind_int64(s, 2, sort);
+        sqlite3_bind_int64(s, 3, part);
+        sqlite3_bind_int64(s, 4, part + 1);
+        bool stored = false;
+        std::vector<qint64> out;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const qint64 at = sqlite3_column_int64(s, 0);
+            if (at == 0) stored = true;
+            if (at < part) continue;
+            const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(s, 1));
+            const qint64 n = sqlite3_column_bytes(s, 1) / 8;
+            for (qint64 i = at == part ? from - part * kOrderPart : 0; i < n && int(out.size()) < Variations::pageSize; ++i)
+                out.push_back(qFromLittleEndian<qint64>(p + 8 * i));
         }
+        if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(c_.handle));
         sqlite3_reset(s);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+        if (stored) *ids = std::move(out);
+        return rc == SQLITE_DONE;
     }
 
     // The rows of these ids, in the list's order, with their stock.
-    QString byIds(const std::vector<qint64> &ids, const std::optional<QString> &stamp, std::vector<Bind> *binds) {
-        binds->push_back(Bind::integer(location_));
-        binds->push_back(Bind::utf8(stamp.value_or(QString())));
+    QString byIds(const std::vector<qint64> &ids, std::vector<Bind> *binds) {
+        const bool kept = *c_.stockKept;
+        if (!kept) {
+            binds->push_back(Bind::integer(location_));
+            binds->push_back(Bind::utf8(c_.countFrom));
+        }
         binds->push_back(Bind::integer(location_));
         for (int i = 0; i < Variations::pageSize; ++i)
             binds->push_back(i < int(ids.size()) ? Bind::integer(ids[size_t(i)]) : Bind::null());
@@ -434,9 +477,60 @@ private:
         for (int i = 0; i < Variations::pageSize; ++i) marks << QStringLiteral("?");
         for (const SortKey &k : keys_)
             order << "V." + QString::fromLatin1(k.column) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-        return "SELECT V.*, " + QString::fromLatin1(kStock) + " AS stock_available FROM variations V" +
-               QString::fromLatin1(kStockJoin) + " WHERE V.id IN (" + marks.join(", ") + ") ORDER BY " +
-               order.join(", ");
+        return "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) + " AS stock_available FROM variations V" +
+               QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " WHERE V.id IN (" + marks.join(", ") +
+               ") ORDER BY " + order.join(", ");
+    }
+
+    // The ids (a JSON list) of the rows holding the term's first pair of
+    // letters; nullopt when the term has none, the pairs are not made, or
+    // the pair is so common that a scan finds a page sooner.
+    std::optional<std::string> pairList() {
+        std::string pair;
+        for (const std::u32string &piece : termPieces(term_))
+            if (piece.size() >= 2) {
+                pair = pairText(piece[0], piece[1]);
+                break;
+            }
+        if (pair.empty()) return std::nullopt;
+        if (auto it = c_.pairIds.find(pair); it != c_.pairIds.end()) return it->second;
+        QString error;
+        sqlite3_stmt *s = statement(
+            c_, db_, QStringLiteral("SELECT pair, ids FROM variations_pairs WHERE pair IN ('', ?) ORDER BY pair"), &error);
+        if (!s) return std::nullopt;
+        sqlite3_bind_text(s, 1, pair.data(), int(pair.size()), SQLITE_STATIC);
+        bool made = false;
+        std::optional<std::string> out;
+        std::string list = "[]";
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (sqlite3_column_bytes(s, 0) == 0) {
+                made = true;
+                continue;
+            }
+            const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(s, 1));
+            const int n = sqlite3_column_bytes(s, 1);
+            constexpr int kMostIds = 4000;
+            list = "[";
+            quint64 id = 0;
+            int count = 0;
+            for (int i = 0; i < n && count <= kMostIds; ++count) {
+                quint64 delta = 0;
+                for (int shift = 0; i < n; shift += 7) {
+                    const unsigned char byte = p[i++];
+                    delta |= quint64(byte & 0x7F) << shift;
+                    if (!(byte & 0x80)) break;
+                }
+                id += delta;
+                if (count) list += ',';
+                list += std::to_string(id);
+            }
+            list += ']';
+            if (count > kMostIds) made = false;  // common: scanned
+        }
+        sqlite3_reset(s);
+        if (made) out = std::move(list);
+        c_.pairIds[pair] = out;
+        return out;
     }
 
     // Whether a column of variations holds a NULL anywhere (through its index).
@@ -497,25 +591,42 @@ private:
         return out + tail;
     }
 
-    QString build(const Anchor *anchor, const std::optional<QString> &stamp, int offset, int limit,
-                  std::vector<Bind> *binds) {
+    QString build(const Anchor *anchor, int offset, int limit, std::vector<Bind> *binds) {
         const bool idOnly = keys_.size() == 1;
+        const bool kept = *c_.stockKept;
         const QString fts = term_.isEmpty() ? QString() : trigramQuery(term_);
         // A search in id order walks the index's matches in id order and
         // stops after the page; in another order its matches are sorted.
         const bool ftsDriven = !fts.isEmpty() && idOnly;
+        // In stock in id order, with the stock kept: the branch's rows in
+        // stock are walked in id order (their index) and stop after the page.
+        const bool stockDriven = kept && f_.inStock && idOnly && !ftsDriven;
         QStringList exprs;
-        for (const SortKey &k : keys_)
-            exprs << (ftsDriven && QLatin1String(k.column) == QLatin1String("id") ? QStringLiteral("S.rowid")
-                                                                                  : "V." + QString::fromLatin1(k.column));
-        QString sql = ftsDriven ? QStringLiteral("SELECT V.id FROM variations_search S CROSS JOIN variations V")
-                                : QStringLiteral("SELECT V.id FROM variations V");
+        for (const SortKey &k : keys_) {
+            const bool id = QLatin1String(k.column) == QLatin1String("id");
+            exprs << (ftsDriven && id      ? QStringLiteral("S.rowid")
+                      : stockDriven && id ? QStringLiteral("ST.id")
+                                          : "V." + QString::fromLatin1(k.column));
+        }
+        QString sql = ftsDriven     ? QStringLiteral("SELECT V.id FROM variations_search S CROSS JOIN variations V")
+                      : stockDriven ? QStringLiteral("SELECT V.id FROM variations_stock ST CROSS JOIN variations V")
+                                    : QStringLiteral("SELECT V.id FROM variations V");
         std::vector<Bind> inner;
-        if (f_.inStock) {
+        QStringList where;
+        if (f_.inStock && kept) {
+            // A row of the branch has its stock kept: no other test of the
+            // branch is needed.
+            if (stockDriven) {
+                where << "ST.location_id = ?" << "ST.stock > 0" << "V.id = ST.id";
+            } else {
+                sql += kKeptJoin;
+                where << "ST.stock > 0";
+            }
+            inner.push_back(Bind::integer(location_));
+        } else if (f_.inStock) {
             sql += kStockJoin;
             inner.push_back(Bind::integer(location_));
         }
-        QStringList where;
         if (ftsDriven) {
             where << "S.variations_search MATCH ?" << "V.id = S.rowid";
             inner.push_back(Bind::utf8(fts));
@@ -544,18 +655,29 @@ private:
                 where << "V.id IN (SELECT rowid FROM variations_search WHERE variations_search MATCH ?)";
                 inner.push_back(Bind::utf8(fts));
             }
+            if (fts.isEmpty()) {
+                // Every piece is shorter than three letters: the rows that
+                // hold a pair of the term's letters, when it is rare enough
+                // that reading them beats a scan.
+                if (const std::optional<std::string> ids = pairList()) {
+                    where << "V.id IN (SELECT value FROM json_each(?))";
+                    inner.push_back(Bind{Bind::Kind::Text, 0, QByteArray::fromStdString(*ids), nullptr});
+                }
+            }
             // The text is looked for as typed: "%", "_" and "\\" are no wildcards.
             const QString pattern = "%" + Variations::likeLiteral(term_) + "%";
             where << "(V.display_name LIKE ? ESCAPE '\\' OR V.sub_sku LIKE ? ESCAPE '\\')";
             inner.push_back(Bind::utf8(pattern));
             inner.push_back(Bind::utf8(pattern));
         }
-        where << "EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id AND PL.location_id = ?)";
-        inner.push_back(Bind::integer(location_));
-        if (f_.inStock) {
+        if (!(f_.inStock && kept)) {
+            where << "EXISTS (SELECT 1 FROM product_locations PL WHERE PL.product_id = V.product_id AND PL.location_id = ?)";
+            inner.push_back(Bind::integer(location_));
+        }
+        if (f_.inStock && !kept) {
             where << "(" + QString::fromLatin1(kStock) + ") > 0";
             inner.push_back(Bind::integer(location_));
-            inner.push_back(Bind::utf8(stamp.value_or(QString())));
+            inner.push_back(Bind::utf8(c_.countFrom));
         }
         QStringList order, outerOrder;
         for (int i = 0; i < int(keys_.size()); ++i) {
@@ -567,11 +689,13 @@ private:
         inner.push_back(Bind::integer(limit));
         inner.push_back(Bind::integer(offset));
         // The stock is worked out for the rows of the page only.
-        const QString outer = "SELECT V.*, " + QString::fromLatin1(kStock) + " AS stock_available FROM (" + sql +
-                              ") AS P JOIN variations V ON V.id = P.id" + QString::fromLatin1(kStockJoin) +
-                              " ORDER BY " + outerOrder.join(", ");
-        binds->push_back(Bind::integer(location_));
-        binds->push_back(Bind::utf8(stamp.value_or(QString())));
+        const QString outer = "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) +
+                              " AS stock_available FROM (" + sql + ") AS P JOIN variations V ON V.id = P.id" +
+                              QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " ORDER BY " + outerOrder.join(", ");
+        if (!kept) {
+            binds->push_back(Bind::integer(location_));
+            binds->push_back(Bind::utf8(c_.countFrom));
+        }
         for (Bind &b : inner) binds->push_back(std::move(b));
         binds->push_back(Bind::integer(location_));
         return outer;
@@ -585,6 +709,30 @@ private:
     std::vector<SortKey> keys_;
     std::vector<Bind> tailBinds_;
 };
+
+// Whether the stock kept per branch is in step, and the stock's time (the
+// download stamp when none is recorded).
+bool readStockState(Connection &c, QSqlDatabase &db, Outcome *outcome) {
+    QString error;
+    sqlite3_stmt *s = statement(
+        c, db, QStringLiteral("SELECT valid, downloaded FROM variations_stock_state WHERE id = 1"), &error);
+    if (!s) {
+        *outcome = Outcome::failed(error);
+        return false;
+    }
+    const int rc = sqlite3_step(s);
+    const bool known = rc == SQLITE_ROW;
+    c.stockKept = known && sqlite3_column_int(s, 0) == 1;
+    c.countFrom = known && sqlite3_column_type(s, 1) != SQLITE_NULL
+                      ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+                                          sqlite3_column_bytes(s, 1))
+                      : c.stamp->value_or(QString());
+    sqlite3_reset(s);
+    if (known || rc == SQLITE_DONE) return true;
+    *outcome = Outcome::failed(QString::fromUtf8(sqlite3_errmsg(c.handle)));
+    c.stockKept.reset();
+    return false;
+}
 
 }  // namespace
 
@@ -607,6 +755,7 @@ Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page,
             out.outcome = Outcome::failed(QStringLiteral("No catalogue download is recorded"));
             return out;
         }
+        if (!c->stockKept && !readStockState(*c, db, &out.outcome)) return out;
         QString error;
         Json rows = Json::array();
         const bool ok = PageQuery(*c, db, locationId, searchTerm, filter).run(page, &rows, &error);
@@ -667,8 +816,9 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
         if (rc != SQLITE_DONE) return failed();
     }
     Statement clear, insert;
-    if (!prepare(QStringLiteral("DELETE FROM variations_order"), clear) ||
-        !prepare(QStringLiteral("INSERT INTO variations_order (location_id, sort, ids) VALUES (?, ?, ?)"), insert))
+    if (!prepare(QStringLiteral("DELETE FROM variations_order_parts"), clear) ||
+        !prepare(QStringLiteral("INSERT INTO variations_order_parts (location_id, sort, part, ids) VALUES (?, ?, ?, ?)"),
+                 insert))
         return false;
     if (sqlite3_step(clear.s) != SQLITE_DONE) return failed();
     for (int sort = 0; sort < int(std::size(kStoredOrders)); ++sort) {
@@ -689,15 +839,150 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
         }
         if (rc != SQLITE_DONE) return failed();
         for (size_t i = 0; i < locations.size(); ++i) {
-            sqlite3_bind_int64(insert.s, 1, locations[i]);
-            sqlite3_bind_int(insert.s, 2, sort);
-            sqlite3_bind_blob(insert.s, 3, ids[i].data(), int(ids[i].size()), SQLITE_STATIC);
-            const int step = sqlite3_step(insert.s);
-            sqlite3_reset(insert.s);
-            if (step != SQLITE_DONE) return failed();
+            const size_t bytes = ids[i].size(), partBytes = size_t(kOrderPart) * 8;
+            for (size_t at = 0, part = 0; at == 0 || at < bytes; at += partBytes, ++part) {
+                sqlite3_bind_int64(insert.s, 1, locations[i]);
+                sqlite3_bind_int(insert.s, 2, sort);
+                sqlite3_bind_int64(insert.s, 3, qint64(part));
+                sqlite3_bind_blob(insert.s, 4, ids[i].data() + at, int(std::min(partBytes, bytes - at)), SQLITE_STATIC);
+                const int step = sqlite3_step(insert.s);
+                sqlite3_reset(insert.s);
+                if (step != SQLITE_DONE) return failed();
+            }
         }
     }
     return true;
+}
+
+bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &downloaded, QString *error) {
+    auto exec = [&](const QString &sql, const QVariantList &binds = {}) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+        if (q.exec()) return true;
+        *error = q.lastError().text();
+        return false;
+    };
+    const QVariant stamp = downloaded ? QVariant(*downloaded) : QVariant(QMetaType(QMetaType::QString));
+    // The stock's time: the one given, else the one recorded, else the
+    // download stamp of the settings (files from before it was recorded).
+    // Without any, nothing is kept: the query works the stock out itself.
+    // Sales synced before this download started are in its figures.
+    if (downloaded && !exec(QStringLiteral("DELETE FROM sell_synced_after_download WHERE at < ?"), {*downloaded}))
+        return false;
+    if (!exec(QStringLiteral("DELETE FROM variations_stock")) ||
+        !exec(QStringLiteral(
+                  "INSERT OR REPLACE INTO variations_stock_state (id, downloaded, valid) VALUES (1, "
+                  "COALESCE(?, (SELECT downloaded FROM variations_stock_state WHERE id = 1), "
+                  "(SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1)), 0)"),
+              {stamp}))
+        return false;
+    QSqlQuery known(db);
+    if (!known.exec(QStringLiteral("SELECT downloaded IS NOT NULL FROM variations_stock_state WHERE id = 1")) ||
+        !known.next()) {
+        *error = known.lastError().text();
+        return false;
+    }
+    if (!known.value(0).toBool()) return true;
+    known.finish();
+    return exec(QStringLiteral(
+                    "INSERT INTO variations_stock (location_id, id, variation_id, stocked, qty, stock) "
+                    "SELECT L.location_id, V.id, V.variation_id, VLD.id IS NOT NULL, VLD.qty_available, "
+                    "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
+                    "ELSE VLD.qty_available - %1 END "
+                    "FROM (SELECT DISTINCT location_id, product_id FROM product_locations "
+                    "WHERE typeof(location_id) = 'integer') L JOIN variations V ON V.product_id = L.product_id "
+                    "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM "
+                    "variations_location_details D WHERE D.variation_id = V.variation_id "
+                    "AND D.location_id = L.location_id ORDER BY D.id LIMIT 1)")
+                    .arg(DbProvider::stockCount(QStringLiteral("V.variation_id"), QStringLiteral("L.location_id")))) &&
+           exec(QStringLiteral("UPDATE variations_stock_state SET valid = 1"));
+}
+
+bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
+    sqlite3 *h = connectionHandle(db);
+    if (!h) {
+        *error = QStringLiteral("the connection is not an SQLite connection");
+        return false;
+    }
+    struct Statement {
+        sqlite3_stmt *s = nullptr;
+        ~Statement() { sqlite3_finalize(s); }
+    };
+    auto prepare = [&](const char *sql, Statement &st) {
+        if (sqlite3_prepare_v2(h, sql, -1, &st.s, nullptr) == SQLITE_OK) return true;
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    };
+    // Each pair of folded letters with the ids that hold it, ascending.
+    std::unordered_map<quint64, std::vector<qint64>> rows;
+    {
+        Statement read;
+        if (!prepare("SELECT id, display_name, sub_sku FROM variations ORDER BY id", read)) return false;
+        std::vector<quint64> pairs;
+        int rc;
+        while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
+            pairs.clear();
+            for (int col = 1; col <= 2; ++col) {
+                if (sqlite3_column_type(read.s, col) == SQLITE_NULL) continue;
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(read.s, col));
+                const QString text = QString::fromUtf8(t, sqlite3_column_bytes(read.s, col));
+                char32_t before = 0;
+                bool first = true;
+                for (const char32_t c : text.toUcs4()) {
+                    const char32_t f = folded(c);
+                    if (!first) pairs.push_back(quint64(before) << 32 | f);
+                    before = f;
+                    first = false;
+                }
+            }
+            std::sort(pairs.begin(), pairs.end());
+            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+            const qint64 id = sqlite3_column_int64(read.s, 0);
+            for (const quint64 p : pairs) rows[p].push_back(id);
+        }
+        if (rc != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+            return false;
+        }
+    }
+    Statement clear, insert;
+    if (!prepare("DELETE FROM variations_pairs", clear) ||
+        !prepare("INSERT INTO variations_pairs (pair, ids) VALUES (?, ?)", insert))
+        return false;
+    if (sqlite3_step(clear.s) != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    auto put = [&](const std::string &pair, const std::string &ids) {
+        sqlite3_bind_text(insert.s, 1, pair.data(), int(pair.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert.s, 2, ids.data(), int(ids.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(insert.s);
+        sqlite3_reset(insert.s);
+        if (rc == SQLITE_DONE) return true;
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    };
+    std::string ids;
+    for (const auto &[pair, list] : rows) {
+        ids.clear();
+        qint64 last = 0;
+        for (const qint64 id : list) {
+            quint64 delta = quint64(id - last);
+            last = id;
+            do {
+                unsigned char byte = delta & 0x7F;
+                delta >>= 7;
+                if (delta) byte |= 0x80;
+                ids.push_back(char(byte));
+            } while (delta);
+        }
+        if (!put(pairText(char32_t(pair >> 32), char32_t(pair & 0xFFFFFFFF)), ids)) return false;
+    }
+    return put(std::string(), std::string());
 }
 
 void CatalogueQuery::forgetPositions() {

@@ -1,4 +1,6 @@
 #include "database.h"
+#include "models/catalogue_query.h"
+#include "models/staging.h"
 #include "platform/documents.h"
 #include <QFile>
 #include <QLockFile>
@@ -65,6 +67,29 @@ void createSearchIndex(QSqlDatabase &db) {
     if (ok && !present) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
     if (ok) db.commit();
     else db.rollback();
+}
+
+// A file whose stock per branch, orders or pairs of letters are not in step
+// with its catalogue (made before they were kept, or the catalogue changed
+// outside a download) gets them made from its tables.
+void keepDerived(QSqlDatabase &db) {
+    QSqlQuery state(db);
+    const bool stockKept = state.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && state.next() &&
+                           state.value(0).toInt() == 1;
+    state.finish();
+    const bool pairsKept = state.exec("SELECT 1 FROM variations_pairs WHERE pair = ''") && state.next();
+    state.finish();
+    const bool ordersKept = state.exec("SELECT EXISTS (SELECT 1 FROM variations_order_parts) OR "
+                                       "NOT EXISTS (SELECT 1 FROM product_locations)") &&
+                            state.next() && state.value(0).toBool();
+    state.finish();
+    QString error;
+    if (!stockKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); }))
+        qWarning().noquote() << "The stock per branch was not made:" << error;
+    if (!ordersKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writeOrders(db, &error); }))
+        qWarning().noquote() << "The catalogue's orders were not made:" << error;
+    if (!pairsKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writePairs(db, &error); }))
+        qWarning().noquote() << "The search's pairs of letters were not made:" << error;
 }
 
 int userVersion(QSqlDatabase &db) {
@@ -214,21 +239,107 @@ QStringList DbProvider::catalogueIndexesDrop() {
 
 const QStringList &DbProvider::orderTriggers() {
     // Any change of what decides a branch's rows or their order drops the
-    // stored orders (the next download makes them again).
+    // stored orders (the next download makes them again); any change of what
+    // decides a row's stock drops the stock kept per branch (made again by
+    // the next download or open of the file).
     static const QStringList list = [] {
         QStringList l;
+        const char *const stockChanges[][2] = {
+            {"variations_stock_v_insert", "INSERT ON variations"},
+            {"variations_stock_v_delete", "DELETE ON variations"},
+            {"variations_stock_v_update", "UPDATE OF id, product_id, variation_id, enable_stock ON variations"},
+            {"variations_stock_vld_insert", "INSERT ON variations_location_details"},
+            {"variations_stock_vld_delete", "DELETE ON variations_location_details"},
+            {"variations_stock_vld_update", "UPDATE ON variations_location_details"},
+            {"variations_stock_pl_insert", "INSERT ON product_locations"},
+            {"variations_stock_pl_delete", "DELETE ON product_locations"},
+            {"variations_stock_pl_update", "UPDATE ON product_locations"},
+        };
+        // and any change of the searched texts drops their pairs of letters
+        const char *const pairChanges[][2] = {
+            {"variations_pairs_v_insert", "INSERT ON variations"},
+            {"variations_pairs_v_delete", "DELETE ON variations"},
+            {"variations_pairs_v_update", "UPDATE OF id, display_name, sub_sku ON variations"},
+        };
+        for (const auto &c : pairChanges)
+            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
+                                "WHEN EXISTS (SELECT 1 FROM variations_pairs) BEGIN DELETE FROM variations_pairs; END")
+                     .arg(QLatin1String(c[0]), QLatin1String(c[1]));
+        for (const auto &c : stockChanges)
+            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
+                                "WHEN (SELECT valid FROM variations_stock_state WHERE id = 1) = 1 BEGIN "
+                                "UPDATE variations_stock_state SET valid = 0; DELETE FROM variations_stock; END")
+                     .arg(QLatin1String(c[0]), QLatin1String(c[1]));
         const char *const changes[][2] = {
-            {"variations_order_v_insert", "INSERT ON variations"},
-            {"variations_order_v_delete", "DELETE ON variations"},
-            {"variations_order_v_update", "UPDATE OF id, product_id, product_name, sell_price_inc_tax ON variations"},
-            {"variations_order_pl_insert", "INSERT ON product_locations"},
-            {"variations_order_pl_delete", "DELETE ON product_locations"},
-            {"variations_order_pl_update", "UPDATE ON product_locations"},
+            {"variations_order_parts_v_insert", "INSERT ON variations"},
+            {"variations_order_parts_v_delete", "DELETE ON variations"},
+            {"variations_order_parts_v_update", "UPDATE OF id, product_id, product_name, sell_price_inc_tax ON variations"},
+            {"variations_order_parts_pl_insert", "INSERT ON product_locations"},
+            {"variations_order_parts_pl_delete", "DELETE ON product_locations"},
+            {"variations_order_parts_pl_update", "UPDATE ON product_locations"},
         };
         for (const auto &c : changes)
-            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 BEGIN DELETE FROM variations_order; END")
+            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
+                                "WHEN EXISTS (SELECT 1 FROM variations_order_parts) BEGIN DELETE FROM variations_order_parts; END")
                      .arg(QLatin1String(c[0]), QLatin1String(c[1]));
         return l;
+    }();
+    return list;
+}
+
+QString DbProvider::stockCount(const QString &variation, const QString &location) {
+    return QStringLiteral(
+               "COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL JOIN sell S ON S.id = SL.sell_id "
+               "WHERE SL.variation_id = %1 AND S.location_id = %2 AND S.is_quotation = 0 "
+               "AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > "
+               "(SELECT downloaded FROM variations_stock_state WHERE id = 1) "
+               "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0)")
+        .arg(variation, location);
+}
+
+const QStringList &DbProvider::stockTriggers() {
+    // The rows of variations_stock that a change of the sale tables may
+    // touch are worked out again, whoever writes: the sale's save, edit,
+    // delete and upload change its stock in their own transactions.
+    static const QStringList list = [] {
+        const QString recount =
+            "UPDATE variations_stock SET stock = qty - " +
+            stockCount(QStringLiteral("variations_stock.variation_id"), QStringLiteral("variations_stock.location_id")) +
+            " WHERE stocked = 1 AND ";
+        auto ofLine = [&](const char *row) {
+            return recount + QStringLiteral("variation_id = %1.variation_id AND location_id = "
+                                            "(SELECT location_id FROM sell WHERE id = %1.sell_id); ")
+                                 .arg(QLatin1String(row));
+        };
+        auto ofSale = [&](const QString &locations, const QString &sales) {
+            return recount + QStringLiteral("location_id IN (%1) AND variation_id IN "
+                                            "(SELECT variation_id FROM sell_lines WHERE sell_id IN (%2)); ")
+                                 .arg(locations, sales);
+        };
+        return QStringList{
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_line_insert AFTER INSERT ON sell_lines BEGIN " +
+                ofLine("new") + "END",
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_line_delete AFTER DELETE ON sell_lines BEGIN " +
+                ofLine("old") + "END",
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_line_update AFTER UPDATE ON sell_lines "
+            "WHEN old.sell_id IS NOT new.sell_id OR old.variation_id IS NOT new.variation_id "
+            "OR old.quantity IS NOT new.quantity OR old.is_completed IS NOT new.is_completed BEGIN " +
+                ofLine("old") + ofLine("new") + "END",
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_sell_insert AFTER INSERT ON sell BEGIN " +
+                ofSale("new.location_id", "new.id") + "END",
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_sell_delete AFTER DELETE ON sell BEGIN "
+            "DELETE FROM sell_synced_after_download WHERE sell_id = old.id; " +
+                ofSale("old.location_id", "old.id") + "END",
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_sell_update AFTER UPDATE ON sell "
+            "WHEN old.id IS NOT new.id OR old.location_id IS NOT new.location_id "
+            "OR old.is_quotation IS NOT new.is_quotation OR old.transaction_date IS NOT new.transaction_date "
+            "OR old.is_synced IS NOT new.is_synced BEGIN "
+            // a sale that reaches the server after the stock was downloaded
+            // is not in its figure
+            "INSERT OR REPLACE INTO sell_synced_after_download (sell_id, at) SELECT new.id, "
+            "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') WHERE new.is_synced = 1 AND old.is_synced IS NOT 1; " +
+                ofSale("old.location_id, new.location_id", "old.id, new.id") + "END",
+        };
     }();
     return list;
 }
@@ -259,10 +370,40 @@ const QStringList &DbProvider::indexStatements() {
           << "CREATE TABLE IF NOT EXISTS sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
              "PRIMARY KEY (sell_id, method))"
           // each branch's variation ids in each catalogue order, made at a
-          // download: "ids" holds them as 8-byte little-endian integers
-          << "CREATE TABLE IF NOT EXISTS variations_order (location_id INTEGER, sort INTEGER, ids BLOB, "
-             "PRIMARY KEY (location_id, sort))";
-        l << orderTriggers();
+          // download, in parts of 64 ("part" 0 on; "ids" holds them as 8-byte
+          // little-endian integers), so a page reads a part or two. Earlier
+          // files kept each order whole in one row: that table and its
+          // triggers go (the orders are made again from the catalogue).
+          << "DROP TRIGGER IF EXISTS variations_order_v_insert" << "DROP TRIGGER IF EXISTS variations_order_v_delete"
+          << "DROP TRIGGER IF EXISTS variations_order_v_update" << "DROP TRIGGER IF EXISTS variations_order_pl_insert"
+          << "DROP TRIGGER IF EXISTS variations_order_pl_delete" << "DROP TRIGGER IF EXISTS variations_order_pl_update"
+          << "DROP TABLE IF EXISTS variations_order"
+          << "CREATE TABLE IF NOT EXISTS variations_order_parts (location_id INTEGER, sort INTEGER, part INTEGER, "
+             "ids BLOB, PRIMARY KEY (location_id, sort, part)) WITHOUT ROWID"
+          // each branch's stock of each variation it sells, as the catalogue
+          // page shows it ("stock"), made from the catalogue at a download
+          // (and at the open of a file that has none) and kept up to date by
+          // the triggers on the sale tables; "stocked" and "qty" are the
+          // branch's stock row (the server's figure) when there is one
+          << "CREATE TABLE IF NOT EXISTS variations_stock (location_id INTEGER, id INTEGER, variation_id INTEGER, "
+             "stocked INTEGER, qty, stock, PRIMARY KEY (location_id, id)) WITHOUT ROWID"
+          << "CREATE INDEX IF NOT EXISTS idx_variations_stock_variation ON variations_stock (variation_id, location_id)"
+          << "CREATE INDEX IF NOT EXISTS idx_variations_stock_in ON variations_stock (location_id, id) WHERE stock > 0"
+          // whether variations_stock is in step with the catalogue ("valid"),
+          // and the time the catalogue's stock was downloaded: a synced sale
+          // dated after it is not in the server's figure yet
+          << "CREATE TABLE IF NOT EXISTS variations_stock_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+             "downloaded TEXT, valid INTEGER)"
+          // sales that reached the server since the catalogue's stock was
+          // downloaded, with the local time they did: each still counts
+          << "CREATE TABLE IF NOT EXISTS sell_synced_after_download (sell_id INTEGER PRIMARY KEY, at TEXT)"
+          // for a search whose pieces are shorter than the search index's
+          // three letters: each pair of letters of display_name and sub_sku
+          // (ASCII letters in lower case) with the ids of the rows that hold
+          // it, ascending, as varint differences; the row of pair '' says
+          // the table is made
+          << "CREATE TABLE IF NOT EXISTS variations_pairs (pair TEXT PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+        l << orderTriggers() << stockTriggers();
         return l;
     }();
     return list;
@@ -326,6 +467,7 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
     for (const QString &s : indexStatements()) run(db, s);
     createSearchIndex(db);
+    keepDerived(db);
     g_connection = name;
     g_connectionUser = userId;
     return db;

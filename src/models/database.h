@@ -41,10 +41,18 @@ public:
     // and their drops, for a bulk replace that builds them afresh.
     static QStringList catalogueIndexes();
     static QStringList catalogueIndexesDrop();
-    // The triggers that empty "variations_order" whenever variations or
-    // product_locations change, and their drops (a download pauses them).
+    // The triggers that empty "variations_order_parts" whenever variations or
+    // product_locations change, and "variations_stock" whenever a table that
+    // decides a row's stock changes, and their drops (a download pauses them).
     static const QStringList &orderTriggers();
     static QStringList orderPause();
+    // The triggers on the sale tables that keep "variations_stock" up to date.
+    static const QStringList &stockTriggers();
+    // The quantity that the local sale lines take from the stock of a
+    // variation at a branch (SQL expressions naming them): open lines and
+    // lines of unsynced sales, of sales synced since the stock's download
+    // and of synced sales dated after it; quotations never.
+    static QString stockCount(const QString &variation, const QString &location);
     // The catalogue's search index is kept by triggers on variations. A bulk
     // replace of the table drops them, then refills the index in one pass
     // and puts them back (searchIndexRefill), in its own transaction.

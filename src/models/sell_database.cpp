@@ -142,9 +142,11 @@ DbResult<QString> SellDatabase::countSellLines(std::optional<qint64> sellId) {
 }
 
 DbResult<Json> SellDatabase::getInCompleteLines(qint64 locationId, std::optional<qint64> sellId) {
-    // Sales dated after the last catalogue download (text comparison) are not
-    // in the server's stock figure yet. Without a recorded download every
-    // sale of the location counts, so the stock shown is never too high.
+    // Unsynced sales, sales synced since the catalogue's stock was downloaded
+    // and synced sales dated after it (text comparison) are not in the
+    // server's stock figure yet.
+    // Without a recorded download every sale of the location counts, so the
+    // stock shown is never too high.
     const QString lastSync = System().getProductLastSync().value_or(QString(""));
     QVariantList binds{locationId, lastSync, locationId};
     const QString cond = cartCondition("SL.", sellId, binds);
@@ -156,7 +158,9 @@ DbResult<Json> SellDatabase::getInCompleteLines(qint64 locationId, std::optional
         "WHEN VLD.id IS NOT NULL THEN VLD.qty_available - COALESCE(("
         "SELECT SUM(L2.quantity) FROM sell_lines L2 INNER JOIN sell S2 ON S2.id = L2.sell_id "
         "WHERE S2.location_id = ? AND L2.variation_id = SL.variation_id "
-        "AND (L2.is_completed = 0 OR S2.transaction_date > ?)), 0) "
+        "AND (L2.is_completed = 0 OR S2.is_synced IS NOT 1 OR S2.transaction_date > "
+        "COALESCE((SELECT downloaded FROM variations_stock_state WHERE id = 1), ?) "
+        "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S2.id))), 0) "
         "END AS stock_available "
         "FROM sell_lines SL "
         "INNER JOIN variations V ON V.variation_id = SL.variation_id "

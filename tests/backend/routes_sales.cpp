@@ -118,6 +118,25 @@ bool listed(const Json &sale, const Request &req) {
     return true;
 }
 
+// A created final sale takes its quantities from the catalogue's stock at
+// its branch, as the back end's stock does (the next catalogue download
+// shows it). Updates and deletes do not give stock back here.
+void takeStock(TestBackend &b, const Json &item) {
+    if (number(member(item, "is_quotation")) == 1 || member(item, "status") != Json("final")) return;
+    Json &catalogue = b.data("variations");
+    if (!catalogue.is_object() || !catalogue["data"].is_array()) return;
+    for (const Json &p : member(item, "products")) {
+        for (Json &record : catalogue["data"]) {
+            if (member(record, "variation_id") != member(p, "variation_id")) continue;
+            for (Json &d : record["variation_location_details"]) {
+                if (member(d, "location_id") != member(item, "location_id")) continue;
+                const double left = number(member(d, "qty_available")) - number(member(p, "quantity"));
+                d["qty_available"] = QString::number(left, 'f', 4).toStdString();
+            }
+        }
+    }
+}
+
 const char *const kUpdatable[] = {"contact_id", "transaction_date", "status", "discount_amount", "discount_type",
                                   "sale_note", "staff_note", "shipping_charges", "shipping_details",
                                   "is_quotation", "change_return"};
@@ -178,6 +197,7 @@ void registerSalesRoutes(TestBackend &b) {
                 stored["payment_lines"].push_back(
                     paymentLine(pid, id, item["change_return"], "cash", "", nullptr, 1));
             }
+            takeStock(b, item);
             replies.push_back(replyOf(stored));
         }
         return Response::json(replies);

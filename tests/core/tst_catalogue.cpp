@@ -104,11 +104,12 @@ void insertLine(const Json &line, int variation, int product) {
     else if (sale == "none") sellId = QVariant(QMetaType(QMetaType::Int));
     else {
         QSqlQuery s(db);
-        s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, ?, ?, 0)");
+        s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, ?, ?, ?)");
         s.addBindValue(sale == "before" ? "2000-01-01 09:00:00" : "2999-01-01 09:00:00");
         s.addBindValue(line.value("loc", 2));
         s.addBindValue(line.value("quotation", 0));
         s.addBindValue("final");
+        s.addBindValue(line.value("synced", 0));  // synced: on the server before the download
         QVERIFY(s.exec());
         sellId = s.lastInsertId();
     }
@@ -524,8 +525,13 @@ private slots:
             << "[{\"qty\": 3, \"completed\": 0, \"sale\": \"before\"}, {\"qty\": 2}, "
                "{\"qty\": 4, \"quotation\": 1}, {\"qty\": 4, \"quotation\": 1, \"completed\": 0}, {\"qty\": 5, \"loc\": 3}]"
             << false << QVariant(5.0) << true;
-        QTest::newRow("sale before the download") << 1 << "[[2, \"10.0000\"]]" << "[{\"qty\": 2, \"sale\": \"before\"}]"
+        QTest::newRow("sale before the download") << 1 << "[[2, \"10.0000\"]]"
+                                                  << "[{\"qty\": 2, \"sale\": \"before\", \"synced\": 1}]"
                                                   << false << QVariant(10.0) << true;
+        // Not on the server yet: its figure does not hold it, whatever the date.
+        QTest::newRow("unsynced sale before the download") << 1 << "[[2, \"10.0000\"]]"
+                                                           << "[{\"qty\": 2, \"sale\": \"before\"}]"
+                                                           << false << QVariant(8.0) << true;
         QTest::newRow("open line without its sale") << 1 << "[[2, \"10.0000\"]]"
                                                     << "[{\"qty\": 4, \"completed\": 0, \"sale\": \"missing\"}]"
                                                     << false << QVariant(10.0) << true;

@@ -2,13 +2,17 @@
 // same values, as a plain reference query that computes every row's stock
 // and filters, sorts and pages the whole branch: over the test catalogue,
 // with local sales taking stock, for a table of query cases read page by
-// page to the end.
+// page to the end, with the stock kept per branch and with it worked out
+// from the sale lines. The stock kept per branch follows every sale write.
 #include "catalogue_reference.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "models/catalogue_query.h"
 #include "models/database.h"
+#include "models/product_model.h"
+#include "models/sell.h"
 #include "models/sell_database.h"
+#include "models/staging.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoroTask>
@@ -25,12 +29,12 @@ void exec(const QString &sql) {
 }
 
 // Local sales over many variations of every branch: open cart lines,
-// finished lines before and after the download, quotations.
+// finished lines before and after the download, synced and not, quotations.
 void addLocalSales() {
     QSqlDatabase db = DbProvider().database();
     db.transaction();
     QSqlQuery s(db), l(db);
-    s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, ?, 'final', 0)");
+    s.prepare("INSERT INTO sell (transaction_date, location_id, is_quotation, status, is_synced) VALUES (?, ?, ?, 'final', ?)");
     l.prepare("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, is_completed) "
               "VALUES (?, 0, ?, ?, 10, ?)");
     QSqlQuery ids(db);
@@ -41,6 +45,7 @@ void addLocalSales() {
         s.bindValue(0, i % 4 == 0 ? "2000-01-01 10:00:00" : "2999-01-01 10:00:00");
         s.bindValue(1, 1 + i % 3);
         s.bindValue(2, i % 7 == 0 ? 1 : 0);
+        s.bindValue(3, i % 3 == 0 ? 0 : 1);
         s.exec();
         const QVariant id = s.lastInsertId();
         for (int k = 0; k < 4; ++k) {
@@ -98,6 +103,51 @@ QString differs(int location, int page, const QString &search, const VariationFi
     return QString("page %1:\n%2\nexpected:\n%3").arg(page).arg(qs(got.rows.dump()), qs(expected.dump()));
 }
 
+int countOf(const char *table) {
+    QSqlQuery q(DbProvider().database());
+    return q.exec(QString("SELECT count(*) FROM %1").arg(table)) && q.next() ? q.value(0).toInt() : -1;
+}
+
+int syncedOf(qint64 sale) {
+    QSqlQuery q(DbProvider().database());
+    return q.exec(QString("SELECT is_synced FROM sell WHERE id = %1").arg(sale)) && q.next() ? q.value(0).toInt() : -1;
+}
+
+bool stockKept() {
+    QSqlQuery q(DbProvider().database());
+    return q.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && q.next() && q.value(0).toInt() == 1;
+}
+
+// The stock kept per branch made afresh (as at the open of a file), or set
+// aside so that the query works the stock out from the sale lines.
+void keepStock(bool kept) {
+    QSqlDatabase db = DbProvider().database();
+    QString error;
+    if (kept) {
+        if (!inTransaction(db, &error, [&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); }))
+            qFatal("%s", qPrintable(error));
+    } else {
+        exec("UPDATE variations_stock_state SET valid = 0");
+    }
+}
+
+// Rows of variations_stock whose stock is not the one the plain query
+// works out from the catalogue and the sale lines.
+int staleStockRows() {
+    QSqlQuery q(DbProvider().database());
+    const bool ok = q.exec(
+        "SELECT count(*) FROM variations_stock ST JOIN variations V ON V.id = ST.id "
+        "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
+        "WHERE D.variation_id = V.variation_id AND D.location_id = ST.location_id ORDER BY D.id LIMIT 1) "
+        "WHERE ST.stock IS NOT (CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
+        "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
+        "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ST.location_id "
+        "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > "
+        "(SELECT downloaded FROM variations_stock_state) OR S.id IN (SELECT sell_id FROM sell_synced_after_download))), "
+        "0) END)");
+    return ok && q.next() ? q.value(0).toInt() : -1;
+}
+
 // Every page of the list, from the first to the end, as the reference gives it.
 QString differsAnyPage(int location, const QString &search, const VariationFilter &vf) {
     for (int page = 1; page < 200; ++page) {
@@ -126,6 +176,7 @@ private slots:
         QTest::addColumn<int>("location");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("filter");  // JSON: barcode, brand, category, sub, name, price, stock
+        QTest::addColumn<bool>("kept");       // the stock kept per branch, or worked out
         const QList<std::tuple<const char *, int, QString, const char *>> cases{
             {"all of branch 1", 1, "", "{}"},
             {"all of branch 2", 2, "", "{}"},
@@ -180,14 +231,19 @@ private slots:
             {"name and price descending", 2, "", R"({"name":1,"price":1})"},
             {"price and name ascending, in stock", 1, "", R"({"name":0,"price":0,"stock":true})"},
         };
-        for (const auto &[name, location, search, filter] : cases)
-            QTest::newRow(name) << location << search << QString(filter);
+        for (const bool kept : {true, false})
+            for (const auto &[name, location, search, filter] : cases)
+                QTest::newRow(qPrintable(QString(name) + (kept ? "" : ", worked out")))
+                    << location << search << QString(filter) << kept;
     }
     void sameAsReference() {
         QFETCH(int, location);
         QFETCH(QString, search);
         QFETCH(QString, filter);
+        QFETCH(bool, kept);
         const VariationFilter vf = filterOf(filter);
+        keepStock(kept);
+        QCOMPARE(stockKept(), kept);
         int rows = 0;
         for (int page = 0; page < 100; ++page) {
             const Variations::Page got = Variations().get(location, page, search, vf);
@@ -199,6 +255,143 @@ private slots:
             if (got.rows.size() < size_t(Variations::pageSize)) break;
         }
         qDebug() << rows << "rows";
+    }
+
+    // Every local sale write keeps the stock per branch in step in its own
+    // transaction: after each, every kept row equals the stock worked out
+    // from the sale lines, the stock stays kept, and the pages in stock of
+    // both branches touched are the reference's.
+    void stockFollowsSaleWrites_data() {
+        QTest::addColumn<QString>("write");
+        for (const char *w : {"open line of the new cart", "open line of a stored sale", "cart quantity changed",
+                              "cart line removed", "sale saved", "sale saved, dated before the download",
+                              "quotation saved", "sale of a variation whose stock is not managed",
+                              "sale edited: quantity", "sale edited: line removed", "sale edited: line added",
+                              "sale moved to another branch", "sale turned into a quotation", "sale deleted",
+                              "sale uploaded", "sale uploaded, then edited", "sale lines left without their sale",
+                              "sales wiped at sign-in", "sold in fractions"})
+            QTest::newRow(w) << QString(w);
+    }
+    void stockFollowsSaleWrites() {
+        QFETCH(QString, write);
+        keepStock(true);
+        const VariationFilter inStock = filterOf(R"({"stock":true})");
+        // Managed rows of branch 1 with stock, and one whose stock is not managed.
+        QList<Json> managed;
+        Json unmanaged;
+        for (int page = 1; managed.size() < 3 || unmanaged.is_null(); ++page) {
+            const Json rows = referencePage(1, page, {}, {});
+            QVERIFY(!rows.empty());
+            for (const Json &r : rows) {
+                if (!r["stock_available"].is_number()) continue;
+                const double left = r["stock_available"].get<double>();
+                if (left == 9999 && unmanaged.is_null()) unmanaged = r;
+                else if (left > 2 && left < 9999 && managed.size() < 3) managed << r;
+            }
+        }
+        Sell sell;
+        auto line = [](const Json &row, double quantity) {
+            Json p = ProductModel().product(row);
+            p["quantity"] = quantity;
+            return p;
+        };
+        auto save = [&](const Json &rows, const QString &date = "2999-01-01 10:00:00", int quotation = 0,
+                        std::optional<qint64> id = std::nullopt) {
+            SaleSave s;
+            s.sellId = id;
+            s.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", quotation, 1, Money::fromDouble(0),
+                                     quotation ? "draft" : "final", 0, date);
+            s.newLines = rows;
+            if (!quotation) s.payments = Json::array({Json{{"method", "cash"}, {"amount", 10.0}, {"note", ""}}});
+            const auto r = sell.saveSale(s);
+            if (!r) qFatal("%s", qPrintable(r.error));
+            return r->sellId;
+        };
+        auto linesOf = [](qint64 sale) {
+            QList<qint64> ids;
+            QSqlQuery q(DbProvider().database());
+            q.exec(QString("SELECT id FROM sell_lines WHERE sell_id = %1 ORDER BY id").arg(sale));
+            while (q.next()) ids << q.value(0).toLongLong();
+            return ids;
+        };
+        const Json two = Json::array({line(managed[0], 2), line(managed[1], 1)});
+        if (write == "open line of the new cart") {
+            QVERIFY(*sell.addToCart(ProductModel().product(managed[0]), std::nullopt) > 0);
+        } else if (write == "open line of a stored sale") {
+            const qint64 sale = save(two);
+            QVERIFY(*sell.addToCart(ProductModel().product(managed[2]), sale) > 0);
+        } else if (write == "cart quantity changed" || write == "cart line removed") {
+            const qint64 sale = save(two);
+            const qint64 lineId = *sell.addToCart(ProductModel().product(managed[2]), sale);
+            if (write == "cart line removed") QVERIFY(SellDatabase().remove(managed[2]["variation_id"].get<qint64>(),
+                                                                            managed[2]["product_id"].get<qint64>(), sale).ok());
+            else QVERIFY(SellDatabase().update(lineId, Json{{"quantity", 3}}).ok());
+        } else if (write == "sale saved") {
+            QVERIFY(*sell.addToCart(ProductModel().product(managed[2]), std::nullopt) > 0);
+            save(two);
+        } else if (write == "sale saved, dated before the download") {
+            save(two, "2000-01-01 10:00:00");
+        } else if (write == "quotation saved") {
+            save(two, "2999-01-01 10:00:00", 1);
+        } else if (write == "sale of a variation whose stock is not managed") {
+            save(Json::array({line(unmanaged, 4)}));
+        } else if (write.startsWith("sale edited")) {
+            const qint64 sale = save(two);
+            SaleSave edit;
+            edit.sellId = sale;
+            edit.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", 0, 1, Money::fromDouble(0),
+                                        "final", 0, "2999-01-01 10:00:00", Sell::SellOptions{.sellId = sale});
+            if (write.endsWith("quantity")) edit.changedLines = {{linesOf(sale)[0], Json{{"quantity", 5}}}};
+            if (write.endsWith("removed")) edit.removedLineIds = {linesOf(sale)[1]};
+            if (write.endsWith("added")) edit.newLines = Json::array({line(managed[2], 1)});
+            QVERIFY(sell.saveSale(edit).ok());
+        } else if (write == "sale moved to another branch") {
+            QVERIFY(SellDatabase().updateSells(save(two), Json{{"location_id", 2}}).ok());
+        } else if (write == "sale turned into a quotation") {
+            QVERIFY(SellDatabase().updateSells(save(two), Json{{"is_quotation", 1}}).ok());
+        } else if (write == "sale deleted") {
+            QVERIFY(SellDatabase().deleteSell(save(two)).ok());
+        } else if (write.startsWith("sale uploaded")) {
+            // Dated before the download: only its upload since tells that the
+            // server's figure does not hold it.
+            const qint64 sale = save(two, "2000-01-01 10:00:00");
+            QVERIFY(QCoro::waitFor(sell.createApiSell(sale)).ok());
+            QCOMPARE(syncedOf(sale), 1);
+            if (write.endsWith("edited")) QVERIFY(SellDatabase().updateSells(sale, Json{{"is_synced", 0}}).ok());
+        } else if (write == "sale lines left without their sale") {
+            const qint64 sale = save(two);
+            exec(QString("DELETE FROM sell WHERE id = %1").arg(sale));
+        } else if (write == "sales wiped at sign-in") {
+            const qint64 sale = save(two);
+            QVERIFY(SellDatabase().updateSells(sale, Json{{"is_synced", 1}}).ok());
+            save(Json::array({line(managed[2], 1)}));
+            QVERIFY(SellDatabase().deleteSellTables().ok());
+        } else if (write == "sold in fractions") {
+            save(Json::array({line(managed[0], 0.1), line(managed[0], 0.2), line(managed[0], 0.7)}));
+            save(Json::array({line(managed[0], 0.3)}));
+        }
+        QVERIFY(stockKept());
+        QCOMPARE(staleStockRows(), 0);
+        for (int location : {1, 2}) QCOMPARE(differsAnyPage(location, {}, inStock), QString());
+    }
+
+    // A file made before the stock was kept per branch gets it made when it
+    // is opened, from its catalogue and its sales, which all stay.
+    void oldFileGetsStock() {
+        const int sales = countOf("sell"), lines = countOf("sell_lines");
+        for (const char *sql : {"DROP TABLE variations_stock", "DROP TABLE variations_stock_state",
+                                "DROP TABLE sell_synced_after_download"})
+            exec(sql);
+        for (const QString &create : DbProvider::stockTriggers() + DbProvider::orderTriggers())
+            exec("DROP TRIGGER IF EXISTS " + create.section(' ', 5, 5));
+        DbProvider::closeDatabase();
+        QVERIFY(DbProvider().database().isOpen());
+        QVERIFY(stockKept());
+        QCOMPARE(staleStockRows(), 0);
+        QCOMPARE(countOf("sell"), sales);
+        QCOMPARE(countOf("sell_lines"), lines);
+        for (const char *f : {R"({"stock":true})", R"({"stock":true,"name":1})", "{}"})
+            QCOMPARE(differsAnyPage(3, {}, filterOf(f)), QString());
     }
 
     // Pages read in any order (a jump forward, back, the same page again)
@@ -340,7 +533,7 @@ private slots:
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         auto stored = [] {
             QSqlQuery q(DbProvider().database());
-            return q.exec("SELECT count(*) FROM variations_order") && q.next() ? q.value(0).toInt() : -1;
+            return q.exec("SELECT count(*) FROM variations_order_parts") && q.next() ? q.value(0).toInt() : -1;
         };
         QVERIFY(stored() > 0);
         const int rows = int(referencePage(location, 1, {}, filterOf("{}")).size());

@@ -51,11 +51,13 @@ int count(QSqlDatabase db, const QString &table) {
     return q.next() ? q.value(0).toInt() : -1;
 }
 // The eight tables of the schema and the marks of sale sends under way.
-// with the catalogue's search index (a virtual table and its four tables)
+// with the catalogue's search index (a virtual table and its four tables),
+// and the tables made from the catalogue for its query
 const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
-                          "sell_send_pending", "system", "variations", "variations_location_details", "variations_order", "variations_search",
+                          "sell_send_pending", "sell_synced_after_download", "system", "variations", "variations_location_details",
+                          "variations_order_parts", "variations_pairs", "variations_search",
                           "variations_search_config", "variations_search_data", "variations_search_docsize",
-                          "variations_search_idx"};
+                          "variations_search_idx", "variations_stock", "variations_stock_state"};
 }  // namespace
 
 class DatabaseTest : public QObject {

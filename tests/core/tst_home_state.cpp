@@ -8,6 +8,8 @@
 #include "home_test_data.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "models/product_model.h"
+#include "models/variations.h"
 #include "platform/connectivity.h"
 #include "platform/preferences.h"
 #include "test_env.h"
@@ -298,6 +300,72 @@ private slots:
         QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
         QCOMPARE(b.count("GET", kApi + "/business-details") > 0, settings);
         if (failure == "offline") QCOMPARE(b.log().size(), 0);
+    }
+
+    // The stock after a sync: a sale the server has counted (its stock
+    // taken there, as the next download shows) is not taken again, and one
+    // it has not counted yet still is, whatever the sale's date. Variation
+    // 1001 holds 12.5 at branch 1 on the server; a sale of 3 is made after
+    // the catalogue download of the sign-in.
+    void stockAfterSync_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("saleDate");  // empty: now
+        QTest::addColumn<double>("server");     // the server's figure after the road
+        QTest::addColumn<double>("shown");      // the catalogue's stock_available after it
+        QTest::newRow("manual sync") << "manual sync" << "" << 9.5 << 9.5;
+        QTest::newRow("manual sync, sale dated before the download") << "manual sync" << "2000-01-01 10:00:00" << 9.5 << 9.5;
+        QTest::newRow("upload alone") << "upload" << "" << 9.5 << 9.5;
+        QTest::newRow("upload alone, sale dated before the download") << "upload" << "2000-01-01 10:00:00" << 9.5 << 9.5;
+        QTest::newRow("not synced") << "" << "" << 12.5 << 9.5;
+        QTest::newRow("not synced, dated before the download") << "" << "2000-01-01 10:00:00" << 12.5 << 9.5;
+    }
+    void stockAfterSync() {
+        QFETCH(QString, road);
+        QFETCH(QString, saleDate);
+        QFETCH(double, server);
+        QFETCH(double, shown);
+        auto &b = TestEnv::backend();
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);  // as at sign-in
+        System().insertProductLastSyncDateTimeNow();
+        auto row = [] {
+            for (int page = 1; page < 100; ++page) {
+                const Json rows = Variations().get(1, page).rows;
+                if (rows.empty()) break;
+                for (const Json &r : rows)
+                    if (r["variation_id"] == Json(1001)) return r;
+            }
+            return Json();
+        };
+        QCOMPARE(row()["stock_available"], Json(12.5));
+        QTest::qWait(5);
+        Sell sell;
+        SaleSave save;
+        const QString date = saleDate.isEmpty() ? System::dateTimeText(QDateTime::currentDateTime()) : saleDate;
+        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(55.5), "1_T", 0, 1, Money::fromDouble(0), "final",
+                                    0, date);
+        Json line = ProductModel().product(row());
+        line["quantity"] = 3;
+        save.newLines = Json::array({line});
+        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 55.5}, {"note", ""}}});
+        QVERIFY(sell.saveSale(save).ok());
+        QCOMPARE(row()["stock_available"], Json(9.5));
+
+        if (road == "manual sync") {
+            HomeState home;
+            QSignalSpy spy(&home, &HomeState::notice);
+            QCoro::waitFor(home.sync());
+            QCOMPARE(notices(spy), QStringList{"Synced successfully"});
+        } else if (road == "upload") {
+            QVERIFY(QCoro::waitFor(sell.createApiSell(std::nullopt, true)).ok());
+        }
+        QCOMPARE(unsynced(), road.isEmpty() ? 1 : 0);
+        double onServer = -1;
+        for (const backend::Json &r : b.data("variations")["data"])
+            if (r["variation_id"] == 1001)
+                for (const backend::Json &d : r["variation_location_details"])
+                    if (d["location_id"] == 1) onServer = QString::fromStdString(d["qty_available"].get<std::string>()).toDouble();
+        QCOMPARE(onServer, server);
+        QCOMPARE(row()["stock_available"], Json(shown));
     }
 
     // The settings rerun replaces what it fetched, key by key, on a filled

@@ -186,20 +186,26 @@ private slots:
         QTest::addColumn<QString>("saleDate");
         QTest::addColumn<int>("saleQuotation");
         QTest::addColumn<int>("saleLineOpen");    // the sold line is still an open line
+        QTest::addColumn<int>("saleSynced");      // 0 not on the server, 1 before the download, 2 since
         QTest::addColumn<QString>("expected");    // JSON of stock_available
         const QString after = "2026-03-02 09:00:00.000", before = "2026-02-28 09:00:00.000";
-        QTest::newRow("untracked, no stock row") << 0 << -1.0 << 0 << after << 0 << 0 << "9999";
-        QTest::newRow("tracked, no stock row") << 1 << -1.0 << 0 << after << 0 << 0 << "0";
-        QTest::newRow("other enable_stock, no stock row") << 2 << -1.0 << 0 << after << 0 << 0 << "null";
-        QTest::newRow("nothing sold; the cart line itself not subtracted") << 1 << 5.0 << 0 << after << 0 << 0 << "5.0";
-        QTest::newRow("sale after the download") << 1 << 5.0 << 1 << after << 0 << 0 << "3.0";
-        QTest::newRow("sale before the download") << 1 << 5.0 << 1 << before << 0 << 0 << "5.0";
-        QTest::newRow("open line of an older sale") << 1 << 5.0 << 1 << before << 0 << 1 << "3.0";
-        QTest::newRow("sale at another location") << 1 << 5.0 << 2 << after << 0 << 0 << "5.0";
-        QTest::newRow("quotation counts like a sale") << 1 << 5.0 << 1 << after << 1 << 0 << "3.0";
-        QTest::newRow("untracked with a stock row") << 0 << 5.0 << 1 << after << 0 << 0 << "3.0";
+        QTest::newRow("untracked, no stock row") << 0 << -1.0 << 0 << after << 0 << 0 << 1 << "9999";
+        QTest::newRow("tracked, no stock row") << 1 << -1.0 << 0 << after << 0 << 0 << 1 << "0";
+        QTest::newRow("other enable_stock, no stock row") << 2 << -1.0 << 0 << after << 0 << 0 << 1 << "null";
+        QTest::newRow("nothing sold; the cart line itself not subtracted") << 1 << 5.0 << 0 << after << 0 << 0 << 1 << "5.0";
+        QTest::newRow("sale after the download") << 1 << 5.0 << 1 << after << 0 << 0 << 1 << "3.0";
+        QTest::newRow("sale before the download") << 1 << 5.0 << 1 << before << 0 << 0 << 1 << "5.0";
+        QTest::newRow("open line of an older sale") << 1 << 5.0 << 1 << before << 0 << 1 << 1 << "3.0";
+        QTest::newRow("sale at another location") << 1 << 5.0 << 2 << after << 0 << 0 << 1 << "5.0";
+        QTest::newRow("quotation counts like a sale") << 1 << 5.0 << 1 << after << 1 << 0 << 1 << "3.0";
+        QTest::newRow("untracked with a stock row") << 0 << 5.0 << 1 << after << 0 << 0 << 1 << "3.0";
+        // An unsynced sale is not in the server's figure, whatever its date.
+        QTest::newRow("unsynced sale before the download") << 1 << 5.0 << 1 << before << 0 << 0 << 0 << "3.0";
+        QTest::newRow("unsynced sale at another location") << 1 << 5.0 << 2 << before << 0 << 0 << 0 << "5.0";
+        // Synced since the download: not in its figure either.
+        QTest::newRow("synced since the download, dated before it") << 1 << 5.0 << 1 << before << 0 << 0 << 2 << "3.0";
         // Text comparison: the shorter text of the same second sorts first.
-        QTest::newRow("same second, shorter text") << 1 << 5.0 << 1 << "2026-03-01 12:00:00" << 0 << 0 << "5.0";
+        QTest::newRow("same second, shorter text") << 1 << 5.0 << 1 << "2026-03-01 12:00:00" << 0 << 0 << 1 << "5.0";
     }
     void cartStock() {
         QFETCH(int, enableStock);
@@ -208,6 +214,7 @@ private slots:
         QFETCH(QString, saleDate);
         QFETCH(int, saleQuotation);
         QFETCH(int, saleLineOpen);
+        QFETCH(int, saleSynced);
         QFETCH(QString, expected);
         QVERIFY(exec("INSERT INTO system (key, value) VALUES ('product_last_sync', '2026-03-01 12:00:00.000')"));
         QVERIFY(addVariation(10, 100, "Tea", enableStock));
@@ -222,6 +229,9 @@ private slots:
             s.isQuotation = saleQuotation;
             const qint64 sale = storeSale(s);
             QVERIFY(addLine(sale, 10, 100, 2, saleLineOpen ? 0 : 1) > 0);
+            QVERIFY(exec(QString("UPDATE sell SET is_synced = %1 WHERE id = %2").arg(saleSynced ? 1 : 0).arg(sale)));
+            // A download after the upload has the sale in its figures.
+            if (saleSynced == 1) QVERIFY(exec("DELETE FROM sell_synced_after_download"));
         }
         QVERIFY(addItemLine(std::nullopt, product(10, 100), 2, 0) > 0);  // the cart line
         auto lines = SellDatabase().getInCompleteLines(1);
