@@ -16,8 +16,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QCoroTask>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <malloc.h>
+#include <sqlite3.h>
 
 namespace {
 const char *const kPath = "/connector/api/variation";
@@ -62,6 +64,71 @@ void addLocalLines(int lines) {
         }
     }
     db.commit();
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db) {
+    const QVariant v = db.driver()->handle();
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// The floor of a page: the same rows fetched by id with their kept stock, one
+// statement prepared once, each row made a JSON map of its columns as the
+// page's rows are (nothing else: no list, no order, no stamp).
+class ByIds {
+public:
+    ByIds() {
+        QString marks;
+        for (int i = 0; i < Variations::pageSize; ++i) marks += i ? ", ?" : "?";
+        const QByteArray sql = QString("SELECT V.*, ST.stock FROM variations V JOIN variations_stock ST "
+                                       "ON ST.location_id = 1 AND ST.variation_id = V.variation_id AND ST.id = V.id WHERE V.id IN (%1) ORDER BY V.id")
+                                   .arg(marks)
+                                   .toUtf8();
+        sqlite3_prepare_v3(handleOf(DbProvider().database()), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s_,
+                           nullptr);
+    }
+    ~ByIds() { sqlite3_finalize(s_); }
+    void fetch(const std::vector<qint64> &ids) {
+        for (int i = 0; i < Variations::pageSize; ++i)
+            if (i < int(ids.size())) sqlite3_bind_int64(s_, i + 1, ids[size_t(i)]);
+            else sqlite3_bind_null(s_, i + 1);
+        const int n = sqlite3_column_count(s_);
+        Json rows = Json::array();
+        while (sqlite3_step(s_) == SQLITE_ROW) {
+            Json row = Json::object();
+            for (int c = 0; c < n; ++c) {
+                const char *name = sqlite3_column_name(s_, c);
+                switch (sqlite3_column_type(s_, c)) {
+                case SQLITE_INTEGER: row[name] = qint64(sqlite3_column_int64(s_, c)); break;
+                case SQLITE_FLOAT: row[name] = sqlite3_column_double(s_, c); break;
+                case SQLITE_NULL: row[name] = nullptr; break;
+                default:
+                    row[name] = std::string(reinterpret_cast<const char *>(sqlite3_column_text(s_, c)),
+                                            size_t(sqlite3_column_bytes(s_, c)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(s_);
+        rows_ = rows.size();
+    }
+    size_t rows_ = 0;
+
+private:
+    sqlite3_stmt *s_ = nullptr;
+};
+
+std::vector<qint64> idsOf(const Json &rows) {
+    std::vector<qint64> ids;
+    for (const Json &r : rows) ids.push_back(r["id"].get<qint64>());
+    return ids;
+}
+
+// One line per target for scripts/bench.sh's growth table.
+void target(const char *name, int count, double median, double floor, const char *goal, bool met) {
+    std::printf("  %-44s %7.3f ms  floor %7.3f ms  %5.1fx  %s: %s\n", name, median, floor, median / floor, goal,
+                met ? "met" : "MISSED");
+    std::printf("TARGET|%s|%d|%.3f|%.3f|%.1f|%s|%s\n", name, count, median, floor, median / floor, goal,
+                met ? "met" : "missed");
 }
 
 int branchRows(int location) {
@@ -116,6 +183,24 @@ int main(int argc, char *argv[]) {
     std::printf("mirror replacing a catalogue:   %8.0f ms   (%.1fx the bare insert)\n", mirrorMs[1], mirrorMs[1] / bare);
     std::printf("  bare C-API insert with the same indexes, then the search index filled: %.0f ms (mirror %.1fx that)\n",
                 bareIndexed, mirrorMs[0] / bareIndexed);
+    {
+        // What the download's last step spends on the tables made from the
+        // catalogue for its query, each made again here in a transaction that
+        // is rolled back.
+        QSqlDatabase db = DbProvider().database();
+        QString error;
+        auto made = [&](const std::function<bool()> &work) {
+            db.transaction();
+            const double ms = bench::elapsedMs([&] { work(); });
+            db.rollback();
+            return ms;
+        };
+        const double orders = made([&] { return CatalogueQuery::writeOrders(db, &error); });
+        const double stock = made([&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); });
+        const double pairs = made([&] { return CatalogueQuery::writePairs(db, &error); });
+        std::printf("  of the mirror: stored orders %.0f ms, stock per branch %.0f ms, pairs of letters %.0f ms\n", orders,
+                    stock, pairs);
+    }
     const double rss = bench::residentMb();
     malloc_trim(0);
     std::printf("resident memory after the download: %.0f MB, after malloc_trim %.0f MB (target under 100 MB signed in)\n",
@@ -215,6 +300,69 @@ int main(int argc, char *argv[]) {
         const bench::Stats r = bench::measure(referenceRuns, [&] { referencePage(1, 0, {}, next()); });
         std::printf("  %-38s %6.3f ms %6.3f ms %8.3f ms  %s / %s\n", "barcode, another code each call", s.median, s.p99,
                     r.median, same ? "yes" : "NO", "under 0.1 ms");
+    }
+
+    // (3) the targets, each beside its floor: the same rows fetched by id.
+    std::printf("targets at %d variations: median over %d first visits (nothing remembered), beside the floor\n", count,
+                runs);
+    ByIds floor;
+    auto firstVisit = [&](int page, const QString &search, const VariationFilter &filter) {
+        const Json rows = Variations().get(1, page, search, filter).rows;
+        const std::vector<qint64> ids = idsOf(rows);
+        const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, page, search, filter); },
+                                              CatalogueQuery::forgetPositions);
+        const bench::Stats f = bench::measure(runs, [&] { floor.fetch(ids); });
+        return std::pair{s.median, f.median};
+    };
+    int stocked = 0;
+    {
+        QSqlQuery q(DbProvider().database());
+        if (q.exec("SELECT count(*) FROM variations_stock WHERE location_id = 1 AND stock > 0") && q.next())
+            stocked = (q.value(0).toInt() + Variations::pageSize - 1) / Variations::pageSize;
+    }
+    std::printf("  (branch 1: %d pages in stock)\n", stocked);
+    for (const auto &[name, page] : {std::pair{"in stock, page 50", 50}, std::pair{"in stock, middle page", stocked / 2},
+                                     std::pair{"in stock, last page", stocked}}) {
+        const auto [ms, base] = firstVisit(page, {}, inStock);
+        target(name, count, ms, base, "p50 under 1 ms", ms < 1.0);
+    }
+    const double searchGoal = count > 20000 ? 4.0 : 2.0;
+    const char *searchText = count > 20000 ? "p50 under 4 ms" : "p50 under 2 ms";
+    for (const char *term : {"qz", "Qz", "ea", "a", "zq", "be", "TV", "-1"}) {
+        const auto [ms, base] = firstVisit(1, term, {});
+        const QByteArray name = "search \"" + QByteArray(term) + "\"";
+        target(name.constData(), count, ms, base, searchText, ms < searchGoal);
+    }
+    {
+        // Deep pages among other queries: each call of a deep page (another
+        // page each time, so none continues a list) follows a search and a
+        // filtered page, as on the products screen; the floor is the same
+        // rows by id among the same queries.
+        const VariationFilter category = f([](VariationFilter &v) { v.categoryId = 1; });
+        auto others = [&](int i) {
+            Variations().get(1, 1 + i % 3, "coffee", {});
+            Variations().get(1, 1 + i % 5, {}, category);
+        };
+        for (const auto &[name, filter] :
+             {std::pair{"deep page among other queries", VariationFilter{}}, std::pair{"deep page by name, among others", byName}}) {
+            std::vector<double> pageMs, floorMs;
+            for (int i = 0; i < runs; ++i) {
+                const int page = last / 4 + (i * 37) % (last / 2);
+                others(i);
+                const auto t0 = std::chrono::steady_clock::now();
+                const Json rows = Variations().get(1, page, {}, filter).rows;
+                pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                const std::vector<qint64> ids = idsOf(rows);
+                others(i);
+                const auto t1 = std::chrono::steady_clock::now();
+                floor.fetch(ids);
+                floorMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+            }
+            std::sort(pageMs.begin(), pageMs.end());
+            std::sort(floorMs.begin(), floorMs.end());
+            const double ms = pageMs[pageMs.size() / 2], base = floorMs[floorMs.size() / 2];
+            target(name, count, ms, base, "at most 1.5x the floor", ms <= 1.5 * base);
+        }
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -241,6 +242,9 @@ std::vector<SortKey> sortKeys(const VariationFilter &f) {
     return keys;
 }
 
+// The ids per row of "variations_stock_parts" (id >> 8).
+constexpr int kStockPart = 256;
+
 // The ids of a stored order per row of "variations_order_parts".
 constexpr int kOrderPart = 64;
 
@@ -320,7 +324,8 @@ const char *const kStock =
     "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > ? "
     "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0) END";
 // The stock kept per branch, for a row V: binds the branch.
-const char *const kKeptJoin = " JOIN variations_stock ST ON ST.location_id = ? AND ST.id = V.id";
+const char *const kKeptJoin =
+    " JOIN variations_stock ST ON ST.location_id = ? AND ST.variation_id = V.variation_id AND ST.id = V.id";
 
 class PageQuery {
 public:
@@ -533,6 +538,31 @@ private:
         return out;
     }
 
+    // The first id of the part of ids that holds row `offset` (from 0) of the
+    // branch's rows in stock, and the rows of that part before it; past the
+    // end, an id after every row. nullopt when it cannot be read.
+    std::optional<std::pair<qint64, int>> stockStart(int offset) {
+        QString error;
+        sqlite3_stmt *s = statement(
+            c_, db_, QStringLiteral("SELECT part, n FROM variations_stock_parts WHERE location_id = ? ORDER BY part"), &error);
+        if (!s) return std::nullopt;
+        sqlite3_bind_int64(s, 1, location_);
+        qint64 before = 0;
+        std::optional<std::pair<qint64, int>> out;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const qint64 n = sqlite3_column_int64(s, 1);
+            if (before + n > offset) {
+                out = std::pair{sqlite3_column_int64(s, 0) << 8, int(offset - before)};
+                break;
+            }
+            before += n;
+        }
+        if (!out && rc == SQLITE_DONE) out = std::pair{std::numeric_limits<qint64>::max(), 0};
+        sqlite3_reset(s);
+        return out;
+    }
+
     // Whether a column of variations holds a NULL anywhere (through its index).
     bool hasNull(const char *column) {
         const QString col = QString::fromLatin1(column);
@@ -601,6 +631,9 @@ private:
         // In stock in id order, with the stock kept: the branch's rows in
         // stock are walked in id order (their index) and stop after the page.
         const bool stockDriven = kept && f_.inStock && idOnly && !ftsDriven;
+        // With nothing else to test, the page is read from that index alone.
+        const bool stockOnly = stockDriven && term_.isEmpty() && !f_.barcode && !normalId(f_.brandId) &&
+                               !normalId(f_.categoryId) && !normalId(f_.subCategoryId);
         QStringList exprs;
         for (const SortKey &k : keys_) {
             const bool id = QLatin1String(k.column) == QLatin1String("id");
@@ -609,6 +642,7 @@ private:
                                           : "V." + QString::fromLatin1(k.column));
         }
         QString sql = ftsDriven     ? QStringLiteral("SELECT V.id FROM variations_search S CROSS JOIN variations V")
+                      : stockOnly   ? QStringLiteral("SELECT ST.id AS id FROM variations_stock ST")
                       : stockDriven ? QStringLiteral("SELECT V.id FROM variations_stock ST CROSS JOIN variations V")
                                     : QStringLiteral("SELECT V.id FROM variations V");
         std::vector<Bind> inner;
@@ -617,7 +651,8 @@ private:
             // A row of the branch has its stock kept: no other test of the
             // branch is needed.
             if (stockDriven) {
-                where << "ST.location_id = ?" << "ST.stock > 0" << "V.id = ST.id";
+                where << "ST.location_id = ?" << "ST.stock > 0";
+                if (!stockOnly) where << "V.id = ST.id";
             } else {
                 sql += kKeptJoin;
                 where << "ST.stock > 0";
@@ -632,6 +667,15 @@ private:
             inner.push_back(Bind::utf8(fts));
         }
         if (anchor) where << after(*anchor, exprs, &inner);
+        if (stockOnly && !anchor && offset >= kStockPart) {
+            // Start in the part of ids that holds the page's first row.
+            const std::optional<std::pair<qint64, int>> start = stockStart(offset);
+            if (start) {
+                where << "ST.id >= ?";
+                inner.push_back(Bind::integer(start->first));
+                offset = start->second;
+            }
+        }
         auto idFilter = [&](const std::optional<int> &id, const char *column) {
             if (!id || *id == 0) return;
             where << QStringLiteral("V.%1 = ?").arg(QString::fromLatin1(column));
@@ -710,6 +754,28 @@ private:
     std::vector<Bind> tailBinds_;
 };
 
+// The download stamp of the settings ("product_last_sync", its oldest row),
+// through a kept statement.
+bool readStamp(Connection &c, QSqlDatabase &db, Outcome *outcome) {
+    QString error;
+    sqlite3_stmt *s = statement(
+        c, db, QStringLiteral("SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1"), &error);
+    if (!s) {
+        *outcome = Outcome::failed(error);
+        return false;
+    }
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)  // a NULL value reads as the empty text, as the settings store reads it
+        c.stamp = std::optional<QString>(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                                                           sqlite3_column_bytes(s, 0)));
+    else if (rc == SQLITE_DONE)
+        c.stamp = std::optional<QString>();
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    *outcome = Outcome::failed(QString::fromUtf8(sqlite3_errmsg(c.handle)));
+    return false;
+}
+
 // Whether the stock kept per branch is in step, and the stock's time (the
 // download stamp when none is recorded).
 bool readStockState(Connection &c, QSqlDatabase &db, Outcome *outcome) {
@@ -750,7 +816,7 @@ Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page,
     // without what was remembered.
     for (int attempt = 0;; ++attempt) {
         checkChanges(*c);
-        if (!c->stamp) c->stamp = System().getProductLastSync();
+        if (!c->stamp && !readStamp(*c, db, &out.outcome)) return out;
         if (!*c->stamp) {
             out.outcome = Outcome::failed(QStringLiteral("No catalogue download is recorded"));
             return out;
@@ -873,7 +939,7 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
     // Sales synced before this download started are in its figures.
     if (downloaded && !exec(QStringLiteral("DELETE FROM sell_synced_after_download WHERE at < ?"), {*downloaded}))
         return false;
-    if (!exec(QStringLiteral("DELETE FROM variations_stock")) ||
+    if (!exec(QStringLiteral("DELETE FROM variations_stock")) || !exec(QStringLiteral("DELETE FROM variations_stock_parts")) ||
         !exec(QStringLiteral(
                   "INSERT OR REPLACE INTO variations_stock_state (id, downloaded, valid) VALUES (1, "
                   "COALESCE(?, (SELECT downloaded FROM variations_stock_state WHERE id = 1), "
@@ -888,17 +954,27 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
     }
     if (!known.value(0).toBool()) return true;
     known.finish();
+    // Every row with the server's figure as it stands (less nothing, as the
+    // plain query takes a sum over no lines), then the rows that local lines
+    // may take from worked out again, as the sale tables' triggers do.
     return exec(QStringLiteral(
-                    "INSERT INTO variations_stock (location_id, id, variation_id, stocked, qty, stock) "
-                    "SELECT L.location_id, V.id, V.variation_id, VLD.id IS NOT NULL, VLD.qty_available, "
+                    "INSERT INTO variations_stock (location_id, variation_id, id, stocked, qty, stock) "
+                    "SELECT L.location_id, V.variation_id, V.id, VLD.id IS NOT NULL, VLD.qty_available, "
                     "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
-                    "ELSE VLD.qty_available - %1 END "
+                    "ELSE VLD.qty_available - 0 END "
                     "FROM (SELECT DISTINCT location_id, product_id FROM product_locations "
                     "WHERE typeof(location_id) = 'integer') L JOIN variations V ON V.product_id = L.product_id "
                     "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM "
                     "variations_location_details D WHERE D.variation_id = V.variation_id "
-                    "AND D.location_id = L.location_id ORDER BY D.id LIMIT 1)")
-                    .arg(DbProvider::stockCount(QStringLiteral("V.variation_id"), QStringLiteral("L.location_id")))) &&
+                    "AND D.location_id = L.location_id ORDER BY D.id LIMIT 1) ORDER BY 1, 2, 3")) &&
+           exec("UPDATE variations_stock SET stock = qty - " +
+                DbProvider::stockCount(QStringLiteral("variations_stock.variation_id"),
+                                       QStringLiteral("variations_stock.location_id")) +
+                " WHERE stocked = 1 AND (location_id, variation_id) IN (SELECT S.location_id, SL.variation_id "
+                "FROM sell_lines SL JOIN sell S ON S.id = SL.sell_id)") &&
+           exec(QStringLiteral("DELETE FROM variations_stock_parts")) &&
+           exec(QStringLiteral("INSERT INTO variations_stock_parts (location_id, part, n) SELECT location_id, id >> 8, "
+                               "count(*) FROM variations_stock WHERE stock > 0 GROUP BY location_id, id >> 8")) &&
            exec(QStringLiteral("UPDATE variations_stock_state SET valid = 1"));
 }
 

@@ -268,7 +268,8 @@ const QStringList &DbProvider::orderTriggers() {
         for (const auto &c : stockChanges)
             l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
                                 "WHEN (SELECT valid FROM variations_stock_state WHERE id = 1) = 1 BEGIN "
-                                "UPDATE variations_stock_state SET valid = 0; DELETE FROM variations_stock; END")
+                                "UPDATE variations_stock_state SET valid = 0; DELETE FROM variations_stock; "
+                                "DELETE FROM variations_stock_parts; END")
                      .arg(QLatin1String(c[0]), QLatin1String(c[1]));
         const char *const changes[][2] = {
             {"variations_order_parts_v_insert", "INSERT ON variations"},
@@ -317,6 +318,11 @@ const QStringList &DbProvider::stockTriggers() {
                                  .arg(locations, sales);
         };
         return QStringList{
+            "CREATE TRIGGER IF NOT EXISTS variations_stock_parts_update AFTER UPDATE OF stock ON variations_stock "
+            "WHEN coalesce(old.stock > 0, 0) IS NOT coalesce(new.stock > 0, 0) BEGIN "
+            "INSERT OR IGNORE INTO variations_stock_parts (location_id, part, n) VALUES (new.location_id, new.id >> 8, 0); "
+            "UPDATE variations_stock_parts SET n = n + (CASE WHEN coalesce(new.stock > 0, 0) THEN 1 ELSE -1 END) "
+            "WHERE location_id = new.location_id AND part = new.id >> 8; END",
             "CREATE TRIGGER IF NOT EXISTS variations_stock_line_insert AFTER INSERT ON sell_lines BEGIN " +
                 ofLine("new") + "END",
             "CREATE TRIGGER IF NOT EXISTS variations_stock_line_delete AFTER DELETE ON sell_lines BEGIN " +
@@ -385,10 +391,14 @@ const QStringList &DbProvider::indexStatements() {
           // (and at the open of a file that has none) and kept up to date by
           // the triggers on the sale tables; "stocked" and "qty" are the
           // branch's stock row (the server's figure) when there is one
-          << "CREATE TABLE IF NOT EXISTS variations_stock (location_id INTEGER, id INTEGER, variation_id INTEGER, "
-             "stocked INTEGER, qty, stock, PRIMARY KEY (location_id, id)) WITHOUT ROWID"
-          << "CREATE INDEX IF NOT EXISTS idx_variations_stock_variation ON variations_stock (variation_id, location_id)"
+          << "CREATE TABLE IF NOT EXISTS variations_stock (location_id INTEGER, variation_id INTEGER, id INTEGER, "
+             "stocked INTEGER, qty, stock, PRIMARY KEY (location_id, variation_id, id)) WITHOUT ROWID"
           << "CREATE INDEX IF NOT EXISTS idx_variations_stock_in ON variations_stock (location_id, id) WHERE stock > 0"
+          // how many rows of each branch are in stock, by parts of 256 ids
+          // ("part" = id >> 8), so that a page far down the rows in stock
+          // starts in its part instead of walking every row before it
+          << "CREATE TABLE IF NOT EXISTS variations_stock_parts (location_id INTEGER, part INTEGER, n INTEGER, "
+             "PRIMARY KEY (location_id, part)) WITHOUT ROWID"
           // whether variations_stock is in step with the catalogue ("valid"),
           // and the time the catalogue's stock was downloaded: a synced sale
           // dated after it is not in the server's figure yet

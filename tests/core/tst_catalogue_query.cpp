@@ -72,6 +72,18 @@ Json accentedRecord() {
                  Json::array({Json{{"product_id", 9001}, {"variation_id", 99001}, {"location_id", 1}, {"qty_available", 4}}})}};
 }
 
+// A variation with an Arabic name and code.
+Json arabicRecord() {
+    Json r = accentedRecord();
+    r["product_id"] = 9002;
+    r["variation_id"] = 99002;
+    r["product_name"] = "قهوة عربية";
+    r["sub_sku"] = "عر-7";
+    r["variation_location_details"][0]["product_id"] = 9002;
+    r["variation_location_details"][0]["variation_id"] = 99002;
+    return r;
+}
+
 // Rows without a name or a price (sorted first ascending, last descending),
 // some of them with equal keys, at every branch.
 void addRowsWithoutKeys() {
@@ -118,16 +130,20 @@ bool stockKept() {
     return q.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && q.next() && q.value(0).toInt() == 1;
 }
 
-// The stock kept per branch made afresh (as at the open of a file), or set
-// aside so that the query works the stock out from the sale lines.
+// The stock kept per branch and the search's pairs of letters made afresh
+// (as at the open of a file), or set aside so that the query works the
+// stock out from the sale lines and scans the rows for a short search.
 void keepStock(bool kept) {
     QSqlDatabase db = DbProvider().database();
     QString error;
     if (kept) {
-        if (!inTransaction(db, &error, [&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); }))
+        if (!inTransaction(db, &error, [&] {
+                return CatalogueQuery::writeStock(db, std::nullopt, &error) && CatalogueQuery::writePairs(db, &error);
+            }))
             qFatal("%s", qPrintable(error));
     } else {
         exec("UPDATE variations_stock_state SET valid = 0");
+        exec("DELETE FROM variations_pairs");
     }
 }
 
@@ -145,7 +161,23 @@ int staleStockRows() {
         "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > "
         "(SELECT downloaded FROM variations_stock_state) OR S.id IN (SELECT sell_id FROM sell_synced_after_download))), "
         "0) END)");
-    return ok && q.next() ? q.value(0).toInt() : -1;
+    if (!ok || !q.next()) return -1;
+    const int stale = q.value(0).toInt();
+    // The counts of rows in stock by part of ids are the rows' own.
+    QSqlQuery counts(DbProvider().database());
+    const QString kept = counts.exec("SELECT group_concat(location_id || ':' || part || ':' || n, ' ') FROM "
+                                     "(SELECT * FROM variations_stock_parts WHERE n > 0 ORDER BY location_id, part)") &&
+                                 counts.next()
+                             ? counts.value(0).toString()
+                             : "?";
+    counts.finish();
+    const QString actual = counts.exec("SELECT group_concat(l || ':' || p || ':' || c, ' ') FROM (SELECT location_id l, "
+                                       "id >> 8 p, count(*) c FROM variations_stock WHERE stock > 0 GROUP BY 1, 2 "
+                                       "ORDER BY 1, 2)") &&
+                                   counts.next()
+                               ? counts.value(0).toString()
+                               : "!";
+    return stale + (kept == actual ? 0 : 1000000);
 }
 
 // Every page of the list, from the first to the end, as the reference gives it.
@@ -166,6 +198,7 @@ private slots:
         TestEnv::reset();
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         TestEnv::backend().data("variations")["data"].push_back(accentedRecord());
+        TestEnv::backend().data("variations")["data"].push_back(arabicRecord());
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         System().insertProductLastSyncDateTimeNow();
         addLocalSales();
@@ -219,6 +252,18 @@ private slots:
             {"barcode, in stock", 1, "", R"({"barcode":"TV00014-2","stock":true})"},
             {"barcode absent", 1, "", R"({"barcode":"NO-SUCH-CODE"})"},
             {"two letters, no match", 1, "qz", "{}"},
+            {"two letters, mixed case", 1, "eA", "{}"},
+            {"two letters, upper case, in stock", 2, "CO", R"({"stock":true})"},
+            {"two letters of a code", 1, "tV", "{}"},
+            {"two letters of a code, by price", 3, "0-", R"({"price":1})"},
+            {"two letters, Arabic", 1, "قه", "{}"},
+            {"two letters, Arabic code", 2, "عر", R"({"name":0})"},
+            {"two letters, accented", 1, "Éc", "{}"},
+            {"two letters, accented other case", 1, "éc", "{}"},
+            {"two letters around a wildcard", 1, "Co%ee", "{}"},
+            {"two letters and one", 1, "e_a", "{}"},
+            {"two letters, barcode", 1, "TV", R"({"barcode":"TV00014-2"})"},
+            {"one letter, rare", 1, "ق", "{}"},
             {"two letters by name", 1, "ff", R"({"name":1})"},
             {"two letters, in stock", 3, "ee", R"({"stock":true})"},
             {"search by name", 1, "coffee", R"({"name":0})"},
@@ -483,6 +528,8 @@ private slots:
     void searchFollowsChanges() {
         exec("UPDATE variations SET display_name = 'Quokka Biscuits', sub_sku = 'QK-1' WHERE variation_id = 1001");
         QCOMPARE(Variations().get(1, 1, "quokka").rows.size(), size_t(1));
+        QCOMPARE(Variations().get(1, 1, "qk").rows, referencePage(1, 1, "qk", {}));
+        QCOMPARE(Variations().get(1, 1, "qk").rows.size(), size_t(1));
         QCOMPARE(Variations().get(1, 1, "Arabica").rows, referencePage(1, 1, "Arabica", {}));
         exec("DELETE FROM variations WHERE sub_sku = 'QK-1'");
         QVERIFY(Variations().get(1, 1, "quokka").rows.empty());
@@ -494,6 +541,8 @@ private slots:
         QVERIFY(Variations().get(1, 1, "tea").rows.empty());
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         QCOMPARE(Variations().get(1, 2, "tea").rows, referencePage(1, 2, "tea", {}));
+        QCOMPARE(Variations().get(1, 2, "te").rows, referencePage(1, 2, "te", {}));
+        QCOMPARE(Variations().get(2, 1, "wr").rows, referencePage(2, 1, "wr", {}));
         QVERIFY(!Variations().get(1, 1, "tea").rows.empty());
     }
 
