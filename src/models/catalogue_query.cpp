@@ -323,9 +323,11 @@ const char *const kStock =
     "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
     "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > ? "
     "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0) END";
-// The stock kept per branch, for a row V: binds the branch.
+// The stock kept per branch, for a row V: binds the branch. A cross join,
+// so that the rows of V are read first and their stock looked up (with bound
+// values SQLite may otherwise walk the branch's stock rows instead).
 const char *const kKeptJoin =
-    " JOIN variations_stock ST ON ST.location_id = ? AND ST.variation_id = V.variation_id AND ST.id = V.id";
+    " CROSS JOIN variations_stock ST ON ST.location_id = ? AND ST.variation_id = V.variation_id AND ST.id = V.id";
 
 class PageQuery {
 public:
@@ -734,7 +736,7 @@ private:
         inner.push_back(Bind::integer(offset));
         // The stock is worked out for the rows of the page only.
         const QString outer = "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) +
-                              " AS stock_available FROM (" + sql + ") AS P JOIN variations V ON V.id = P.id" +
+                              " AS stock_available FROM (" + sql + ") AS P CROSS JOIN variations V ON V.id = P.id" +
                               QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " ORDER BY " + outerOrder.join(", ");
         if (!kept) {
             binds->push_back(Bind::integer(location_));
@@ -958,15 +960,16 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
     // plain query takes a sum over no lines), then the rows that local lines
     // may take from worked out again, as the sale tables' triggers do.
     return exec(QStringLiteral(
-                    "INSERT INTO variations_stock (location_id, variation_id, id, stocked, qty, stock) "
-                    "SELECT L.location_id, V.variation_id, V.id, VLD.id IS NOT NULL, VLD.qty_available, "
+                    // a product listed twice at a branch gives the same rows twice
+                    "INSERT OR IGNORE INTO variations_stock (location_id, variation_id, id, stocked, qty, stock) "
+                    "SELECT PL.location_id, V.variation_id, V.id, VLD.id IS NOT NULL, VLD.qty_available, "
                     "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
                     "ELSE VLD.qty_available - 0 END "
-                    "FROM (SELECT DISTINCT location_id, product_id FROM product_locations "
-                    "WHERE typeof(location_id) = 'integer') L JOIN variations V ON V.product_id = L.product_id "
+                    "FROM variations V JOIN product_locations PL ON PL.product_id = V.product_id "
+                    "AND typeof(PL.location_id) = 'integer' "
                     "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM "
                     "variations_location_details D WHERE D.variation_id = V.variation_id "
-                    "AND D.location_id = L.location_id ORDER BY D.id LIMIT 1) ORDER BY 1, 2, 3")) &&
+                    "AND D.location_id = PL.location_id ORDER BY D.id LIMIT 1) ORDER BY 1, 2, 3")) &&
            exec("UPDATE variations_stock SET stock = qty - " +
                 DbProvider::stockCount(QStringLiteral("variations_stock.variation_id"),
                                        QStringLiteral("variations_stock.location_id")) +
@@ -995,6 +998,7 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
     };
     // Each pair of folded letters with the ids that hold it, ascending.
     std::unordered_map<quint64, std::vector<qint64>> rows;
+    rows.reserve(8192);
     {
         Statement read;
         if (!prepare("SELECT id, display_name, sub_sku FROM variations ORDER BY id", read)) return false;
@@ -1004,11 +1008,18 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
             pairs.clear();
             for (int col = 1; col <= 2; ++col) {
                 if (sqlite3_column_type(read.s, col) == SQLITE_NULL) continue;
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(read.s, col));
-                const QString text = QString::fromUtf8(t, sqlite3_column_bytes(read.s, col));
+                const auto *t = sqlite3_column_text(read.s, col);
+                const int n = sqlite3_column_bytes(read.s, col);
                 char32_t before = 0;
                 bool first = true;
-                for (const char32_t c : text.toUcs4()) {
+                for (int i = 0; i < n;) {
+                    // One character of the UTF-8 text (as SQLite reads it).
+                    char32_t c = t[i++];
+                    if (c >= 0xC0) {
+                        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+                        c &= (0x3F >> more);
+                        for (int k = 0; k < more && i < n && (t[i] & 0xC0) == 0x80; ++k) c = (c << 6) | (t[i++] & 0x3F);
+                    }
                     const char32_t f = folded(c);
                     if (!first) pairs.push_back(quint64(before) << 32 | f);
                     before = f;
