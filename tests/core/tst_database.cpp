@@ -57,7 +57,7 @@ const QStringList kTables{"contact", "product_locations", "sell", "sell_create_p
                           "sell_send_pending", "sell_synced_after_download", "system", "variations", "variations_location_details",
                           "variations_order_parts", "variations_pairs", "variations_search",
                           "variations_search_config", "variations_search_data", "variations_search_docsize",
-                          "variations_search_idx", "variations_stock", "variations_stock_state"};
+                          "variations_search_idx", "variations_stock", "variations_stock_parts", "variations_stock_state"};
 }  // namespace
 
 class DatabaseTest : public QObject {

@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
 
         // The user's file beside the documents folder: eight tables (and the
-        // marks of sale creates under way, the catalogue's stored orders and
-        // search index), version 6.
+        // marks of sale creates under way, the tables made from the catalogue
+        // for its query and its search index), version 6.
         const QString path = Documents::path() + "DudEder1.db";
         QCOMPARE(DbProvider::filePath(1), path);
         QVERIFY(QFileInfo::exists(path));
@@ -204,7 +204,9 @@ private slots:
         const FileCheck file = readFile(path);
         QCOMPARE(file.tables, (QStringList{"system", "contact", "variations", "variations_location_details",
                                            "product_locations", "sell", "sell_lines", "sell_payments",
-                                           "sell_create_pending", "sell_send_pending", "variations_order", "variations_search",
+                                           "sell_create_pending", "sell_send_pending", "variations_order_parts",
+                                           "variations_stock", "variations_stock_parts", "variations_stock_state",
+                                           "sell_synced_after_download", "variations_pairs", "variations_search",
                                            "variations_search_data",
                                            "variations_search_idx", "variations_search_docsize",
                                            "variations_search_config"}));
