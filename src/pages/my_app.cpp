@@ -3,6 +3,7 @@
 #include "locale/my_localizations.h"
 #include "ui/navigator.h"
 #include "pages/routes.h"
+#include "states/notifications_state.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -62,7 +63,8 @@ MyApp::~MyApp() {
 MyApp *MyApp::instance() { return g_instance; }
 
 QObject *MyApp::notifications() {
-    if (!notifications_ && notificationsFactory()) notifications_ = notificationsFactory()(this);
+    if (!notifications_)
+        notifications_ = notificationsFactory() ? notificationsFactory()(this) : NotificationsCubit::create(this);
     return notifications_;
 }
 

@@ -29,7 +29,8 @@ public:
     bool hasNotifications() const { return bool(notifications_); }
     template <class T>
     T *notificationsAs() { return qobject_cast<T *>(notifications()); }
-    // How the notifications holder is made (it starts loading on creation).
+    // How the notifications holder is made (it starts loading on creation);
+    // without a factory it is a NotificationsCubit.
     static void setNotificationsFactory(std::function<QObject *(QObject *owner)> factory);
 
     // Loads the table of the current language and redraws every screen.

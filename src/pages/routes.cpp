@@ -3,8 +3,11 @@
 #include "pages/checkout/checkout_screen.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/expenses/expense.h"
+#include "pages/home/alternate_home_screen.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
+#include "pages/notifications/notify.h"
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/products/products.h"
@@ -34,17 +37,17 @@ RouteTable table() {
         {"/splash", screen<Splash>()},
         {"/onBoarding", screen<OnBoardingScreen>()},
         {"/login", screen<LoginScreen>()},
-        {"/home", placeholder("/home")},
+        {"/home", screen<HomeScreen>()},
         {"/products", [](const RouteArgument &a) -> QWidget * { return new Products(a); }},
         {"/layout", screen<Layout>()},
         {"/Categories", screen<CategoryScreen>()},
         {"/BrandsScreen", screen<BrandsScreen>()},
-        {"/notify", placeholder("/notify")},
+        {"/notify", screen<NotificationScreen>()},
         {"/sale", [](const RouteArgument &a) -> QWidget * { return new Sales(a); }},
         {"/cart", [](const RouteArgument &a) -> QWidget * { return new CartPage(a); }},
         {"/customer", [](const RouteArgument &a) -> QWidget * { return new CustomerPage(a); }},
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
-        {"/expense", placeholder("/expense")},
+        {"/expense", screen<Expense>()},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", screen<Shipment>()},
         {"/leads", placeholder("/leads")},

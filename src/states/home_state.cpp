@@ -1,4 +1,5 @@
 #include "states/home_state.h"
+#include "apis/attendance.h"
 #include "apis/system.h"
 #include "config.h"
 #include "helpers/other_helpers.h"
@@ -11,6 +12,7 @@
 #include "models/system.h"
 #include "models/variations.h"
 #include "platform/preferences.h"
+#include "platform/public_ip.h"
 #include <QDebug>
 #include <QPointer>
 
@@ -102,6 +104,7 @@ const std::array<const char *, HomeData::methodCount> &HomeData::methodKeys() {
 }
 
 HomeState::HomeState(AppLanguage *language, QObject *parent) : QObject(parent), language_(language) {
+    data_.checkInTime = QDateTime::currentDateTime();
     addItems();
 }
 
@@ -167,6 +170,10 @@ EntryAction HomeState::open(HomeEntry entry) const {
 
 void HomeState::getPermission() {
     data_.attendancePermission = Helper::getPermission(QStringLiteral("essentials.allow_users_for_attendance_from_api"));
+    // With the permission the button shows once the status is read; without
+    // it there is none.
+    if (data_.attendancePermission) checkIOButtonDisplay();
+    else data_.attendanceStatus.reset();
     publish();
     if (Helper::getPermission(QStringLiteral("all_expense.access")) ||
         Helper::getPermission(QStringLiteral("view_own_expense"))) {
@@ -345,4 +352,108 @@ LogoutStep HomeState::writeLogout() {
     if (Preferences::getInt(QStringLiteral("prevUserId")) != user || Preferences::getString(QStringLiteral("userId")))
         return LogoutFailed{kLogoutError + QStringLiteral("the preferences could not be written")};
     return LoggedOut{};
+}
+
+// ---- attendance
+
+QCoro::Task<> HomeState::checkIOButtonDisplay() {
+    QPointer<HomeState> self(this);
+    const int user = currentUserId().value_or(0);
+    Attendance attendance;
+    const std::optional<QString> checkIn = co_await attendance.getCheckInTime(user);
+    if (!self) co_return;
+    applyCheckInTime(checkIn);
+    const bool status = co_await attendance.getAttendanceStatus(user);
+    if (!self) co_return;
+    data_.attendanceStatus = status;
+    publish();
+}
+
+void HomeState::applyCheckInTime(const std::optional<QString> &text) {
+    if (!text) return;
+    // A time that cannot be read keeps the last good one.
+    if (const std::optional<QDateTime> at = Attendance::parseTime(*text)) data_.checkInTime = *at;
+    else qWarning().noquote() << "The attendance record's clock_in_time is no date-time; the last one stays";
+}
+
+QString HomeState::attendanceLabelKey() const {
+    return data_.attendanceStatus.value_or(false) ? QStringLiteral("check_out") : QStringLiteral("check_in");
+}
+
+QString HomeState::attendanceElapsed() const {
+    if (!data_.attendanceStatus.value_or(false)) return {};
+    return Attendance::elapsedText(data_.checkInTime, clock());
+}
+
+bool HomeState::startClockFlow() {
+    if (data_.clocking || !data_.attendanceStatus) return false;
+    Helper::syncCallLogs();
+    return true;
+}
+
+void HomeState::setNote(const QString &note) { data_.note = note; }
+
+QCoro::Task<> HomeState::checkIO() {
+    if (data_.clocking || !data_.attendanceStatus) co_return;  // one clock flow at a time
+    QPointer<HomeState> self(this);
+    data_.clocking = true;
+    publish();
+    const bool clockedIn = *data_.attendanceStatus;
+    auto end = [this] {
+        data_.clocking = false;
+        publish();
+    };
+    if (!Helper::checkConnectivity()) {
+        emit notice(translate(QStringLiteral("check_connectivity")), true);
+        end();
+        co_return;
+    }
+    // Each request for a position keeps the last one when it gives none.
+    auto askPosition = [](QPointer<HomeState> holder) -> QCoro::Task<bool> {
+        const std::optional<GeoPosition> p = co_await PositionSource::getCurrentPosition();
+        if (!holder) co_return false;
+        if (p) holder->data_.position = p;
+        co_return true;
+    };
+    if (!co_await askPosition(self)) co_return;
+
+    Attendance attendance;
+    attendance.clock = clock;
+    ClockOutcome outcome;
+    if (clockedIn) {
+        if (!co_await askPosition(self)) co_return;
+        const QString note = data_.note;
+        const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
+        outcome = co_await attendance.doCheckOut(note, lat, lng);
+    } else {
+        const std::optional<QString> ip = co_await PublicIpLookup::instance().lookup();
+        if (!self) co_return;
+        if (!ip) {
+            emit notice(translate(QStringLiteral("attendance_ip_failed")), true);
+            end();
+            co_return;
+        }
+        if (!co_await askPosition(self)) co_return;
+        const QString note = data_.note, address = *ip;
+        const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
+        outcome = co_await attendance.doCheckIn(note, address, lat, lng);
+    }
+    if (!self) co_return;
+    if (outcome.kind == ClockOutcome::Kind::Answered) {
+        emit notice(outcome.message.isEmpty() ? translate(QStringLiteral("attendance_recorded")) : outcome.message,
+                    outcome.refused);
+        data_.note.clear();
+    } else {
+        // No answer that can be read: the request may or may not have been
+        // taken, so the button follows what the server reports now.
+        emit notice(translate(QStringLiteral("attendance_not_confirmed")), true);
+    }
+    const int user = currentUserId().value_or(0);
+    const bool status = co_await attendance.getAttendanceStatus(user);
+    if (!self) co_return;
+    data_.attendanceStatus = status;
+    const std::optional<QString> checkIn = co_await attendance.getCheckInTime(user);
+    if (!self) co_return;
+    applyCheckInTime(checkIn);
+    end();
 }

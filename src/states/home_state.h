@@ -1,12 +1,15 @@
 #pragma once
 #include "json.h"
 #include "money.h"
+#include "platform/position.h"
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -93,6 +96,13 @@ struct HomeData {
     bool expenseEntry = false;         // the user holds "all_expense.access" or "view_own_expense"
     bool attendancePermission = false; // the user may clock in and out from here
     bool syncing = false;              // a manual sync runs (the wait dialog is up)
+
+    // Attendance (the drawer's clock-in / clock-out button).
+    std::optional<bool> attendanceStatus;  // null: no button (not read yet, or no permission); true: clocked in
+    QDateTime checkInTime;                 // the page's start, until a record's clock_in_time is read
+    std::optional<GeoPosition> position;   // the last position obtained on this page
+    QString note;                          // the note input, shared by both dialogs
+    bool clocking = false;                 // a clock flow runs (a second press does nothing)
 };
 
 // The state holder of the home dashboard: the greeting, the statistics of
@@ -167,6 +177,27 @@ public:
     // again while sales still wait).
     QCoro::Task<LogoutStep> syncThenLogout();
 
+    // Attendance. The status and check-in time, read again from the server
+    // (two reads of the latest record, as at the start).
+    QCoro::Task<> checkIOButtonDisplay();
+    // The drawer button: its label key ("check_out" while clocked in, else
+    // "check_in") and the time since the check-in ("" when not clocked in).
+    QString attendanceLabelKey() const;
+    QString attendanceElapsed() const;
+    // A press on the button: false while a flow runs or the status is not
+    // known (nothing happens); otherwise the call-log check starts and the
+    // screen asks for the note.
+    bool startClockFlow();
+    void setNote(const QString &note);
+    // The note dialog's "ok": the online check, the position, (clock-in) the
+    // public IP, the position again, the request, its message as a notice,
+    // the note cleared, the status read again. A failure (the IP lookup, no
+    // usable reply, a reply with neither "success" nor "error") says so and
+    // keeps the note; one flow at a time.
+    QCoro::Task<> checkIO();
+    // The clock of the elapsed time and of the requests (tests set it).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
 signals:
     void stateChanged();
     // A snack-bar text (already translated where it is a key).
@@ -177,6 +208,7 @@ private:
     void addItems();
     void summarisePayments();
     LogoutStep writeLogout();
+    void applyCheckInTime(const std::optional<QString> &text);
 
     AppLanguage *language_;
     HomeData data_;

@@ -2,7 +2,9 @@
 // Test doubles of the platform stand-ins: they record what the program asked
 // for and answer as the test scripted.
 #include "platform/barcode_scanner.h"
+#include "platform/position.h"
 #include "platform/print_service.h"
+#include "platform/public_ip.h"
 #include "platform/sound.h"
 #include "platform/url_launcher.h"
 #include <QFile>
@@ -74,4 +76,39 @@ public:
     UrlRecorder(const UrlRecorder &) = delete;
     UrlRecorder &operator=(const UrlRecorder &) = delete;
     QList<QUrl> urls;
+};
+
+// Answers position requests as scripted (one answer per request, then the
+// standing answer) and counts them.
+class RecordingPositionSource : public PositionSource {
+public:
+    std::deque<std::optional<GeoPosition>> answers;
+    std::optional<GeoPosition> otherwise;
+    int asked = 0;
+    QCoro::Task<std::optional<GeoPosition>> currentPosition() override {
+        ++asked;
+        std::optional<GeoPosition> a = otherwise;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        co_return a;
+    }
+};
+
+// Answers public IP lookups as scripted and counts them.
+class ScriptedIpLookup : public PublicIpLookup {
+public:
+    std::deque<std::optional<QString>> answers;
+    std::optional<QString> otherwise = QStringLiteral("203.0.113.7");
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> lookup() override {
+        ++asked;
+        std::optional<QString> a = otherwise;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        co_return a;
+    }
 };

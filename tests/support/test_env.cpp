@@ -10,10 +10,13 @@
 #include "models/variations.h"
 #include "platform/connectivity.h"
 #include "platform/documents.h"
+#include "platform/position.h"
 #include "platform/preferences.h"
+#include "platform/public_ip.h"
 #include "platform/runtime_permissions.h"
 #include "platform/token_protection.h"
 #include <QDir>
+#include <QTest>
 #include <QSqlDatabase>
 
 namespace {
@@ -73,10 +76,18 @@ void TestEnv::reset() {
     // tests of the grace period itself turn it on.
     Sell::setGracePeriodMs(0);
     auto &b = backend();
+    // A request that a screen of the last test sent just before it closed
+    // reaches the back end now, not in the next test's log.
+    QTest::qWait(30);
     b.clearOverrides();
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+    // No position unless a test gives one; the public address from the back end's echo.
+    PositionSource::setInstance(std::make_shared<FixedPositionSource>(std::nullopt));
+    PublicIpLookup::setInstance(nullptr);
+    PublicIpLookup::setEchoUrl(b.baseUrl() + "/ip-echo");
+    PublicIpLookup::setTimeoutMs(15000);
 }
 
 QString TestEnv::signInDirect(const QString &username, const QString &password) {

@@ -1,6 +1,8 @@
 // The application frame as a cashier meets it: start-up, the splash, its
 // "login" with and without a stored user, and a language change that keeps
 // everything where it was.
+#include "pages/expenses/expense.h"
+#include "ui/app_bar.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
@@ -170,8 +172,9 @@ private slots:
         const QStringList names = navigator()->routeNames();
         QList<QWidget *> pages;
         for (int i = 0; i < navigator()->depth(); ++i) pages << navigator()->pageAt(i);
-        auto *expense = qobject_cast<PlaceholderPage *>(pages[1]);
-        QCOMPARE(expense->titleText(), QString("Expenses"));
+        auto *expense = qobject_cast<Expense *>(pages[1]);
+        QVERIFY(expense);
+        QCOMPARE(expense->appBar()->title(), QString("Expenses"));
         QCOMPARE(layout->tabBar()->item(0)->text(), QString("Home"));
         QVERIFY(layout->tabBar()->item(0)->mapTo(layout, QPoint()).x() <
                 layout->tabBar()->item(2)->mapTo(layout, QPoint()).x());
@@ -183,7 +186,7 @@ private slots:
         QCOMPARE(layout->currentIndex(), 2);  // the screen kept its state
         QCOMPARE(Preferences::getString("language_code"), std::optional<QString>("ar"));
         QCOMPARE(Preferences::getString("countryCode"), std::optional<QString>(""));
-        QCOMPARE(expense->titleText(), QString::fromUtf8("المصروفات"));
+        QCOMPARE(expense->appBar()->title(), QString::fromUtf8("المصروفات"));
         // the reports hub retitles in place, its heading too
         auto *hub = qobject_cast<ReportScreen *>(navigator()->currentPage());
         QVERIFY(hub);
@@ -198,7 +201,7 @@ private slots:
         // back to English: left to right again, still the same stack
         app_.language->changeLanguage("en", "en");
         QCOMPARE(navigator()->routeNames(), names);
-        QCOMPARE(expense->titleText(), QString("Expenses"));
+        QCOMPARE(expense->appBar()->title(), QString("Expenses"));
         QCOMPARE(hub->appBar()->title(), QString("Reports"));
         QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
     }

@@ -5,6 +5,7 @@
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests home_dashboard screenshots
 #include "../core/home_test_data.h"
 #include "test_env.h"
+#include "toast_watch.h"
 #include "test_registry.h"
 #include "states/home_state.h"
 #include "states/pos_state.h"
@@ -64,20 +65,6 @@ protected:
     }
 };
 
-// The last toast's text, remembered after it has gone.
-class ToastWatch : public QObject {
-public:
-    ToastWatch() { qApp->installEventFilter(this); }
-    ~ToastWatch() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("toast"))
-            if (auto *l = qobject_cast<QLabel *>(watched)) texts << l->text();
-        return false;
-    }
-};
 }  // namespace
 
 class HomeDashboardTest : public QObject {

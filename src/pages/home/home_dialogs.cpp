@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -55,4 +56,21 @@ SyncWaitDialog::SyncWaitDialog(QWidget *parent) : WaitDialog(parent) {
     AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 600, 0.1).applyTo(text_);
     row->addWidget(text_);
     column()->addLayout(row);
+}
+
+AttendanceNoteDialog::AttendanceNoteDialog(const QString &titleKey, const QString &note, QWidget *context)
+    : OverlayDialog(context) {
+    setObjectName(QStringLiteral("attendanceNoteDialog"));
+    setTitle(translate(titleKey));
+    field_ = new QLineEdit(note, card());
+    field_->setObjectName(QStringLiteral("attendanceNoteField"));
+    field_->setPlaceholderText(translate(QStringLiteral("note")));
+    field_->setMinimumHeight(42);
+    field_->setMinimumWidth(360);
+    content()->addWidget(field_);
+    addAction(translate(QStringLiteral("cancel")), OverlayDialog::dismissed, QStringLiteral("cancelButton"));
+    addAction(translate(QStringLiteral("ok")), Ok, QStringLiteral("okButton"));
+    connect(field_, &QLineEdit::textChanged, this, &AttendanceNoteDialog::noteChanged);
+    connect(field_, &QLineEdit::returnPressed, this, [this] { done(Ok); });
+    setFocusProxy(field_);
 }

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class Spinner;
 
 // The language dialog: a bordered drop-down of the offered languages (each
@@ -45,4 +46,20 @@ public:
 
 private:
     QLabel *text_;
+};
+
+// The note asked before a clock-in or clock-out: a field bound to the note
+// (focused), "ok" (or Enter) to go on and "cancel" (the note keeps its text).
+class AttendanceNoteDialog : public OverlayDialog {
+    Q_OBJECT
+public:
+    enum Choice { Ok = 1 };
+    AttendanceNoteDialog(const QString &titleKey, const QString &note, QWidget *context);
+    QLineEdit *field() const { return field_; }
+
+signals:
+    void noteChanged(const QString &note);
+
+private:
+    QLineEdit *field_;
 };

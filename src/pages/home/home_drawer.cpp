@@ -72,6 +72,23 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
         entryColumn->addWidget(b);
         buttons_ << b;
     }
+    // Attendance: shown once the status is known.
+    attendance_ = new QPushButton(list);
+    attendance_->setObjectName(QStringLiteral("attendanceButton"));
+    attendance_->setCursor(Qt::PointingHandCursor);
+    attendance_->setMinimumHeight(44);
+    attendance_->setIcon(AppIcons::icon(QStringLiteral("clock"), t.onPrimary));
+    attendance_->setIconSize({20, 20});
+    attendance_->hide();
+    connect(attendance_, &QPushButton::clicked, this, &HomeDrawer::attendancePressed);
+    entryColumn->addSpacing(10);
+    entryColumn->addWidget(attendance_);
+    elapsed_ = new QLabel(list);
+    elapsed_->setObjectName(QStringLiteral("attendanceElapsed"));
+    elapsed_->setAlignment(Qt::AlignCenter);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, t.primary, 15, 700, 0.5).applyTo(elapsed_);
+    elapsed_->hide();
+    entryColumn->addWidget(elapsed_);
     entryColumn->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
@@ -104,6 +121,23 @@ QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
     for (QPushButton *b : buttons_)
         if (b->objectName() == QStringLiteral("drawer_") + nameKey) return b;
     return nullptr;
+}
+
+void HomeDrawer::setAttendance(const QString &label, bool clockedIn, const QString &elapsed, bool busy) {
+    const ThemeData &t = AppTheme::lightTheme();
+    const QColor back = clockedIn ? t.surface : t.primary;
+    const QColor text = clockedIn ? t.primary : t.onPrimary;
+    attendance_->setText(label);
+    attendance_->setIcon(AppIcons::icon(QStringLiteral("clock"), text));
+    attendance_->setEnabled(!busy);
+    attendance_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                                              " font-weight: 800; font-size: 15px; padding: 0 16px; }"
+                                              "QPushButton:focus { border: 2px solid %3; }"
+                                              "QPushButton:disabled { color: #9AA3AE; }")
+                                   .arg(back.name(), text.name(), t.primary.name()));
+    attendance_->show();
+    elapsed_->setText(elapsed);
+    elapsed_->setVisible(!elapsed.isEmpty());
 }
 
 void HomeDrawer::open() {

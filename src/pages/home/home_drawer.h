@@ -5,6 +5,7 @@
 #include <QVariantAnimation>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 // The dashboard's navigation drawer: a panel sliding in from the leading
@@ -24,12 +25,20 @@ public:
     // The entries' buttons, in order.
     const QList<QPushButton *> &entryButtons() const { return buttons_; }
     QPushButton *entryButton(const QString &nameKey) const;
+    // The attendance button under the entries, hidden until shown here:
+    // its label ("check_in" / "check_out" translated), whether the user is
+    // clocked in (its colours), the time since the check-in under it, and
+    // whether a clock flow runs (pressing does nothing then).
+    void setAttendance(const QString &label, bool clockedIn, const QString &elapsed, bool busy);
+    QPushButton *attendanceButton() const { return attendance_; }
+    QLabel *attendanceElapsed() const { return elapsed_; }
     void open();
     // Slides out and deletes itself.
     void close();
 
 signals:
     void closed();
+    void attendancePressed();
 
 protected:
     void dismiss() override { close(); }
@@ -40,6 +49,8 @@ private:
 
     QWidget *panel_;
     QList<QPushButton *> buttons_;
+    QPushButton *attendance_ = nullptr;
+    QLabel *elapsed_ = nullptr;
     QVariantAnimation slide_;
     qreal shown_ = 0;  // 0: outside, 1: in place
     bool closing_ = false;

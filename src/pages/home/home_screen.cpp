@@ -72,6 +72,7 @@ Home::~Home() {
     // Dialogs drawn over the window go with the page.
     delete languageDialog_.data();
     delete pendingSync_.data();
+    delete noteDialog_.data();
     if (wait_) wait_->finish();
 }
 
@@ -194,6 +195,8 @@ void Home::redraw() {
         summaryRows_->addWidget(line);
     }
 
+    showAttendance();
+
     // The wait dialog of the manual sync covers the whole window while it runs.
     if (d.syncing && !wait_) {
         wait_ = new SyncWaitDialog(window());
@@ -243,7 +246,30 @@ void Home::openDrawer() {
     if (drawer_) return;
     // Built anew each time, so it shows the entries the permissions allow now.
     drawer_ = new HomeDrawer(state_->drawerEntries(), [this](HomeEntry entry) { choose(entry); }, this);
+    connect(drawer_, &HomeDrawer::attendancePressed, this, [this] { pressAttendance(); });
+    showAttendance();
     drawer_->open();
+}
+
+void Home::showAttendance() {
+    const HomeData &d = state_->state();
+    if (!drawer_ || !d.attendanceStatus) return;  // no button until the status is known
+    drawer_->setAttendance(translate(state_->attendanceLabelKey()), *d.attendanceStatus, state_->attendanceElapsed(),
+                           d.clocking);
+}
+
+QCoro::Task<> Home::pressAttendance() {
+    if (noteDialog_ || !state_->startClockFlow()) co_return;  // a flow runs already
+    QPointer<Home> self(this);
+    closeDrawer();
+    const bool clockedIn = state_->state().attendanceStatus.value_or(false);
+    noteDialog_ = new AttendanceNoteDialog(clockedIn ? QStringLiteral("check_out_note") : QStringLiteral("check_in_note"),
+                                           state_->state().note, this);
+    connect(noteDialog_, &AttendanceNoteDialog::noteChanged, state_, &HomeState::setNote);
+    noteDialog_->open();
+    const int choice = co_await qCoro(noteDialog_.data(), &OverlayDialog::finished);
+    if (!self || choice != AttendanceNoteDialog::Ok) co_return;
+    co_await state_->checkIO();
 }
 
 void Home::closeDrawer() {

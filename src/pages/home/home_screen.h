@@ -47,6 +47,7 @@ public:
     LanguageDialog *languageDialog() const { return languageDialog_; }
     PendingSyncDialog *pendingSyncDialog() const { return pendingSync_; }
     SyncWaitDialog *syncWaitDialog() const { return wait_; }
+    AttendanceNoteDialog *noteDialog() const { return noteDialog_; }
 
     // The app bar's actions.
     void openDrawer();
@@ -54,6 +55,8 @@ public:
     void showLanguageDialog();
     QCoro::Task<> sync();
     QCoro::Task<> handleLogout();
+    // The drawer's attendance button: the note dialog, then the clock flow.
+    QCoro::Task<> pressAttendance();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -67,6 +70,7 @@ private:
     void redraw();
     void choose(HomeEntry entry);
     void showNotice(const QString &text, bool isError);
+    void showAttendance();
     QCoro::Task<> followLogout(const LogoutStep &first);
 
     HomeState *state_;
@@ -84,5 +88,6 @@ private:
     QPointer<LanguageDialog> languageDialog_;
     QPointer<PendingSyncDialog> pendingSync_;
     QPointer<SyncWaitDialog> wait_;
+    QPointer<AttendanceNoteDialog> noteDialog_;
     bool loggingOut_ = false;
 };

@@ -1,0 +1,142 @@
+#include "pages/notifications/notify.h"
+#include "locale/my_localizations.h"
+#include "pages/my_app.h"
+#include "states/notifications_state.h"
+#include "ui/app_bar.h"
+#include "ui/app_theme.h"
+#include "ui/elided_label.h"
+#include "ui/helper_views.h"
+#include "ui/lottie_view.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *card(const NotificationModel &n, QWidget *parent) {
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("notificationCard"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#notificationCard { background: white; border-radius: 12px; border: 1px solid #E8ECF4; }"));
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(12, 10, 16, 10);
+    row->setSpacing(14);
+    auto *bell = new LottieView(QStringLiteral(":/assets/lottie/bell.json"), w);
+    bell->setObjectName(QStringLiteral("notificationBell"));
+    bell->setFixedSize(48, 48);
+    row->addWidget(bell, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(n.msg, w);
+    title->setObjectName(QStringLiteral("notificationMessage"));
+    title->setWordWrap(true);
+    title->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 700, 0.1).applyTo(title);
+    auto *subtitle = new QLabel(n.createdAt, w);
+    subtitle->setObjectName(QStringLiteral("notificationCreated"));
+    subtitle->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, QColor(0x6B, 0x72, 0x80), 13, 500, 0.1).applyTo(subtitle);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    return w;
+}
+}  // namespace
+
+NotificationScreen::NotificationScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("notificationScreen"));
+    const ThemeData &t = AppTheme::lightTheme();
+    QVBoxLayout *column = AppTheme::pageColumn(this);
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    column->addWidget(bar_);
+
+    auto *holder = new QWidget(this);
+    body_ = new QStackedLayout(holder);
+    loading_ = HelperViews::loadingIndicator(holder);
+    body_->addWidget(loading_);
+    failure_ = new QLabel(holder);
+    failure_->setObjectName(QStringLiteral("notificationsFailure"));
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setWordWrap(true);
+    failure_->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 600, 0.1).applyTo(failure_);
+    body_->addWidget(failure_);
+    scroll_ = new QScrollArea(holder);
+    scroll_->setObjectName(QStringLiteral("notificationsList"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(content);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *inner = new QWidget(content);
+    inner->setMaximumWidth(900);
+    list_ = new QVBoxLayout(inner);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(10);
+    list_->addStretch(1);
+    centre->addWidget(inner);
+    scroll_->setWidget(content);
+    body_->addWidget(scroll_);
+    column->addWidget(holder, 1);
+
+    // The first lookup makes the holder, which starts the one load.
+    if (MyApp *app = MyApp::instance()) cubit_ = app->notificationsAs<NotificationsCubit>();
+    if (cubit_) connect(cubit_, &NotificationsCubit::stateChanged, this, &NotificationScreen::redraw);
+    bar_->setTitle(translate(QStringLiteral("notifications")));
+    redraw();
+}
+
+QString NotificationScreen::shownState() const {
+    if (body_->currentWidget() == failure_) return QStringLiteral("failure");
+    if (body_->currentWidget() == scroll_) return QStringLiteral("list");
+    return QStringLiteral("loading");
+}
+
+QList<QPair<QString, QString>> NotificationScreen::cards() const {
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < list_->count(); ++i) {
+        QWidget *w = list_->itemAt(i)->widget();
+        if (!w) continue;
+        auto *m = w->findChild<QLabel *>(QStringLiteral("notificationMessage"));
+        auto *c = w->findChild<QLabel *>(QStringLiteral("notificationCreated"));
+        if (m && c) out.append({m->text(), c->text()});
+    }
+    return out;
+}
+
+void NotificationScreen::redraw() {
+    if (!cubit_) {
+        body_->setCurrentWidget(loading_);
+        return;
+    }
+    const NotificationsState &s = cubit_->state();
+    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&s)) {
+        failure_->setText(failed->message);
+        body_->setCurrentWidget(failure_);
+        return;
+    }
+    const auto *loaded = std::get_if<NotificationGetDataSuccessful>(&s);
+    if (!loaded) {
+        body_->setCurrentWidget(loading_);
+        return;
+    }
+    while (list_->count() > 1) {
+        QLayoutItem *item = list_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    for (const NotificationModel &n : loaded->notifications) list_->insertWidget(at++, card(n, list_->parentWidget()));
+    body_->setCurrentWidget(scroll_);
+}
+
+void NotificationScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) bar_->setTitle(translate(QStringLiteral("notifications")));
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,48 @@
+#include "states/notifications_state.h"
+#include "apis/notification.h"
+#include <QDebug>
+#include <QPointer>
+
+NotificationsCubit::NotificationsCubit(QObject *parent) : QObject(parent) {}
+
+NotificationsCubit *NotificationsCubit::create(QObject *owner) {
+    auto *cubit = new NotificationsCubit(owner);
+    cubit->getNotification();  // not waited for
+    return cubit;
+}
+
+void NotificationsCubit::emitState(NotificationsState state) {
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+QCoro::Task<> NotificationsCubit::getNotification() {
+    QPointer<NotificationsCubit> self(this);
+    emitState(NotificationGetDataLoading{});
+    NotificationService service;
+    const ApiResponse response = co_await service.getNotifications();
+    if (!self) co_return;
+    if (response.error) {
+        emitState(NotificationGetDataFailure{*response.error});
+        co_return;
+    }
+    const Json data = jsonMember(response.data(), "data");
+    if (!data.is_array()) {
+        qWarning().noquote() << "The notifications reply holds no \"data\" list";
+        emitState(NotificationGetDataFailure{unreadableReply()});
+        co_return;
+    }
+    QList<NotificationModel> list;
+    for (size_t i = 0; i < data.size(); ++i) {
+        QString error;
+        std::optional<NotificationModel> n = NotificationModel::fromJson(data[i], &error);
+        if (!n) {
+            qWarning().noquote() << QStringLiteral("The notifications reply cannot be read: data[%1]: %2").arg(i).arg(error);
+            emitState(NotificationGetDataFailure{unreadableReply()});
+            co_return;
+        }
+        list.append(std::move(*n));
+    }
+    count_ = int(list.size());
+    emitState(NotificationGetDataSuccessful{std::move(list)});
+}

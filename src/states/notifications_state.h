@@ -1,0 +1,52 @@
+#pragma once
+#include "models/notification_model.h"
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <variant>
+
+// The situations of the notifications.
+struct NotificationsInitial {};
+struct NotificationGetDataLoading {};
+struct NotificationGetDataSuccessful {
+    QList<NotificationModel> notifications;  // in reply order
+};
+struct NotificationGetDataFailure {
+    QString message;  // shown as it is, centred
+};
+using NotificationsState = std::variant<NotificationsInitial, NotificationGetDataLoading, NotificationGetDataSuccessful,
+                                        NotificationGetDataFailure>;
+
+// The one notifications holder of the application, made by the root on its
+// first lookup (MyApp::notifications()); making it starts the one load of
+// the run. The load always ends, in NotificationGetDataSuccessful or
+// NotificationGetDataFailure (a reply without a "data" list, or with an
+// element that cannot be read, fails too). The count follows each successful
+// load and stays as it was after a failure.
+class NotificationsCubit : public QObject {
+    Q_OBJECT
+public:
+    explicit NotificationsCubit(QObject *parent = nullptr);
+    // The holder as the root makes it: created, then getNotification started.
+    static NotificationsCubit *create(QObject *owner);
+
+    const NotificationsState &state() const { return state_; }
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(state_); }
+    int count() const { return count_; }
+
+    // One load: NotificationGetDataLoading, then the outcome.
+    QCoro::Task<> getNotification();
+
+    // The text shown for a reply whose notifications cannot be read.
+    static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
+
+signals:
+    void stateChanged();
+
+private:
+    void emitState(NotificationsState state);
+
+    NotificationsState state_ = NotificationsInitial{};
+    int count_ = 0;
+};

@@ -1,0 +1,212 @@
+// The add-expense form driven like a cashier: the lists as shown, the
+// amounts filtered as typed, the summary, the checks under the fields, an
+// expense at 15:30:05 sent once with its exact body and the form closed, a
+// refusal that keeps everything typed, and Clear Form.
+// Pictures: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a build/tests/ui_tests expense_screen screenshots
+#include "apis/system.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "pages/expenses/expense.h"
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "ui/app_bar.h"
+#include "ui/choice_box.h"
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using backend::Json;
+using backend::Override;
+using Field = ExpenseState::Field;
+
+namespace {
+const QString kApi = QStringLiteral("/connector/api");
+const QDateTime kAt(QDate(2026, 1, 27), QTime(15, 30, 5));
+}  // namespace
+
+class ExpenseScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenDriver> driver_;
+
+    Expense *form() const { return driver_->page<Expense>(); }
+    // The sales list below, the form pushed over it, as the drawer does.
+    void openForm() {
+        QVERIFY(driver_->open("/sale", RouteArgument(0)));
+        QVERIFY(driver_->navigator()->pushNamed("/expense"));
+        QVERIFY(form());
+        form()->state()->clock = [] { return kAt; };
+        QTRY_VERIFY(form()->formShown());
+    }
+    QString shownText(Field f) const { return form()->choice(f)->currentText(); }
+    void fillWaterBill() {
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Location), "Main Street Store"));
+        QTRY_VERIFY(form()->choice(Field::Category)->count() > 1);
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Category), "Utilities"));
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::SubCategory), "Water"));
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Tax), "VAT 7% (7%)"));
+        ScreenDriver::type(form()->expenseAmountField(), "100");
+        ScreenDriver::type(form()->noteField(), "Quarterly water bill");
+        ScreenDriver::type(form()->paymentAmountField(), "100");
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Method), "Card"));
+    }
+    void save(const QString &name) {
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(driver_->window()->grab().toImage().save(dir + "/" + name + ".png"));
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        Helper::currencyPrecisionSetting = 2;
+        QVERIFY(TestEnv::signInWithCatalogue());
+        QCoro::waitFor(PaymentAccounts().get());
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        driver_ = std::make_unique<ScreenDriver>();
+    }
+    void cleanup() {
+        driver_.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The form as it opens: its texts, the placeholders, the focus on the
+    // branch; a method's account follows it; the summary as typed.
+    void asShown() {
+        openForm();
+        QCOMPARE(form()->appBar()->title(), QString("Expenses"));
+        QCOMPARE(form()->clearButton()->toolTip(), QString("Clear form"));
+        QCOMPARE(shownText(Field::Location), QString("Set location"));
+        QCOMPARE(shownText(Field::Tax), QString("Tax rate (0%)"));
+        QCOMPARE(shownText(Field::Category), QString("Select"));
+        QCOMPARE(shownText(Field::SubCategory), QString("Select"));
+        QCOMPARE(shownText(Field::Method), QString("Select method"));
+        QCOMPARE(shownText(Field::Account), QString("None"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form()->choice(Field::Location)));
+        fillWaterBill();
+        QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
+        const QList<QPair<QString, QString>> lines{
+            {"Expense amount", "€100.00"}, {"Tax (7%)", "€7.00"}, {"Total", "€107.00"}, {"Payment amount", "€100.00"}};
+        QCOMPARE(form()->summaryLines(), lines);
+    }
+
+    // What the amount fields keep of what is typed or pasted.
+    void amountFilter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("three decimals typed") << "12.345" << false << "12.34";
+        QTest::newRow("two points pasted") << "1.2.3" << true << "1.2";
+        QTest::newRow("letters typed") << "abc" << false << "";
+    }
+    void amountFilter() {
+        QFETCH(QString, text);
+        QFETCH(bool, pasted);
+        QFETCH(QString, kept);
+        openForm();
+        if (pasted) {
+            form()->expenseAmountField()->setFocus();
+            form()->expenseAmountField()->insert(text);
+        } else {
+            ScreenDriver::type(form()->expenseAmountField(), text);
+        }
+        QCOMPARE(form()->expenseAmountField()->text(), kept);
+        QCOMPARE(form()->summaryLines().first().second, QString("€") + (kept.isEmpty() ? "0.00" : QString::number(kept.toDouble(), 'f', 2)));
+    }
+
+    // Submit with nothing chosen: every message under its field, the focus
+    // on the first; nothing sent.
+    void checksUnderFields() {
+        openForm();
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->message("location"), QString("Please select a location"));
+        QCOMPARE(form()->message("category"), QString("Select category"));
+        QCOMPARE(form()->message("expense_amount"), QString("Please enter the expense amount"));
+        QCOMPARE(form()->message("payment_amount"), QString());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form()->choice(Field::Location)));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 0);
+    }
+
+    // An expense at 15:30:05 goes out once with exactly this body; the form
+    // closes with "expense_added_successfully". Enter in a field submits.
+    void submit() {
+        openForm();
+        fillWaterBill();
+        ScreenDriver::press(form()->paymentAmountField(), Qt::Key_Return);
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(ScreenDriver::toast(), QString("Expense added successfully"));
+        const QList<backend::Request> sent = TestEnv::backend().requests("POST", kApi + "/expense");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromUtf8(sent[0].body),
+                 QString("{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
+                         "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
+                         "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}]}"));
+    }
+
+    // A refusal keeps the form and everything typed; sent again it goes through.
+    void refusalKeepsForm() {
+        openForm();
+        fillWaterBill();
+        Override o;
+        o.status = 422;
+        o.body = Override::Body::Json;
+        o.json = Json{{"error", Json{{"message", "The given data was invalid."}}}};
+        o.times = 1;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", o);
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), QString("Failed to submit the expense"));
+        QTRY_VERIFY(form() && form()->formShown());
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
+        QCOMPARE(form()->paymentAmountField()->text(), QString("100"));
+        QCOMPARE(form()->noteField()->toPlainText(), QString("Quarterly water bill"));
+        QCOMPARE(shownText(Field::SubCategory), QString("Water"));
+        QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 2);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+    }
+
+    // Clear Form: every choice to its first entry, the inputs empty, the
+    // sub-categories only "Select"; the lists stay.
+    void clearForm() {
+        openForm();
+        fillWaterBill();
+        QVERIFY(ScreenDriver::click(form()->clearButton()));
+        QCOMPARE(shownText(Field::Location), QString("Set location"));
+        QCOMPARE(shownText(Field::Category), QString("Select"));
+        QCOMPARE(form()->choice(Field::SubCategory)->count(), 1);
+        QCOMPARE(shownText(Field::Method), QString("Select method"));
+        QCOMPARE(form()->choice(Field::Method)->count(), 5);  // the last branch's methods stay
+        QCOMPARE(form()->expenseAmountField()->text(), QString());
+        QCOMPARE(form()->noteField()->toPlainText(), QString());
+        QCOMPARE(form()->summaryLines().at(2).second, QString("€0.00"));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void screenshots() {
+        QFETCH(QString, language);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        openForm();
+        save("expense_empty" + (language == "en" ? QString() : "_" + language));
+        fillWaterBill();
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Tax), form()->choice(Field::Tax)->itemText(4)));
+        QTest::qWait(200);
+        save("expense_filled" + (language == "en" ? QString() : "_" + language));
+    }
+};
+
+TILLVORO_TEST(ExpenseScreenTest, "expense_screen")
+#include "tst_expense_screen.moc"
