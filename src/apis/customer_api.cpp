@@ -462,11 +462,10 @@ QCoro::Task<std::optional<Json>> CustomerApi::findCreated(const Json &bodyRef, c
     const QString token = tokenRef;
     const QString firstName = trimmedText(body, "first_name"), mobile = trimmedText(body, "mobile");
     QUrl url(ApiEndPoints::contact());
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("type"), QStringLiteral("customer"));
-    query.addQueryItem(QStringLiteral("mobile_num"), mobile);
-    query.addQueryItem(QStringLiteral("per_page"), QStringLiteral("50"));
-    url.setQuery(query);
+    // Every byte but the unreserved ones encoded: a "+" of the mobile would
+    // reach a web server as a space.
+    url.setQuery(QStringLiteral("type=customer&mobile_num=") + QString::fromLatin1(QUrl::toPercentEncoding(mobile)) +
+                 QStringLiteral("&per_page=50"));
     Json found = nullptr;
     // The customers with that mobile fit a few pages.
     for (int page = 0; page < 10 && url.isValid(); ++page) {

@@ -1,4 +1,8 @@
 #include "helpers/paged_loader.h"
+#include "apis/api.h"
+#include "apis/http.h"
+#include <QDebug>
+#include <QUrl>
 
 bool PagedLoader::Request::stale() const {
     return !loader || loader->closed_ || loader->generation_ != generation;
@@ -9,6 +13,13 @@ PagedLoader::Page PagedLoader::Page::of(Json rows, Json next) {
     p.rows = rows.is_array() ? std::move(rows) : Json::array();
     p.next = std::move(next);
     return p;
+}
+
+std::optional<bool> PagedLoader::Page::moreByMeta(const Json &meta) {
+    const Json current = jsonMember(meta, "current_page");
+    const Json last = jsonMember(meta, "last_page");
+    if (!current.is_number_integer() || !last.is_number_integer()) return std::nullopt;
+    return current.get<qint64>() != last.get<qint64>();
 }
 
 PagedLoader::Page PagedLoader::Page::failed(QString error) {
@@ -91,12 +102,39 @@ QCoro::Task<> PagedLoader::read() {
     const int added = count() - first;
     if (pageSize_ > 0) {
         ++nextPage_;
-        atEnd_ = added < pageSize_;
+        atEnd_ = page.more ? !*page.more : added < pageSize_;
     } else {
         const bool more = page.next.is_string() && !page.next.get<std::string>().empty();
         nextAddress_ = more ? qs(page.next.get<std::string>()) : QString();
         atEnd_ = !more;
     }
     if (added > 0) emit appended(first, added);
+    if (!self || request.stale()) co_return;
+    emit pageRead(added);
     if (self && atEnd_ && request.generation == generation_) emit endReached();
+}
+
+QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &requestRef, const QString &firstRef,
+                                                           const QString &whatRef) {
+    const Request request = requestRef;
+    const QString first = firstRef, what = whatRef;
+    const QString token = Api::storedToken();
+    HttpRequest http;
+    http.url = Api::pageAddress(request.address, QUrl(first));
+    http.headers = Api::forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    const HttpResult result = co_await Http::send(http);
+    if (request.stale()) co_return Page::failed(QStringLiteral("dropped"));
+    std::optional<Json> body;
+    if (result.reply && result.reply->ok()) body = result.reply->json();
+    const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
+    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
+    if (!data.is_array() || !links.is_object()) {
+        const QString why = result.reply ? QStringLiteral("status %1").arg(result.reply->status)
+                            : result.failure ? result.failure->message
+                                             : QString();
+        qWarning().noquote() << "Failed to load" << what << ":" << (body ? QStringLiteral("no data list or links") : why);
+        co_return Page::failed(why.isEmpty() ? QStringLiteral("failed") : why);
+    }
+    const Json next = jsonMember(links, "next");
+    co_return Page::of(data, next.is_string() ? next : Json(nullptr));
 }

@@ -8,8 +8,8 @@
 // One list that is read page by page: the list a screen shows and appends to
 // as the user scrolls. Every paged list of the program uses it, whether its
 // pages are numbered (the local catalogue: ten rows a page, a shorter page is
-// the last) or name the next page (server lists: "links"."next", null on the
-// last page).
+// the last; or server pages whose "meta" tells whether more follow, Page::more)
+// or name the next page (server lists: "links"."next", null on the last page).
 //
 //   * One read of the list at a time: loadMore() while a read runs does nothing.
 //   * A generation number: reload() (a new filter, branch or user) starts a
@@ -49,10 +49,25 @@ public:
         QString error;               // why the read failed (ok false)
         Json rows = Json::array();
         Json next;                   // linked lists: the next page's address; null on the last page
+        // Numbered lists whose reply tells its end: whether another page
+        // follows. Unset: a page with fewer rows than a page holds is the last.
+        std::optional<bool> more;
         static Page of(Json rows, Json next = nullptr);
+        // Whether a page's "meta" says more follow (its "current_page" and
+        // "last_page" differ); nullopt when it does not hold both numbers.
+        static std::optional<bool> moreByMeta(const Json &meta);
         static Page failed(QString error);
     };
     using Reader = std::function<QCoro::Task<Page>(const Request &)>;
+
+    // One page of a server list that names the next page: a GET of the
+    // request's address (a "next" link resolved by Api::pageAddress against
+    // the list's first address) with the list headers ("content-Type" and
+    // the bearer token, which goes only to the configured server). The page
+    // holds the reply's "data" rows and "links"."next"; it failed when no
+    // reply came, the status was an error, or the body had no "data" list
+    // or no "links" map (the reason is logged, beside `what`).
+    static QCoro::Task<Page> readServerPage(const Request &request, const QString &firstAddress, const QString &what);
 
     // Pages of pageSize rows; a page with fewer rows is the last.
     static PagedLoader *numbered(int pageSize, Reader reader, QObject *parent = nullptr);
@@ -95,6 +110,7 @@ signals:
     void removed(int index);
     void loadingChanged(bool loading);
     void failed(const QString &error);    // a read failed; the same page is read next time
+    void pageRead(int added);             // a page was read, its rows (maybe none) appended
     void endReached();                    // the last page has been read
 
 private:

@@ -1,6 +1,8 @@
 #include "pages/routes.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/expenses/expense.h"
@@ -11,6 +13,10 @@
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/products/products.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
+#include "pages/purchases/purchases_screen.h"
 #include "pages/profit_loss_report/profit_loss_report_screen.h"
 #include "pages/report/report_screen.h"
 #include "pages/sales/sales.h"
@@ -50,13 +56,13 @@ RouteTable table() {
         {"/expense", screen<Expense>()},
         {"/contactPayment", placeholder("/contactPayment")},
         {"/shipment", screen<Shipment>()},
-        {"/leads", placeholder("/leads")},
-        {"/followUp", placeholder("/followUp")},
+        {"/leads", [](const RouteArgument &a) -> QWidget * { return new Contacts(a); }},
+        {"/followUp", [](const RouteArgument &a) -> QWidget * { return new FollowUp(a); }},
         {"/fieldForce", placeholder("/fieldForce")},
-        {"/purchases", placeholder("/purchases")},
-        {"/add_purchases", placeholder("/add_purchases")},
-        {"/products_selection", placeholder("/products_selection")},
-        {"/purchase_checkout", placeholder("/purchase_checkout")},
+        {"/purchases", screen<PurchasesScreen>()},
+        {"/add_purchases", screen<AddPurchasesScreen>()},
+        {"/products_selection", [](const RouteArgument &a) -> QWidget * { return new ProductsSelectionScreen(a); }},
+        {"/purchase_checkout", [](const RouteArgument &a) -> QWidget * { return new PurchaseCheckoutScreen(a); }},
         {"/ReportScreen", [](const RouteArgument &) -> QWidget * { return new ReportScreen(AppTheme::lightTheme()); }},
         {"/ProfitLossReport", screen<ProfitLossReportScreen>()},
         {"/ProductStockReport", screen<ProductStockReportScreen>()},

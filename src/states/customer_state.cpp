@@ -9,22 +9,39 @@
 #include <QPointer>
 #include <QTimer>
 
-CustomerCubit::CustomerCubit(QObject *parent) : QObject(parent) {
+CustomerCubit::CustomerCubit(QObject *parent) : QObject(parent), newCustomer_(new NewCustomerDraft(this)) {
     state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     state_.customers = Json::array({placeholder()});
     state_.selectedCustomer = placeholder();
-    for (const QString &key : formKeys()) state_.form.insert(key, QString());
+    connect(newCustomer_, &NewCustomerDraft::toast, this, &CustomerCubit::toast);
+    connect(newCustomer_, &NewCustomerDraft::failure, this, &CustomerCubit::failure);
+    connect(newCustomer_, &NewCustomerDraft::changed, this, [this] {
+        state_.addingCustomer = newCustomer_->isSending();
+        publish();
+    });
+    connect(newCustomer_, &NewCustomerDraft::created, this, &CustomerCubit::onCustomerCreated);
+}
+
+void CustomerCubit::close() {
+    closed_ = true;
+    newCustomer_->close();
 }
 
 Json CustomerCubit::placeholder() { return Json{{"id", 0}, {"name", "select customer"}, {"mobile", " - "}}; }
 
-const QStringList &CustomerCubit::formKeys() {
+// ---- the new customer form
+
+NewCustomerDraft::NewCustomerDraft(QObject *parent) : QObject(parent) {
+    for (const QString &key : formKeys()) form_.insert(key, QString());
+}
+
+const QStringList &NewCustomerDraft::formKeys() {
     static const QStringList keys{"prefix", "first_name", "middle_name", "last_name", "address_line_1", "address_line_2",
                                   "mobile", "city", "state", "country", "zip_code"};
     return keys;
 }
 
-QString CustomerCubit::requiredMessageKey(const QString &key) {
+QString NewCustomerDraft::requiredMessageKey(const QString &key) {
     if (key == QLatin1String("first_name")) return QStringLiteral("please_enter_your_name");
     if (key == QLatin1String("mobile")) return QStringLiteral("please_enter_your_number");
     return {};
@@ -180,45 +197,45 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
 
 // ---- new customer
 
-void CustomerCubit::setFormText(const QString &key, const QString &text) {
-    if (state_.form.contains(key)) state_.form[key] = text;
+void NewCustomerDraft::setFormText(const QString &key, const QString &text) {
+    if (form_.contains(key)) form_[key] = text;
 }
 
-QStringList CustomerCubit::invalidFields() const {
+QStringList NewCustomerDraft::invalidFields() const {
     QStringList out;
     for (const QString &key : formKeys())
-        if (!requiredMessageKey(key).isEmpty() && state_.form.value(key).isEmpty()) out << key;
+        if (!requiredMessageKey(key).isEmpty() && form_.value(key).isEmpty()) out << key;
     return out;
 }
 
-Json CustomerCubit::newCustomerBody() const {
+Json NewCustomerDraft::newCustomerBody() const {
     Json body = Json::object();
     body["type"] = "customer";
     for (const char *key : {"prefix", "first_name", "middle_name", "last_name", "mobile", "address_line_1",
                             "address_line_2", "city", "state", "country", "zip_code"})
-        body[key] = ss(state_.form.value(QString::fromLatin1(key)));
+        body[key] = ss(form_.value(QString::fromLatin1(key)));
     return body;
 }
 
-QCoro::Task<> CustomerCubit::addCustomer() {
-    if (state_.addingCustomer || closed_) co_return;
+QCoro::Task<bool> NewCustomerDraft::send() {
+    if (sending_ || closed_) co_return false;
     if (!Helper::checkConnectivity()) {
         emit toast(translate("check_connectivity"));
-        co_return;
+        co_return false;
     }
     const QStringList invalid = invalidFields();
     if (!invalid.isEmpty()) {
         emit formInvalid(invalid);
-        co_return;
+        co_return false;
     }
-    state_.addingCustomer = true;
-    publish();
-    QPointer<CustomerCubit> self(this);
+    sending_ = true;
+    emit changed();
+    QPointer<NewCustomerDraft> self(this);
     const Json body = newCustomerBody();
     CustomerApi api;
     const Json reply = co_await api.add(body);
-    if (!self || closed_) co_return;
-    state_.addingCustomer = false;
+    if (!self || closed_) co_return false;
+    sending_ = false;
     const Json data = jsonMember(reply, "data");
     if (!data.is_object()) {
         // The form stays as typed so it can be sent again.
@@ -227,15 +244,28 @@ QCoro::Task<> CustomerCubit::addCustomer() {
             qWarning().noquote() << "The new customer was not created:" << (reply.is_null() ? QStringLiteral("no usable reply")
                                                                                             : jsonText(reply, "message"));
         emit failure(message.isEmpty() ? translate("something_went_wrong") : message);
-        publish();
-        co_return;
+        emit changed();
+        co_return false;
     }
-    const Outcome stored = Contact().insertContact(Contact::contactModel(data));
+    const Json row = Contact::contactModel(data);
+    const Outcome stored = Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;
+    for (auto it = form_.begin(); it != form_.end(); ++it) it.value().clear();
+    emit created(row);
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<> CustomerCubit::addCustomer() {
+    if (closed_) co_return;
+    co_await newCustomer_->send();
+}
+
+void CustomerCubit::onCustomerCreated() {
+    if (closed_) return;
     if (!editedApplied_) state_.selectedCustomer = placeholder();
     picked_ = false;
     selectCustomer();
-    for (auto it = state_.form.begin(); it != state_.form.end(); ++it) it.value().clear();
     emit customerCreated();
     publish();
 }

@@ -17,9 +17,50 @@ struct CustomerStepState {
     Json selectedCustomer;            // id 0: none chosen
     bool saving = false;              // a quotation save is under way
     bool addingCustomer = false;      // a new customer is being sent
-    // The text of the new customer form by body key (see formKeys); it
-    // outlives the form page and is emptied by a successful save.
-    QHash<QString, QString> form;
+};
+
+// The new customer form's text and its send to the server: the customer
+// step and the contacts screen each hold one, so what was typed outlives the
+// form page while its screen lives. No widgets: the form page shows it and
+// forwards what is typed.
+class NewCustomerDraft : public QObject {
+    Q_OBJECT
+public:
+    explicit NewCustomerDraft(QObject *parent = nullptr);
+
+    // The body keys of the form in page order.
+    static const QStringList &formKeys();
+    // The message key of a field that must not be empty (empty: none).
+    static QString requiredMessageKey(const QString &key);
+
+    QString text(const QString &key) const { return form_.value(key); }
+    void setFormText(const QString &key, const QString &text);
+    // The keys whose field is empty and required (nothing is sent then).
+    // Only the empty text fails: blanks pass.
+    QStringList invalidFields() const;
+    // "type" = "customer", then the eleven texts in body order, as typed.
+    Json newCustomerBody() const;
+
+    bool isSending() const { return sending_; }
+    // Sends the form, online only and one send at a time (a press while one
+    // runs does nothing). On success the server's record is stored in the
+    // local contacts, the form is emptied and created() is sent. Refused or
+    // unanswered: failure() with the server's reason or "something_went_wrong",
+    // and the text stays as typed. True when the customer was made.
+    QCoro::Task<bool> send();
+    void close() { closed_ = true; }
+
+signals:
+    void changed();
+    void toast(const QString &text);    // already translated
+    void failure(const QString &text);  // already translated, or the server's reason
+    void formInvalid(const QStringList &keys);
+    void created(const Json &contact);  // the stored contact row
+
+private:
+    QHash<QString, QString> form_;
+    bool sending_ = false;
+    bool closed_ = false;
 };
 
 // The state holder of the customer step ("/customer"): picks the sale's
@@ -39,10 +80,6 @@ public:
 
     static Json placeholder();
     static QString walkInName() { return QStringLiteral("Walk-In Customer"); }
-    // The body keys of the new customer form in page order.
-    static const QStringList &formKeys();
-    // The keys that must not be empty, with their messages.
-    static QString requiredMessageKey(const QString &key);
 
     // Loads the contacts; "Walk-In Customer" becomes the choice unless the
     // cashier already picked one or the edited sale's customer was applied.
@@ -75,16 +112,13 @@ public:
     // Emits quotationSaved on success, failure otherwise.
     QCoro::Task<> saveQuotation(bool print);
 
-    // The new customer form.
-    void setFormText(const QString &key, const QString &text);
-    // The keys whose field is empty and required (nothing is sent then).
-    QStringList invalidFields() const;
-    // Sends the form (online only); on success stores the customer,
-    // reloads the list, empties the form and emits customerCreated.
+    // The new customer form's text and send.
+    NewCustomerDraft *newCustomer() const { return newCustomer_; }
+    // Sends the form; on success the customer is stored, the list reloaded,
+    // the form emptied and customerCreated emitted.
     QCoro::Task<> addCustomer();
-    Json newCustomerBody() const;
 
-    void close() { closed_ = true; }
+    void close();
 
 signals:
     void stateChanged();
@@ -95,12 +129,13 @@ signals:
     // for the next sync), which the cashier is told.
     void quotationSaved(bool printed, bool uploadFailed);
     void customerCreated();
-    void formInvalid(const QStringList &keys);
 
 private:
     void publish();
+    void onCustomerCreated();
 
     CustomerStepState state_;
+    NewCustomerDraft *newCustomer_;
     bool argumentsRead_ = false;
     bool picked_ = false;           // the cashier chose in the search
     bool editedApplied_ = false;    // the edited sale's customer was applied

@@ -32,3 +32,19 @@ TruncatingFilter *TruncatingFilter::digits(QObject *parent) {
 void setAmountFilter(QLineEdit *field, int decimals) {
     field->setValidator(TruncatingFilter::amount(field, decimals));
 }
+
+QString sentenceCase(const QString &text) {
+    QString out = text;
+    bool start = true;
+    for (QChar &c : out) {
+        if (start && c.isLetter()) {
+            c = c.toUpper();
+            start = false;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?') || c == QLatin1Char('\n')) {
+            start = true;
+        } else if (!c.isSpace()) {
+            start = false;
+        }
+    }
+    return out;
+}

@@ -31,3 +31,7 @@ private:
 
 // Puts the amount filter on a field (the currency's decimals by default).
 void setAmountFilter(QLineEdit *field, int decimals = -1);
+
+// The text with the first letter of each sentence in capitals (after ".",
+// "!", "?" or a line break), as the user types into a text field.
+QString sentenceCase(const QString &text);

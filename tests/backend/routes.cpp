@@ -12,8 +12,10 @@ void registerAllRoutes(TestBackend &b) {
     registerCatalogueRoutes(b);
     registerReceiptRoutes(b);
     registerImageRoutes(b);
+    registerPurchasesRoutes(b);
     registerStaffRoutes(b);
     registerReportRoutes(b);
+    registerCrmRoutes(b);
 }
 
 }  // namespace backend

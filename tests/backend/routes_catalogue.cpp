@@ -40,6 +40,7 @@ void registerCatalogueRoutes(TestBackend &b) {
     });
 
     b.route("GET", "/connector/api/taxonomy", [&b](Request &req) {
+        if (req.queryValue("type") == "followup_category") return Response::json(b.data("followup_categories"));
         if (req.queryValue("type") != "product") return Response::json(Json{{"data", Json::array()}});
         return Response::json(b.data("taxonomy"));
     });

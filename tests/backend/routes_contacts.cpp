@@ -1,4 +1,5 @@
 #include "test_backend.h"
+#include <algorithm>
 
 namespace backend {
 
@@ -8,7 +9,10 @@ namespace backend {
 // - "customers": hand-written contacts (customers, a supplier, one of type "both").
 // - "generated": that many more customers, made up here with ids from 10001,
 //   so the list spans several pages of the 750 the client asks for.
-// - "mobile_num" in the query of the list: only contacts whose mobile holds it.
+// - "name", "biz_name", "mobile_num", "contact_id" in the query of the list:
+//   only contacts whose name, business name, mobile or contact id holds one
+//   of the given texts ("+" read as a space, as a web server reads a query);
+//   "order_by" ("name" or "supplier_business_name") with "direction" sorts.
 // - "page_size": when not null the list is paged by this size whatever
 //   "per_page" asks (tests use it to get many small pages; the client always
 //   asks 750). Tests change these members through data("customers").
@@ -60,17 +64,70 @@ std::string text(const Json &body, const char *key) {
     if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return {};
     return QString::fromStdString(body[key].get<std::string>()).trimmed().toStdString();
 }
+
+// A query value as a web server reads it: "+" is a space, then the
+// percent-encoded bytes are decoded (UTF-8). Empty when the key is absent.
+QString formValue(const Request &req, const QString &key) {
+    for (const QString &pair : req.query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        QByteArray k = (eq < 0 ? pair : pair.left(eq)).toUtf8();
+        QByteArray v = (eq < 0 ? QString() : pair.mid(eq + 1)).toUtf8();
+        k.replace('+', ' ');
+        v.replace('+', ' ');
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(k)) == key)
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
+    }
+    return {};
+}
+
 }  // namespace
+
+Json searchContacts(const Json &contacts, const Request &req) {
+    // The list's search: a contact matches when any of the given texts is
+    // held by its field (name, business name, mobile, contact id), in any
+    // letter case.
+    const QList<QPair<QString, const char *>> fields{
+        {"name", "name"}, {"biz_name", "supplier_business_name"}, {"mobile_num", "mobile"}, {"contact_id", "contact_id"}};
+    QList<QPair<QString, const char *>> asked;
+    for (const auto &[key, field] : fields)
+        if (const QString v = formValue(req, key); !v.isEmpty()) asked.append({v, field});
+    Json out = Json::array();
+    if (!contacts.is_array()) return out;
+    for (const Json &c : contacts) {
+        bool match = asked.isEmpty();
+        for (const auto &[text, field] : asked) {
+            const Json v = member(c, field);
+            if (v.is_string() && QString::fromStdString(v.get<std::string>()).contains(text, Qt::CaseInsensitive)) match = true;
+        }
+        if (match) out.push_back(c);
+    }
+    const QString orderBy = formValue(req, "order_by");
+    if (orderBy == "name" || orderBy == "supplier_business_name") {
+        const std::string key = orderBy.toStdString();
+        const bool desc = formValue(req, "direction") == "desc";
+        // Contacts without the value come last either way.
+        auto value = [&key](const Json &c) {
+            const Json v = member(c, key.c_str());
+            return v.is_string() ? QString::fromStdString(v.get<std::string>()).trimmed() : QString();
+        };
+        std::stable_sort(out.begin(), out.end(), [&](const Json &a, const Json &b) {
+            const QString x = value(a), y = value(b);
+            if (x.isEmpty() != y.isEmpty()) return y.isEmpty();
+            const int c = x.compare(y, Qt::CaseInsensitive);
+            return desc ? c > 0 : c < 0;
+        });
+    }
+    return out;
+}
 
 void registerContactsRoutes(TestBackend &b) {
     b.route("GET", "/connector/api/contactapi", [&b](Request &req) {
         const QString type = req.queryValue("type");
-        // The list's search by phone: contacts whose mobile holds the text.
-        const QString mobile = req.queryValue("mobile_num");
-        Json items = Json::array();
+        Json ofKind = Json::array();
         for (const Json &c : allContacts(b))
-            if (ofType(c, type) && (mobile.isEmpty() || QString::fromStdString(text(c, "mobile")).contains(mobile)))
-                items.push_back(c);
+            if (ofType(c, type)) ofKind.push_back(c);
+        // The list's search (name, business name, mobile, contact id) and sort.
+        const Json items = searchContacts(ofKind, req);
         Request paged = req;
         const Json &fx = b.data("customers");
         if (fx.is_object() && fx["page_size"].is_number_integer()) {

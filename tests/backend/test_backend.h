@@ -180,8 +180,14 @@ void registerSalesRoutes(TestBackend &b);
 void registerCatalogueRoutes(TestBackend &b);
 void registerReceiptRoutes(TestBackend &b);
 void registerImageRoutes(TestBackend &b);
+void registerPurchasesRoutes(TestBackend &b);
 void registerStaffRoutes(TestBackend &b);
 void registerReportRoutes(TestBackend &b);
+void registerCrmRoutes(TestBackend &b);
+
+// The contact lists' search and sort (routes_contacts.cpp), shared by the
+// customer, supplier and lead lists.
+Json searchContacts(const Json &contacts, const Request &req);
 
 // A catalogue of the given number of variation records made by repeating the
 // records of `base` (the "variations" fixture) with fresh product and

@@ -18,6 +18,7 @@ private slots:
         QTest::newRow("a password with blanks") << "typed ' p+&=%é ' into the field" << "secret or password";
         QTest::newRow("a card number") << "note: paid by 4111111111111111" << "card number";
         QTest::newRow("a card number in groups") << "card 5555 5555 5555 4444 refused" << "card number";
+        QTest::newRow("a card number grouped by two blanks") << "card_number 4111  1111  1111  1111 sent" << "card number";
         QTest::newRow("a card number with dashes") << "\"card_transaction_number\":\"3782-822463-10005\"" << "card number";
         QTest::newRow("a card number with dots") << "card 4111.1111.1111.1111 refused" << "card number";
         QTest::newRow("a card number with double blanks") << "card 5555  5555  5555  4444" << "card number";

@@ -84,6 +84,44 @@ private slots:
         QCOMPARE(s.asked.last().page, 1);
     }
 
+    // Server pages that tell their end in "meta": the reply decides, not the
+    // page's length (a page may hold fewer rows than asked and still have
+    // more after it, or be full and be the last).
+    void metaPages_data() {
+        QTest::addColumn<QList<int>>("sizes");       // rows of page 1, 2, ...
+        QTest::addColumn<QList<int>>("lastPages");   // meta "last_page" of each reply (-1: no meta)
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("three pages") << QList<int>{10, 10, 4} << QList<int>{3, 3, 3} << 3 << 24;
+        QTest::newRow("one full page, the last") << QList<int>{10} << QList<int>{1} << 1 << 10;
+        QTest::newRow("short pages that have more") << QList<int>{7, 2, 10} << QList<int>{3, 3, 3} << 3 << 19;
+        QTest::newRow("no meta: a short page is the last") << QList<int>{10, 3} << QList<int>{-1, -1} << 2 << 13;
+    }
+    void metaPages() {
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, lastPages);
+        QFETCH(int, reads);
+        QFETCH(int, rows);
+        auto script = std::make_shared<Script>();
+        Script &s = *script;
+        s.answer = [&](const PagedLoader::Request &r) {
+            PagedLoader::Page page = PagedLoader::Page::of(rowsOf(r.page, sizes.value(r.page - 1)));
+            const int last = lastPages.value(r.page - 1, -1);
+            const Json meta = last < 0 ? Json(nullptr) : Json{{"current_page", r.page}, {"last_page", last}};
+            page.more = PagedLoader::Page::moreByMeta(meta);
+            return page;
+        };
+        std::unique_ptr<PagedLoader> loader(numbered(script));
+        QSignalSpy read(loader.get(), &PagedLoader::pageRead);
+        loader->reload();
+        for (int i = 0; i < 10; ++i) loader->loadMore();
+        QCOMPARE(s.asked.size(), reads);
+        QCOMPARE(read.count(), reads);
+        QCOMPARE(loader->count(), rows);
+        QVERIFY(loader->atEnd());
+        QCOMPARE(PagedLoader::Page::moreByMeta(Json{{"current_page", 2}, {"last_page", "3"}}), std::nullopt);
+    }
+
     // One read at a time: asking again while a page is read does nothing.
     void oneReadInFlight() {
         auto script = std::make_shared<Script>();

@@ -373,16 +373,9 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     if (firstPage) {
         QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
     } else {
-        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
-        FM_VERIFY(settle());
-        watch.clear();
-        arm(call, fault);
-        ScreenDriver::scrollToEnd(sales->serverList());
-        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
+        FM_VERIFY(armLaterPage(call, fault, loader, sales->serverList(), watch));
     }
-    FM_VERIFY(settle([&] { return !loader->isLoading(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(pageFailureShown(loader, watch));
     QCOMPARE(listedIds(sales), firstPage ? QStringList() : expected.mid(0, 10));
     QCOMPARE(sales->serverCards().size(), firstPage ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));

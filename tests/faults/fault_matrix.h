@@ -622,3 +622,39 @@ inline Check settleAround(QWidget *form, const std::function<bool()> &idle = {},
 }
 
 }  // namespace faultmatrix
+
+// ---- Paged lists ----------------------------------------------------------------------
+
+#include "helpers/paged_loader.h"
+#include "screen_driver.h"
+#include <QAbstractItemView>
+
+namespace faultmatrix {
+
+// A later page under the pair's fault: once the first page (`firstRows`
+// rows) is in and the screen settled, the fault is armed and the view
+// scrolled to its end, until that read has started. Messages of before are
+// forgotten.
+inline Check armLaterPage(const Call &call, const Fault &fault, PagedLoader *list, QAbstractItemView *view,
+                          MessageWatch &watch, int firstRows = 10) {
+    if (!QTest::qWaitFor([&] { return list->count() == firstRows && !list->isLoading(); }, 5000))
+        return Check::fail(QStringLiteral("the first page never came (%1 rows)").arg(list->count()));
+    FM_CHECK_RETURN(settle());
+    watch.clear();
+    const int reads = list->readsStarted();
+    arm(call, fault);
+    ScreenDriver::scrollToEnd(view);
+    if (!QTest::qWaitFor([&] { return list->readsStarted() > reads; }, 5000))
+        return Check::fail(QStringLiteral("scrolling to the end read nothing"));
+    return {};
+}
+
+// A page read under a fault has ended: the screen settled and the user was told.
+inline Check pageFailureShown(PagedLoader *list, MessageWatch &watch) {
+    FM_CHECK_RETURN(settle([&] { return !list->isLoading(); }));
+    FM_CHECK_RETURN(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    return {};
+}
+
+}  // namespace faultmatrix

@@ -1,4 +1,6 @@
 #include "screen_driver.h"
+#include <QDir>
+#include <QImage>
 #include "pages/routes.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
@@ -116,3 +118,12 @@ bool ScreenDriver::answer(const QString &buttonName) {
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
+
+bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
+    const QImage image = widget->grab().toImage();
+    if (image.isNull()) return false;
+    const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return true;
+    QDir().mkpath(dir);
+    return image.save(dir + "/" + name + ".png");
+}

@@ -54,6 +54,9 @@ public:
     static bool answer(const QString &buttonName);
     // The text of the toast on screen ("" when none).
     static QString toast();
+    // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
+    // the grab when it is not set); false when nothing could be grabbed or saved.
+    static bool screenshot(QWidget *widget, const QString &name);
 
 private:
     std::unique_ptr<Navigator> nav_;

@@ -16,9 +16,15 @@
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
+#include "pages/purchases/purchases_screen.h"
 #include "pages/expenses/expense.h"
 #include "pages/home/alternate_home_screen.h"
 #include "pages/notifications/notify.h"
+#include "pages/contacts/contacts.h"
+#include "pages/follow_up/follow_up.h"
 #include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/profit_loss_report/profit_loss_report_screen.h"
 #include "pages/report/report_screen.h"
@@ -100,8 +106,12 @@ private slots:
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page) || qobject_cast<Expense *>(page) ||
+                    qobject_cast<CustomerPage *>(page) || qobject_cast<PurchasesScreen *>(page) ||
+                    qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page) ||
+                    qobject_cast<PurchaseCheckoutScreen *>(page) || qobject_cast<Expense *>(page) ||
                     qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
+                    qobject_cast<Contacts *>(page) ||
+                    qobject_cast<FollowUp *>(page) ||
                     qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
                     qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
                     qobject_cast<UnitsScreen *>(page));

@@ -4,6 +4,8 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/elements.h"
+#include "ui/form_page.h"
+#include "ui/input_filters.h"
 #include "ui/custom_snackbar.h"
 #include "ui/toast.h"
 #include <QEvent>
@@ -37,43 +39,16 @@ QString tileText(const Json &entry) {
     return jsonText(entry, "name") + QStringLiteral("  (") + mobile + QLatin1Char(')');
 }
 
-// The first letter of each sentence in capitals, as the cashier types.
-QString sentenceCase(const QString &text) {
-    QString out = text;
-    bool start = true;
-    for (QChar &c : out) {
-        if (start && c.isLetter()) {
-            c = c.toUpper();
-            start = false;
-        } else if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')) {
-            start = true;
-        } else if (!c.isSpace()) {
-            start = false;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 // ---- new customer form
 
-NewCustomerForm::NewCustomerForm(CustomerCubit *cubit, QWidget *parent) : QWidget(parent), cubit_(cubit) {
+NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWidget(parent), draft_(draft) {
     setObjectName(QStringLiteral("newCustomerForm"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    bar_ = new AppBar(this);
-    bar_->setTitle(translate("create_contact"));
-    column->addWidget(bar_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(content);
-    auto *form = new QVBoxLayout;
-    form->setSpacing(14);
-    centre->addStretch(1);
-    centre->addLayout(form, 4);
-    centre->addStretch(1);
+    const FormPage frame = makeFormPage(this, translate("create_contact"), 4, 14);
+    bar_ = frame.bar;
+    QWidget *content = frame.content;
+    QVBoxLayout *form = frame.form;
 
     auto group = [&](const QString &icon, const QList<QList<QPair<QString, bool>>> &rows) {
         auto *line = new QHBoxLayout;
@@ -114,22 +89,21 @@ NewCustomerForm::NewCustomerForm(CustomerCubit *cubit, QWidget *parent) : QWidge
     // Enter in any field sends the form.
     for (QLineEdit *f : std::as_const(fields_)) connect(f, &QLineEdit::returnPressed, add_, &QPushButton::click);
     form->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
 
     QPointer<NewCustomerForm> self(this);
     connect(add_, &QPushButton::clicked, this, [this] {
         for (QLabel *m : std::as_const(messages_)) m->hide();
-        if (cubit_) cubit_->addCustomer();
+        if (draft_) draft_->send();
     });
-    connect(cubit, &CustomerCubit::formInvalid, this, &NewCustomerForm::showInvalid);
-    connect(cubit, &CustomerCubit::customerCreated, this, [this] {
+    connect(draft, &NewCustomerDraft::formInvalid, this, &NewCustomerForm::showInvalid);
+    connect(draft, &NewCustomerDraft::created, this, [this] {
+        for (QLineEdit *f : std::as_const(fields_)) f->clear();
         if (auto *n = Navigator::of(this)) {
             if (n->currentPage() == this) n->pop();
         }
     });
-    connect(cubit, &CustomerCubit::stateChanged, this, [this] {
-        if (cubit_) add_->setEnabled(!cubit_->state().addingCustomer);
+    connect(draft, &NewCustomerDraft::changed, this, [this] {
+        if (draft_) add_->setEnabled(!draft_->isSending());
     });
     QTimer::singleShot(0, this, [this] {
         if (QLineEdit *f = fields_.value(QStringLiteral("first_name"))) f->setFocus();
@@ -142,7 +116,7 @@ QLineEdit *NewCustomerForm::makeField(const QString &key, bool numbers) {
     f->setPlaceholderText(translate(key == QLatin1String("mobile") ? QStringLiteral("phone") : key));
     f->setMinimumHeight(42);
     if (numbers) f->setInputMethodHints(Qt::ImhPreferNumbers);
-    f->setText(cubit_->state().form.value(key));
+    f->setText(draft_->text(key));
     fields_.insert(key, f);
     connect(f, &QLineEdit::textEdited, this, [this, f, key, numbers](const QString &text) {
         const QString shown = numbers ? text : sentenceCase(text);
@@ -151,16 +125,15 @@ QLineEdit *NewCustomerForm::makeField(const QString &key, bool numbers) {
             f->setText(shown);
             f->setCursorPosition(caret);
         }
-        if (cubit_) cubit_->setFormText(key, shown);
+        if (draft_) draft_->setFormText(key, shown);
     });
-    connect(cubit_, &CustomerCubit::customerCreated, f, [f] { f->clear(); });
     return f;
 }
 
 void NewCustomerForm::showInvalid(const QStringList &keys) {
     for (const QString &key : keys) {
         if (QLabel *m = messages_.value(key)) {
-            m->setText(translate(CustomerCubit::requiredMessageKey(key)));
+            m->setText(translate(NewCustomerDraft::requiredMessageKey(key)));
             m->show();
         }
     }
@@ -307,7 +280,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
 CustomerPage::~CustomerPage() { cubit_->close(); }
 
 NewCustomerForm *CustomerPage::openForm() {
-    auto *form = new NewCustomerForm(cubit_);
+    auto *form = new NewCustomerForm(cubit_->newCustomer());
     if (auto *n = Navigator::of(this)) n->pushPage(form);
     return form;
 }

@@ -13,12 +13,13 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 
-// The new customer form of the customer step, a full-window page over it.
-// Its text lives in the step's CustomerCubit, so it outlives the page.
+// The new customer form, a full-window page over the screen that opened it
+// (the customer step, the contacts screen). Its text lives in that screen's
+// NewCustomerDraft, so it outlives the page; a customer made closes it.
 class NewCustomerForm : public QWidget {
     Q_OBJECT
 public:
-    explicit NewCustomerForm(CustomerCubit *cubit, QWidget *parent = nullptr);
+    explicit NewCustomerForm(NewCustomerDraft *draft, QWidget *parent = nullptr);
     QLineEdit *field(const QString &key) const { return fields_.value(key); }
     QLabel *message(const QString &key) const { return messages_.value(key); }
     QPushButton *addButton() const { return add_; }
@@ -28,7 +29,7 @@ private:
     void showInvalid(const QStringList &keys);
     QLineEdit *makeField(const QString &key, bool numbers);
 
-    QPointer<CustomerCubit> cubit_;
+    QPointer<NewCustomerDraft> draft_;
     AppBar *bar_;
     QHash<QString, QLineEdit *> fields_;
     QHash<QString, QLabel *> messages_;

@@ -1,0 +1,62 @@
+#include "apis/purchases.h"
+#include "api_end_points.h"
+#include "apis/api_handler/api_error_handler.h"
+#include "apis/api_handler/dio_service_helper.h"
+#include "models/database.h"
+#include "models/system.h"
+#include <QDebug>
+
+QString PurchasesService::businessId() {
+    const Json business = System().get(QStringLiteral("business"));
+    const Json first = business.is_array() && !business.empty() ? business[0] : business;
+    return jsonText(first, "id");
+}
+
+QCoro::Task<ApiResponse> PurchasesService::getPurchases() {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("user_id"), QString::number(currentUserId().value_or(0)));
+    query.addQueryItem(QStringLiteral("business_id"), businessId());
+    const QString path = ApiEndPoints::purchases();
+    ApiResponse response = co_await getData(path, query);
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> PurchasesService::getSuppliers() {
+    const std::optional<QString> token = System().getToken();
+    if (!token) {
+        qWarning().noquote() << "ERROR no access token is stored";
+        co_return ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
+    }
+    HttpRequest request;
+    request.url = QUrl(endpoint(QStringLiteral("/contactapi?type=supplier&per_page=50")));
+    request.headers = Api::forOrigin(request.url, {{"content-Type", "application/json"},
+                                                   {"Authorization", "Bearer " + token->toUtf8()}});
+    const HttpResult result = co_await Http::send(request);
+    if (!result.reply) {
+        qWarning().noquote() << "ERROR" << result.failure->message;
+        co_return ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
+    }
+    co_return ApiResponse::ofReply(*result.reply);
+}
+
+QCoro::Task<PurchasesService::Sent> PurchasesService::addPurchases(Json body) {
+    const Json sent = std::move(body);
+    Sent out;
+    const std::optional<QString> token = System().getToken();
+    if (!token) {
+        qWarning().noquote() << "ERROR no access token is stored";
+        out.response = ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
+        co_return out;
+    }
+    const HttpResult result = co_await DioServiceHelper::post(ApiEndPoints::purchases(), sent, getHeader(*token));
+    if (result.reply) {
+        out.status = result.reply->status;
+        out.response = ApiResponse::ofReply(*result.reply);
+        co_return out;
+    }
+    // The failure's text names the status or the transport's reason, never the body.
+    qWarning().noquote() << "ERROR" << result.failure->message;
+    if (result.failure->reply) out.status = result.failure->reply->status;
+    out.response = ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
+    co_return out;
+}

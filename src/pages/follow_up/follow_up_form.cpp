@@ -1,0 +1,306 @@
+#include "pages/follow_up/follow_up_form.h"
+#include "locale/my_localizations.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/choice_box.h"
+#include "ui/form_page.h"
+#include "ui/input_filters.h"
+#include "ui/navigator.h"
+#include "ui/overlay_dialog.h"
+#include "ui/toast.h"
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+constexpr qint64 kBackSecs = 31622400;   // 366 days
+constexpr qint64 kAheadSecs = 15552000;  // 180 days
+
+QString fieldStyle() {
+    return QStringLiteral("border: 1px solid #DCDEE3; border-radius: 8px; padding: 6px 10px; font-size: 15px;"
+                          " background: white; color: #22252B;");
+}
+
+QLabel *heading(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: #3A3F4B; font-size: 14px; font-weight: 600;"));
+    return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- DateTimeField
+
+DateTimeField::DateTimeField(QWidget *parent) : QPushButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setIcon(AppIcons::icon(QStringLiteral("calendar"), theme().primary));
+    setMinimumHeight(40);
+    setStyleSheet(QStringLiteral("QPushButton { %1 text-align: left; } QPushButton:focus { border-color: %2; }")
+                      .arg(fieldStyle(), theme().primary.name()));
+    connect(this, &QPushButton::clicked, this, &DateTimeField::pick);
+    setValue({});
+}
+
+QDateTime DateTimeField::parse(const QString &value) {
+    for (const char *format : {"yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss"}) {
+        const QDateTime d = QDateTime::fromString(value.trimmed(), QString::fromLatin1(format));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+QString DateTimeField::masked(const QString &value) {
+    const QDateTime d = parse(value);
+    if (!d.isValid()) return value;
+    return QLocale(QLocale::English).toString(d, QStringLiteral("yyyy-MM-dd    hh:mm AP"));
+}
+
+void DateTimeField::setValue(const QString &value) {
+    value_ = value;
+    // Kept left to right in a right-to-left window (the mask is Latin).
+    const QString shown = value.isEmpty() ? QStringLiteral("yyyy-MM-dd    hh:mm") : masked(value);
+    setText(QChar(0x202A) + shown + QChar(0x202C));
+}
+
+void DateTimeField::pick() {
+    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime current = parse(value_);
+    if (!current.isValid()) current = now;
+    auto *dialog = new OverlayDialog(this);
+    dialog->setObjectName(QStringLiteral("dateTimePicker"));
+    dialog->setTitle(text());
+    auto *calendar = new QCalendarWidget(dialog->card());
+    calendar->setObjectName(QStringLiteral("pickerCalendar"));
+    calendar->setGridVisible(false);
+    calendar->setDateRange(now.addSecs(-kBackSecs).date(), now.addSecs(kAheadSecs).date());
+    calendar->setSelectedDate(current.date());
+    auto *time = new QTimeEdit(current.time(), dialog->card());
+    time->setObjectName(QStringLiteral("pickerTime"));
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setMinimumHeight(36);
+    dialog->content()->addWidget(calendar);
+    dialog->content()->addWidget(time);
+    dialog->addAction(translate(QStringLiteral("cancel")), OverlayDialog::dismissed, QStringLiteral("pickerCancel"));
+    dialog->addAction(translate(QStringLiteral("ok")), 1, QStringLiteral("pickerOk"));
+    QPointer<DateTimeField> self(this);
+    connect(dialog, &OverlayDialog::finished, this, [self, calendar, time](int result) {
+        if (!self || result != 1) return;
+        const QString value = calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                              time->time().toString(QStringLiteral("HH:mm"));
+        self->setValue(value);
+        emit self->picked(value);
+        self->setFocus();
+    });
+    dialog->open();
+    calendar->setFocus();
+}
+
+// ---------------------------------------------------------------- FollowUpForm
+
+FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *parent)
+    : QWidget(parent), state_(new FollowUpFormState(record, editFlag, this)) {
+    setObjectName(QStringLiteral("followUpForm"));
+    setAutoFillBackground(true);
+    const FormPage frame =
+        makeFormPage(this, translate(state_->editing() ? QStringLiteral("edit_follow_up") : QStringLiteral("add_follow_up")), 6, 6);
+    bar_ = frame.bar;
+    QWidget *content = frame.content;
+    QVBoxLayout *form = frame.form;
+
+    customer_ = new QLabel(translate(QStringLiteral("customer_name")) + QStringLiteral(":") + state_->customerName(), content);
+    customer_->setObjectName(QStringLiteral("customerName"));
+    customer_->setTextFormat(Qt::PlainText);
+    customer_->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700; padding: 12px 0;"));
+    form->addWidget(customer_);
+
+    form->addWidget(heading(translate(QStringLiteral("title")) + QStringLiteral(":"), content));
+    title_ = new QLineEdit(content);
+    title_->setObjectName(QStringLiteral("titleField"));
+    title_->setPlaceholderText(translate(QStringLiteral("title")));
+    title_->setMinimumHeight(40);
+    title_->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border-color: %2; }").arg(fieldStyle(), theme().primary.name()));
+    form->addWidget(title_);
+    form->addWidget(addMessage(QStringLiteral("title"), content));
+
+    auto *choices = new QGridLayout;
+    choices->setHorizontalSpacing(16);
+    choices->setVerticalSpacing(4);
+    choices->addWidget(heading(translate(QStringLiteral("status")) + QStringLiteral(":"), content), 0, 0);
+    choices->addWidget(heading(translate(QStringLiteral("follow_up_type")) + QStringLiteral(":"), content), 0, 1);
+    status_ = new ChoiceBox(content);
+    status_->setObjectName(QStringLiteral("statusChoice"));
+    status_->addItems(FollowUpFormState::statusValues());
+    type_ = new ChoiceBox(content);
+    type_->setObjectName(QStringLiteral("typeChoice"));
+    type_->addItems(FollowUpFormState::typeValues());
+    type_->setPlaceholderText(translate(QStringLiteral("please_select")));
+    choices->addWidget(status_, 1, 0);
+    choices->addWidget(type_, 1, 1);
+    choices->addWidget(addMessage(QStringLiteral("status"), content), 2, 0);
+    choices->addWidget(addMessage(QStringLiteral("follow_up_type"), content), 2, 1);
+    form->addLayout(choices);
+
+    form->addWidget(heading(translate(QStringLiteral("follow_up_category")) + QStringLiteral(":"), content));
+    category_ = new ChoiceBox(content);
+    category_->setObjectName(QStringLiteral("categoryChoice"));
+    form->addWidget(category_);
+    form->addWidget(addMessage(QStringLiteral("follow_up_category"), content));
+
+    auto *dates = new QGridLayout;
+    dates->setHorizontalSpacing(16);
+    dates->setVerticalSpacing(4);
+    dates->addWidget(heading(translate(QStringLiteral("start_datetime")) + QStringLiteral(":"), content), 0, 0);
+    dates->addWidget(heading(translate(QStringLiteral("end_datetime")) + QStringLiteral(":"), content), 0, 1);
+    start_ = new DateTimeField(content);
+    start_->setObjectName(QStringLiteral("startField"));
+    end_ = new DateTimeField(content);
+    end_->setObjectName(QStringLiteral("endField"));
+    dates->addWidget(start_, 1, 0);
+    dates->addWidget(end_, 1, 1);
+    dates->addWidget(addMessage(QStringLiteral("start_datetime"), content), 2, 0);
+    dates->addWidget(addMessage(QStringLiteral("end_datetime"), content), 2, 1);
+    form->addLayout(dates);
+
+    form->addWidget(heading(translate(QStringLiteral("description")) + QStringLiteral(":"), content));
+    description_ = new QPlainTextEdit(content);
+    description_->setObjectName(QStringLiteral("descriptionField"));
+    description_->setPlaceholderText(translate(QStringLiteral("description")));
+    description_->setTabChangesFocus(true);
+    description_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldStyle()));
+    const int lineHeight = description_->fontMetrics().lineSpacing();
+    description_->setMinimumHeight(2 * lineHeight + 20);
+    description_->setMaximumHeight(6 * lineHeight + 20);
+    form->addWidget(description_);
+
+    submit_ = new QPushButton(translate(QStringLiteral("submit")), content);
+    submit_->setObjectName(QStringLiteral("submitButton"));
+    submit_->setCursor(Qt::PointingHandCursor);
+    submit_->setAutoDefault(true);
+    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                          " padding: 10px 24px; font-size: 15px; font-weight: 600; }"
+                                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B9B6F2; }"
+                                          "QPushButton:focus { border: 2px solid #1B1F3B; }")
+                               .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    form->addSpacing(12);
+    form->addWidget(submit_);
+    form->addStretch(1);
+
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString shown = sentenceCase(text);
+        if (shown != text) {
+            const int at = title_->cursorPosition();
+            title_->setText(shown);
+            title_->setCursorPosition(at);
+        }
+        state_->setTitle(shown);
+    });
+    // The completion key only takes the focus away.
+    connect(title_, &QLineEdit::returnPressed, title_, [this] { title_->clearFocus(); });
+    connect(description_, &QPlainTextEdit::textChanged, this, [this] {
+        if (rendering_) return;
+        const QString text = sentenceCase(description_->toPlainText());
+        if (text != description_->toPlainText()) {
+            QTextCursor cursor = description_->textCursor();
+            const int at = cursor.position();
+            rendering_ = true;
+            description_->setPlainText(text);
+            cursor = description_->textCursor();
+            cursor.setPosition(qMin(at, int(text.size())));
+            description_->setTextCursor(cursor);
+            rendering_ = false;
+        }
+        state_->setDescription(text);
+    });
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemText(i)); });
+    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemText(i)); });
+    connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
+    connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
+    connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
+    connect(end_, &DateTimeField::picked, state_, &FollowUpFormState::setEnd);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        for (QLabel *m : std::as_const(messages_)) m->hide();
+        state_->onSubmit();
+    });
+    connect(state_, &FollowUpFormState::changed, this, &FollowUpForm::render);
+    connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
+    connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
+    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    // Queued: closing the form deletes the holder that sends it.
+    connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
+    render();
+}
+
+FollowUpForm::~FollowUpForm() { state_->close(); }
+
+void FollowUpForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    state_->start();
+    QTimer::singleShot(0, title_, [this] { title_->setFocus(); });
+}
+
+QLabel *FollowUpForm::addMessage(const QString &key, QWidget *parent) {
+    auto *m = new QLabel(parent);
+    m->setObjectName(key + QStringLiteral("Message"));
+    m->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 13px;"));
+    m->hide();
+    messages_.insert(key, m);
+    return m;
+}
+
+void FollowUpForm::render() {
+    rendering_ = true;
+    const int status = FollowUpFormState::statusValues().indexOf(state_->status());
+    status_->setCurrentIndex(status);
+    const int type = FollowUpFormState::typeValues().indexOf(state_->scheduleType());
+    type_->setCurrentIndex(type);
+    const Json &categories = state_->categories();
+    if (category_->count() != int(categories.size())) {
+        category_->clear();
+        for (const Json &c : categories) category_->addItem(jsonText(c, "name"));
+    }
+    category_->setCurrentIndex(state_->shownCategoryIndex());
+    submit_->setEnabled(!state_->isSending());
+    rendering_ = false;
+}
+
+void FollowUpForm::fill() {
+    rendering_ = true;
+    title_->setText(state_->title());
+    start_->setValue(state_->startText());
+    end_->setValue(state_->endText());
+    description_->setPlainText(state_->description());
+    rendering_ = false;
+    render();
+}
+
+void FollowUpForm::showInvalid(const QMap<QString, QString> &messages) {
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it)
+        if (QLabel *m = messages_.value(it.key())) {
+            m->setText(it.value());
+            m->show();
+        }
+    if (messages.contains(QStringLiteral("title"))) title_->setFocus();
+}
+
+void FollowUpForm::saved(const QString &route) {
+    Navigator *nav = Navigator::of(this);
+    if (!nav) return;
+    // The form closes; the screen that opened it is built anew.
+    nav->pop();
+    nav->pushReplacementNamed(route);
+}

@@ -1,0 +1,264 @@
+#include "pages/purchases/purchase_checkout_screen.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "pages/purchases/purchase_controls.h"
+#include "ui/app_bar.h"
+#include "ui/app_theme.h"
+#include "ui/choice_box.h"
+#include "ui/helper_views.h"
+#include "ui/input_filters.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kText(0x22, 0x2B, 0x38);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+
+void digitsAtMost(QLineEdit *field, int count) {
+    field->setValidator(new TruncatingFilter(QStringLiteral("\\d{0,%1}").arg(count), field));
+}
+}  // namespace
+
+// ---- card number
+
+QValidator::State CardNumberValidator::validate(QString &input, int &pos) const {
+    // The caret counted among the characters the filter keeps.
+    const QString before = CardNumberInputFormatter::filter(input.left(pos));
+    const QString filtered = CardNumberInputFormatter::filter(input);
+    const CardNumberInputFormatter::Value out = CardNumberInputFormatter::formatEditUpdate(
+        {}, {filtered, int(qMin(before.size(), filtered.size()))});
+    input = out.text;
+    pos = out.caret;
+    return Acceptable;
+}
+
+// ---- card fields
+
+CreditCardDataWidget::CreditCardDataWidget(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("cardFields"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    number_ = new CustomTextField(QStringLiteral("card_number"), QStringLiteral("XXXX XXXX XXXX XXXX"),
+                                  CustomTextField::Keyboard::number, this);
+    number_->field()->setValidator(new CardNumberValidator(number_->field()));
+    column->addWidget(number_);
+    month_ = new CustomTextField(QStringLiteral("month"), QStringLiteral("02"), CustomTextField::Keyboard::number, this);
+    year_ = new CustomTextField(QStringLiteral("year"), QStringLiteral("28"), CustomTextField::Keyboard::number, this);
+    cvv_ = new CustomTextField(QStringLiteral("cvv"), QStringLiteral("XXX"), CustomTextField::Keyboard::number, this);
+    digitsAtMost(month_->field(), 2);
+    digitsAtMost(year_->field(), 2);
+    digitsAtMost(cvv_->field(), 3);
+    cvv_->field()->setEchoMode(QLineEdit::Password);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    for (CustomTextField *f : {month_, year_, cvv_}) row->addWidget(f, 1, Qt::AlignTop);
+    column->addLayout(row);
+    holder_ = new CustomTextField(QStringLiteral("card_holder"), QString(), CustomTextField::Keyboard::text, this);
+    column->addWidget(holder_);
+    type_ = new CustomDropDownButton(QStringLiteral("card_type"), this);
+    type_->setEntries({{QStringLiteral("credit"), QStringLiteral("Credit Card")},
+                       {QStringLiteral("debit"), QStringLiteral("Debit Card")}});
+    column->addWidget(type_);
+}
+
+void CreditCardDataWidget::retranslate() {
+    for (CustomTextField *f : {number_, month_, year_, cvv_, holder_}) f->retranslate();
+    type_->retranslate();
+}
+
+// ---- the screen
+
+PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("purchaseCheckoutScreen"));
+    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    column->addWidget(bar_);
+    auto *holder = new QWidget(this);
+    body_ = new QStackedLayout(holder);
+    noPurchase_ = new QLabel(holder);
+    noPurchase_->setObjectName(QStringLiteral("noPurchase"));
+    noPurchase_->setAlignment(Qt::AlignCenter);
+    noPurchase_->setWordWrap(true);
+    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kText, 16, 600, 0.1).applyTo(noPurchase_);
+    body_->addWidget(noPurchase_);
+    auto *scroll = new QScrollArea(holder);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    form_ = scroll;
+    body_->addWidget(scroll);
+    column->addWidget(holder, 1);
+    bar_->setTitle(translate(QStringLiteral("checkout")));
+    noPurchase_->setText(translate(QStringLiteral("purchase_start_again")));
+
+    const PurchasesParameters *purchase = argument.as<PurchasesParameters>();
+    if (!purchase || !purchase->products || purchase->products->isEmpty()) {
+        body_->setCurrentWidget(noPurchase_);
+        return;
+    }
+    cubit_ = new PurchaseCheckoutCubit(*purchase, this);
+
+    auto *inner = new QWidget(scroll);
+    inner->setObjectName(QStringLiteral("purchaseCheckoutForm"));
+    inner->setStyleSheet(QStringLiteral("#purchaseCheckoutForm { background: #F6F7F9; }"));
+    auto *form = new QVBoxLayout(inner);
+    form->setContentsMargins(20, 16, 20, 20);
+    form->setSpacing(16);
+    table_ = new FixedHeaderDataTableWidget(inner);
+    form->addWidget(table_);
+    way_ = new CustomDropDownButton(QStringLiteral("payments"), inner);
+    form->addWidget(way_);
+    amountRow_ = new QWidget(inner);
+    auto *amountRow = new QHBoxLayout(amountRow_);
+    amountRow->setContentsMargins(0, 0, 0, 0);
+    amountRow->setSpacing(10);
+    amount_ = new CustomTextField(QStringLiteral("payment_amount"), QStringLiteral("0.0"), CustomTextField::Keyboard::number,
+                                  amountRow_);
+    setAmountFilter(amount_->field(), Helper::currencyPrecisionSetting);
+    date_ = new CustomTextField(QStringLiteral("payment_date"),
+                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                CustomTextField::Keyboard::text, amountRow_);
+    date_->setTapAction([this] {
+        auto *popup = new DateWheelPopup(this, [this](const QDateTime &d) { cubit_->onDateTimeChanged(d); });
+        popup->open();
+    });
+    amountRow->addWidget(amount_, 1, Qt::AlignTop);
+    amountRow->addWidget(date_, 1, Qt::AlignTop);
+    form->addWidget(amountRow_);
+    cheque_ = new CustomTextField(QStringLiteral("cheque_number"), translate(QStringLiteral("cheque_number")),
+                                  CustomTextField::Keyboard::text, inner);
+    bank_ = new CustomTextField(QStringLiteral("bank_number"), translate(QStringLiteral("bank_number")),
+                                CustomTextField::Keyboard::text, inner);
+    card_ = new CreditCardDataWidget(inner);
+    form->addWidget(cheque_);
+    form->addWidget(bank_);
+    form->addWidget(card_);
+    form->addSpacing(12);
+    checkout_ = purchaseButton(QStringLiteral("checkout"), inner);
+    loading_ = HelperViews::loadingIndicator(inner);
+    loading_->hide();
+    form->addWidget(checkout_);
+    form->addWidget(loading_);
+    form->addStretch(1);
+    scroll->setWidget(inner);
+    body_->setCurrentWidget(scroll);
+
+    auto bind = [this](CustomTextField *f, QString PurchaseCheckoutCubit::*entry) {
+        connect(f->field(), &QLineEdit::textChanged, this, [this, f, entry](const QString &t) {
+            cubit_->*entry = t;
+            if (!t.isEmpty()) f->setError(false);
+        });
+        connect(f->field(), &QLineEdit::returnPressed, this, [this] { checkOutPressed(); });
+    };
+    bind(amount_, &PurchaseCheckoutCubit::paymentAmount);
+    bind(cheque_, &PurchaseCheckoutCubit::chequeNumber);
+    bind(bank_, &PurchaseCheckoutCubit::bankAccountNumber);
+    bind(card_->number(), &PurchaseCheckoutCubit::cardNumber);
+    bind(card_->month(), &PurchaseCheckoutCubit::cardMonth);
+    bind(card_->year(), &PurchaseCheckoutCubit::cardYear);
+    bind(card_->cvv(), &PurchaseCheckoutCubit::cardSecurityCode);
+    bind(card_->holder(), &PurchaseCheckoutCubit::cardHolderName);
+    connect(cubit_, &PurchaseCheckoutCubit::paymentDateChanged, date_->field(), &QLineEdit::setText);
+    connect(way_, &CustomDropDownButton::chosen, this, [this](const QString &v) {
+        cubit_->selectPaymentWay(PaymentWay(v.toInt()));
+    });
+    connect(card_->type(), &CustomDropDownButton::chosen, cubit_, &PurchaseCheckoutCubit::onCardTypeChange);
+    connect(checkout_, &QPushButton::clicked, this, [this] { checkOutPressed(); });
+    connect(cubit_, &PurchaseCheckoutCubit::stateChanged, this, &PurchaseCheckoutScreen::onState);
+    connect(cubit_, &PurchaseCheckoutCubit::entriesCleared, this, [this] {
+        card_->number()->field()->clear();
+        card_->cvv()->field()->clear();
+    });
+    retranslate();
+    showWay();
+}
+
+PurchaseCheckoutScreen::~PurchaseCheckoutScreen() {
+    if (cubit_) cubit_->close();
+}
+
+QString PurchaseCheckoutScreen::shownPage() const {
+    return body_->currentWidget() == noPurchase_ ? QStringLiteral("no purchase") : QStringLiteral("form");
+}
+
+void PurchaseCheckoutScreen::showWay() {
+    const PaymentWay way = cubit_->paymentWay();
+    amountRow_->setVisible(way != PaymentWay::none);
+    cheque_->setVisible(way == PaymentWay::cheque);
+    bank_->setVisible(way == PaymentWay::bankTransfer);
+    card_->setVisible(way == PaymentWay::card);
+}
+
+void PurchaseCheckoutScreen::onState() {
+    const PurchaseCheckoutState &state = cubit_->state();
+    const bool loading = std::holds_alternative<CheckOutLoadingState>(state);
+    checkout_->setVisible(!loading);
+    loading_->setVisible(loading);
+    // A purchase the server has is not sent again from this screen.
+    checkout_->setEnabled(!cubit_->isSent());
+    if (std::holds_alternative<PurchaseCheckoutChangePayment>(state)) showWay();
+    if (const auto *failed = std::get_if<CheckOutFailedState>(&state)) Toast::error(this, translate(failed->messageKey));
+    if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {
+        Toast::Style style;
+        style.background = kGreen;
+        Toast::show(this, translate(done->foundSaved ? QStringLiteral("purchase_already_saved")
+                                                     : QStringLiteral("purchase_success")),
+                    style);
+    }
+}
+
+QCoro::Task<> PurchaseCheckoutScreen::checkOutPressed() {
+    QPointer<PurchaseCheckoutScreen> self(this);
+    if (!cubit_ || cubit_->isSent() || cubit_->is<CheckOutLoadingState>()) co_return;
+    const QStringList missing = cubit_->missingEntries();
+    amount_->setError(missing.contains(QStringLiteral("payment_amount")));
+    cheque_->setError(missing.contains(QStringLiteral("cheque_number")));
+    bank_->setError(missing.contains(QStringLiteral("bank_number")));
+    card_->number()->setError(missing.contains(QStringLiteral("card_number")));
+    card_->month()->setError(missing.contains(QStringLiteral("month")));
+    card_->year()->setError(missing.contains(QStringLiteral("year")));
+    card_->cvv()->setError(missing.contains(QStringLiteral("cvv")));
+    card_->holder()->setError(missing.contains(QStringLiteral("card_holder")));
+    card_->type()->setError(missing.contains(QStringLiteral("card_type")));
+    if (!missing.isEmpty()) co_return;
+    co_await cubit_->checkOut();
+    if (!self || !cubit_->is<CheckOutSuccessState>() || navigated_) co_return;
+    navigated_ = true;
+    // The main layout goes on top; the purchase screens stay beneath it.
+    if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/layout"));
+}
+
+void PurchaseCheckoutScreen::retranslate() {
+    bar_->setTitle(translate(QStringLiteral("checkout")));
+    noPurchase_->setText(translate(QStringLiteral("purchase_start_again")));
+    if (!cubit_) return;
+    table_->setContent(PurchaseCheckoutCubit::makeTableColumns(), cubit_->makeTableCells(),
+                       AppLocalizations::of().languageCode() == QStringLiteral("en"));
+    QList<QPair<QString, QString>> ways;
+    for (const auto &item : PurchaseCheckoutCubit::paymentItems()) ways.append({QString::number(int(item.way)), item.text});
+    way_->setEntries(ways);
+    way_->retranslate();
+    for (CustomTextField *f : {amount_, date_, cheque_, bank_}) f->retranslate();
+    card_->retranslate();
+    checkout_->setText(translate(QStringLiteral("checkout")));
+}
+
+void PurchaseCheckoutScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (table_) table_->setFixedHeight(qMax(180, int(window()->height() * 0.35)));
+}
+
+void PurchaseCheckoutScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,188 @@
+#include "pages/purchases/purchases_screen.h"
+#include "locale/my_localizations.h"
+#include "pages/purchases/purchase_controls.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/navigator.h"
+#include "ui/spinner.h"
+#include "ui/toast.h"
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kText(0x22, 0x2B, 0x38);
+const QColor kMuted(0x6B, 0x74, 0x80);
+const QColor kLightGreen(0x8B, 0xC3, 0x4A);
+const QColor kOrangeAccent(0xFF, 0xAB, 0x40);
+}  // namespace
+
+// ---- one card
+
+PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidget *parent)
+    : QFrame(parent), parameters_(parameters) {
+    setObjectName(QStringLiteral("purchaseCard"));
+    setStyleSheet(QStringLiteral("QFrame#purchaseCard { background: white; border-radius: 10px; }"));
+    setMinimumHeight(84);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(16, 24, 40, 40));
+    setGraphicsEffect(shadow);
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 26, 18, 12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new QLabel(parameters.addedBy, this);
+    title_->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.titleMedium, kText, 16, 700, 0.1).applyTo(title_);
+    subtitle_ = new QLabel(parameters.refNo, this);
+    subtitle_->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, kMuted, 14, 500, 0.1).applyTo(subtitle_);
+    alignToStart(title_);
+    alignToStart(subtitle_);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    total_ = new QLabel(parameters.finalTotal, this);
+    total_->setObjectName(QStringLiteral("purchaseTotal"));
+    total_->setTextFormat(Qt::PlainText);
+    AppTheme::getTextStyle(t.textTheme.titleMedium, kText, 16, 700, 0.1).applyTo(total_);
+    row->addWidget(total_);
+    badge_ = new QLabel(translate(parameters.paymentStatus), this);
+    badge_->setObjectName(QStringLiteral("paymentBadge"));
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setFixedSize(80, 22);
+    badge_->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, Qt::white, 16, 600, 0.1).font());
+    const QColor colour = parameters.paymentStatus == QStringLiteral("paid") ? kLightGreen : kOrangeAccent;
+    badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; }").arg(colour.name()));
+    badge_->setProperty("badgeColor", colour);
+}
+
+void PurchaseWidget::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    placeBadge();
+}
+
+void PurchaseWidget::placeBadge() {
+    // The badge's corner follows the language, not the layout direction.
+    const int x = parameters_.isEnglish ? width() - 5 - badge_->width() : 5;
+    badge_->move(x, 4);
+    badge_->raise();
+}
+
+// ---- the screen
+
+PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new PurchasesCubit(this)) {
+    setObjectName(QStringLiteral("purchasesScreen"));
+    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    bar_ = new AppBar(this);
+    bar_->setTitleCentered(true);
+    column->addWidget(bar_);
+    auto *holder = new QWidget(this);
+    body_ = new QStackedLayout(holder);
+    loading_ = new QWidget(holder);
+    auto *centre = new QVBoxLayout(loading_);
+    centre->addWidget(new Spinner(loading_, 40), 0, Qt::AlignCenter);
+    body_->addWidget(loading_);
+    auto *scroll = new QScrollArea(holder);
+    scroll->setObjectName(QStringLiteral("purchaseList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    listPage_ = scroll;
+    auto *inner = new QWidget(scroll);
+    inner->setObjectName(QStringLiteral("purchaseListInner"));
+    inner->setStyleSheet(QStringLiteral("#purchaseListInner { background: #F6F7F9; }"));
+    cards_ = new QVBoxLayout(inner);
+    cards_->setContentsMargins(16, 12, 16, 88);
+    cards_->setSpacing(12);
+    cards_->addStretch(1);
+    scroll->setWidget(inner);
+    body_->addWidget(scroll);
+    failed_ = new LoadFailedView(holder);
+    body_->addWidget(failed_);
+    column->addWidget(holder, 1);
+
+    add_ = new QToolButton(this);
+    add_->setObjectName(QStringLiteral("addPurchase"));
+    add_->setFixedSize(56, 56);
+    add_->setCursor(Qt::PointingHandCursor);
+    add_->setIcon(AppIcons::icon(QStringLiteral("plus"), Qt::white));
+    add_->setIconSize(QSize(26, 26));
+    add_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
+                                       "QToolButton:hover, QToolButton:focus { background: %2; }")
+                            .arg(AppTheme::lightTheme().primary.name(), AppTheme::lightTheme().primary.darker(115).name()));
+    auto *shadow = new QGraphicsDropShadowEffect(add_);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    add_->setGraphicsEffect(shadow);
+    connect(add_, &QToolButton::clicked, this, [this] {
+        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/add_purchases"));
+    });
+    connect(failed_->retryButton(), &QPushButton::clicked, this, [this] { cubit_->getPurchases(); });
+    connect(cubit_, &PurchasesCubit::stateChanged, this, &PurchasesScreen::onState);
+    bar_->setTitle(translate(QStringLiteral("purchases")));
+    add_->setToolTip(translate(QStringLiteral("add_purchase")));
+    add_->setAccessibleName(add_->toolTip());
+    onState();
+    cubit_->getPurchases();
+}
+
+PurchasesScreen::~PurchasesScreen() { cubit_->close(); }
+
+QList<PurchaseWidget *> PurchasesScreen::cards() const { return listPage_->findChildren<PurchaseWidget *>(); }
+
+QString PurchasesScreen::shownPage() const {
+    QWidget *w = body_->currentWidget();
+    if (w == listPage_) return QStringLiteral("list");
+    if (w == failed_) return QStringLiteral("failed");
+    return QStringLiteral("loading");
+}
+
+void PurchasesScreen::onState() {
+    const PurchasesState &state = cubit_->state();
+    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state)) {
+        failed_->setMessage(failed->message);
+        body_->setCurrentWidget(failed_);
+        Toast::error(this, failed->message);
+    } else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state)) {
+        for (PurchaseWidget *card : cards()) delete card;
+        int at = 0;
+        for (const PurchaseWidgetParameters &p : PurchasesCubit::makeParameters(loaded->purchases))
+            cards_->insertWidget(at++, new PurchaseWidget(p, cards_->parentWidget()));
+        body_->setCurrentWidget(listPage_);
+    } else {
+        body_->setCurrentWidget(loading_);
+    }
+    add_->raise();
+}
+
+void PurchasesScreen::placeAddButton() {
+    const int margin = 24;
+    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - margin - add_->width();
+    add_->move(x, height() - margin - add_->height());
+    add_->raise();
+}
+
+void PurchasesScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void PurchasesScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        bar_->setTitle(translate(QStringLiteral("purchases")));
+        failed_->retranslate();
+    }
+    if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,145 @@
+#include "states/add_purchase_state.h"
+#include "apis/api_handler/api_error_handler.h"
+#include "apis/purchases.h"
+#include "locale/my_localizations.h"
+#include "models/system.h"
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+// The integer that a member's text form spells ("7" and 7 alike).
+std::optional<qint64> idOf(const Json &entry) {
+    const Json id = jsonMember(entry, "id");
+    if (id.is_null()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = (id.is_string() ? qs(id.get<std::string>()) : qs(id.dump())).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+}  // namespace
+
+AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : QObject(parent) {}
+
+AddPurchaseCubit::~AddPurchaseCubit() { close(); }
+
+void AddPurchaseCubit::emitState(AddPurchaseState state) {
+    if (closed_) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+const QStringList &AddPurchaseCubit::statusValues() {
+    static const QStringList v{QStringLiteral("received"), QStringLiteral("pending"), QStringLiteral("ordered")};
+    return v;
+}
+
+const QStringList &AddPurchaseCubit::discountTypeValues() {
+    static const QStringList v{QStringLiteral("none"), QStringLiteral("fixed"), QStringLiteral("percentage")};
+    return v;
+}
+
+QCoro::Task<> AddPurchaseCubit::getData() {
+    QPointer<AddPurchaseCubit> self(this);
+    const int generation = ++generation_;
+    emitState(GetDataLoading{});
+    const QString suppliers = co_await _getSuppliers();
+    if (!self || closed_ || generation != generation_) co_return;
+    const QString why = suppliers.isEmpty() ? _getLocationItem() : suppliers;
+    if (!why.isEmpty()) {
+        emitState(GetDataFailed{why});
+        co_return;
+    }
+    emitState(GetDataSuccessful{});
+}
+
+QCoro::Task<QString> AddPurchaseCubit::_getSuppliers() {
+    QPointer<AddPurchaseCubit> self(this);
+    PurchasesService service;
+    const ApiResponse response = co_await service.getSuppliers();
+    if (!self) co_return QString();
+    if (!response.response) co_return response.error.value_or(QString());
+    const HttpReply &reply = *response.response;
+    if (!reply.ok()) {
+        qWarning().noquote() << "ERROR the supplier list was answered with status" << reply.status;
+        co_return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, reply});
+    }
+    const Json data = jsonMember(reply.json().value_or(Json(nullptr)), "data");
+    QList<Entry> read;
+    QString error = data.is_array() ? QString() : QStringLiteral("no \"data\" list");
+    for (size_t i = 0; error.isEmpty() && i < data.size(); ++i) {
+        const std::optional<qint64> id = idOf(data[i]);
+        Json name = jsonMember(data[i], "supplier_business_name");
+        if (name.is_null()) name = jsonMember(data[i], "contact_id");
+        if (!id) error = QStringLiteral("data[%1].id is not a whole number").arg(i);
+        else if (!name.is_string()) error = QStringLiteral("data[%1] has no name").arg(i);
+        else read.append({*id, qs(name.get<std::string>())});
+    }
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "The supplier list cannot be read:" << error;
+        co_return translate(QStringLiteral("server_reply_unreadable"));
+    }
+    suppliers_ = std::move(read);
+    co_return QString();
+}
+
+QString AddPurchaseCubit::_getLocationItem() {
+    const Json stored = System().get(QStringLiteral("location"));
+    QList<Entry> read;
+    for (size_t i = 0; stored.is_array() && i < stored.size(); ++i) {
+        const std::optional<qint64> id = idOf(stored[i]);
+        const Json name = jsonMember(stored[i], "name");
+        if (!id || !name.is_string()) {
+            qWarning().noquote() << "The stored location" << i << "has no whole-number id or no name";
+            return translate(QStringLiteral("error_invalid_location"));
+        }
+        read.append({*id, qs(name.get<std::string>())});
+    }
+    locations_ = std::move(read);
+    return {};
+}
+
+QList<AddPurchaseCubit::Item> AddPurchaseCubit::supplierNameItems() const {
+    QList<Item> out;
+    for (const Entry &e : suppliers_) out.append({QString::number(e.id), e.name});
+    return out;
+}
+
+QList<AddPurchaseCubit::Item> AddPurchaseCubit::locationNameItems() const {
+    QList<Item> out;
+    for (const Entry &e : locations_) out.append({QString::number(e.id), e.name});
+    return out;
+}
+
+QList<AddPurchaseCubit::Item> AddPurchaseCubit::invoiceStatusItems() {
+    QList<Item> out;
+    for (const QString &v : statusValues()) out.append({v, translate(v)});
+    return out;
+}
+
+QList<AddPurchaseCubit::Item> AddPurchaseCubit::discountTypeItems() {
+    QList<Item> out;
+    for (const QString &v : discountTypeValues()) out.append({v, translate(v)});
+    return out;
+}
+
+void AddPurchaseCubit::onDateTimeChanged(const QDateTime &local) {
+    purchaseDate = System::dateTimeText(local);
+    emit purchaseDateChanged(purchaseDate);
+}
+
+std::optional<PurchasesParameters> AddPurchaseCubit::makeParameters(QStringList *missing) const {
+    QStringList absent;
+    if (!supplierId_) absent << QStringLiteral("supplier");
+    if (!locationId_) absent << QStringLiteral("location");
+    if (!status_) absent << QStringLiteral("status");
+    if (missing) *missing = absent;
+    if (!absent.isEmpty()) return std::nullopt;
+    PurchasesParameters p;
+    p.supplierId = QString::number(*supplierId_);
+    p.locationId = int(*locationId_);
+    p.purchaseDate = purchaseDate.isEmpty() ? System::dateTimeText(QDateTime::currentDateTime()) : purchaseDate;
+    p.purchaseState = *status_;
+    p.discountType = discountType_;
+    p.discountAmount = discountAmount;
+    p.shippingCharge = shippingCharges;
+    return p;
+}

@@ -1,0 +1,158 @@
+#include "states/follow_up_form_state.h"
+#include "apis/follow_up.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "models/follow_up_model.h"
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcFollowUpForm, "tillvoro.followupform")
+
+FollowUpFormState::FollowUpFormState(Json record, Json editFlag, QObject *parent)
+    : QObject(parent),
+      record_(record.is_object() ? std::move(record) : Json::object()),
+      editing_(isEditFlag(editFlag)),
+      categories_(Json::array({placeholderCategory()})),
+      selectedCategory_(placeholderCategory()) {}
+
+FollowUpFormState::~FollowUpFormState() { close(); }
+
+void FollowUpFormState::close() { closed_ = true; }
+
+const QStringList &FollowUpFormState::statusValues() {
+    static const QStringList v{"scheduled", "open", "cancelled", "completed"};
+    return v;
+}
+
+const QStringList &FollowUpFormState::typeValues() {
+    static const QStringList v{"call", "sms", "meeting", "email"};
+    return v;
+}
+
+Json FollowUpFormState::placeholderCategory() { return Json{{"id", 0}, {"name", "Please select"}}; }
+
+QString FollowUpFormState::customerName() const { return jsonText(record_, "name"); }
+
+int FollowUpFormState::shownCategoryIndex() const {
+    for (size_t i = 0; i < categories_.size(); ++i)
+        if (categories_[i] == selectedCategory_) return int(i);
+    return 0;
+}
+
+void FollowUpFormState::setStatus(const QString &value) {
+    if (statusValues().contains(value)) status_ = value;
+}
+
+void FollowUpFormState::setScheduleType(const QString &value) {
+    if (typeValues().contains(value)) scheduleType_ = value;
+}
+
+void FollowUpFormState::chooseCategory(int index) {
+    if (index >= 0 && index < int(categories_.size())) selectedCategory_ = categories_[size_t(index)];
+}
+
+QCoro::Task<> FollowUpFormState::start() {
+    QPointer<FollowUpFormState> self(this);
+    co_await loadCategories();
+    if (!self || closed_) co_return;
+    onEditFollowUp();
+}
+
+void FollowUpFormState::retryCategories() {
+    if (categoriesFailed_ && !loadingCategories_ && !closed_) loadCategories();
+}
+
+QCoro::Task<> FollowUpFormState::loadCategories() {
+    if (loadingCategories_) co_return;
+    loadingCategories_ = true;
+    QPointer<FollowUpFormState> self(this);
+    FollowUpApi api;
+    const std::optional<Json> loaded = co_await api.getFollowUpCategories();
+    if (!self || closed_) co_return;
+    loadingCategories_ = false;
+    categoriesLoaded_ = true;
+    categoriesFailed_ = !loaded;
+    if (!loaded) {
+        emit toast(QStringLiteral("failed_to_load_categories"));
+    } else {
+        for (const Json &c : *loaded) {
+            // A category without a whole-number id cannot be sent: it is left out.
+            const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(c, "id"));
+            if (!id) continue;
+            categories_.push_back(Json{{"id", *id}, {"name", ss(jsonText(c, "name"))}});
+        }
+    }
+    emit changed();
+}
+
+void FollowUpFormState::onEditFollowUp() {
+    if (!editing_) return;
+    title_ = jsonText(record_, "title");
+    startText_ = jsonText(record_, "start_datetime");
+    endText_ = jsonText(record_, "end_datetime");
+    description_ = jsonText(record_, "description");
+    const QString status = jsonText(record_, "status");
+    status_ = status.isEmpty() ? QStringLiteral("scheduled") : status;
+    scheduleType_ = jsonText(record_, "schedule_type");
+    const Json category = jsonMember(record_, "followup_category");
+    if (category.is_object()) {
+        const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(category, "id"));
+        for (const Json &c : categories_)
+            if (id && jsonInt(c, "id") == id) selectedCategory_ = c;
+    }
+    emit filled();
+    emit changed();
+}
+
+QMap<QString, QString> FollowUpFormState::validate() const {
+    QMap<QString, QString> out;
+    auto required = [&out](const char *key) {
+        const QString k = QString::fromLatin1(key);
+        out.insert(k, translate(k) + QLatin1Char(' ') + translate(QStringLiteral("required")));
+    };
+    if (title_.trimmed().isEmpty()) required("title");
+    if (!statusValues().contains(status_)) required("status");
+    if (!typeValues().contains(scheduleType_)) required("follow_up_type");
+    if (jsonInt(selectedCategory_, "id").value_or(0) == 0) required("follow_up_category");
+    if (startText_.isEmpty()) required("start_datetime");
+    if (endText_.isEmpty()) required("end_datetime");
+    return out;
+}
+
+Json FollowUpFormState::body() const {
+    FollowUpModel::Fields f;
+    f.contactId = jsonMember(record_, "id");
+    f.title = title_;
+    f.scheduleType = scheduleType_;
+    f.status = status_;
+    f.categoryId = jsonInt(selectedCategory_, "id").value_or(0);
+    f.start = startText_;
+    f.end = endText_;
+    f.description = description_;
+    return FollowUpModel::submitFollowUp(f, currentUserId().value_or(0));
+}
+
+QCoro::Task<> FollowUpFormState::onSubmit() {
+    if (closed_ || sending_) co_return;
+    const QMap<QString, QString> messages = validate();
+    if (!messages.isEmpty()) {
+        emit invalid(messages);
+        co_return;
+    }
+    sending_ = true;
+    emit changed();
+    QPointer<FollowUpFormState> self(this);
+    const Json payload = body();
+    FollowUpApi api;
+    std::optional<int> status;
+    if (editing_) status = co_await api.update(payload, jsonText(record_, "followUpId"));
+    else status = co_await api.addFollowUp(payload);
+    if (!self || closed_) co_return;
+    sending_ = false;
+    emit changed();
+    if (status == 200 || status == 201) {
+        emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads"));
+        co_return;
+    }
+    emit toast(QStringLiteral("something_went_wrong"));
+}

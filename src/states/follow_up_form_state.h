@@ -1,0 +1,96 @@
+#pragma once
+#include "json.h"
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+// The state holder of the follow-up form: adds a follow-up for a contact, or
+// edits an open one. It takes the record map (a contact's server record from
+// the contacts screen, or the edit map of FollowUpModel::followUpForm from
+// the follow-up list) and the edit flag; it edits only when the flag is
+// exactly true. No widgets: the screen shows the fields, forwards what is
+// typed and chosen, and follows saved() (close the form and build the
+// screen beneath anew).
+class FollowUpFormState : public QObject {
+    Q_OBJECT
+public:
+    FollowUpFormState(Json record, Json editFlag, QObject *parent = nullptr);
+    ~FollowUpFormState() override;
+
+    static const QStringList &statusValues();  // scheduled, open, cancelled, completed
+    static const QStringList &typeValues();    // call, sms, meeting, email
+    // {id 0, name "Please select"}: no category chosen.
+    static Json placeholderCategory();
+    static bool isEditFlag(const Json &flag) { return flag.is_boolean() && flag.get<bool>(); }
+
+    // Loads the categories, then fills the fields of an edit.
+    QCoro::Task<> start();
+    // After a failed category load: loads them again (the category list is
+    // being opened).
+    void retryCategories();
+    void close();
+
+    bool editing() const { return editing_; }
+    const Json &record() const { return record_; }
+    QString customerName() const;
+
+    const QString &status() const { return status_; }
+    const QString &scheduleType() const { return scheduleType_; }
+    const Json &categories() const { return categories_; }
+    const Json &selectedCategory() const { return selectedCategory_; }
+    // The entry of categories() shown as chosen (the first when the chosen
+    // one is not among them).
+    int shownCategoryIndex() const;
+    const QString &title() const { return title_; }
+    const QString &startText() const { return startText_; }
+    const QString &endText() const { return endText_; }
+    const QString &description() const { return description_; }
+    bool categoriesLoaded() const { return categoriesLoaded_; }
+    bool categoriesFailed() const { return categoriesFailed_; }
+
+    void setStatus(const QString &value);
+    void setScheduleType(const QString &value);
+    void chooseCategory(int index);
+    void setTitle(const QString &text) { title_ = text; }
+    void setStart(const QString &text) { startText_ = text; }
+    void setEnd(const QString &text) { endText_ = text; }
+    void setDescription(const QString &text) { description_ = text; }
+
+    // The messages of the fields that fail their check, by field: "title",
+    // "status", "follow_up_type", "follow_up_category", "start_datetime",
+    // "end_datetime" (translated texts).
+    QMap<QString, QString> validate() const;
+    Json body() const;
+    // Validates, sends (one send at a time), and on a 200 or 201 emits saved
+    // with the route to build beneath: "/followUp" after an edit, "/leads"
+    // after an add. Otherwise the toast "something_went_wrong" and the form
+    // stays as it is.
+    QCoro::Task<> onSubmit();
+    bool isSending() const { return sending_; }
+
+signals:
+    void changed();
+    // The edit's values were filled in (the fields show them).
+    void filled();
+    void invalid(const QMap<QString, QString> &messages);
+    void toast(const QString &key);  // a translation key
+    void saved(const QString &route);
+
+private:
+    QCoro::Task<> loadCategories();
+    void onEditFollowUp();
+
+    Json record_;
+    bool editing_;
+    QString status_ = QStringLiteral("completed");
+    QString scheduleType_ = QStringLiteral("call");
+    Json categories_;
+    Json selectedCategory_;
+    QString title_, startText_, endText_, description_;
+    bool categoriesLoaded_ = false;
+    bool categoriesFailed_ = false;
+    bool loadingCategories_ = false;
+    bool sending_ = false;
+    bool closed_ = false;
+};

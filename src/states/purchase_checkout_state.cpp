@@ -1,0 +1,335 @@
+#include "states/purchase_checkout_state.h"
+#include "apis/purchases.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "models/system.h"
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcPurchase, "tillvoro.purchase")
+
+// ---- card number grouping
+
+QString CardNumberInputFormatter::filter(const QString &typed) {
+    QString out;
+    for (const QChar c : typed)
+        if ((c.isDigit() && c.unicode() < 128) || c == QLatin1Char('+')) {
+            if (out.size() == 16) break;
+            out += c;
+        }
+    return out;
+}
+
+CardNumberInputFormatter::Value CardNumberInputFormatter::formatEditUpdate(const Value &, const Value &newValue) {
+    if (newValue.caret == 0) return newValue;
+    QString grouped;
+    for (qsizetype i = 0; i < newValue.text.size(); ++i) {
+        grouped += newValue.text[i];
+        if ((i + 1) % 4 == 0 && i + 1 != newValue.text.size()) grouped += QStringLiteral("  ");
+    }
+    return Value{grouped, int(grouped.size())};
+}
+
+// ---- holder
+
+PurchaseCheckoutCubit::PurchaseCheckoutCubit(PurchasesParameters parameters, QObject *parent)
+    : QObject(parent), parameters_(std::move(parameters)) {}
+
+PurchaseCheckoutCubit::~PurchaseCheckoutCubit() { close(); }
+
+void PurchaseCheckoutCubit::emitState(PurchaseCheckoutState state) {
+    if (closed_) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+QStringList PurchaseCheckoutCubit::makeTableColumns() {
+    return {translate(QStringLiteral("product")), translate(QStringLiteral("quantity")), translate(QStringLiteral("price")),
+            translate(QStringLiteral("total"))};
+}
+
+QString PurchaseCheckoutCubit::wayKey(PaymentWay way) {
+    switch (way) {
+    case PaymentWay::none: return QStringLiteral("none");
+    case PaymentWay::cash: return QStringLiteral("cash");
+    case PaymentWay::advance: return QStringLiteral("advance");
+    case PaymentWay::cheque: return QStringLiteral("cheque");
+    case PaymentWay::bankTransfer: return QStringLiteral("banktransfer");
+    case PaymentWay::card: return QStringLiteral("card");
+    }
+    return QStringLiteral("none");
+}
+
+QList<PurchaseCheckoutCubit::Item> PurchaseCheckoutCubit::paymentItems() {
+    QList<Item> out;
+    for (PaymentWay w : {PaymentWay::none, PaymentWay::cash, PaymentWay::advance, PaymentWay::cheque,
+                         PaymentWay::bankTransfer, PaymentWay::card})
+        out.append({w, translate(wayKey(w))});
+    return out;
+}
+
+void PurchaseCheckoutCubit::selectPaymentWay(PaymentWay way) {
+    way_ = way;
+    emitState(PurchaseCheckoutChangePayment{});
+}
+
+void PurchaseCheckoutCubit::onDateTimeChanged(const QDateTime &local) {
+    paymentDate = System::dateTimeText(local);
+    emit paymentDateChanged(paymentDate);
+}
+
+QStringList PurchaseCheckoutCubit::missingEntries() const {
+    QStringList missing;
+    auto need = [&missing](const QString &text, const char *key) {
+        if (text.trimmed().isEmpty()) missing << QLatin1String(key);
+    };
+    if (way_ == PaymentWay::none) return missing;
+    need(paymentAmount, "payment_amount");
+    if (way_ == PaymentWay::cheque) need(chequeNumber, "cheque_number");
+    if (way_ == PaymentWay::bankTransfer) need(bankAccountNumber, "bank_number");
+    if (way_ == PaymentWay::card) {
+        need(cardNumber, "card_number");
+        need(cardMonth, "month");
+        need(cardYear, "year");
+        need(cardSecurityCode, "cvv");
+        need(cardHolderName, "card_holder");
+        if (!cardType_) missing << QStringLiteral("card_type");
+    }
+    return missing;
+}
+
+QString PurchaseCheckoutCubit::formatDateTime(const QDateTime &local) { return local.toString(QStringLiteral("MM/dd/yyyy HH:mm")); }
+
+// ---- the purchase
+
+namespace {
+// The first variation of the first product variation, when there is one.
+const product_list::Variations *firstVariation(const product_list::Data &p) {
+    if (!p.productVariations || p.productVariations->isEmpty()) return nullptr;
+    const auto &variations = p.productVariations->first().variations;
+    if (!variations || variations->isEmpty()) return nullptr;
+    return &variations->first();
+}
+
+std::optional<double> decimalOf(const std::optional<QString> &text) {
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const double v = text->trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// A date-time as the back end lists it, to the minute.
+std::optional<QDateTime> listedDate(const QString &text) {
+    for (const char *pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "MM/dd/yyyy HH:mm", "yyyy-MM-ddTHH:mm:ss"}) {
+        const QDateTime d = QDateTime::fromString(text.trimmed().left(19), QString::fromLatin1(pattern));
+        if (d.isValid()) return d;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
+    QPointer<PurchaseCheckoutCubit> self(this);
+    if (busy_ || sent_ || closed_) co_return;
+    busy_ = true;
+    emitState(CheckOutLoadingState{});
+    const std::optional<Json> body = makeCheckoutParameters();
+    if (!body) {
+        busy_ = false;
+        emitState(CheckOutFailedState{QStringLiteral("purchase_failed")});
+        co_return;
+    }
+    if (unconfirmed_) {
+        // The last purchase sent got no answer that tells: it may be on the server.
+        const std::optional<bool> found = co_await foundOnServer(*body);
+        if (!self || closed_) co_return;
+        if (!found) {
+            busy_ = false;
+            emitState(CheckOutFailedState{QStringLiteral("purchase_check_failed")});
+            co_return;
+        }
+        if (*found) {
+            qCInfo(lcPurchase).noquote() << "The purchase sent before without an answer is on the server: not sent again";
+            busy_ = false;
+            unconfirmed_ = false;
+            sent_ = true;
+            cardNumber.clear();
+            cardSecurityCode.clear();
+            emit entriesCleared();
+            emitState(CheckOutSuccessState{true});
+            co_return;
+        }
+    }
+    PurchasesService service;
+    const PurchasesService::Sent sent = co_await service.addPurchases(*body);
+    if (!self || closed_) co_return;
+    busy_ = false;
+    const Json reply = sent.response.response ? sent.response.data() : Json(nullptr);
+    const Json success = jsonMember(jsonMember(reply, "output"), "success");
+    const bool readable = reply.is_object();
+    if (sent.status == 200 && success.is_number_integer() && success.get<qint64>() == 1) {
+        unconfirmed_ = false;
+        sent_ = true;
+        cardNumber.clear();
+        cardSecurityCode.clear();
+        emit entriesCleared();
+        emitState(CheckOutSuccessState{false});
+        co_return;
+    }
+    // A refusal (a 4xx, or a readable 200 without success) proves nothing was
+    // made; anything else may have been.
+    const bool refused = (sent.status >= 400 && sent.status < 500) || (sent.status == 200 && readable);
+    unconfirmed_ = !refused;
+    qCWarning(lcPurchase).noquote() << "The purchase was not confirmed: status" << sent.status
+                                    << (refused ? "(refused)" : "(outcome unknown)");
+    emitState(CheckOutFailedState{refused ? QStringLiteral("purchase_failed") : QStringLiteral("purchase_unconfirmed")});
+}
+
+QCoro::Task<std::optional<bool>> PurchaseCheckoutCubit::foundOnServer(Json body) {
+    const Json sentBody = std::move(body);
+    QPointer<PurchaseCheckoutCubit> self(this);
+    PurchasesService service;
+    const ApiResponse response = co_await service.getPurchases();
+    if (!self) co_return std::nullopt;
+    if (!response.response || response.response->status != 200) co_return std::nullopt;
+    const std::optional<PurchaseData> data = PurchaseData::fromJson(response.data());
+    if (!data) co_return std::nullopt;
+    const QDateTime date = QDateTime::fromString(jsonText(sentBody, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
+    const double total = jsonNumber(sentBody, "final_total");
+    QString locationName;
+    for (const Json &l : System().get(QStringLiteral("location")))
+        if (jsonInt(l, "id") == std::optional<qint64>(parameters_.locationId)) locationName = jsonText(l, "name");
+    for (const Purchase &p : data->purchases) {
+        const std::optional<QDateTime> listed = listedDate(p.transactionDate);
+        bool ok = false;
+        const double listedTotal = p.finalTotal.toDouble(&ok);
+        if (listed && *listed == date && ok && qAbs(listedTotal - total) < 0.0005 &&
+            (locationName.isEmpty() || p.locationName == locationName))
+            co_return true;
+    }
+    co_return false;
+}
+
+// ---- table and body
+
+namespace {
+bool isWholeNumberText(const QString &text) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    return whole.match(text).hasMatch();
+}
+}  // namespace
+
+QString PurchaseCheckoutCubit::plainNumber(const QString &text) {
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount) return text;
+    return plain(*amount, isWholeNumberText(text));
+}
+
+QString PurchaseCheckoutCubit::plain(const Money &amount, bool whole) {
+    QString s = amount.toString();
+    const qsizetype point = s.indexOf(QLatin1Char('.'));
+    if (whole) return point < 0 ? s : s.left(point);
+    if (point < 0) return s + QStringLiteral(".0");
+    while (s.endsWith(QLatin1Char('0')) && s.size() > point + 2) s.chop(1);
+    return s;
+}
+
+QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
+    QList<QStringList> rows;
+    if (!parameters_.products) return rows;
+    for (const auto &[product, quantity] : *parameters_.products) {
+        const product_list::Variations *v = firstVariation(product);
+        const QString priceText = v ? v->defaultPurchasePrice.value_or(QString()) : QString();
+        const std::optional<Money> price = Money::parse(priceText);
+        const bool whole = isWholeNumberText(priceText);
+        rows.append({product.name.value_or(QString()), QString::number(quantity),
+                     price ? plain(*price, whole) : priceText,
+                     price ? plain(price->times(Decimal::of(quantity)), whole) : QString()});
+    }
+    return rows;
+}
+
+std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
+    const PurchasesParameters &p = parameters_;
+    const std::optional<QDateTime> date = System::parseDateTimeText(p.purchaseDate);
+    if (!date || !p.products || p.products->isEmpty()) {
+        qCWarning(lcPurchase).noquote() << "The purchase has no date or no products to send";
+        return std::nullopt;
+    }
+    Json lines = Json::array();
+    Money total = Money::zero();
+    for (const auto &[product, quantity] : *p.products) {
+        const QString id = product.id ? QString::number(*product.id) : QStringLiteral("without id");
+        const product_list::Variations *v = firstVariation(product);
+        const std::optional<Money> price = v ? Money::parse(v->defaultPurchasePrice.value_or(QString())) : std::nullopt;
+        const std::optional<Money> priceIncTax = v ? Money::parse(v->dppIncTax.value_or(QString())) : std::nullopt;
+        const std::optional<Decimal> profit = v ? Decimal::parse(v->profitPercent.value_or(QString())) : std::nullopt;
+        const std::optional<Money> sellPrice = v ? Money::parse(v->defaultSellPrice.value_or(QString())) : std::nullopt;
+        if (!v || !v->id || !price || !priceIncTax || !profit || !sellPrice || !product.id || !product.unit ||
+            !product.unit->id) {
+            qCWarning(lcPurchase).noquote() << "Product" << id
+                                            << "cannot be sent: its variation, price texts or unit are missing";
+            return std::nullopt;
+        }
+        total += price->times(Decimal::of(quantity));
+        lines.push_back(Json{{"product_id", *product.id},
+                             {"variation_id", *v->id},
+                             {"quantity", quantity},
+                             {"product_unit_id", *product.unit->id},
+                             // The purchase is entered in the product's own unit.
+                             {"sub_unit_id", *product.unit->id},
+                             {"pp_without_discount", price->toJson()},
+                             {"discount_percent", p.discountAmount ? Json(ss(*p.discountAmount)) : Json(0.0)},
+                             {"purchase_price", price->toJson()},
+                             {"purchase_line_tax_id", ""},
+                             {"item_tax", 0.0},
+                             {"purchase_price_inc_tax", priceIncTax->toJson()},
+                             {"profit_percent", profit->toJson()},
+                             {"default_sell_price", sellPrice->toJson()}});
+    }
+    const Money shipping = Money::fromInput(p.shippingCharge.value_or(QString()));
+    // The payment: amount, date, card type and method first, then what the way adds.
+    const QDateTime paidOn = System::parseDateTimeText(paymentDate).value_or(QDateTime::currentDateTime());
+    const Json typedAmount = paymentAmount.isEmpty() ? Json(0.0) : Json(ss(paymentAmount));
+    Json payment{{"amount", way_ == PaymentWay::none ? Json(0.0) : typedAmount},
+                 {"paid_on", ss(formatDateTime(paidOn))},
+                 {"card_type", way_ == PaymentWay::card ? ss(cardType_.value_or(QStringLiteral("credit"))) : "credit"},
+                 {"method", "cash"}};
+    switch (way_) {
+    case PaymentWay::none:
+    case PaymentWay::cash: break;
+    case PaymentWay::advance: payment["method"] = "advance"; break;
+    case PaymentWay::cheque:
+        payment["method"] = "cheque";
+        payment["cheque_number"] = ss(chequeNumber);
+        break;
+    case PaymentWay::bankTransfer:
+        payment["method"] = "bank_transfer";
+        payment["bank_account_number"] = ss(bankAccountNumber);
+        break;
+    case PaymentWay::card:
+        payment["method"] = "card";
+        payment["card_number"] = ss(cardNumber);
+        payment["card_holder_name"] = ss(cardHolderName);
+        payment["card_month"] = ss(cardMonth);
+        payment["card_year"] = ss(cardYear);
+        payment["card_security"] = ss(cardSecurityCode);
+        break;
+    }
+    return Json{{"discount_type", ss(p.discountType.value_or(QString()))},
+                {"tax_amount", 0.0},
+                {"shipping_charges", shipping.toJson()},
+                {"business_id", ss(PurchasesService::businessId())},
+                {"user_id", ss(QString::number(currentUserId().value_or(0)))},
+                {"status", ss(p.purchaseState)},
+                {"contact_id", ss(p.supplierId)},
+                {"total_before_tax", total.toJson()},
+                {"location_id", p.locationId},
+                {"final_total", (total + shipping).toJson()},
+                {"exchange_rate", 1},
+                {"transaction_date", ss(formatDateTime(*date))},
+                {"purchases", lines},
+                {"payment", Json::array({payment})}};
+}

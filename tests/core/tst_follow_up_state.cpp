@@ -1,0 +1,338 @@
+// The follow-up list's and the follow-up form's state holders against the
+// test back end: the list address, permissions, paging, a filter change
+// during a slow page, the edit road, and the form's add and edit with the
+// bodies the back end received.
+#include "test_env.h"
+#include "test_registry.h"
+#include "apis/system.h"
+#include "locale/my_localizations.h"
+#include "models/database.h"
+#include "models/follow_up_model.h"
+#include "states/follow_up_form_state.h"
+#include "states/follow_up_state.h"
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString kList = QStringLiteral("/connector/api/crm/follow-ups");
+
+QStringList queries() {
+    QStringList out;
+    for (const backend::Request &r : TestEnv::backend().requests("GET", kList)) out << r.query;
+    return out;
+}
+
+// A fault switch: a status, a delay, how often (-1: always).
+backend::Override fault(int status, int delayMs = 0, int times = -1) {
+    backend::Override o;
+    o.status = status;
+    o.delayMs = delayMs;
+    o.times = times;
+    return o;
+}
+
+QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
+
+bool signInWith(const Json &permissions) {
+    for (Json &u : TestEnv::backend().data("users"))
+        if (u["username"] == "cashier") u["user"]["all_permissions"] = permissions;
+    if (TestEnv::signInDirect("cashier", "cashier1234").isEmpty()) return false;
+    QCoro::waitFor(Permissions().get());  // the stored permission list
+    return true;
+}
+
+QStringList titles(PagedLoader *list) {
+    QStringList out;
+    for (const Json &row : list->rows()) out << jsonText(row, "title");
+    return out;
+}
+
+}  // namespace
+
+class FollowUpStateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
+    void init() {
+        TestEnv::reset();
+        TestEnv::backend().data("customers")["generated"] = 0;
+    }
+    void cleanup() { TestEnv::backend().clearOverrides(); }
+    void cleanupTestCase() { AppLocalizations::setCurrent(nullptr); }
+
+    void address_data() {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("query");
+        const QString d = "2026-12-16";
+        QTest::newRow("today, all") << 0 << "All" << "All"
+                                    << "order_by=start_datetime&direction=desc&per_page=10&start_date=" + d + "&end_date=" + d;
+        QTest::newRow("tomorrow") << 1 << "All" << "All"
+                                  << "order_by=start_datetime&direction=desc&per_page=10&start_date=2026-12-17&end_date=2026-12-17";
+        QTest::newRow("any day, canceled, sms")
+            << 2 << "Canceled" << "Sms" << "order_by=start_datetime&direction=desc&per_page=10&follow_up_type=sms&status=canceled";
+        QTest::newRow("today, open") << 0 << "Open" << "All"
+                                     << "order_by=start_datetime&direction=desc&per_page=10&start_date=" + d + "&end_date=" + d + "&status=open";
+    }
+    void address() {
+        QFETCH(int, day);
+        QFETCH(QString, status);
+        QFETCH(QString, type);
+        QFETCH(QString, query);
+        FollowUpState state;
+        // Tomorrow is 86,400 seconds on: from half a minute before midnight, the next date.
+        state.clock = [] { return QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)); };
+        const QString url = FollowUpState::getFollowUpURL(state.dayText(day), status.toLower(), type.toLower());
+        QCOMPARE(url, TestEnv::backend().baseUrl() + "/connector/api/crm/follow-ups?" + query);
+    }
+
+    // Without either permission nothing is asked and the list stays shut;
+    // with one of them today's first page is read.
+    void permissions_data() {
+        QTest::addColumn<QStringList>("granted");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("none") << QStringList{"sell.view"} << false;
+        QTest::newRow("all schedules") << QStringList{"crm.access_all_schedule"} << true;
+        QTest::newRow("own schedules") << QStringList{"crm.access_own_schedule"} << true;
+    }
+    void permissions() {
+        QFETCH(QStringList, granted);
+        QFETCH(bool, permitted);
+        Json list = Json::array();
+        for (const QString &p : granted) list.push_back(p.toStdString());
+        QVERIFY(signInWith(list));
+        TestEnv::backend().clearLog();
+        FollowUpState state;
+        state.getPermission();
+        QCOMPARE(state.permitted(), permitted);
+        if (permitted) QTRY_VERIFY(state.list()->readsStarted() == 1 && !state.list()->isLoading());
+        else QTest::qWait(100);
+        QCOMPARE(queries(), permitted ? QStringList{"order_by=start_datetime&direction=desc&per_page=10&start_date=" + today() +
+                                                    "&end_date=" + today()}
+                                      : QStringList());
+    }
+
+    // Any day: twelve follow-ups, newest start first, in two pages; then nothing more.
+    void pagedToTheEnd() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        FollowUpState state;
+        state.getPermission();
+        state.chooseDay(2);
+        QTRY_VERIFY(state.list()->count() == 10 && !state.list()->isLoading());
+        state.list()->scrolled(50, 50);
+        QTRY_VERIFY(state.list()->atEnd());
+        QCOMPARE(state.list()->count(), 12);
+        QCOMPARE(queries().last(), QString("order_by=start_datetime&direction=desc&per_page=10&page=2"));
+        QStringList starts;
+        for (const Json &row : state.list()->rows()) starts << jsonText(row, "start_datetime");
+        QStringList sorted = starts;
+        std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
+        QCOMPARE(starts, sorted);
+        const int asked = queries().size();
+        state.list()->scrolled(50, 50);
+        QTest::qWait(150);
+        QCOMPARE(queries().size(), asked);
+    }
+
+    // A status chosen while today's page is still on its way: only the
+    // chosen status's follow-ups are listed.
+    void filterDuringSlowPage() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().setOverride("GET", kList, fault(0, 700, 1));
+        FollowUpState state;
+        state.getPermission();
+        QTRY_COMPARE(queries().size(), 1);
+        state.chooseStatus("Scheduled");
+        QTRY_VERIFY(queries().size() == 2 && !state.list()->isLoading());
+        QTest::qWait(900);
+        QCOMPARE(titles(state.list()), QStringList{"Show the new catalogue"});
+    }
+
+    void failedPage() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().setOverride("GET", kList, fault(500, 0, 1));
+        FollowUpState state;
+        QSignalSpy toasts(&state, &FollowUpState::toast);
+        state.getPermission();
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_ups"));
+        QCOMPARE(state.list()->count(), 0);
+        state.list()->loadMore();
+        QTRY_VERIFY(state.list()->count() > 0);
+    }
+
+    // The edit map of a server follow-up: absent values are empty, never "null".
+    void editMap() {
+        const Json record{{"id", 42},          {"contact_id", 7},       {"title", "Call back"},  {"status", "open"},
+                          {"schedule_type", nullptr}, {"followup_category", Json{{"id", "3"}, {"name", "Renewal"}}},
+                          {"start_datetime", "2026-12-16 10:00:00"}, {"end_datetime", nullptr},
+                          {"description", nullptr},
+                          {"customer", Json{{"name", "Lars Berg"}, {"mobile", nullptr}, {"landline", "018 11"}}}};
+        const std::optional<Json> map = FollowUpModel::followUpForm(record);
+        QVERIFY(map);
+        QCOMPARE(QString::fromStdString(map->dump()),
+                 QString(R"({"id":7,"followUpId":42,"name":"Lars Berg","mobile":"","landline":"018 11","alternate_number":"",)"
+                         R"("title":"Call back","status":"open","followup_category":{"id":3,"name":"Renewal"},"schedule_type":"",)"
+                         R"("start_datetime":"2026-12-16 10:00:00","end_datetime":"","description":""})"));
+        Json noCustomer = record;
+        noCustomer.erase("customer");
+        QVERIFY(!FollowUpModel::followUpForm(noCustomer));
+    }
+
+    // The edit road: the single follow-up fetched, its map handed on; a
+    // failed fetch and a follow-up without customer say so and open nothing.
+    void editRoad() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        FollowUpState state;
+        QSignalSpy forms(&state, &FollowUpState::openForm);
+        QSignalSpy toasts(&state, &FollowUpState::toast);
+        const Json open{{"id", 301}, {"status", "open"}};
+        state.edit(open);
+        QTRY_COMPARE(forms.size(), 1);
+        const Json map = forms.at(0).at(0).value<Json>();
+        QCOMPARE(jsonText(map, "followUpId"), QString("301"));
+        QCOMPARE(jsonText(map, "id"), QString("2"));
+        QCOMPARE(jsonText(map, "name"), QString("Zoe Adams"));
+
+        TestEnv::backend().setOverride("GET", kList + "/301", fault(500, 0, 1));
+        state.edit(open);
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_up"));
+
+        for (Json &f : TestEnv::backend().data("follow_ups")["follow_ups"])
+            if (f["id"] == 301) f["contact_id"] = 999999;
+        state.edit(open);
+        QTRY_COMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.at(1).at(0).toString(), QString("follow_up_without_customer"));
+        QCOMPARE(forms.size(), 1);
+    }
+
+    // A new follow-up from a contact's record: the body as the back end got
+    // it, 201 and 200 succeed and lead to "/leads", 422 keeps the form, a
+    // double press sends once.
+    void addFollowUp_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("201") << 0 << true;
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("422") << 422 << false;
+    }
+    void addFollowUp() {
+        QFETCH(int, status);
+        QFETCH(bool, succeeds);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        if (status) {
+            backend::Override o;
+            o.status = status;
+            o.body = backend::Override::Body::Json;
+            o.json = status == 422 ? Json{{"message", "The given data was invalid."}} : Json{{"data", Json::object()}};
+            TestEnv::backend().setOverride("POST", kList, o);
+        }
+        const Json contact{{"id", 4}, {"name", "Lars Berg"}, {"supplier_business_name", "Nordic Traders AB"}};
+        FollowUpFormState form(contact, Json());
+        QVERIFY(!form.editing());
+        QCOMPARE(form.status(), QString("completed"));
+        QCOMPARE(form.scheduleType(), QString("call"));
+        QSignalSpy saved(&form, &FollowUpFormState::saved);
+        QSignalSpy toasts(&form, &FollowUpFormState::toast);
+        form.start();
+        QTRY_VERIFY(form.categoriesLoaded());
+        QCOMPARE(int(form.categories().size()), 4);
+        QCOMPARE(jsonText(form.categories()[2], "id"), QString("2"));  // the back end's "2"
+        // Nothing chosen: the category and the texts are refused.
+        const QMap<QString, QString> messages = form.validate();
+        QCOMPARE(messages.value("follow_up_category"), QString("Follow-up category is required"));
+        QCOMPARE(messages.value("title"), QString("Title is required"));
+        form.setTitle("Call about the order");
+        form.chooseCategory(2);
+        form.setStatus("cancelled");
+        form.setStart("2026-12-16 10:00");
+        form.setEnd("2026-12-16 10:30");
+        QVERIFY(form.validate().isEmpty());
+        form.onSubmit();
+        form.onSubmit();  // the second press while the first is on its way does nothing
+        if (succeeds) {
+            QTRY_COMPARE(saved.size(), 1);
+            QCOMPARE(saved.at(0).at(0).toString(), QString("/leads"));
+        } else {
+            QTRY_COMPARE(toasts.size(), 1);
+            QCOMPARE(toasts.at(0).at(0).toString(), QString("something_went_wrong"));
+            QCOMPARE(form.title(), QString("Call about the order"));
+        }
+        const auto posts = TestEnv::backend().requests("POST", kList);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(QString::fromStdString(posts[0].json.dump()),
+                 QString(R"({"title":"Call about the order","contact_id":4,"schedule_type":"call","user_id":[1],"status":"cancelled",)"
+                         R"("followup_category_id":2,"start_datetime":"2026-12-16 10:00","end_datetime":"2026-12-16 10:30",)"
+                         R"("description":"","followup_additional_info":""})"));
+    }
+
+    // An edit: the fields are filled once the categories have come, the
+    // follow-up's category is chosen, absent texts are empty, and the PUT
+    // goes to the follow-up's address and leads to "/followUp".
+    void editFollowUp() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(0, 300));
+        const Json map{{"id", 5},           {"followUpId", 303},     {"name", "Çağla Öztürk"}, {"title", "Renewal offer"},
+                       {"status", "open"},  {"followup_category", Json{{"id", 3}, {"name", "Renewal"}}},
+                       {"schedule_type", "email"}, {"start_datetime", "2026-12-16 13:00:00"}, {"end_datetime", ""},
+                       {"description", ""}};
+        FollowUpFormState form(map, Json(true));
+        QVERIFY(form.editing());
+        QSignalSpy filled(&form, &FollowUpFormState::filled);
+        QSignalSpy saved(&form, &FollowUpFormState::saved);
+        form.start();
+        QTest::qWait(100);
+        QVERIFY(form.title().isEmpty());  // not before the categories have come
+        QTRY_COMPARE(filled.size(), 1);
+        QCOMPARE(form.title(), QString("Renewal offer"));
+        QCOMPARE(form.scheduleType(), QString("email"));
+        QCOMPARE(jsonText(form.selectedCategory(), "name"), QString("Renewal"));
+        QCOMPARE(form.shownCategoryIndex(), 3);
+        QCOMPARE(form.validate().keys(), QStringList{"end_datetime"});
+        form.setEnd("2026-12-16 13:30");
+        form.onSubmit();
+        QTRY_COMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), QString("/followUp"));
+        const auto puts = TestEnv::backend().requests("PUT", kList + "/303");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(QString::fromStdString(puts[0].json.dump()),
+                 QString(R"({"title":"Renewal offer","contact_id":5,"schedule_type":"email","user_id":[1],"status":"open",)"
+                         R"("followup_category_id":3,"start_datetime":"2026-12-16 13:00:00","end_datetime":"2026-12-16 13:30",)"
+                         R"("description":"","followup_additional_info":""})"));
+    }
+
+    // The edit flag counts only when it is exactly true.
+    void editFlag_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("absent") << "null" << false;
+        QTest::newRow("1") << "1" << false;
+        QTest::newRow("text") << "\"true\"" << false;
+    }
+    void editFlag() {
+        QFETCH(QString, flag);
+        QFETCH(bool, editing);
+        FollowUpFormState form(Json{{"id", 1}}, Json::parse(flag.toStdString()));
+        QCOMPARE(form.editing(), editing);
+    }
+
+    // Categories that cannot be had: the user is told, only "Please select" is offered.
+    void categoriesFailed() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(500));
+        FollowUpFormState form(Json{{"id", 4}, {"name", "Lars Berg"}}, Json());
+        QSignalSpy toasts(&form, &FollowUpFormState::toast);
+        form.start();
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_categories"));
+        QCOMPARE(int(form.categories().size()), 1);
+    }
+};
+
+TILLVORO_TEST(FollowUpStateTest, "follow_up_state")
+#include "tst_follow_up_state.moc"

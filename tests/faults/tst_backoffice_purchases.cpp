@@ -1,0 +1,255 @@
+// The fault matrix of the purchases road: the purchases list, the suppliers
+// of the add-purchase form, the product picker's first and later pages, the
+// purchase itself and the look-up of a purchase whose reply was lost; each
+// call under every fault, through the real screens.
+//
+// Every pair: the screen settles, a message the user can read is shown,
+// what was typed is still there, every local sale, the catalogue and the
+// settings of before are still there; then the faults are cleared and the
+// user goes on (retry, scroll, checkout again): it works, and the server
+// holds the purchase once.
+#include "fault_matrix.h"
+#include "screen_driver.h"
+#include "test_registry.h"
+#include "locale/my_localizations.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
+#include "pages/purchases/purchase_controls.h"
+#include "pages/purchases/purchases_screen.h"
+#include "ui/choice_box.h"
+#include "ui/paged_list_view.h"
+#include <QPushButton>
+
+using namespace faultmatrix;
+
+namespace {
+
+const QString kApi = QStringLiteral("/connector/api");
+
+QList<Call> purchaseCalls() {
+    return {
+        {"purchases list", "GET", kApi + "/purchases"},
+        {"suppliers", "GET", kApi + "/contactapi"},
+        {"products first page", "GET", kApi + "/product"},
+        {"products later page", "GET", kApi + "/product?page=2"},
+        {"purchase", "POST", kApi + "/purchases"},
+        {"look-up of a purchase whose reply was lost", "GET", kApi + "/purchases"},
+    };
+}
+
+bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
+
+void serveProducts(int n) {
+    Json list = Json::array();
+    const Json base = TestEnv::backend().data("product_list")["products"][0];
+    for (int i = 1; i <= n; ++i) {
+        Json p = base;
+        p["id"] = i;
+        p["name"] = "Product " + std::to_string(i);
+        Json &v = p["product_variations"][0]["variations"][0];
+        v["id"] = 100 + i;
+        v["default_purchase_price"] = i % 2 ? "10.5000" : "4";
+        v["variation_location_details"] = Json::array({Json{{"id", i}, {"location_id", 1}, {"qty_available", "9.0000"}}});
+        p["product_locations"] = Json::array({Json{{"id", 1}, {"name", "Main Street Store"}}});
+        list.push_back(p);
+    }
+    TestEnv::backend().data("product_list")["products"] = list;
+}
+
+PurchasesParameters header() {
+    PurchasesParameters p;
+    p.supplierId = "7";
+    p.locationId = 1;
+    p.purchaseDate = "2026-12-03 16:45:00.000";
+    p.purchaseState = "received";
+    p.discountAmount = QString();
+    p.shippingCharge = QString();
+    return p;
+}
+
+class PurchaseFaults : public QObject {
+    Q_OBJECT
+    Tally tally_{QStringLiteral("back office, purchases")};
+    int userId_ = 0;
+
+    Check storedKept(const Snapshot &before) {
+        const Snapshot after = Snapshot::of(userId_);
+        FM_CHECK_RETURN(salesKept(before, after, &tally_.lost));
+        FM_CHECK_RETURN(catalogueKept(before, after));
+        return settingsKept(before, after);
+    }
+
+    // The list: the fault leaves the failure view with the reason; "retry"
+    // without it shows every purchase.
+    void list(const Call &call, const Fault &fault) {
+        const Snapshot before = Snapshot::of(userId_);
+        arm(call, fault);
+        MessageWatch watch;
+        ScreenDriver driver;
+        QVERIFY(driver.open("/purchases"));
+        auto *screen = driver.page<PurchasesScreen>();
+        FM_VERIFY(settle([&] { return screen->shownPage() != "loading"; }));
+        QCOMPARE(screen->shownPage(), QString("failed"));
+        FM_VERIFY(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        FM_VERIFY(storedKept(before));
+        TestEnv::backend().clearOverrides();
+        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        QVERIFY(ScreenDriver::click(screen->failedView()->retryButton()));
+        FM_VERIFY(settle([&] { return screen->shownPage() == "list"; }));
+        QCOMPARE(screen->cards().size(), 3);
+    }
+
+    // The form: the suppliers cannot be had; the failure view says why and
+    // "retry" brings the form.
+    void suppliers(const Call &call, const Fault &fault) {
+        const Snapshot before = Snapshot::of(userId_);
+        arm(call, fault);
+        MessageWatch watch;
+        ScreenDriver driver;
+        QVERIFY(driver.open("/add_purchases"));
+        auto *form = driver.page<AddPurchasesScreen>();
+        FM_VERIFY(settle([&] { return form->shownPage() != "loading"; }));
+        QCOMPARE(form->shownPage(), QString("failed"));
+        FM_VERIFY(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        FM_VERIFY(storedKept(before));
+        TestEnv::backend().clearOverrides();
+        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        QVERIFY(ScreenDriver::click(form->failedView()->retryButton()));
+        FM_VERIFY(settle([&] { return form->shownPage() == "form"; }));
+        QVERIFY(form->supplier()->box()->findText("Fjord Supplies AS") >= 0);
+    }
+
+    // The picker: a failed first page shows the failure view ("retry" reads
+    // it again); a failed later page keeps the rows and the choice and says
+    // why, and the next scroll reads it again.
+    void products(const Call &call, const Fault &fault) {
+        serveProducts(14);
+        const Snapshot before = Snapshot::of(userId_);
+        const bool firstPage = !call.path.contains("page=");
+        if (firstPage) arm(call, fault);
+        MessageWatch watch;
+        ScreenDriver driver;
+        QVERIFY(driver.open("/products_selection", RouteArgument::of(header())));
+        auto *picker = driver.page<ProductsSelectionScreen>();
+        PagedLoader *loader = picker->cubit()->loader();
+        if (!firstPage) {
+            QVERIFY(QTest::qWaitFor([&] { return picker->cubit()->count() == 10 && !loader->isLoading(); }, 5000));
+            QVERIFY(ScreenDriver::click(picker->item(0)->addButton()));
+            FM_VERIFY(settle());
+            watch.clear();
+            arm(call, fault);
+            ScreenDriver::scrollToEnd(picker->productList());
+            QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
+        }
+        FM_VERIFY(settle([&] { return loader->readsStarted() > 0 && !loader->isLoading(); }));
+        QCOMPARE(picker->shownPage(), firstPage ? QString("failed") : QString("list"));
+        FM_VERIFY(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        QCOMPARE(picker->cubit()->count(), firstPage ? 0 : 10);
+        QCOMPARE(picker->cubit()->selectedProductQuantity(0), firstPage ? 0 : 1);
+        FM_VERIFY(storedKept(before));
+        TestEnv::backend().clearOverrides();
+        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        if (firstPage) {
+            QVERIFY(ScreenDriver::click(picker->failedView()->retryButton()));
+            QVERIFY(QTest::qWaitFor([&] { return picker->cubit()->count() == 10 && !loader->isLoading(); }, 5000));
+        }
+        for (int i = 0; i < 5 && picker->cubit()->hasMore(); ++i) {
+            ScreenDriver::scrollToEnd(picker->productList());
+            (void)QTest::qWaitFor([&] { return !picker->cubit()->hasMore(); }, 1000);
+        }
+        FM_VERIFY(settle());
+        QCOMPARE(picker->cubit()->count(), 14);
+        QCOMPARE(picker->cubit()->name(13), QString("Product 14"));
+    }
+
+    // The checkout: the fault leaves the screen with the payment as typed and
+    // the reason, and no purchase it cannot account for; pressed again
+    // without the fault the purchase is on the server once (found there
+    // when its reply was lost, else sent) and the main layout opens. The
+    // look-up's faults come after a purchase whose reply was lost.
+    void checkout(const Call &call, const Fault &fault) {
+        const Snapshot before = Snapshot::of(userId_);
+        const int held = int(TestEnv::backend().data("purchases")["purchases"].size());
+        PurchasesParameters p = header();
+        p.products = PurchasesParameters::Products{
+            {*product_list::Data::fromJson(TestEnv::backend().data("product_list")["products"][0]), 2}};
+        ScreenDriver driver;
+        QVERIFY(driver.open("/purchase_checkout", RouteArgument::of(p)));
+        auto *screen = driver.page<PurchaseCheckoutScreen>();
+        QVERIFY(screen);
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("cash")));
+        ScreenDriver::type(screen->paymentAmount()->field(), "24.18");
+        const QList<Typed> typed{{screen->paymentAmount()->field(), "24.18"}};
+        auto idle = [&] { return !screen->cubit()->is<CheckOutLoadingState>(); };
+        if (call.method == "GET") {
+            Override lost;
+            lost.applyFirst = true;
+            lost.drop = true;
+            lost.times = 1;
+            TestEnv::backend().setOverride("POST", kApi + "/purchases", lost);
+            QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+            FM_VERIFY(settle(idle));
+            QVERIFY(screen->cubit()->isUnconfirmed());
+            TestEnv::backend().clearOverrides();
+        }
+        arm(call, fault);
+        MessageWatch watch;
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        FM_VERIFY(settle(idle));
+        QCOMPARE(driver.route(), QString("/purchase_checkout"));
+        FM_VERIFY(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        FM_VERIFY(typedKept(typed));
+        FM_VERIFY(storedKept(before));
+        TestEnv::backend().clearOverrides();
+        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        const int posts = TestEnv::backend().count("POST", kApi + "/purchases");
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QVERIFY(QTest::qWaitFor([&] { return driver.route() == QStringLiteral("/layout"); }, 10000));
+        FM_VERIFY(settle());
+        const int now = int(TestEnv::backend().data("purchases")["purchases"].size());
+        if (now != held + 1) ++tally_.doubled;
+        QCOMPARE(now, held + 1);
+        // Sent again only when the server did not have it.
+        QVERIFY(TestEnv::backend().count("POST", kApi + "/purchases") <= posts + 1);
+    }
+
+private slots:
+    void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
+    void init() {
+        for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
+        TestEnv::reset();
+        TestEnv::backend().data("customers")["generated"] = 0;
+        QVERIFY(TestEnv::signInWithCatalogue());
+        Http::setTimeoutMs(timeoutMs);
+        userId_ = currentUserId().value_or(0);
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+    void cleanupTestCase() {
+        tally_.print();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    void purchases_data() { addTable(purchaseCalls()); }
+    void purchases() {
+        QFETCH(Call, call);
+        QFETCH(Fault, fault);
+        tally_.tried(call, fault);
+        if (call.name == "purchases list") list(call, fault);
+        else if (call.name == "suppliers") suppliers(call, fault);
+        else if (call.name.startsWith("products")) products(call, fault);
+        else checkout(call, fault);
+    }
+};
+
+}  // namespace
+
+TILLVORO_TEST(PurchaseFaults, "backoffice_purchases")
+#include "tst_backoffice_purchases.moc"

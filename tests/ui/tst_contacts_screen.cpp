@@ -1,0 +1,307 @@
+// The contacts screen ("/leads") driven as a user would: the three tabs and
+// their cards, the filter panel, the new customer form and the follow-up
+// form opened from a card. With TILLVORO_SCREENSHOT_DIR set, "screenshots"
+// saves the screen, its filter panel and the follow-up form in English and
+// Arabic.
+#include "platform_doubles.h"
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "pages/contacts/contacts.h"
+#include "pages/customer/customer_page.h"
+#include "pages/follow_up/follow_up_form.h"
+#include "states/customer_state.h"
+#include "ui/app_bar.h"
+#include "ui/choice_box.h"
+#include "ui/helper_views.h"
+#include "ui/load_more_row.h"
+#include "ui/paged_list_view.h"
+#include "ui/side_drawer.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString kContacts = QStringLiteral("/connector/api/contactapi");
+
+Contacts *openContacts(ScreenDriver &d) {
+    d.open("/leads");
+    auto *c = d.page<Contacts>();
+    if (c && !QTest::qWaitFor([c] {
+            for (int tab = 0; tab < 3; ++tab)
+                if (c->state()->list(tab)->readsStarted() == 0 || c->state()->list(tab)->isLoading()) return false;
+            return true;
+        }, 5000))
+        qWarning("the first pages never came");
+    return c;
+}
+
+QStringList queries(const QString &path) {
+    QStringList out;
+    for (const backend::Request &r : TestEnv::backend().requests("GET", path)) out << r.query;
+    return out;
+}
+
+int customersWith(const QString &mobile) {
+    int n = 0;
+    for (const Json &c : TestEnv::backend().data("customers")["customers"])
+        if (jsonText(c, "mobile") == mobile) ++n;
+    return n;
+}
+
+void clickTab(QTabBar *tabs, int tab) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center()); }
+}  // namespace
+
+class ContactsScreenTest : public QObject {
+    Q_OBJECT
+
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        TestEnv::backend().data("customers")["generated"] = 0;
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        TestEnv::backend().clearLog();
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The leads tab shows one card per lead with the lines that are present;
+    // scrolling to the end reads the next page until the last.
+    void leadCards() {
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        QCOMPARE(c->appBar()->title(), QString("Contacts"));
+        QCOMPARE(c->tabBar()->tabText(0), QString("Leads"));
+        QCOMPARE(c->tabBar()->tabText(1), QString("Customer"));
+        QCOMPARE(c->tabBar()->tabText(2), QString("Suppliers"));
+        QTRY_COMPARE(c->cards(0).size(), 10);
+        const QList<ContactCard *> cards = c->cards(0);
+        QCOMPARE(cards[0]->text(), QString("Cedar Cafe\nCustomer : Amal Haddad\nLast : 2026-12-01 10:00:00\nUpcoming : 2026-12-18 14:30:00"));
+        // A blank name and a null name show no name line; no business name, no bold line.
+        QCOMPARE(cards[4]->text(), QString("Olive Grove Deli\nLast : 2026-12-05 10:00:00\nUpcoming : 2026-12-22 14:30:00"));
+        QCOMPARE(cards[7]->text(), QString("Nordlys Design\nUpcoming : 2026-12-25 14:30:00"));
+        QCOMPARE(cards[1]->text().split('\n').first(), QString("Customer : Bilal Nilsson"));
+        QVERIFY(c->endRow(0)->isVisible());
+        for (int i = 0; i < 5 && !c->state()->list(0)->atEnd(); ++i) {
+            ScreenDriver::scrollToEnd(c->list(0));
+            (void)QTest::qWaitFor([&] { return !c->state()->list(0)->isLoading(); }, 3000);
+        }
+        QTRY_COMPARE(c->cards(0).size(), 23);
+        QVERIFY(!c->endRow(0)->isVisible());
+        // The call menu lists the numbers that are present; a choice dials it.
+        UrlRecorder urls;
+        QMenu *menu = cards[0]->callMenu()->menu();
+        QCOMPARE(menu->actions().size(), 2);
+        menu->actions().first()->trigger();
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(urls.urls.first().scheme(), QString("tel"));
+        QCOMPARE(c->cards(0)[10]->callMenu()->menu()->actions().size(), 0);
+    }
+
+    // A tab tap reads that tab again unfiltered; the filter panel's search
+    // (Enter) and sort read the current tab only.
+    void tabsAndFilterPanel() {
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        clickTab(c->tabBar(), 1);
+        QCOMPARE(c->tabBar()->currentIndex(), 1);
+        QTRY_VERIFY(!c->state()->list(1)->isLoading());
+        QTRY_COMPARE(c->cards(1).size(), 7);
+        QVERIFY(ScreenDriver::click(c->filterButton()));
+        QTRY_VERIFY(c->drawer()->isOpen());
+        QTRY_VERIFY(c->searchField()->hasFocus());
+        QCOMPARE(c->sortButton()->text(), QString("Tap to order"));
+        QVERIFY(!c->directionButton()->isVisible());
+        ScreenDriver::type(c->searchField(), "zoe a");
+        ScreenDriver::press(c->searchField(), Qt::Key_Return);
+        QVERIFY(!c->searchField()->hasFocus());
+        QTRY_VERIFY(!c->state()->list(1)->isLoading());
+        QCOMPARE(queries(kContacts).last(),
+                 QString("type=customer&name=zoe+a&biz_name=zoe+a&mobile_num=zoe+a&contact_id=zoe+a&per_page=10"));
+        QTRY_COMPARE(c->cards(1).size(), 1);
+        QVERIFY(ScreenDriver::click(c->sortButton()));
+        QCOMPARE(c->sortButton()->text(), QString("Order by :"));
+        QVERIFY(c->directionButton()->isVisible());
+        QCOMPARE(c->directionButton()->text(), QString("ASC"));
+        QVERIFY(c->byNameChoice()->isChecked());
+        QVERIFY(ScreenDriver::click(c->directionButton()));
+        QCOMPARE(c->directionButton()->text(), QString("DESC"));
+        QVERIFY(ScreenDriver::click(c->byBusinessChoice()));
+        QTRY_VERIFY(!c->state()->list(1)->isLoading());
+        QCOMPARE(queries(kContacts).last(),
+                 QString("type=customer&name=zoe+a&biz_name=zoe+a&mobile_num=zoe+a&contact_id=zoe+a&per_page=10"
+                         "&order_by=supplier_business_name&direction=desc"));
+        const int leadsAsked = TestEnv::backend().count("GET", "/connector/api/crm/leads");
+        QCOMPARE(leadsAsked, 1);
+        QTest::keyClick(c->drawer(), Qt::Key_Escape);
+        QTRY_VERIFY(!c->drawer()->isOpen());
+        // The tab tapped again: the search is gone, the sort stays.
+        clickTab(c->tabBar(), 1);
+        QVERIFY(c->searchField()->text().isEmpty());
+        QTRY_VERIFY(!c->state()->list(1)->isLoading());
+        QCOMPARE(queries(kContacts).last(), QString("type=customer&per_page=10&order_by=supplier_business_name&direction=desc"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/crm/leads"), leadsAsked);
+    }
+
+    // The new customer form of the floating button: its text stays while
+    // the screen lives; a double press sends one customer; after a lost
+    // reply the second press finds the customer the server made.
+    void newCustomer() {
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        QVERIFY(ScreenDriver::click(c->addCustomerButton()));
+        auto *form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
+        QVERIFY(form);
+        QCOMPARE(form->appBar()->title(), QString("Create contact"));
+        QTRY_VERIFY(form->field("first_name")->hasFocus());
+        ScreenDriver::type(form->field("first_name"), "greta");
+        QCOMPARE(form->field("first_name")->text(), QString("Greta"));
+        QVERIFY(ScreenDriver::click(form->appBar()->backButton()));
+        QCOMPARE(d.navigator()->currentPage(), c);
+        QVERIFY(ScreenDriver::click(c->addCustomerButton()));
+        form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
+        QVERIFY(form);
+        QCOMPARE(form->field("first_name")->text(), QString("Greta"));
+        // Only the empty phone fails.
+        QVERIFY(ScreenDriver::click(form->addButton()));
+        QTRY_VERIFY(form->message("mobile")->isVisible());
+        QVERIFY(!form->message("first_name")->isVisible());
+        ScreenDriver::type(form->field("mobile"), "0701 55x");
+
+        backend::Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kContacts, lost);
+        QVERIFY(ScreenDriver::click(form->addButton()));
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);  // a second press while it is sent
+        QTRY_VERIFY(!ScreenDriver::toast().isEmpty());
+        QCOMPARE(d.navigator()->currentPage(), form);
+        QCOMPARE(TestEnv::backend().count("POST", kContacts), 1);
+        QCOMPARE(customersWith("0701 55x"), 1);
+        QCOMPARE(form->field("mobile")->text(), QString("0701 55x"));
+        // Sent again: the customer the server made is found and stored, not made twice.
+        QVERIFY(ScreenDriver::click(form->addButton()));
+        QTRY_COMPARE(d.navigator()->currentPage(), c);
+        QCOMPARE(TestEnv::backend().count("POST", kContacts), 1);
+        QCOMPARE(customersWith("0701 55x"), 1);
+        bool stored = false;
+        for (const Json &row : Contact().get()) stored = stored || jsonText(row, "mobile") == "0701 55x";
+        QVERIFY(stored);
+        // The form is empty for the next customer.
+        QVERIFY(ScreenDriver::click(c->addCustomerButton()));
+        form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
+        QVERIFY(form->field("first_name")->text().isEmpty());
+    }
+
+    // A refused customer says why; what was typed stays.
+    void newCustomerRefused() {
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        auto *form = c->openNewCustomer();
+        ScreenDriver::type(form->field("first_name"), " ");
+        ScreenDriver::type(form->field("mobile"), "0702");
+        backend::Override refuse;
+        refuse.status = 422;
+        refuse.body = backend::Override::Body::Json;
+        refuse.json = Json{{"message", "The given data was invalid."}, {"errors", {{"mobile", {"The mobile has already been taken."}}}}};
+        TestEnv::backend().setOverride("POST", kContacts, refuse);
+        QVERIFY(ScreenDriver::click(form->addButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), QString("The mobile has already been taken."));
+        QCOMPARE(d.navigator()->currentPage(), form);
+        QCOMPARE(form->field("mobile")->text(), QString("0702"));
+        QCOMPARE(QString::fromStdString(TestEnv::backend().requests("POST", kContacts)[0].json.dump()),
+                 QString(R"({"type":"customer","prefix":"","first_name":" ","middle_name":"","last_name":"","mobile":"0702",)"
+                         R"("address_line_1":"","address_line_2":"","city":"","state":"","country":"","zip_code":""})"));
+    }
+
+    // "add_follow_up" opens the form for the card's contact; a saved
+    // follow-up closes it and builds the contacts screen anew.
+    void addFollowUpFromCard() {
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        QTRY_COMPARE(c->cards(0).size(), 10);
+        QVERIFY(ScreenDriver::click(c->cards(0)[0]->addFollowUpButton()));
+        auto *form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage());
+        QVERIFY(form);
+        QCOMPARE(form->appBar()->title(), QString("Add follow-up"));
+        QCOMPARE(form->customerLine()->text(), QString("Customer name:Amal Haddad"));
+        QCOMPARE(form->statusChoice()->currentText(), QString("completed"));
+        QCOMPARE(form->typeChoice()->currentText(), QString("call"));
+        QTRY_COMPARE(form->categoryChoice()->count(), 4);
+        QTRY_VERIFY(form->titleField()->hasFocus());
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTRY_VERIFY(form->message("title")->isVisible());
+        QCOMPARE(form->message("title")->text(), QString("Title is required"));
+        QCOMPARE(form->message("follow_up_category")->text(), QString("Follow-up category is required"));
+        ScreenDriver::type(form->titleField(), "call about the order");
+        QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Payment reminder"));
+        form->startField()->setValue("2026-12-16 10:00");
+        emit form->startField()->picked("2026-12-16 10:00");
+        form->endField()->setValue("2026-12-16 10:15");
+        emit form->endField()->picked("2026-12-16 10:15");
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTRY_COMPARE(d.navigator()->routeNames(), QStringList{"/leads"});
+        QVERIFY(d.page<Contacts>() && d.page<Contacts>() != c);
+        const auto posts = TestEnv::backend().requests("POST", "/connector/api/crm/follow-ups");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(jsonText(posts[0].json, "title"), QString("Call about the order"));
+        QCOMPARE(jsonText(posts[0].json, "contact_id"), QString("5001"));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void screenshots() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        QTRY_COMPARE(c->cards(0).size(), 10);
+        QTest::qWait(200);
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contacts" + suffix));
+        QVERIFY(ScreenDriver::click(c->filterButton()));
+        QTRY_VERIFY(c->drawer()->isOpen());
+        QVERIFY(ScreenDriver::click(c->sortButton()));
+        QTest::qWait(SideDrawer::slideMs + 100);
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contacts_filter" + suffix));
+        QTest::keyClick(c->drawer(), Qt::Key_Escape);
+        QTRY_VERIFY(!c->drawer()->isOpen());
+        QTRY_VERIFY(!c->state()->list(0)->isLoading());
+        QTRY_VERIFY(!c->cards(0).isEmpty());
+        QVERIFY(ScreenDriver::click(c->cards(0)[0]->addFollowUpButton()));
+        auto *form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage());
+        QVERIFY(form);
+        QTRY_COMPARE(form->categoryChoice()->count(), 4);
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTest::qWait(100);
+        QVERIFY(ScreenDriver::screenshot(d.window(), "follow_up_form" + suffix));
+    }
+};
+
+TILLVORO_TEST(ContactsScreenTest, "contacts_screen")
+#include "tst_contacts_screen.moc"

@@ -1,0 +1,175 @@
+// The follow-up list ("/followUp") and the edit road to the follow-up form,
+// driven as a user would.
+#include "platform_doubles.h"
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "locale/my_localizations.h"
+#include "pages/follow_up/follow_up.h"
+#include "pages/follow_up/follow_up_form.h"
+#include "ui/app_bar.h"
+#include "ui/choice_box.h"
+#include "ui/helper_views.h"
+#include "ui/paged_list_view.h"
+#include "ui/side_drawer.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString kList = QStringLiteral("/connector/api/crm/follow-ups");
+
+FollowUp *openList(ScreenDriver &d) {
+    d.open("/followUp");
+    auto *f = d.page<FollowUp>();
+    if (f && f->state()->permitted() &&
+        !QTest::qWaitFor([f] { return f->state()->list()->readsStarted() > 0 && !f->state()->list()->isLoading(); }, 5000))
+        qWarning("the first page never came");
+    return f;
+}
+
+FollowUpCard *cardTitled(FollowUp *f, const QString &title) {
+    for (FollowUpCard *c : f->cards())
+        if (c->text().contains("\n" + title + "\n") || c->text().startsWith(title + "\n")) return c;
+    return nullptr;
+}
+}  // namespace
+
+class FollowUpScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        TestEnv::backend().data("customers")["generated"] = 0;
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        AppLocalizations::setCurrent(nullptr);
+    }
+
+    void unauthorised() {
+        QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        QTRY_VERIFY(f->unauthorised()->isVisible());
+        QCOMPARE(f->unauthorised()->text(), QString("You are not authorised to view this"));
+        QCOMPARE(TestEnv::backend().count("GET", kList), 0);
+    }
+
+    // Today's follow-ups, newest start first; the card shows what is there,
+    // the edit icon for open ones, the call and chat menus for open calls.
+    void todaysCards() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        QVERIFY(f->dayButton(0)->isChecked());
+        QTRY_COMPARE(f->cards().size(), 7);
+        FollowUpCard *call = cardTitled(f, "Call about the overdue invoice");
+        QVERIFY(call);
+        QCOMPARE(call->text(), QString("Call about the overdue invoice\nCustomer : Zoe Adams\nFollow-up type : CALL\nStatus : OPEN\n"
+                                       "Follow-up category : Payment reminder\nStart : %1 09:30:00\nEnd : %1 09:45:00")
+                                   .arg(QDate::currentDate().toString("yyyy-MM-dd")));
+        QVERIFY(call->editButton() && call->callMenu() && call->chatMenu());
+        QCOMPARE(call->callMenu()->menu()->actions().size(), 1);
+        FollowUpCard *meeting = cardTitled(f, "Show the new catalogue");
+        QVERIFY(meeting);
+        QVERIFY(!meeting->editButton() && !meeting->callMenu());
+        QVERIFY(meeting->text().startsWith("Nordic Traders AB\n"));
+        FollowUpCard *email = cardTitled(f, "Renewal offer by e-mail");
+        QVERIFY(email->editButton() && !email->callMenu());
+        FollowUpCard *sms = cardTitled(f, "Remind about the unpaid balance");
+        QVERIFY(!sms->text().contains("End :"));
+        FollowUpCard *noCategory = cardTitled(f, "Confirm the delivery date");
+        QVERIFY(!noCategory->text().contains("Follow-up category"));
+        // The chevron unfolds one card at a time.
+        QVERIFY(ScreenDriver::click(call->chevron()));
+        QTRY_VERIFY(cardTitled(f, "Call about the overdue invoice")->isExpanded());
+        QVERIFY(cardTitled(f, "Call about the overdue invoice")->text().contains("Uppsala"));
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Show the new catalogue")->chevron()));
+        QTRY_VERIFY(cardTitled(f, "Show the new catalogue")->isExpanded());
+        QVERIFY(!cardTitled(f, "Call about the overdue invoice")->isExpanded());
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Show the new catalogue")->chevron()));
+        QTRY_VERIFY(!cardTitled(f, "Show the new catalogue")->isExpanded());
+    }
+
+    // The day toggles and the filter panel's lists.
+    void filters() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        QVERIFY(ScreenDriver::click(f->dayButton(1)));
+        QVERIFY(f->dayButton(1)->isChecked() && !f->dayButton(0)->isChecked());
+        QTRY_VERIFY(!f->state()->list()->isLoading());
+        QTRY_COMPARE(f->cards().size(), 2);
+        QVERIFY(ScreenDriver::click(f->filterButton()));
+        QTRY_VERIFY(f->drawer()->isOpen());
+        QVERIFY(ScreenDriver::choose(f->statusChoice(), "Open"));
+        QTRY_VERIFY(!f->state()->list()->isLoading());
+        QVERIFY(f->drawer()->isOpen());
+        QVERIFY(ScreenDriver::choose(f->typeChoice(), "Meeting"));
+        QTRY_VERIFY(!f->state()->list()->isLoading());
+        const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
+        QCOMPARE(TestEnv::backend().requests("GET", kList).last().query,
+                 "order_by=start_datetime&direction=desc&per_page=10&start_date=" + tomorrow + "&end_date=" + tomorrow +
+                     "&follow_up_type=meeting&status=open");
+        QTRY_COMPARE(f->cards().size(), 1);
+        QVERIFY(ScreenDriver::choose(f->typeChoice(), "Email"));
+        QTRY_VERIFY(f->emptyView()->isVisible());
+    }
+
+    // The edit road: the icon fetches the follow-up and opens the form with
+    // its values; the PUT closes it and builds the list anew.
+    void editRoad() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
+        QTRY_VERIFY(qobject_cast<FollowUpForm *>(d.navigator()->currentPage()));
+        auto *form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage());
+        QCOMPARE(form->appBar()->title(), QString("Edit follow-up"));
+        QTRY_COMPARE(form->titleField()->text(), QString("Confirm the delivery date"));
+        QCOMPARE(form->statusChoice()->currentText(), QString("open"));
+        QCOMPARE(form->categoryChoice()->currentText(), QString("Please select"));
+        // A description the server does not have shows as empty, not "null".
+        QCOMPARE(form->descriptionField()->toPlainText(), QString());
+        QVERIFY(form->startField()->text().contains("    03:00 PM"));
+        QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+        ScreenDriver::type(form->descriptionField(), "left at the gate");
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTRY_COMPARE(d.navigator()->routeNames(), QStringList{"/followUp"});
+        QVERIFY(d.page<FollowUp>() != f);
+        const auto puts = TestEnv::backend().requests("PUT", kList + "/304");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(jsonText(puts[0].json, "description"), QString("Left at the gate"));
+        QCOMPARE(jsonText(puts[0].json, "followup_category_id"), QString("3"));
+        QCOMPARE(jsonText(puts[0].json, "contact_id"), QString("8"));
+    }
+
+    // A failed fetch of the edit road says so; the form is not opened.
+    void editFetchFails() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
+        backend::Override fail;
+        fail.status = 503;
+        TestEnv::backend().setOverride("GET", kList + "/304", fail);
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("failed_to_load_follow_up"));
+        QCOMPARE(d.navigator()->currentPage(), f);
+    }
+};
+
+TILLVORO_TEST(FollowUpScreenTest, "follow_up_screen")
+#include "tst_follow_up_screen.moc"

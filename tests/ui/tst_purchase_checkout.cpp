@@ -1,0 +1,387 @@
+// The purchase checkout driven as the shop's staff would, against the test
+// back end: a purchase entered from the supplier to the checkout (the body
+// the server got, shipping included, members in order), the table's number
+// texts, the card number's grouping, one purchase per screen (a double
+// press, a press after success), a refusal shown as such, and a lost reply
+// that never leads to a second purchase.
+#include "test_env.h"
+#include "test_registry.h"
+#include "screen_driver.h"
+#include "locale/my_localizations.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_checkout_screen.h"
+#include "pages/purchases/purchase_controls.h"
+#include "pages/purchases/purchases_screen.h"
+#include "ui/choice_box.h"
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+using backend::Override;
+
+// A product record of the picker with one variation.
+product_list::Data productRecord(int id, const QString &price, const QString &name = {}) {
+    Json p = TestEnv::backend().data("product_list")["products"][0];
+    p["id"] = id;
+    p["name"] = (name.isEmpty() ? QStringLiteral("Product %1").arg(id) : name).toStdString();
+    Json &v = p["product_variations"][0]["variations"][0];
+    v["id"] = 100 + id;
+    v["default_purchase_price"] = price.toStdString();
+    v["dpp_inc_tax"] = price.toStdString();
+    return *product_list::Data::fromJson(p);
+}
+
+PurchasesParameters purchase(const PurchasesParameters::Products &products) {
+    PurchasesParameters p;
+    p.supplierId = "7";
+    p.locationId = 1;
+    p.purchaseDate = "2026-12-03 16:45:00.000";
+    p.purchaseState = "received";
+    p.discountAmount = QString();
+    p.shippingCharge = QString();
+    p.products = products;
+    return p;
+}
+
+QStringList keysOf(const Json &j) {
+    QStringList out;
+    for (auto it = j.begin(); it != j.end(); ++it) out << QString::fromStdString(it.key());
+    return out;
+}
+
+int serverPurchases() { return int(TestEnv::backend().data("purchases")["purchases"].size()); }
+}  // namespace
+
+class PurchaseCheckoutTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenDriver> driver_;
+
+    PurchaseCheckoutScreen *openCheckout(const PurchasesParameters &p) {
+        driver_->open("/purchase_checkout", RouteArgument::of(p));
+        return driver_->page<PurchaseCheckoutScreen>();
+    }
+    bool payCash(PurchaseCheckoutScreen *screen, const QString &amount) {
+        if (!ScreenDriver::choose(screen->paymentWay()->box(), translate("cash"))) return false;
+        ScreenDriver::type(screen->paymentAmount()->field(), amount);
+        return true;
+    }
+    void save(const QString &name) {
+        QTest::qWait(300);
+        const QImage image = driver_->window()->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + "/" + name + ".png"));
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(TestEnv::signInWithCatalogue());
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        driver_ = std::make_unique<ScreenDriver>();
+    }
+    void cleanup() {
+        driver_.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // From the supplier to the checkout: the body the server received.
+    void road() {
+        QVERIFY(driver_->open("/purchases"));
+        auto *list = driver_->page<PurchasesScreen>();
+        QTRY_COMPARE(list->shownPage(), QString("list"));
+        QVERIFY(ScreenDriver::click(list->addButton()));
+        auto *form = driver_->page<AddPurchasesScreen>();
+        QTRY_COMPARE(form->shownPage(), QString("form"));
+        QVERIFY(ScreenDriver::choose(form->supplier()->box(), "Fjord Supplies AS"));
+        QVERIFY(ScreenDriver::choose(form->location()->box(), "Main Street Store"));
+        QVERIFY(ScreenDriver::choose(form->status()->box(), translate("ordered")));
+        QVERIFY(ScreenDriver::choose(form->discountType()->box(), translate("fixed")));
+        ScreenDriver::type(form->discountAmount()->field(), "5");
+        ScreenDriver::type(form->shippingCharges()->field(), "12.50");
+        QVERIFY(ScreenDriver::click(form->purchaseDate()->field()));
+        auto *popup = form->window()->findChild<DateWheelPopup *>();
+        QVERIFY(popup);
+        popup->setDateTime(QDateTime(QDate(2026, 12, 3), QTime(16, 45)));
+        QVERIFY(ScreenDriver::click(popup->okButton()));
+        QTRY_VERIFY(!form->window()->findChild<DateWheelPopup *>());
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        auto *picker = driver_->page<ProductsSelectionScreen>();
+        QTRY_VERIFY(picker->cubit()->count() >= 2);
+        // Two products: 12.09 x 2 and 3.75 x 1 (the fixture's first two).
+        QVERIFY(ScreenDriver::click(picker->item(0)->addButton()));
+        QVERIFY(ScreenDriver::click(picker->item(0)->increaseButton()));
+        QVERIFY(ScreenDriver::click(picker->item(1)->addButton()));
+        QVERIFY(ScreenDriver::click(picker->nextButton()));
+        auto *checkout = driver_->page<PurchaseCheckoutScreen>();
+        QVERIFY(checkout);
+        const QList<QStringList> cells = checkout->cubit()->makeTableCells();
+        QCOMPARE(checkout->orderTable()->table()->rowCount(), 2);
+        QCOMPARE(checkout->orderTable()->cell(0, 3), cells[0][3]);
+        QVERIFY(payCash(checkout, "150"));
+        const int before = serverPurchases();
+        QVERIFY(ScreenDriver::click(checkout->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(ScreenDriver::toast(), translate("purchase_success"));
+        QCOMPARE(serverPurchases(), before + 1);
+        QCOMPARE(driver_->navigator()->routeNames(),
+                 QStringList({"/purchases", "/add_purchases", "/products_selection", "/purchase_checkout", "/layout"}));
+
+        const auto posts = TestEnv::backend().requests("POST", "/connector/api/purchases");
+        QCOMPARE(posts.size(), 1);
+        const Json body = posts[0].json;
+        QCOMPARE(keysOf(body), QStringList({"discount_type", "tax_amount", "shipping_charges", "business_id", "user_id",
+                                            "status", "contact_id", "total_before_tax", "location_id", "final_total",
+                                            "exchange_rate", "transaction_date", "purchases", "payment"}));
+        QCOMPARE(body["discount_type"], Json("fixed"));
+        QCOMPARE(body["status"], Json("ordered"));
+        QCOMPARE(body["contact_id"], Json("7"));
+        QCOMPARE(body["business_id"], Json("1"));
+        QCOMPARE(body["location_id"], Json(1));
+        QCOMPARE(body["exchange_rate"], Json(1));
+        QCOMPARE(body["transaction_date"], Json("12/03/2026 16:45"));
+        const Json first = picker->cubit()->product(0).toJson();
+        const double price0 = QString::fromStdString(first["product_variations"][0]["variations"][0]["default_purchase_price"]).toDouble();
+        const double price1 = QString::fromStdString(picker->cubit()->product(1).toJson()["product_variations"][0]["variations"][0]["default_purchase_price"]).toDouble();
+        const double total = qRound((price0 * 2 + price1) * 100) / 100.0;
+        QCOMPARE(body["total_before_tax"].get<double>(), total);
+        QCOMPARE(body["shipping_charges"].get<double>(), 12.5);
+        QCOMPARE(body["final_total"].get<double>(), total + 12.5);
+        QCOMPARE(body["purchases"].size(), size_t(2));
+        QCOMPARE(keysOf(body["purchases"][0]),
+                 QStringList({"product_id", "variation_id", "quantity", "product_unit_id", "sub_unit_id",
+                              "pp_without_discount", "discount_percent", "purchase_price", "purchase_line_tax_id",
+                              "item_tax", "purchase_price_inc_tax", "profit_percent", "default_sell_price"}));
+        QCOMPARE(body["purchases"][0]["quantity"], Json(2));
+        QCOMPARE(body["purchases"][0]["discount_percent"], Json("5"));
+        QCOMPARE(body["purchases"][1]["quantity"], Json(1));
+        QCOMPARE(keysOf(body["payment"][0]), QStringList({"amount", "paid_on", "card_type", "method"}));
+        QCOMPARE(body["payment"][0]["amount"], Json("150"));
+        QCOMPARE(body["payment"][0]["method"], Json("cash"));
+        QVERIFY(QDateTime::fromString(QString::fromStdString(body["payment"][0]["paid_on"]), "MM/dd/yyyy HH:mm").isValid());
+    }
+
+    // The table prints the prices and totals as plain numbers.
+    void numberTable_data() {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("shownTotal");
+        QTest::newRow("whole number") << "4" << 3 << "4" << "12";
+        QTest::newRow("one decimal") << "10.5" << 2 << "10.5" << "21.0";
+        QTest::newRow("server text") << "12.0900" << 2 << "12.09" << "24.18";
+        QTest::newRow("whole amount as decimal text") << "4.0000" << 3 << "4.0" << "12.0";
+        QTest::newRow("no binary error") << "10.1" << 3 << "10.1" << "30.3";
+    }
+    void numberTable() {
+        QFETCH(QString, price);
+        QFETCH(int, quantity);
+        QFETCH(QString, shownPrice);
+        QFETCH(QString, shownTotal);
+        auto *screen = openCheckout(purchase({{productRecord(1, price, "Beans"), quantity}}));
+        QVERIFY(screen);
+        QCOMPARE(screen->orderTable()->cell(0, 0), QString("Beans"));
+        QCOMPARE(screen->orderTable()->cell(0, 1), QString::number(quantity));
+        QCOMPARE(screen->orderTable()->cell(0, 2), shownPrice);
+        QCOMPARE(screen->orderTable()->cell(0, 3), shownTotal);
+    }
+
+    // Two products, 10.5 x 2 and 4 x 3: 21.0 and 12, and 33.0 sent twice.
+    void totals() {
+        auto *screen = openCheckout(purchase({{productRecord(1, "10.5"), 2}, {productRecord(2, "4"), 3}}));
+        QCOMPARE(screen->orderTable()->cell(0, 3), QString("21.0"));
+        QCOMPARE(screen->orderTable()->cell(1, 3), QString("12"));
+        const std::optional<Json> body = screen->cubit()->makeCheckoutParameters();
+        QVERIFY(body);
+        QCOMPARE((*body)["total_before_tax"].dump(), std::string("33.0"));
+        QCOMPARE((*body)["final_total"].dump(), std::string("33.0"));
+        QCOMPARE((*body)["shipping_charges"].dump(), std::string("0.0"));
+        QCOMPARE((*body)["discount_type"], Json(""));
+        QCOMPARE((*body)["purchases"][0]["discount_percent"], Json(""));
+        QCOMPARE((*body)["payment"][0], Json({{"amount", 0.0}, {"paid_on", (*body)["payment"][0]["paid_on"]},
+                                             {"card_type", "credit"}, {"method", "cash"}}));
+    }
+
+    // Typing a card number groups it in fours with two blanks; a 17th digit,
+    // a blank or a letter is refused.
+    void cardNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sixteen digits") << "4111111111111111" << "4111  1111  1111  1111";
+        QTest::newRow("a seventeenth refused") << "41111111111111112" << "4111  1111  1111  1111";
+        QTest::newRow("blanks and letters dropped") << "4111 1a11" << "4111  111";
+        QTest::newRow("four digits") << "4111" << "4111";
+        QTest::newRow("a plus passes") << "+4411" << "+441  1";
+    }
+    void cardNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
+        QLineEdit *field = screen->cardFields()->number()->field();
+        QVERIFY(field->isVisible());
+        ScreenDriver::type(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(field->cursorPosition(), int(shown.size()));
+        QCOMPARE(screen->cubit()->cardNumber, shown);
+    }
+    // An edit that leaves the caret at 0 passes as it is.
+    void cardNumberCaretAtZero() {
+        const CardNumberInputFormatter::Value out =
+            CardNumberInputFormatter::formatEditUpdate({"4111", 4}, {"41112222", 0});
+        QCOMPARE(out.text, QString("41112222"));
+        QCOMPARE(out.caret, 0);
+        const CardNumberInputFormatter::Value grouped =
+            CardNumberInputFormatter::formatEditUpdate({"4111", 4}, {"41112222", 5});
+        QCOMPARE(grouped.text, QString("4111  2222"));
+        QCOMPARE(grouped.caret, 10);
+    }
+
+    // The card way: every card field required; a chosen card type goes third.
+    void cardPayment() {
+        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QVERIFY(screen->paymentAmount()->errorLabel()->isVisible());
+        QVERIFY(screen->cardFields()->type()->errorLabel()->isVisible());
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 0);
+        ScreenDriver::type(screen->paymentAmount()->field(), "4");
+        ScreenDriver::type(screen->cardFields()->number()->field(), "4111111111111111");
+        ScreenDriver::type(screen->cardFields()->month()->field(), "024");
+        ScreenDriver::type(screen->cardFields()->year()->field(), "28");
+        ScreenDriver::type(screen->cardFields()->cvv()->field(), "1234");
+        ScreenDriver::type(screen->cardFields()->holder()->field(), "Dana Demo");
+        QCOMPARE(screen->cardFields()->month()->field()->text(), QString("02"));
+        QCOMPARE(screen->cardFields()->cvv()->field()->text(), QString("123"));
+        QVERIFY(ScreenDriver::choose(screen->cardFields()->type()->box(), "Debit Card"));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        const Json payment = TestEnv::backend().requests("POST", "/connector/api/purchases")[0].json["payment"][0];
+        QCOMPARE(keysOf(payment), QStringList({"amount", "paid_on", "card_type", "method", "card_number",
+                                               "card_holder_name", "card_month", "card_year", "card_security"}));
+        QCOMPARE(payment["card_type"], Json("debit"));
+        QCOMPARE(payment["card_number"], Json("4111  1111  1111  1111"));
+        QCOMPARE(payment["card_security"], Json("123"));
+        // The card number and the security code do not stay on the screen beneath the layout.
+        QVERIFY(screen->cardFields()->number()->field()->text().isEmpty());
+        QVERIFY(screen->cardFields()->cvv()->field()->text().isEmpty());
+        QVERIFY(screen->cubit()->cardNumber.isEmpty());
+    }
+
+    // One purchase per screen: a second press while the first is on its way,
+    // and a press after success (from the screen beneath the layout), send nothing.
+    void sentOnce() {
+        Override slow;
+        slow.delayMs = 400;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", slow);
+        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        QVERIFY(payCash(screen, "4"));
+        QPushButton *button = screen->checkoutButton();
+        QVERIFY(ScreenDriver::click(button));
+        QVERIFY(!button->isVisible());
+        QVERIFY(screen->loadingIndicator()->isVisible());
+        QTest::keyClick(screen->paymentAmount()->field(), Qt::Key_Return);
+        QCoro::waitFor(screen->cubit()->checkOut());
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
+        QVERIFY(!button->isEnabled());
+        QCoro::waitFor(screen->cubit()->checkOut());
+        QTest::qWait(100);
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
+        QCOMPARE(driver_->navigator()->routeNames().count("/layout"), 1);
+    }
+
+    // 200 with output.success 0: the failure notice and no navigation.
+    void refused() {
+        Override o;
+        o.body = Override::Body::Json;
+        o.json = Json{{"output", {{"success", 0}, {"msg", "Something went wrong"}}}};
+        o.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", o);
+        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        QVERIFY(payCash(screen, "4"));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_failed"));
+        QCOMPARE(driver_->route(), QString("/purchase_checkout"));
+        QVERIFY(screen->checkoutButton()->isVisible() && screen->checkoutButton()->isEnabled());
+        QCOMPARE(screen->paymentAmount()->field()->text(), QString("4"));
+        // Refused, so pressed again it is sent again (no look-up).
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 2);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/purchases"), 0);
+    }
+
+    // A reply lost after the server made the purchase: pressed again, the
+    // purchase is found on the server and not sent a second time.
+    void lostReply() {
+        Override o;
+        o.applyFirst = true;
+        o.drop = true;
+        o.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", o);
+        const int before = serverPurchases();
+        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        QVERIFY(payCash(screen, "4"));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_unconfirmed"));
+        QCOMPARE(serverPurchases(), before + 1);
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(ScreenDriver::toast(), translate("purchase_already_saved"));
+        QCOMPARE(serverPurchases(), before + 1);
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
+    }
+
+    // A product without its price texts or unit: the failure, not a spinner.
+    void productWithoutUnit() {
+        product_list::Data p = productRecord(1, "4");
+        p.unit.reset();
+        auto *screen = openCheckout(purchase({{p, 1}}));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_failed"));
+        QVERIFY(!screen->loadingIndicator()->isVisible());
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 0);
+    }
+
+    // Opened without a purchase (as the route table test does): a message.
+    void withoutPurchase() {
+        QVERIFY(driver_->open("/purchase_checkout"));
+        QCOMPARE(driver_->page<PurchaseCheckoutScreen>()->shownPage(), QString("no purchase"));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void screenshots() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        driver_->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));
+        auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "Filter coffee 500 g"), 2},
+                                              {productRecord(2, "4", "Green tea 100 g"), 3},
+                                              {productRecord(3, "12.0900", "Oat milk 1 l"), 6}}));
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
+        ScreenDriver::type(screen->paymentAmount()->field(), "105");
+        ScreenDriver::type(screen->cardFields()->number()->field(), "4111111111111111");
+        save("purchase_checkout" + suffix);
+    }
+};
+
+TILLVORO_TEST(PurchaseCheckoutTest, "purchase_checkout")
+#include "tst_purchase_checkout.moc"

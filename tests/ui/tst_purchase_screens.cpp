@@ -1,0 +1,335 @@
+// The purchase screens driven as the shop's staff would: the purchases list
+// with its badges, the add-purchase form (choices, the date popup, the
+// required choices, a failed load and its retry), the product picker (pages
+// while scrolling, "add", "+", "−", the stock cap, "next") and the checkout,
+// against the test back end.
+//
+// Pictures of the four screens, in English and Arabic:
+//   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a -s "-screen 0 1600x1000x24"
+//     env QT_QPA_PLATFORM=xcb build/tests/ui_tests purchase_screens screenshots
+// (one command line)
+#include "test_env.h"
+#include "test_registry.h"
+#include "screen_driver.h"
+#include "locale/my_localizations.h"
+#include "pages/purchases/add_purchases_screen.h"
+#include "pages/purchases/products_selection_screen.h"
+#include "pages/purchases/purchase_controls.h"
+#include "pages/purchases/purchases_screen.h"
+#include "ui/app_bar.h"
+#include "ui/choice_box.h"
+#include "ui/paged_list_view.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+using backend::Override;
+
+// n products of the fixture's first, sold at branch 1, with prices and stock.
+void serveProducts(int n) {
+    Json list = Json::array();
+    const Json base = TestEnv::backend().data("product_list")["products"][0];
+    for (int i = 1; i <= n; ++i) {
+        Json p = base;
+        p["id"] = i;
+        p["name"] = "Product " + std::to_string(i);
+        Json &v = p["product_variations"][0]["variations"][0];
+        v["id"] = 100 + i;
+        v["default_purchase_price"] = i == 1 ? "10.5000" : i == 2 ? "4" : "2.2500";
+        v["variation_location_details"] =
+            Json::array({Json{{"id", i}, {"location_id", 1}, {"qty_available", i == 2 ? "3.0000" : "40.0000"}}});
+        p["product_locations"] = Json::array({Json{{"id", 1}, {"name", "Main Street Store"}}});
+        list.push_back(p);
+    }
+    TestEnv::backend().data("product_list")["products"] = list;
+}
+}  // namespace
+
+class PurchaseScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenDriver> driver_;
+
+    void useLanguage(const QString &code) {
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(code));
+        QApplication::setLayoutDirection(code == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    AddPurchasesScreen *openForm() {
+        driver_->open("/add_purchases");
+        auto *form = driver_->page<AddPurchasesScreen>();
+        if (!form || !QTest::qWaitFor([&] { return form->shownPage() == "form"; }, 5000)) return nullptr;
+        return form;
+    }
+    bool fillForm(AddPurchasesScreen *form) {
+        return ScreenDriver::choose(form->supplier()->box(), "Fjord Supplies AS") &&
+               ScreenDriver::choose(form->location()->box(), "Main Street Store") &&
+               ScreenDriver::choose(form->status()->box(), translate("received"));
+    }
+    void save(const QString &name) {
+        QTest::qWait(300);
+        const QImage image = driver_->window()->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + "/" + name + ".png"));
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(TestEnv::signInWithCatalogue());
+        useLanguage("en");
+        driver_ = std::make_unique<ScreenDriver>();
+    }
+    void cleanup() {
+        driver_.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The list: one card per purchase with its texts as sent; a green badge
+    // only for "paid", at the top right in English and the top left in Arabic.
+    void list_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void list() {
+        QFETCH(QString, language);
+        useLanguage(language);
+        Json &purchases = TestEnv::backend().data("purchases")["purchases"];
+        purchases[2]["payment_status"] = "awaiting_approval";  // no translation: shown as it is
+        QVERIFY(driver_->open("/purchases"));
+        auto *screen = driver_->page<PurchasesScreen>();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shownPage(), QString("list"));
+        const auto cards = screen->cards();
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(screen->appBar()->title(), translate("purchases"));
+        QCOMPARE(cards[0]->title()->text(), QString("Mr Dana Demo"));
+        QCOMPARE(cards[1]->subtitle()->text(), QString("PO2026/0002"));
+        QCOMPARE(cards[1]->total()->text(), QString("89.1250"));
+        QCOMPARE(cards[0]->badge()->text(), translate("paid"));
+        QCOMPARE(cards[2]->badge()->text(), QString("awaiting_approval"));
+        QCOMPARE(cards[0]->badge()->property("badgeColor").value<QColor>(), QColor(0x8B, 0xC3, 0x4A));
+        QCOMPARE(cards[1]->badge()->property("badgeColor").value<QColor>(), QColor(0xFF, 0xAB, 0x40));
+        const QRect badge = cards[0]->badge()->geometry();
+        QCOMPARE(badge.top(), 4);
+        if (language == "en") QCOMPARE(badge.right(), cards[0]->width() - 6);
+        else QCOMPARE(badge.left(), 5);
+        QVERIFY(ScreenDriver::click(screen->addButton()));
+        QCOMPARE(driver_->route(), QString("/add_purchases"));
+    }
+
+    // A failed list says why; "retry" reads it again.
+    void listFails() {
+        Override o;
+        o.status = 500;
+        o.times = 1;
+        TestEnv::backend().setOverride("GET", "/connector/api/purchases", o);
+        QVERIFY(driver_->open("/purchases"));
+        auto *screen = driver_->page<PurchasesScreen>();
+        QTRY_COMPARE(screen->shownPage(), QString("failed"));
+        QCOMPARE(screen->failedView()->message()->text(), QString("Internal Server Error"));
+        QCOMPARE(ScreenDriver::toast(), QString("Internal Server Error"));
+        QVERIFY(ScreenDriver::click(screen->failedView()->retryButton()));
+        QTRY_COMPARE(screen->shownPage(), QString("list"));
+    }
+
+    // The form: required choices say "not_empty" until chosen; the date
+    // popup writes as the wheel turns, "cancel" keeps it; the form is as
+    // left when the picker is closed; a failed load offers a retry.
+    void form() {
+        Override o;
+        o.drop = true;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi", o);
+        driver_->open("/add_purchases");
+        auto *form = driver_->page<AddPurchasesScreen>();
+        QTRY_COMPARE(form->shownPage(), QString("failed"));
+        QVERIFY(!form->failedView()->message()->text().isEmpty());
+        const int tried = TestEnv::backend().count("GET", "/connector/api/contactapi");
+        TestEnv::backend().clearOverrides();
+        QVERIFY(ScreenDriver::click(form->failedView()->retryButton()));
+        QTRY_COMPARE(form->shownPage(), QString("form"));
+        QCOMPARE(form->appBar()->title(), translate("add_purchase"));
+        // The hints show the 24-hour clock.
+        QCOMPARE(form->purchaseDate()->field()->placeholderText().size(), 19);
+        QVERIFY(QDateTime::fromString(form->purchaseDate()->field()->placeholderText(), "yyyy-MM-dd HH:mm:ss").isValid());
+
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        QCOMPARE(driver_->route(), QString("/add_purchases"));
+        QVERIFY(form->supplier()->errorLabel()->isVisible());
+        QCOMPARE(form->supplier()->errorLabel()->text(), translate("not_empty"));
+        QVERIFY(form->location()->errorLabel()->isVisible());
+        QVERIFY(form->status()->errorLabel()->isVisible());
+        QVERIFY(!form->discountType()->errorLabel()->isVisible());
+        QVERIFY(fillForm(form));
+        QVERIFY(!form->supplier()->errorLabel()->isVisible());
+
+        QVERIFY(ScreenDriver::click(form->purchaseDate()->field()));
+        auto *popup = form->window()->findChild<DateWheelPopup *>();
+        QVERIFY(popup && popup->isVisible());
+        popup->setDateTime(QDateTime(QDate(2026, 12, 3), QTime(16, 45)));
+        QCOMPARE(form->purchaseDate()->field()->text(), QString("2026-12-03 16:45:00.000"));
+        QVERIFY(ScreenDriver::click(popup->cancelButton()));
+        QTRY_VERIFY(!form->window()->findChild<DateWheelPopup *>());
+        QCOMPARE(form->purchaseDate()->field()->text(), QString("2026-12-03 16:45:00.000"));
+
+        ScreenDriver::type(form->shippingCharges()->field(), "12.505");
+        QCOMPARE(form->shippingCharges()->field()->text(), QString("12.50"));
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        QCOMPARE(driver_->route(), QString("/products_selection"));
+        const RouteArgument handed = Navigator::argumentOf(driver_->navigator()->currentPage());
+        const PurchasesParameters *header = handed.as<PurchasesParameters>();
+        QVERIFY(header);
+        QCOMPARE(header->supplierId, QString("7"));
+        QCOMPARE(header->locationId, 1);
+        QCOMPARE(header->purchaseState, QString("received"));
+        QCOMPARE(header->purchaseDate, QString("2026-12-03 16:45:00.000"));
+        QCOMPARE(header->shippingCharge, std::optional<QString>("12.50"));
+        QVERIFY(driver_->navigator()->pop());
+        QCOMPARE(form->supplier()->value(), QString("7"));
+        QCOMPARE(form->shippingCharges()->field()->text(), QString("12.50"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), tried + 1);
+    }
+
+    // The picker: pages read as the list is scrolled; "add", "+" up to the
+    // stock, "−" back to "add"; "next" only with a choice, carrying the
+    // products in the order first chosen.
+    void picker() {
+        serveProducts(14);
+        AddPurchasesScreen *form = openForm();
+        QVERIFY(form);
+        QVERIFY(fillForm(form));
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        auto *picker = driver_->page<ProductsSelectionScreen>();
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->shownPage(), QString("list"));
+        QTRY_VERIFY(picker->cubit()->count() == 10 || picker->cubit()->count() == 14);
+        QVERIFY(!picker->nextButton()->isVisible());
+        ProductItem *second = picker->item(1);
+        QVERIFY(second);
+        QCOMPARE(second->nameLabel()->text(), QString("Product 2"));
+        QCOMPARE(second->priceLabel()->text(), QString("4.00"));
+        QCOMPARE(second->stockLabel()->text(), QString("3.00"));
+        QVERIFY(ScreenDriver::click(second->addButton()));
+        QCOMPARE(second->quantityLabel()->text(), QString("1"));
+        QVERIFY(picker->nextButton()->isVisible());
+        QVERIFY(ScreenDriver::click(second->increaseButton()));
+        QVERIFY(ScreenDriver::click(second->increaseButton()));
+        QCOMPARE(second->quantityLabel()->text(), QString("3"));
+        QVERIFY(!second->increaseButton()->isVisible());
+        QVERIFY(ScreenDriver::click(second->decreaseButton()));
+        QVERIFY(second->increaseButton()->isVisible());
+        for (int i = 0; i < 5 && picker->cubit()->hasMore(); ++i) {
+            ScreenDriver::scrollToEnd(picker->productList());
+            (void)QTest::qWaitFor([&] { return picker->cubit()->count() == 14; }, 1000);
+        }
+        QCOMPARE(picker->cubit()->count(), 14);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/product"), 2);
+        ProductItem *last = picker->item(13);
+        QVERIFY(last);
+        QVERIFY(ScreenDriver::click(last->addButton()));
+        ProductItem *first = picker->item(0);
+        QVERIFY(ScreenDriver::click(first->addButton()));
+        QVERIFY(ScreenDriver::click(picker->nextButton()));
+        QCOMPARE(driver_->route(), QString("/purchase_checkout"));
+        const RouteArgument handed = Navigator::argumentOf(driver_->navigator()->currentPage());
+        const PurchasesParameters *chosen = handed.as<PurchasesParameters>();
+        QVERIFY(chosen && chosen->products);
+        QCOMPARE(chosen->products->size(), 3);
+        QCOMPARE((*chosen->products)[0].first.name, std::optional<QString>("Product 2"));
+        QCOMPARE((*chosen->products)[0].second, 2);
+        QCOMPARE((*chosen->products)[1].first.name, std::optional<QString>("Product 14"));
+        QCOMPARE((*chosen->products)[2].first.name, std::optional<QString>("Product 1"));
+        QCOMPARE(chosen->supplierId, QString("7"));
+        // Back in the picker the choice is as it was; taking all out hides "next".
+        QVERIFY(driver_->navigator()->pop());
+        QCOMPARE(picker->item(1)->quantityLabel()->text(), QString("2"));
+        for (int row : {1, 1, 13, 0}) QVERIFY(ScreenDriver::click(picker->item(row)->decreaseButton()));
+        QVERIFY(!picker->nextButton()->isVisible());
+    }
+
+    // A later page that fails: the rows stay and the screen says why; the
+    // next scroll reads it again.
+    void pickerLaterPageFails() {
+        serveProducts(14);
+        Override o;
+        o.status = 500;
+        o.times = 1;
+        TestEnv::backend().setOverride("GET", "/connector/api/product?page=2", o);
+        PurchasesParameters header;
+        header.supplierId = "7";
+        header.locationId = 1;
+        header.purchaseState = "received";
+        driver_->open("/products_selection", RouteArgument::of(header));
+        auto *picker = driver_->page<ProductsSelectionScreen>();
+        QTRY_COMPARE(picker->cubit()->count(), 10);
+        ScreenDriver::scrollToEnd(picker->productList());
+        QTRY_COMPARE(picker->endText()->text(), QString("Internal Server Error"));
+        QCOMPARE(picker->shownPage(), QString("list"));
+        QCOMPARE(picker->cubit()->count(), 10);
+        QTRY_COMPARE(ScreenDriver::toast(), QString("Internal Server Error"));
+        for (int i = 0; i < 5 && picker->cubit()->count() < 14; ++i) {
+            ScreenDriver::scrollToEnd(picker->productList());
+            (void)QTest::qWaitFor([&] { return picker->cubit()->count() == 14; }, 1000);
+        }
+        QCOMPARE(picker->cubit()->count(), 14);
+    }
+
+    // Opened without a purchase header (as the route table test does): a
+    // message, nothing read.
+    void withoutHeader() {
+        QVERIFY(driver_->open("/products_selection"));
+        auto *picker = driver_->page<ProductsSelectionScreen>();
+        QVERIFY(picker);
+        QCOMPARE(picker->shownPage(), QString("no header"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/product"), 0);
+    }
+
+    // Pictures of the screens, in English and Arabic.
+    void screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void screenshots() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        useLanguage(language);
+        serveProducts(14);
+        driver_->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));
+        QVERIFY(driver_->open("/purchases"));
+        QTRY_COMPARE(driver_->page<PurchasesScreen>()->shownPage(), QString("list"));
+        save("purchases" + suffix);
+        QVERIFY(ScreenDriver::click(driver_->page<PurchasesScreen>()->addButton()));
+        auto *form = driver_->page<AddPurchasesScreen>();
+        QTRY_COMPARE(form->shownPage(), QString("form"));
+        save("add_purchase" + suffix);
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        save("add_purchase_missing" + suffix);
+        QVERIFY(fillForm(form));
+        ScreenDriver::type(form->shippingCharges()->field(), "12.50");
+        QVERIFY(ScreenDriver::click(form->purchaseDate()->field()));
+        save("add_purchase_date" + suffix);
+        QVERIFY(ScreenDriver::click(form->window()->findChild<DateWheelPopup *>()->okButton()));
+        QTRY_VERIFY(!form->window()->findChild<DateWheelPopup *>());
+        QVERIFY(ScreenDriver::click(form->nextButton()));
+        auto *picker = driver_->page<ProductsSelectionScreen>();
+        QTRY_COMPARE(picker->cubit()->count(), 10);
+        QVERIFY(ScreenDriver::click(picker->item(1)->addButton()));
+        QVERIFY(ScreenDriver::click(picker->item(1)->increaseButton()));
+        QVERIFY(ScreenDriver::click(picker->item(0)->addButton()));
+        save("products_selection" + suffix);
+    }
+};
+
+TILLVORO_TEST(PurchaseScreensTest, "purchase_screens")
+#include "tst_purchase_screens.moc"
