@@ -129,9 +129,11 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         auto id = sells.storeSell(row);
         if (!id) return id.as<SaleSaveResult>();
         out.sellId = *id;
-        auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
-        if (!taken) return taken.as<SaleSaveResult>();
-        out.linesTakenOver = *taken;
+        if (save.takeOverCart) {
+            auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
+            if (!taken) return taken.as<SaleSaveResult>();
+            out.linesTakenOver = *taken;
+        }
     } else {
         out.sellId = *save.sellId;
         auto stored = sells.getSellBySellId(out.sellId);

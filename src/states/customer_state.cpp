@@ -230,11 +230,22 @@ QCoro::Task<> CustomerCubit::addCustomer() {
         publish();
         co_return;
     }
-    const Outcome stored = Contact().insertContact(Contact::contactModel(data));
+    const Json row = Contact::contactModel(data);
+    const Outcome stored = Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;
-    if (!editedApplied_) state_.selectedCustomer = placeholder();
-    picked_ = false;
     selectCustomer();
+    // The customer just created is the sale's customer (as the cashier meant).
+    const Json id = jsonMember(row, "id");
+    Json entry{{"id", id}, {"name", jsonMember(row, "name")}, {"mobile", jsonMember(row, "mobile")}};
+    if (entry["name"].is_null()) entry["name"] = state_.form.value(QStringLiteral("first_name")).toStdString();
+    if (entry["mobile"].is_null()) entry["mobile"] = state_.form.value(QStringLiteral("mobile")).toStdString();
+    bool listed = false;
+    for (const Json &c : state_.customers) listed = listed || (jsonInt(c, "id") == jsonInt(entry, "id"));
+    if (!listed) state_.customers.push_back(entry);
+    if (!id.is_null()) {
+        state_.selectedCustomer = entry;
+        picked_ = true;
+    }
     for (auto it = state_.form.begin(); it != state_.form.end(); ++it) it.value().clear();
     emit customerCreated();
     publish();

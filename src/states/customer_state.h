@@ -80,7 +80,8 @@ public:
     // The keys whose field is empty and required (nothing is sent then).
     QStringList invalidFields() const;
     // Sends the form (online only); on success stores the customer,
-    // reloads the list, empties the form and emits customerCreated.
+    // reloads the list, chooses the new customer, empties the form and
+    // emits customerCreated.
     QCoro::Task<> addCustomer();
     Json newCustomerBody() const;
 
