@@ -3,13 +3,11 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -29,11 +27,29 @@ QString extracted(const QString &asset) {
     return target;
 }
 
+// Whether an audio server may answer at all. On Linux the media back end
+// lists its outputs through PulseAudio (PipeWire serves its socket too) and
+// complains on the log when there is none; without one there is no output.
+bool audioServerPresent() {
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFile::exists(runtime + QStringLiteral("/pulse/native"))) return true;
+    return QFile::exists(QStringLiteral("/run/pulse/native")) || QFile::exists(QStringLiteral("/var/run/pulse/native"));
+#else
+    return true;
+#endif
+}
+
+QAudioDevice defaultOutput() {
+    if (!QCoreApplication::instance() || !audioServerPresent()) return {};
+    return QMediaDevices::defaultAudioOutput();
+}
+
 class MultimediaSoundPlayer : public SoundPlayer {
 public:
     bool play(const QString &asset) override {
-        if (!QCoreApplication::instance()) return false;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        const QAudioDevice device = defaultOutput();
         if (device.isNull()) return false;  // no audio device: quietly nothing
         const QString file = SoundPlayer::assetFile(asset);
         if (file.isEmpty()) {
@@ -74,7 +90,7 @@ std::shared_ptr<SoundPlayer> &installed() {
 
 QString SoundPlayer::assetFile(const QString &asset) { return extracted(asset); }
 
-bool SoundPlayer::hasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+bool SoundPlayer::hasAudioOutput() { return !defaultOutput().isNull(); }
 
 SoundPlayer &SoundPlayer::instance() { return *installed(); }
 

@@ -11,6 +11,7 @@
 #include "platform/url_launcher.h"
 #include <QCoroTask>
 #include <QFile>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QTest>
@@ -207,7 +208,8 @@ private slots:
         if (reader.error() == QMediaPlayer::FormatError && reader.errorString().contains("plugin", Qt::CaseInsensitive))
             QSKIP("no media back end plugin for MP3 on this machine");
         QCOMPARE(reader.mediaStatus(), QMediaPlayer::LoadedMedia);
-        QVERIFY(reader.duration() > 200);
+        QVERIFY(reader.hasAudio());
+        QCOMPARE(reader.audioTracks().size(), 1);
 
         SoundPlayer::setInstance(nullptr);  // the default player
         QCOMPARE(SoundPlayer::instance().play(asset), SoundPlayer::hasAudioOutput());
