@@ -308,7 +308,7 @@ private slots:
         QVERIFY(tap(pos, 0));
         QVERIFY(tap(pos, 0));
         QCOMPARE(pos->state()->cart()->quantityAt(0), 2.0);
-        const double total = pos->state()->cart()->total();
+        const double total = pos->state()->cart()->total().toDouble();
         QVERIFY(pos->totalPayable()->text().contains(Helper::formatCurrency(total)));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
