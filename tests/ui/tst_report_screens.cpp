@@ -340,6 +340,32 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return u->bodyState() == "table"; }, 5000));
     }
 
+    // Each screen retitles in place when the language changes.
+    void retitles_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("shipments") << "/shipment" << "shipment";
+        QTest::newRow("hub") << "/ReportScreen" << "reports";
+        QTest::newRow("stock report") << "/ProductStockReport" << "products_stock";
+        QTest::newRow("profit and loss") << "/ProfitLossReport" << "reports";
+        QTest::newRow("figures table") << "/UnitsScreen" << "reports";
+    }
+    void retitles() {
+        QFETCH(QString, route);
+        QFETCH(QString, key);
+        ScreenDriver d;
+        QVERIFY(d.open(route));
+        QWidget *page = d.navigator()->currentPage();
+        auto *bar = page->findChild<AppBar *>();
+        QVERIFY(bar);
+        QVERIFY(QTest::qWaitFor([&] { return bar->title() == translate(key); }, 5000));
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("ar"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(page, &change);
+        QCOMPARE(bar->title(), AppLocalizationsDelegate::load("ar")->translate(key));
+        QVERIFY(bar->title() != AppLocalizationsDelegate::load("en")->translate(key));
+    }
+
     // ---- pictures
 
     void screenshots_data() {
