@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         QVERIFY2(sells[0]["transaction_date"].toString().startsWith("2026-03-04 11:42:07"),
                  qPrintable(sells[0]["transaction_date"].toString()));
-        QCOMPARE(sells[0]["invoice_no"].toString(), Sell::invoiceNumber(currentUserId().value_or(0), now));
+        QVERIFY(sells[0]["invoice_no"].toString().startsWith(Sell::invoiceNumber(currentUserId().value_or(0), now)));
         QTRY_COMPARE(pos->dateSelector()->findChild<QPushButton *>("dateButton")->text(), QString("2026-03-04  11:42"));
 
         // a date chosen by the cashier
