@@ -3,6 +3,7 @@
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/input_filters.h"
 #include <QCalendarWidget>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,19 +55,13 @@ BranchSelector::BranchSelector(PosScreenState *state, QWidget *parent) : QWidget
     auto *icon = new QLabel(this);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("map_pin"), 20, Qt::white, devicePixelRatioF()));
     row->addWidget(icon);
-    box_ = new QComboBox(this);
+    box_ = new ChoiceBox(this, ChoiceBox::Tone::OnPrimary);
     box_->setObjectName(QStringLiteral("branchChoice"));
     box_->setMinimumHeight(36);
-    box_->setCursor(Qt::PointingHandCursor);
     box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box_->setStyleSheet(QStringLiteral(
-        "QComboBox#branchChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
-        " border-radius: 18px; padding: 4px 14px; font-weight: 600; }"
-        "QComboBox#branchChoice::drop-down { border: none; width: 22px; }"
-        "QComboBox#branchChoice QAbstractItemView { background: white; color: #2B333D; selection-background-color: #EEF1F5;"
-        " selection-color: #2B333D; }"));
     row->addWidget(box_, 1);
-    connect(box_, &QComboBox::activated, this, [this](int index) { state_->onBranchSelected(box_->itemData(index).toInt()); });
+    // The branch already chosen changes nothing; another one asks first while the cart holds lines.
+    connect(box_, &QComboBox::activated, this, [this](int index) { state_->chooseBranch(box_->itemData(index).toInt()); });
 }
 
 void BranchSelector::render() {
@@ -300,6 +296,14 @@ DateTimeSelector::DateTimeSelector(PosScreenState *state, QWidget *parent) : QWi
                                           " font-weight: 600; }"));
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, &DateTimeSelector::pick);
+    // Until the cashier picks a date the sale takes the time of the press:
+    // the selector shows the clock as it goes.
+    auto *tick = new QTimer(this);
+    tick->setInterval(5000);
+    connect(tick, &QTimer::timeout, this, [this] {
+        if (!state_->isDateChosen()) render();
+    });
+    tick->start();
     render();
 }
 

@@ -2,6 +2,7 @@
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -293,11 +294,11 @@ QWidget *Sales::buildFilterPanel() {
     grid->setContentsMargins(0, 6, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    location_ = new QComboBox(filterBody_);
+    location_ = new ChoiceBox(filterBody_);
     location_->setObjectName(QStringLiteral("locationChoice"));
-    customer_ = new QComboBox(filterBody_);
+    customer_ = new ChoiceBox(filterBody_);
     customer_->setObjectName(QStringLiteral("customerChoice"));
-    status_ = new QComboBox(filterBody_);
+    status_ = new ChoiceBox(filterBody_);
     status_->setObjectName(QStringLiteral("statusChoice"));
     dateBox_ = panelButton(QStringLiteral("dateBox"), false, filterBody_);
     grid->addWidget(textLine(translate(QStringLiteral("location")) + QStringLiteral(" : "), filterBody_), 0, 0);
@@ -511,7 +512,7 @@ void Sales::renderFilter() {
 
 QCoro::Task<> Sales::confirmDeleteRecent(Json row) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::ask(this, QString(), translate(QStringLiteral("are_you_sure")),
+    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteRecent(row);
@@ -527,7 +528,7 @@ QCoro::Task<> Sales::askGone(qint64 sellId, QString invoiceNo) {
 
 QCoro::Task<> Sales::confirmDeleteServer(qint64 id) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::ask(this, QString(), translate(QStringLiteral("are_you_sure")),
+    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteServer(id);
