@@ -2,7 +2,9 @@
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
 #include "pages/cart/cart_page.h"
+#include "pages/contact_payment/contact_payment.h"
 #include "pages/customer/customer_page.h"
+#include "pages/field_force/field_force.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
@@ -40,11 +42,11 @@ RouteTable table() {
         {"/customer", [](const RouteArgument &a) -> QWidget * { return new CustomerPage(a); }},
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
-        {"/contactPayment", placeholder("/contactPayment")},
+        {"/contactPayment", screen<ContactPayment>()},
         {"/shipment", placeholder("/shipment")},
         {"/leads", placeholder("/leads")},
         {"/followUp", placeholder("/followUp")},
-        {"/fieldForce", placeholder("/fieldForce")},
+        {"/fieldForce", screen<FieldForce>()},
         {"/purchases", placeholder("/purchases")},
         {"/add_purchases", placeholder("/add_purchases")},
         {"/products_selection", placeholder("/products_selection")},

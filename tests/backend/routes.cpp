@@ -12,6 +12,7 @@ void registerAllRoutes(TestBackend &b) {
     registerCatalogueRoutes(b);
     registerReceiptRoutes(b);
     registerImageRoutes(b);
+    registerVisitRoutes(b);
 }
 
 }  // namespace backend

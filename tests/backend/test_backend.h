@@ -176,6 +176,7 @@ void registerSalesRoutes(TestBackend &b);
 void registerCatalogueRoutes(TestBackend &b);
 void registerReceiptRoutes(TestBackend &b);
 void registerImageRoutes(TestBackend &b);
+void registerVisitRoutes(TestBackend &b);
 
 // A catalogue of the given number of variation records made by repeating the
 // records of `base` (the "variations" fixture) with fresh product and

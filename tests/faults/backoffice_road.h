@@ -417,5 +417,10 @@ inline void runPair(const Call &call, const Fault &fault, Round &round, faultmat
 }  // namespace backofficeroad
 
 // The matrix of this road over the given calls, as a QtTest object; one
-// class serves the customers, sales and list entries.
-std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<faultmatrix::Call> &calls);
+// class serves the customers, sales and list entries, and, with a runner of
+// their own, other back-office roads.
+namespace backofficeroad {
+using PairRunner = std::function<void(const Call &, const Fault &, Round &, faultmatrix::Tally &)>;
+}
+std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<faultmatrix::Call> &calls,
+                                          backofficeroad::PairRunner run = {});

@@ -10,6 +10,8 @@
 #include "pages/splash.h"
 #include "ui/navigator.h"
 #include "pages/placeholder_page.h"
+#include "pages/contact_payment/contact_payment.h"
+#include "pages/field_force/field_force.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
 #include "pages/products/products.h"
@@ -92,7 +94,8 @@ private slots:
                     qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page));
+                    qobject_cast<CustomerPage *>(page) || qobject_cast<ContactPayment *>(page) ||
+                    qobject_cast<FieldForce *>(page));
         }
     }
 
