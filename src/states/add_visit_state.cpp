@@ -5,7 +5,7 @@
 #include "models/database.h"
 #include <QPointer>
 
-NewVisitFormState::NewVisitFormState(QObject *parent) : QObject(parent), contacts_(Json::array({placeholder()})), selected_(placeholder()) {}
+NewVisitFormState::NewVisitFormState(QObject *parent) : VisitFormHolder(parent), contacts_(Json::array({placeholder()})), selected_(placeholder()) {}
 
 NewVisitFormState::~NewVisitFormState() { close(); }
 
@@ -18,8 +18,6 @@ void NewVisitFormState::start() {
     lastDay_ = now.addSecs(31622400);
     setCustomerList();
 }
-
-void NewVisitFormState::close() { closed_ = true; }
 
 void NewVisitFormState::setCustomerList() {
     Json list = Json::array({placeholder()});
@@ -101,14 +99,5 @@ QCoro::Task<> NewVisitFormState::save() {
     if (!self || closed_) co_return;
     loading_ = false;
     emit changed();
-    if (!status) {
-        emit errorNotice(QStringLiteral("visit_outcome_unknown"));
-        co_return;
-    }
-    if (*status < 200 || *status > 299) {
-        emit errorNotice(QStringLiteral("visit_not_saved"));
-        co_return;
-    }
-    emit toast(QStringLiteral("status_updated"));
-    emit done();
+    replyHandling(status);
 }

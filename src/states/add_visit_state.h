@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "states/forms_state.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -11,13 +12,12 @@
 // address, at a date and time, with a purpose. No widgets: the screen draws
 // the fields below and forwards input.
 //
-// Signals: changed(); toast(key) a short message; errorNotice(key) an error
-// message; done() the visit was created (the form closes).
+// Signals and the reply handling are those of VisitFormHolder.
 //
 // A save is one send at a time; the form closes only when the server took
 // the visit (a status from 200 to 299). A refused visit or one without a
 // reply keeps the form with everything typed and says so.
-class NewVisitFormState : public QObject {
+class NewVisitFormState : public VisitFormHolder {
     Q_OBJECT
 public:
     explicit NewVisitFormState(QObject *parent = nullptr);
@@ -28,7 +28,6 @@ public:
 
     // The visit-on value and the picker's range are taken now; the contacts load.
     void start();
-    void close();
 
     static Json placeholder();  // {"id": 0, "name": "select customer", "mobile": " - "}
     // The contact choices: the placeholder, then every local contact by name.
@@ -61,15 +60,8 @@ public:
     static std::optional<QString> validateAddress(const QString &text);
     Json createBody() const;
 
-    bool isLoading() const { return loading_; }
     // "save".
     QCoro::Task<> save();
-
-signals:
-    void changed();
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    void done();
 
 private:
     Json contacts_ = Json::array();
@@ -78,6 +70,4 @@ private:
     QDateTime visitOn_;
     QDateTime firstDay_, lastDay_;
     QString personError_, addressError_;
-    bool loading_ = false;
-    bool closed_ = false;
 };

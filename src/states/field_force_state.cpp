@@ -117,12 +117,8 @@ QUrl FieldForceState::mapLink(const Json &visit) {
 QCoro::Task<PagedLoader::Page> FieldForceState::readPage(const PagedLoader::Request &requestRef) {
     const PagedLoader::Request request = requestRef;
     QPointer<FieldForceState> self(this);
-    const QString token = Api::storedToken();
-    HttpRequest http;
-    const QUrl url = Api::pageAddress(request.address, QUrl(firstAddress_));
-    http.url = url;
-    http.headers = Api::forOrigin(url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
-    const HttpResult result = co_await Http::send(http);
+    const QUrl first(firstAddress_);
+    const HttpResult result = co_await Api::getListPage(request.address, first);
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
     std::optional<Json> body;
     if (result.reply && result.reply->ok()) body = result.reply->json();

@@ -16,12 +16,21 @@ VisitFormState::PositionRequest &positionRequest() {
 
 void VisitFormState::setPositionRequest(PositionRequest request) { positionRequest() = std::move(request); }
 
+void VisitFormHolder::replyHandling(const std::optional<int> &status) {
+    if (!status) {
+        emit errorNotice(QStringLiteral("visit_outcome_unknown"));
+    } else if (*status < 200 || *status > 299) {
+        emit errorNotice(QStringLiteral("visit_not_saved"));
+    } else {
+        emit toast(QStringLiteral("status_updated"));
+        emit done();
+    }
+}
+
 VisitFormState::VisitFormState(Json visit, QObject *parent)
-    : QObject(parent), visit_(std::move(visit)), status_(jsonText(visit_, "status")) {}
+    : VisitFormHolder(parent), visit_(std::move(visit)), status_(jsonText(visit_, "status")) {}
 
 VisitFormState::~VisitFormState() { close(); }
-
-void VisitFormState::close() { closed_ = true; }
 
 void VisitFormState::setStatus(const QString &status) {
     status_ = status;
@@ -145,14 +154,5 @@ QCoro::Task<> VisitFormState::send() {
     if (!self || closed_) co_return;
     loading_ = false;
     emit changed();
-    if (!status) {
-        emit errorNotice(QStringLiteral("visit_outcome_unknown"));
-        co_return;
-    }
-    if (*status < 200 || *status > 299) {
-        emit errorNotice(QStringLiteral("visit_not_saved"));
-        co_return;
-    }
-    emit toast(QStringLiteral("status_updated"));
-    emit done();
+    replyHandling(status);
 }

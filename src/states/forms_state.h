@@ -7,20 +7,45 @@
 #include <functional>
 #include <optional>
 
+// What the two visit forms' holders share: their signals, the loading flag
+// while a send is under way, and the handling of the server's reply.
+//
+// Signals: changed(); toast(key) short messages, in the order of the checks
+// (the screen shows those of one press together); errorNotice(key) an error
+// message; done() the server took the visit (the form closes).
+class VisitFormHolder : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isLoading() const { return loading_; }
+    // Ends the holder with its screen: a reply after it touches nothing.
+    void close() { closed_ = true; }
+
+signals:
+    void changed();
+    void toast(const QString &key);
+    void errorNotice(const QString &key);
+    void done();
+
+protected:
+    // The reply to a send (its status, or none): "status_updated" and done()
+    // for a status from 200 to 299; otherwise the form stays and says why.
+    void replyHandling(const std::optional<int> &status);
+
+    bool loading_ = false;
+    bool closed_ = false;
+};
+
 // The state holder of the visit outcome form: what happened on a visit of
 // the signed-in user that is still assigned (met or not and why, up to three
 // persons met, the place's position, a photo, the discussion), sent to the
 // server. Made with the visit's display map (FiledForceModel). No widgets.
 //
-// Signals: changed(); toast(key) short messages, in the order of the checks
-// (the screen shows those of one press together); errorNotice(key) an error
-// message; done() the outcome was recorded (the form closes).
-//
 // One send at a time; the form closes only when the server took the outcome
 // (a status from 200 to 299); otherwise it stays with everything typed, the
 // photo and the position, and says why. The photo and the body are never
 // logged.
-class VisitFormState : public QObject {
+class VisitFormState : public VisitFormHolder {
     Q_OBJECT
 public:
     explicit VisitFormState(Json visit, QObject *parent = nullptr);
@@ -28,7 +53,6 @@ public:
 
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    void close();
     const Json &visit() const { return visit_; }
 
     // "met_contact" or "did_not_meet_contact" once chosen; the visit's own
@@ -79,16 +103,9 @@ public:
     // The outcome body at that moment with the photo's Base64 text.
     Json outcomeBody(const QDateTime &at, const QString &photoBase64) const;
 
-    bool isLoading() const { return loading_; }
     bool isLocating() const { return locating_; }
     // "update".
     QCoro::Task<> send();
-
-signals:
-    void changed();
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    void done();
 
 private:
     Json visit_;
@@ -100,8 +117,6 @@ private:
     std::optional<Position> position_;
     QString visitedAddress_;
     std::optional<QString> photo_;
-    bool loading_ = false;
     bool locating_ = false;
     bool capturing_ = false;
-    bool closed_ = false;
 };

@@ -18,7 +18,10 @@
 #include "states/forms_state.h"
 #include "ui/choice_box.h"
 #include "ui/elided_label.h"
+#include "ui/helper_views.h"
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 

@@ -19,43 +19,17 @@
 
 using namespace VisitFormParts;
 
-NewVisitForm::NewVisitForm(QWidget *parent)
-    : QWidget(parent), state_(new NewVisitFormState(this)), toasts_(new ToastBatch(this)) {
-    setObjectName(QStringLiteral("newVisitForm"));
-    setAutoFillBackground(true);
-    state_->start();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setTitle(translate(QStringLiteral("add_visit")));
-    column->addWidget(bar_);
-    stack_ = new QStackedWidget(this);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(content);
-    auto *form = new QVBoxLayout;
-    form->setSpacing(8);
-    centre->addStretch(1);
-    centre->addLayout(form, 4);
-    centre->addStretch(1);
+NewVisitForm::NewVisitForm(QWidget *parent) : NewVisitForm(new NewVisitFormState, parent) {}
 
-    form->addSpacing(12);
+NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
+    : VisitFormPage(state, translate(QStringLiteral("add_visit")), "newVisitForm", parent), state_(state) {
+    state_->setParent(this);
+    state_->start();
+    QWidget *content = this->content();
+    QVBoxLayout *form = this->form();
     form->addWidget(heading(translate(QStringLiteral("Whom_you_will_be_visiting")) + QLatin1Char('*'), content));
-    auto *radios = new QHBoxLayout;
-    contacts_ = new QRadioButton(translate(QStringLiteral("contacts")), content);
-    contacts_->setObjectName(QStringLiteral("contactsChoice"));
-    others_ = new QRadioButton(translate(QStringLiteral("others")), content);
-    others_->setObjectName(QStringLiteral("othersChoice"));
-    auto *group = new QButtonGroup(this);
-    group->addButton(contacts_);
-    group->addButton(others_);
-    radios->addWidget(contacts_);
-    radios->addWidget(others_);
-    radios->addStretch(1);
-    form->addLayout(radios);
+    form->addLayout(radioPair(contacts_, "contactsChoice", translate(QStringLiteral("contacts")), others_, "othersChoice",
+                              translate(QStringLiteral("others")), content));
 
     otherPart_ = new QWidget(content);
     auto *other = new QVBoxLayout(otherPart_);
@@ -104,11 +78,7 @@ NewVisitForm::NewVisitForm(QWidget *parent)
     save_->setCursor(Qt::PointingHandCursor);
     save_->setStyleSheet(primaryButtonStyle());
     form->addWidget(save_);
-    form->addStretch(1);
-    scroll->setWidget(content);
-    stack_->addWidget(scroll);
-    stack_->addWidget(HelperViews::loadingIndicator(stack_));
-    column->addWidget(stack_, 1);
+    finishForm();
 
     connect(contacts_, &QRadioButton::clicked, this, [this] { state_->setVisitTarget(true); });
     connect(others_, &QRadioButton::clicked, this, [this] { state_->setVisitTarget(false); });
@@ -118,19 +88,11 @@ NewVisitForm::NewVisitForm(QWidget *parent)
     connect(purpose_, &QPlainTextEdit::textChanged, this, [this] { state_->purpose = purpose_->toPlainText(); });
     connect(save_, &QPushButton::clicked, this, [this] { state_->save(); });
     connect(state_, &NewVisitFormState::changed, this, &NewVisitForm::render);
-    connect(state_, &NewVisitFormState::toast, toasts_, &ToastBatch::add);
-    connect(state_, &NewVisitFormState::errorNotice, toasts_, &ToastBatch::error);
-    connect(state_, &NewVisitFormState::done, this, [this] {
-        toasts_->flush();
-        if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
-    });
     render();
     QTimer::singleShot(0, person_, [p = person_] { p->setFocus(); });
 }
 
 NewVisitForm::~NewVisitForm() { state_->close(); }
-
-bool NewVisitForm::isShowingLoader() const { return stack_->currentIndex() == 1; }
 
 void NewVisitForm::render() {
     const bool contact = state_->visitTarget();
@@ -142,6 +104,6 @@ void NewVisitForm::render() {
     visitOn_->render();
     showCheck(personError_, state_->personError());
     showCheck(addressError_, state_->addressError());
-    stack_->setCurrentIndex(state_->isLoading() ? 1 : 0);
+    showLoader(state_->isLoading());
     save_->setEnabled(!state_->isLoading());
 }

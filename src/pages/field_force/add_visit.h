@@ -1,8 +1,7 @@
 #pragma once
+#include "pages/field_force/visit_form_parts.h"
 #include "states/add_visit_state.h"
-#include <QWidget>
 
-class AppBar;
 class CustomerSelector;
 class DateTimeSelector;
 class QLabel;
@@ -10,22 +9,18 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
-class QWidget;
-class ToastBatch;
 
 // The visit scheduling form, pushed by the visit list's "+ add": whom (a
 // contact, or another person or company with an address), when and why;
 // "save" sends it and the form closes once the server took the visit. Its
 // logic lives in the NewVisitFormState it holds.
-class NewVisitForm : public QWidget {
+class NewVisitForm : public VisitFormPage {
     Q_OBJECT
 public:
     explicit NewVisitForm(QWidget *parent = nullptr);
     ~NewVisitForm() override;
 
     NewVisitFormState *state() const { return state_; }
-    AppBar *appBar() const { return bar_; }
     QRadioButton *contactsChoice() const { return contacts_; }
     QRadioButton *othersChoice() const { return others_; }
     QLineEdit *personField() const { return person_; }
@@ -36,15 +31,12 @@ public:
     DateTimeSelector *visitOnField() const { return visitOn_; }
     QPlainTextEdit *purposeField() const { return purpose_; }
     QPushButton *saveButton() const { return save_; }
-    bool isShowingLoader() const;
 
 private:
+    NewVisitForm(NewVisitFormState *state, QWidget *parent);
     void render();
 
     NewVisitFormState *state_;
-    ToastBatch *toasts_;
-    AppBar *bar_;
-    QStackedWidget *stack_;
     QRadioButton *contacts_;
     QRadioButton *others_;
     QWidget *otherPart_;

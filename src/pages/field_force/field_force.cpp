@@ -217,20 +217,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     stack_->addWidget(list_);
     inner->addWidget(stack_, 1);
 
-    endIndicator_ = new QWidget(body);
-    endIndicator_->setObjectName(QStringLiteral("endIndicator"));
-    auto *end = new QHBoxLayout(endIndicator_);
-    end->setContentsMargins(0, 2, 0, 2);
-    end->addStretch(1);
-    endSpinner_ = new Spinner(endIndicator_, 28);
-    auto *endIcon = new QLabel(endIndicator_);
-    endIcon->setObjectName(QStringLiteral("endIcon"));
-    endIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 20, theme().error, devicePixelRatioF()));
-    endText_ = line(QString(), endIndicator_, 14, 700, theme().error.name());
-    end->addWidget(endSpinner_);
-    end->addWidget(endIcon);
-    end->addWidget(endText_);
-    end->addStretch(1);
+    endIndicator_ = new PagedEndRow(state_->visits(), body);
     inner->addWidget(endIndicator_);
     column->addWidget(body, 1);
 
@@ -331,15 +318,7 @@ void FieldForce::render() {
     }
     if (moved) relayout();
     // The row after the visits: while more pages may follow.
-    const bool more = loader->count() > 0 && !loader->atEnd();
-    endIndicator_->setVisible(more);
-    if (more) {
-        const bool online = Helper::checkConnectivity();
-        endSpinner_->setVisible(online && loader->isLoading());
-        endText_->setVisible(!online);
-        endText_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
-        endIndicator_->findChild<QLabel *>(QStringLiteral("endIcon"))->setVisible(!online);
-    }
+    endIndicator_->render();
     placeAddButton();
 }
 

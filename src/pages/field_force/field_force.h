@@ -7,6 +7,7 @@
 class AppBar;
 class ChoiceBox;
 class NoDataView;
+class PagedEndRow;
 class PagedListView;
 class QLabel;
 class QPushButton;
@@ -61,8 +62,7 @@ public:
     PagedListView *list() const { return list_; }
     NoDataView *emptyView() const { return empty_; }
     QList<VisitCard *> cards() const;
-    QWidget *endIndicator() const { return endIndicator_; }
-    QLabel *endText() const { return endText_; }
+    PagedEndRow *endIndicator() const { return endIndicator_; }
     QToolButton *filterButton() const { return filter_; }
     SideDrawer *filterDrawer() const { return drawer_; }
     ChoiceBox *statusChoice() const { return statusBox_; }
@@ -85,9 +85,7 @@ private:
     QStackedWidget *stack_;
     NoDataView *empty_;
     PagedListView *list_;
-    QWidget *endIndicator_;
-    QWidget *endSpinner_;
-    QLabel *endText_;
+    PagedEndRow *endIndicator_;
     QPushButton *add_;
     SideDrawer *drawer_;
     ChoiceBox *statusBox_;

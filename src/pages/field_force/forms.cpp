@@ -39,42 +39,16 @@ QToolButton *listEntry(const char *name, const QString &text, QWidget *parent) {
 }
 }  // namespace
 
-VisitForm::VisitForm(const Json &visit, QWidget *parent)
-    : QWidget(parent), state_(new VisitFormState(visit, this)), toasts_(new ToastBatch(this)) {
-    setObjectName(QStringLiteral("visitForm"));
-    setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bar_ = new AppBar(this);
-    bar_->setTitle(jsonText(visit, "visit_id"));
-    column->addWidget(bar_);
-    stack_ = new QStackedWidget(this);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(content);
-    auto *form = new QVBoxLayout;
-    form->setSpacing(8);
-    centre->addStretch(1);
-    centre->addLayout(form, 4);
-    centre->addStretch(1);
+VisitForm::VisitForm(const Json &visit, QWidget *parent) : VisitForm(new VisitFormState(visit), parent) {}
 
-    form->addSpacing(12);
+VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
+    : VisitFormPage(state, jsonText(state->visit(), "visit_id"), "visitForm", parent), state_(state) {
+    state_->setParent(this);
+    QWidget *content = this->content();
+    QVBoxLayout *form = this->form();
     form->addWidget(heading(translate(QStringLiteral("Did_you_meet_with_the_contact")), content));
-    auto *radios = new QHBoxLayout;
-    yes_ = new QRadioButton(translate(QStringLiteral("yes")), content);
-    yes_->setObjectName(QStringLiteral("metContact"));
-    no_ = new QRadioButton(translate(QStringLiteral("no")), content);
-    no_->setObjectName(QStringLiteral("didNotMeetContact"));
-    auto *group = new QButtonGroup(this);
-    group->addButton(yes_);
-    group->addButton(no_);
-    radios->addWidget(yes_);
-    radios->addWidget(no_);
-    radios->addStretch(1);
-    form->addLayout(radios);
+    form->addLayout(radioPair(yes_, "metContact", translate(QStringLiteral("yes")), no_, "didNotMeetContact",
+                              translate(QStringLiteral("no")), content));
     reasonPart_ = new QWidget(content);
     auto *reasonColumn = new QVBoxLayout(reasonPart_);
     reasonColumn->setContentsMargins(0, 0, 0, 0);
@@ -167,11 +141,7 @@ VisitForm::VisitForm(const Json &visit, QWidget *parent)
     update_->setCursor(Qt::PointingHandCursor);
     update_->setStyleSheet(primaryButtonStyle());
     form->addWidget(update_);
-    form->addStretch(1);
-    scroll->setWidget(content);
-    stack_->addWidget(scroll);
-    stack_->addWidget(HelperViews::loadingIndicator(stack_));
-    column->addWidget(stack_, 1);
+    finishForm();
 
     connect(yes_, &QRadioButton::clicked, this, [this] { state_->setStatus(QStringLiteral("met_contact")); });
     connect(no_, &QRadioButton::clicked, this, [this] { state_->setStatus(QStringLiteral("did_not_meet_contact")); });
@@ -183,18 +153,10 @@ VisitForm::VisitForm(const Json &visit, QWidget *parent)
     connect(location_, &QPushButton::clicked, this, [this] { state_->getCurrentLocation(); });
     connect(update_, &QPushButton::clicked, this, [this] { state_->send(); });
     connect(state_, &VisitFormState::changed, this, &VisitForm::render);
-    connect(state_, &VisitFormState::toast, toasts_, &ToastBatch::add);
-    connect(state_, &VisitFormState::errorNotice, toasts_, &ToastBatch::error);
-    connect(state_, &VisitFormState::done, this, [this] {
-        toasts_->flush();
-        if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
-    });
     render();
 }
 
 VisitForm::~VisitForm() { state_->close(); }
-
-bool VisitForm::isShowingLoader() const { return stack_->currentIndex() == 1; }
 
 void VisitForm::render() {
     const QString status = state_->status();
@@ -213,6 +175,6 @@ void VisitForm::render() {
     visited_->setText(state_->visitedAddress());
     visited_->setVisible(!state_->visitedAddress().isEmpty());
     location_->setEnabled(!state_->isLocating());
-    stack_->setCurrentIndex(state_->isLoading() ? 1 : 0);
+    showLoader(state_->isLoading());
     update_->setEnabled(!state_->isLoading());
 }

@@ -1,31 +1,27 @@
 #pragma once
+#include "pages/field_force/visit_form_parts.h"
 #include "states/forms_state.h"
-#include <QWidget>
 #include <array>
 
-class AppBar;
 class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QToolButton;
-class ToastBatch;
 
 // The visit outcome form, pushed by a visit's edit icon with the visit's
 // display map: met or not (and why), a photo, up to three persons met, the
 // current position and the discussion; "update" sends it and the form
 // closes once the server took it. Its logic lives in the VisitFormState it holds.
-class VisitForm : public QWidget {
+class VisitForm : public VisitFormPage {
     Q_OBJECT
 public:
     explicit VisitForm(const Json &visit, QWidget *parent = nullptr);
     ~VisitForm() override;
 
     VisitFormState *state() const { return state_; }
-    AppBar *appBar() const { return bar_; }
     QRadioButton *yesChoice() const { return yes_; }
     QRadioButton *noChoice() const { return no_; }
     QPlainTextEdit *reasonField() const { return reason_; }
@@ -41,15 +37,12 @@ public:
     QLabel *visitedAddress() const { return visited_; }
     QPlainTextEdit *discussionField() const { return discussion_; }
     QPushButton *updateButton() const { return update_; }
-    bool isShowingLoader() const;
 
 private:
+    VisitForm(VisitFormState *state, QWidget *parent);
     void render();
 
     VisitFormState *state_;
-    ToastBatch *toasts_;
-    AppBar *bar_;
-    QStackedWidget *stack_;
     QRadioButton *yes_;
     QRadioButton *no_;
     QWidget *reasonPart_;

@@ -1,8 +1,18 @@
 #include "pages/field_force/visit_form_parts.h"
 #include "locale/my_localizations.h"
+#include "states/forms_state.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
+#include "ui/helper_views.h"
+#include "ui/navigator.h"
 #include "ui/toast.h"
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTimer>
@@ -64,7 +74,65 @@ QString primaryButtonStyle() {
         .arg(AppTheme::lightTheme().primary.name());
 }
 
+QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,
+                       const char *secondName, const QString &secondText, QWidget *parent) {
+    auto *row = new QHBoxLayout;
+    first = new QRadioButton(firstText, parent);
+    first->setObjectName(QString::fromLatin1(firstName));
+    second = new QRadioButton(secondText, parent);
+    second->setObjectName(QString::fromLatin1(secondName));
+    auto *group = new QButtonGroup(parent);
+    group->addButton(first);
+    group->addButton(second);
+    row->addWidget(first);
+    row->addWidget(second);
+    row->addStretch(1);
+    return row;
+}
+
 }  // namespace VisitFormParts
+
+VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent)
+    : QWidget(parent), toasts_(new ToastBatch(this)) {
+    setObjectName(QString::fromLatin1(name));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(title);
+    column->addWidget(bar_);
+    stack_ = new QStackedWidget(this);
+    column->addWidget(stack_, 1);
+    content_ = new QWidget;
+    auto *centre = new QHBoxLayout(content_);
+    form_ = new QVBoxLayout;
+    form_->setSpacing(8);
+    form_->addSpacing(12);
+    centre->addStretch(1);
+    centre->addLayout(form_, 4);
+    centre->addStretch(1);
+    connect(holder, &VisitFormHolder::toast, toasts_, &ToastBatch::add);
+    connect(holder, &VisitFormHolder::errorNotice, toasts_, &ToastBatch::error);
+    connect(holder, &VisitFormHolder::done, this, [this] {
+        toasts_->flush();
+        if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
+    });
+}
+
+void VisitFormPage::finishForm() {
+    form_->addStretch(1);
+    auto *scroll = new QScrollArea(stack_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content_);
+    stack_->addWidget(scroll);
+    stack_->addWidget(HelperViews::loadingIndicator(stack_));
+}
+
+void VisitFormPage::showLoader(bool loading) { stack_->setCurrentIndex(loading ? 1 : 0); }
+
+bool VisitFormPage::isShowingLoader() const { return stack_->currentIndex() == 1; }
 
 ToastBatch::ToastBatch(QWidget *context) : QObject(context), context_(context) {}
 

@@ -3,7 +3,14 @@
 #include <QStringList>
 #include <QWidget>
 
+class AppBar;
+class QHBoxLayout;
 class QLabel;
+class QRadioButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ToastBatch;
+class VisitFormHolder;
 
 // Pieces the two visit forms share.
 namespace VisitFormParts {
@@ -17,7 +24,36 @@ QLabel *checkMessage(const char *name, QWidget *parent);
 void showCheck(QLabel *message, const QString &key);
 QString lineEditStyle();
 QString primaryButtonStyle();
+// Two radio buttons in one row (object names and texts given); the row.
+QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,
+                       const char *secondName, const QString &secondText, QWidget *parent);
 }  // namespace VisitFormParts
+
+// The frame of the two visit forms: the app bar, the form's column in the
+// middle of a scrolling page, and the loading indicator in its place while a
+// send is under way. The holder's messages are shown (those of one press
+// together); when the server took the visit the form closes.
+class VisitFormPage : public QWidget {
+    Q_OBJECT
+public:
+    AppBar *appBar() const { return bar_; }
+    bool isShowingLoader() const;
+
+protected:
+    VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent);
+    QWidget *content() const { return content_; }
+    QVBoxLayout *form() const { return form_; }
+    // Ends the column and puts the page together (after the last field).
+    void finishForm();
+    void showLoader(bool loading);
+
+private:
+    ToastBatch *toasts_;
+    AppBar *bar_;
+    QStackedWidget *stack_;
+    QWidget *content_;
+    QVBoxLayout *form_;
+};
 
 // The short messages of one press, shown together in one toast, in order.
 class ToastBatch : public QObject {
