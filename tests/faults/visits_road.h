@@ -52,8 +52,13 @@ inline int serverPayments() { return int(TestEnv::backend().data("visits")["paym
 
 // ---- contact payment -----------------------------------------------------------------
 
-inline ContactPayment *openPayment(ScreenDriver &driver) {
+// The customers and payment accounts the screen offers (the round signs in
+// without the customer download).
+inline void prepareCustomers() {
     QCoro::waitFor(PaymentAccounts().get());
+    QVERIFY(Contact().insertContact(TestEnv::backend().data("customers")["customers"]).ok);
+}
+inline ContactPayment *openPayment(ScreenDriver &driver) {
     driver.open("/layout");
     driver.navigator()->pushNamed("/contactPayment");
     return driver.page<ContactPayment>();
@@ -73,6 +78,7 @@ inline void pickZoe(ContactPayment *screen) {
 // customer picked again without the fault shows the due.
 inline void due(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
+    prepareCustomers();
     const Snapshot before = Snapshot::of(round.userId);
     ScreenDriver driver;
     ContactPayment *screen = openPayment(driver);
@@ -101,6 +107,7 @@ inline void due(const Call &call, const Fault &fault, backofficeroad::Round &rou
 // the message of a lost answer asks), and pay again only when it is unchanged.
 inline void payment(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
+    prepareCustomers();
     const Snapshot before = Snapshot::of(round.userId);
     ScreenDriver driver;
     ContactPayment *screen = openPayment(driver);

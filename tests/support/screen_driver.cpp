@@ -1,4 +1,5 @@
 #include "screen_driver.h"
+#include <QDir>
 #include "pages/routes.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
@@ -116,3 +117,16 @@ bool ScreenDriver::answer(const QString &buttonName) {
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
+
+void ScreenDriver::languageRows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("ar") << "ar";
+}
+
+bool ScreenDriver::saveScreenshot(const QString &name, QWidget *widget) {
+    const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return true;
+    QDir().mkpath(dir);
+    return widget->grab().save(dir + "/" + name + ".png");
+}

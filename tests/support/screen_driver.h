@@ -55,6 +55,13 @@ public:
     // The text of the toast on screen ("" when none).
     static QString toast();
 
+    // Pictures for a person to look at: the rows "en" and "ar" of a column
+    // "language" (a _data function's table), and a widget saved as
+    // <name>.png into $TILLVORO_SCREENSHOT_DIR (nothing when it is not set;
+    // false when the picture could not be written).
+    static void languageRows();
+    static bool saveScreenshot(const QString &name, QWidget *widget);
+
 private:
     std::unique_ptr<Navigator> nav_;
 };

@@ -47,12 +47,6 @@ class ContactPaymentScreenTest : public QObject {
         if (screen) screen->window()->activateWindow();
         return screen;
     }
-    void save(const QString &name, QWidget *window) {
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(window->grab().save(dir + "/" + name + ".png"));
-    }
 
 private slots:
     void init() {
@@ -145,11 +139,7 @@ private slots:
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 1);
     }
 
-    void screenshots_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ar") << "ar";
-    }
+    void screenshots_data() { ScreenDriver::languageRows(); }
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
@@ -158,7 +148,7 @@ private slots:
         ScreenDriver d;
         ContactPayment *screen = open(d);
         QTest::qWait(300);
-        save("contact_payment" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("contact_payment" + suffix, d.window()));
         pickCustomer(screen, "nordic");
         QTRY_VERIFY(screen->details()->isVisible());
         QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
@@ -166,7 +156,7 @@ private slots:
         QVERIFY(ScreenDriver::click(screen->submitButton()));
         QTRY_VERIFY(screen->amountError()->isVisible());
         QTest::qWait(300);
-        save("contact_payment_details" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("contact_payment_details" + suffix, d.window()));
     }
 };
 

@@ -81,12 +81,6 @@ class FieldForceScreenTest : public QObject {
         ScreenDriver::type(form->personField(2), "Buyer");
         typeText(form->discussionField(), "Order for May");
     }
-    void save(const QString &name, QWidget *window) {
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(window->grab().save(dir + "/" + name + ".png"));
-    }
 
 private slots:
     void initTestCase() {
@@ -358,11 +352,7 @@ private slots:
         QVERIFY(!form->visitedAddress()->isVisible());
     }
 
-    void screenshots_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ar") << "ar";
-    }
+    void screenshots_data() { ScreenDriver::languageRows(); }
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
@@ -373,10 +363,10 @@ private slots:
         QTRY_COMPARE(screen->cards().size(), 10);
         ScreenDriver::click(cardOf(screen, "FV00604")->chevron());
         QTest::qWait(300);
-        save("field_force" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("field_force" + suffix, d.window()));
         ScreenDriver::click(screen->filterButton());
         QTest::qWait(400);
-        save("field_force_filter" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("field_force_filter" + suffix, d.window()));
         screen->filterDrawer()->close();
         QTest::qWait(400);
         ScreenDriver::click(screen->addButton());
@@ -384,7 +374,7 @@ private slots:
         QVERIFY(add);
         QVERIFY(ScreenDriver::click(add->saveButton()));
         QTest::qWait(300);
-        save("add_visit" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("add_visit" + suffix, d.window()));
         d.navigator()->pop();
         QTRY_VERIFY(d.page<FieldForce>());
         VisitForm *form = openOutcome(d, screen, "FV00601");
@@ -396,7 +386,7 @@ private slots:
         ScreenDriver::click(form->secondToggle());
         QVERIFY(ScreenDriver::click(form->updateButton()));
         QTest::qWait(300);
-        save("visit_form" + suffix, d.window());
+        QVERIFY(ScreenDriver::saveScreenshot("visit_form" + suffix, d.window()));
     }
 };
 
