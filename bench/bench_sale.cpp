@@ -1,12 +1,15 @@
 // A POS cash sale of five lines saved locally (Sell::saveSale: the sale, its
-// lines and its payment in one transaction), median and p99, beside a bare
-// SQLite C-API transaction writing the same seven rows into a file with the
-// same tables, measured in the same run.
+// lines and its payment in one transaction), median and p99, into a file that
+// already holds 2,300 sales of 5 lines (11,500 sale lines), beside a bare
+// SQLite C-API transaction writing the same seven rows into a copy of that
+// same file, measured in the same run.
 #include "bench_support.h"
 #include "test_env.h"
 #include "models/database.h"
 #include "models/sell.h"
 #include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
 #include <sqlite3.h>
 
 int main(int argc, char *argv[]) {
@@ -18,12 +21,43 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "cannot sign in at the test back end\n");
         return 1;
     }
+    // A file in use: earlier sales with their lines and payments.
+    constexpr int earlierSales = 2300;
+    {
+        QSqlDatabase db = DbProvider().database();
+        db.transaction();
+        QSqlQuery sale(db), line(db), pay(db);
+        sale.prepare("INSERT INTO sell (transaction_date, invoice_no, contact_id, location_id, status, invoice_amount, "
+                     "is_quotation, is_synced) VALUES ('2026-03-01 09:00:00.000', ?, 1, 1, 'final', 50, 0, 1)");
+        line.prepare("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, is_completed) "
+                     "VALUES (?, ?, ?, 1, 10, 1)");
+        pay.prepare("INSERT INTO sell_payments (sell_id, method, amount, note) VALUES (?, 'cash', 50, '')");
+        for (int i = 0; i < earlierSales; ++i) {
+            sale.addBindValue(QStringLiteral("E%1").arg(i));
+            sale.exec();
+            const qint64 id = sale.lastInsertId().toLongLong();
+            for (int k = 1; k <= 5; ++k) {
+                line.addBindValue(id);
+                line.addBindValue(k);
+                line.addBindValue(1000 + (i * 5 + k) % 400);
+                line.exec();
+            }
+            pay.addBindValue(id);
+            pay.exec();
+        }
+        db.commit();
+    }
+    // The bare run writes into a copy of the same file, taken before the saves.
+    const QString file = TestEnv::dir() + "/bare_sale.db";
+    QFile::remove(file);
+    QFile::copy(DbProvider::filePath(*currentUserId()), file);
+
     Sell sell;
     int ticket = 0;
     const bench::Stats saved = bench::measure(runs, [&] {
         ++ticket;
         SaleSave save;
-        save.sell = sell.createSell(1, 0.0, "fixed", 50.0, QStringLiteral("B%1").arg(ticket), 0, 1, 0.0, "final", 0,
+        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
                                     "2026-03-04 10:05:00.000");
         Json lines = Json::array();
         for (int k = 1; k <= 5; ++k)
@@ -35,11 +69,8 @@ int main(int argc, char *argv[]) {
     });
 
     // The same rows, bare: one transaction of 1 + 5 + 1 inserts.
-    const QString file = TestEnv::dir() + "/bare_sale.db";
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    for (const char *t : {"sell", "sell_lines", "sell_payments"})
-        sqlite3_exec(db, DbProvider::createStatement(t).toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr, *l = nullptr, *p = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO sell (transaction_date, invoice_no, contact_id, location_id, status, "
                            "invoice_amount, is_quotation, is_synced) VALUES ('2026-03-04 10:05:00', ?, 1, 1, 'final', 50, 0, 0)",
@@ -68,9 +99,9 @@ int main(int argc, char *argv[]) {
     });
     for (sqlite3_stmt *st : {s, l, p}) sqlite3_finalize(st);
     sqlite3_close(db);
-    std::printf("POS cash sale, 5 lines + 1 payment, saved locally (%d saves): median %.2f ms, p99 %.2f ms "
-                "(target median under 2 ms)\n", runs, saved.median, saved.p99);
-    std::printf("  bare C-API transaction of the same 7 rows, same file settings: median %.2f ms, p99 %.2f ms "
-                "(the save is %.1fx)\n", bare.median, bare.p99, saved.median / bare.median);
+    std::printf("POS cash sale, 5 lines + 1 payment, saved locally into a file with %d sale lines (%d saves): "
+                "median %.2f ms, p99 %.2f ms\n", earlierSales * 5, runs, saved.median, saved.p99);
+    std::printf("  bare C-API transaction of the same 7 rows into a copy of the same file: median %.2f ms, p99 %.2f ms "
+                "(the save is %.2fx; target at most 1.3x)\n", bare.median, bare.p99, saved.median / bare.median);
     return 0;
 }

@@ -139,7 +139,12 @@ Json Helper::getFormattedBusinessDetails() {
     };
 }
 
-QString Helper::formatCurrency(double value) { return fixedText(value, currencyPrecisionSetting, true); }
+QString Helper::formatCurrency(double value) {
+    if (!std::isfinite(value)) return fixedText(value, currencyPrecisionSetting, true);
+    return formatCurrency(Money::fromDouble(value));
+}
+
+QString Helper::formatCurrency(const Money &value) { return value.rounded().format(); }
 
 std::optional<QString> Helper::formatCurrency(const QString &value) {
     const auto v = parseNumber(value);

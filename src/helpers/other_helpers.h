@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/receipt_printer.h"
 #include "json.h"
+#include "money.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -20,7 +21,8 @@ class Helper {
 public:
     // The business precisions: decimal places of amounts and quantities, 2
     // until the main layout or the dashboard sets them from the business.
-    static inline int currencyPrecisionSetting = 2;
+    // The currency precision is the one of every Money (Money::precision()).
+    static inline int &currencyPrecisionSetting = Money::businessPrecision;
     static inline int quantityPrecisionSetting = 2;
 
     // True when a mobile, Wi-Fi or Ethernet connection is up (no request made).
@@ -38,6 +40,8 @@ public:
     // en_US number text: "," between thousands, "." before exactly
     // currencyPrecisionSetting decimals, halves rounded away from zero.
     static QString formatCurrency(double value);
+    // An amount at the business precision (rounded halves away from zero).
+    static QString formatCurrency(const Money &value);
     // The same for a number or a text spelling one; nullopt for anything else.
     static std::optional<QString> formatCurrency(const QString &value);
     static std::optional<QString> formatCurrency(const Json &value);

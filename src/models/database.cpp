@@ -215,6 +215,10 @@ const QStringList &DbProvider::indexStatements() {
         QStringList l = catalogueIndexes();
         l << // the local lines of a variation, for the stock left
             "CREATE INDEX IF NOT EXISTS idx_sell_lines_variation ON sell_lines (variation_id)"
+          // a sale's lines and payments (every save, edit, upload and delete
+          // reads them by sale)
+          << "CREATE INDEX IF NOT EXISTS idx_sell_lines_sell ON sell_lines (sell_id)"
+          << "CREATE INDEX IF NOT EXISTS idx_sell_payments_sell ON sell_payments (sell_id)"
           // a sale whose create was sent and whose outcome is not known yet:
           // the upload looks it up on the server before it posts it again
           << "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "

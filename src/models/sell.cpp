@@ -1,6 +1,7 @@
 #include "sell.h"
 #include "models/database.h"
 #include "models/payment_database.h"
+#include "models/sale_totals.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include <QDebug>
@@ -32,8 +33,8 @@ QList<qint64> SellUploadReport::failedIds() const {
 }
 
 Json Sell::createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                      double invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                      double pendingAmount, const QString &status, const Json &taxId,
+                      const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
+                      const Money &pendingAmount, const QString &status, const Json &taxId,
                       const QString &transactionDate, const SellOptions &o) const {
     const double discount = jsonNumber(Json{{"d", discountAmount}}, "d", 0.0);
     Json m = Json::object();
@@ -51,27 +52,27 @@ Json Sell::createSell(const Json &contactId, const Json &discountAmount, const J
     m["tax_rate_id"] = taxId;
     m["discount_amount"] = discount;
     m["discount_type"] = discountType;
-    m["invoice_amount"] = invoiceAmount;
+    m["invoice_amount"] = invoiceAmount.rounded().toJson();
     m["change_return"] = o.changeReturn;
     m["sale_note"] = o.saleNote;
     m["staff_note"] = o.staffNote;
     m["shipping_charges"] = o.shippingCharges;
     m["shipping_details"] = o.shippingDetails;
-    m["pending_amount"] = pendingAmount;
+    m["pending_amount"] = pendingAmount.rounded().toJson();
     m["is_quotation"] = isQuotation;
     m["is_synced"] = 0;
     return m;
 }
 
-double Sell::getUnitPrice(const Json &taxId, double price) {
+Money Sell::getUnitPrice(const Json &taxId, const Money &price) {
     const auto wanted = jsonInt(Json{{"id", taxId}}, "id");
     if (!wanted) return price;
     const Json taxes = System().get(QStringLiteral("tax"));
     if (!taxes.is_array()) return price;
     for (const Json &t : taxes) {
         if (jsonInt(t, "id") != wanted) continue;
-        const double rate = jsonNumber(t, "amount", 0.0);
-        return price * 100 / (rate + 100);
+        const Decimal rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
+        return SaleTotals::priceWithoutTax(price, rate);
     }
     return price;
 }
@@ -82,7 +83,9 @@ DbResult<Json> Sell::cartLine(const Json &product, std::optional<qint64> sellId,
     const Json tax = jsonMember(product, "tax_rate_id");
     const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
     const Json price = noTax ? jsonMember(product, "unit_price")
-                             : Json(getUnitPrice(tax, jsonNumber(product, "unit_price", 0.0)));
+                             : getUnitPrice(tax, Money::read(product, "unit_price",
+                                                             Money::zero(SaleTotals::unitPriceDecimals())))
+                                   .toJson();
     return DbResult<Json>::success(Json{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
                                         {"product_id", jsonMember(product, "product_id")},
                                         {"variation_id", jsonMember(product, "variation_id")},

@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "money.h"
 #include "models/db_result.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -104,12 +105,12 @@ public:
     // pending_amount, is_quotation, is_synced. A missing or non-numeric
     // discount amount is 0.0. Nothing is written.
     Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                    double invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                    double pendingAmount, const QString &status, const Json &taxId,
+                    const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
+                    const Money &pendingAmount, const QString &status, const Json &taxId,
                     const QString &transactionDate, const SellOptions &options) const;
     Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                    double invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                    double pendingAmount, const QString &status, const Json &taxId,
+                    const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
+                    const Money &pendingAmount, const QString &status, const Json &taxId,
                     const QString &transactionDate) const {
         return createSell(contactId, discountAmount, discountType, invoiceAmount, invoiceNo, isQuotation,
                           locationId, pendingAmount, status, taxId, transactionDate, SellOptions{});
@@ -138,7 +139,7 @@ public:
     DbResult<Json> cartLine(const Json &product, std::optional<qint64> sellId, double quantity, int isCompleted);
     // The price without the tax of that id (price x 100 / (rate + 100)); the
     // price unchanged when the stored "tax" list has no such id.
-    double getUnitPrice(const Json &taxId, double price);
+    Money getUnitPrice(const Json &taxId, const Money &price);
     // One payment line per entry (method, amount, note, account_id), in list
     // order and in one transaction; the number written.
     DbResult<int> makePayment(const Json &payments, qint64 sellId);

@@ -3,6 +3,7 @@
 #include "states/products_state.h"
 #include "locale/my_localizations.h"
 #include "models/product_model.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -65,7 +66,7 @@ void CartCubit::setTaxMap() {
         TaxEntry e;
         e.id = int(jsonInt(t, "id").value_or(0));
         e.name = jsonText(t, "name");
-        e.amount = numberOf(jsonMember(t, "amount")).value_or(0);
+        e.amount = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
         state_.taxList.append(e);
     }
 }
@@ -77,7 +78,7 @@ void CartCubit::getDefaultValues() {
     // A user without a limit has null (or no) "max_sales_discount_percent":
     // no limit, and the business defaults below still apply.
     const Json user = firstRecord(system.get(QStringLiteral("loggedInUser")));
-    state_.maxDiscount = numberOf(jsonMember(user, "max_sales_discount_percent"));
+    state_.maxDiscount = Decimal::fromJson(jsonMember(user, "max_sales_discount_percent"));
     if (!business.is_object()) return;
     if (!state_.editedSale) {
         if (auto tax = integerOf(jsonMember(business, "default_sales_tax"))) state_.taxId = *tax;
@@ -85,11 +86,11 @@ void CartCubit::getDefaultValues() {
     if (!state_.editedSale) {
         if (auto discount = numberOf(jsonMember(business, "default_sales_discount"))) {
             state_.discountType = QStringLiteral("percentage");
-            state_.discountAmount = *discount;
             state_.discountText = decimalText(*discount);
+            state_.discountAmount = Decimal::parse(state_.discountText).value_or(Decimal{});
             emit discountTextSet();
-            if (state_.maxDiscount && state_.discountAmount > *state_.maxDiscount) {
-                emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(*state_.maxDiscount));
+            if (state_.maxDiscount && Money::fromDecimal(state_.discountAmount, 6) > Money::fromDecimal(*state_.maxDiscount, 6)) {
+                emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
                 state_.canProceed = false;
             }
         }
@@ -132,8 +133,8 @@ void CartCubit::editCart(qint64 sellId) {
     state_.contactId = jsonMember(sale, "contact_id");
     const QString type = jsonText(sale, "discount_type");
     state_.discountType = type.isEmpty() ? QStringLiteral("fixed") : type;
-    state_.discountAmount = numberOf(jsonMember(sale, "discount_amount")).value_or(0);
-    state_.discountText = decimalText(state_.discountAmount);
+    state_.discountAmount = Decimal::fromJson(jsonMember(sale, "discount_amount")).value_or(Decimal{});
+    state_.discountText = decimalText(state_.discountAmount.toDouble());
     emit discountTextSet();
     publish();
 }
@@ -207,11 +208,11 @@ void CartCubit::setQuantityText(int index, const QString &text) {
 }
 
 void CartCubit::setUnitPriceText(int index, const QString &text) {
-    writeLine(index, {{"unit_price", ss(decimalText(Helper::validateInput(text)))}});
+    writeLine(index, {{"unit_price", ss(decimalText(Money::fromInput(text).toDouble()))}});
 }
 
 void CartCubit::setLineDiscountText(int index, const QString &text) {
-    writeLine(index, {{"discount_amount", ss(decimalText(Helper::validateInput(text)))}});
+    writeLine(index, {{"discount_amount", ss(decimalText(Money::fromInput(text).toDouble()))}});
 }
 
 void CartCubit::setLineDiscountType(int index, const QString &type) { writeLine(index, {{"discount_type", ss(type)}}); }
@@ -236,8 +237,8 @@ void CartCubit::deleteLine(int index) {
 // ---- order values
 
 void CartCubit::checkMaxDiscount() {
-    if (state_.maxDiscount && state_.discountAmount > *state_.maxDiscount) {
-        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(*state_.maxDiscount));
+    if (discountAboveCap()) {
+        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
         state_.canProceed = false;
     } else {
         state_.canProceed = true;
@@ -246,13 +247,17 @@ void CartCubit::checkMaxDiscount() {
 
 void CartCubit::setOrderDiscountType(const QString &type) {
     state_.discountType = type;
+    if (discountAboveCap())
+        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
+    else if (grandTotal().isNegative()) emit toast(translate("total_below_zero"));
     publish();
 }
 
 void CartCubit::setOrderDiscountText(const QString &text) {
-    state_.discountAmount = Helper::validateInput(text);
+    state_.discountAmount = Decimal::parse(text).value_or(Decimal{});
     state_.discountText = text;
     checkMaxDiscount();
+    if (state_.canProceed && grandTotal().isNegative()) emit toast(translate("total_below_zero"));
     publish();
 }
 
@@ -297,50 +302,58 @@ void CartCubit::getScannedProduct(const QString &code) {
 
 // ---- figures
 
-QString CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, double unitPrice, const Json &taxId,
-                                            const QString &discountType, double discountAmount) {
-    double rate = 0;
+Money CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice, const Json &taxId,
+                                          const QString &discountType, const Decimal &discountAmount) {
+    Decimal rate;
     const std::optional<int> id = integerOf(taxId);
     for (const TaxEntry &t : taxes)
         if (id && t.id == *id) rate = t.amount;
-    const double discount = discountType == QLatin1String("fixed") ? discountAmount : unitPrice * discountAmount / 100;
-    const double net = unitPrice - discount;
-    return QString::number(net + net * rate / 100, 'g', QLocale::FloatingPointShortest);
+    return SaleTotals::unitPrice(unitPrice, rate, discountType, discountAmount);
 }
 
-QString CartCubit::calculateInlineUnitPrice(const Json &l) const {
-    return calculateInlineUnitPrice(state_.taxList, jsonNumber(l, "unit_price", 0), jsonMember(l, "tax_rate_id"),
-                                    jsonText(l, "discount_type"), jsonNumber(l, "discount_amount", 0));
+Money CartCubit::calculateInlineUnitPrice(const Json &l) const {
+    return calculateInlineUnitPrice(state_.taxList, Money::read(l, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())),
+                                    jsonMember(l, "tax_rate_id"), jsonText(l, "discount_type"),
+                                    Decimal::fromJson(jsonMember(l, "discount_amount")).value_or(Decimal{}));
 }
 
-double CartCubit::calculateSubTotal() const {
-    double sum = 0.0;
-    for (const Json &l : state_.cartLines) sum += calculateInlineUnitPrice(l).toDouble() * jsonNumber(l, "quantity", 0);
+Money CartCubit::lineAmount(const Json &l) const {
+    return SaleTotals::lineAmount(calculateInlineUnitPrice(l),
+                                  Decimal::fromJson(jsonMember(l, "quantity")).value_or(Decimal{}));
+}
+
+Money CartCubit::calculateSubTotal() const {
+    Money sum;
+    for (const Json &l : state_.cartLines) sum += lineAmount(l);
     return sum;
 }
 
-double CartCubit::calculateSubtotal(int taxId, const QString &discountType, double discountAmount) const {
-    const double s = calculateSubTotal();
-    double rate = 0;
+Money CartCubit::calculateSubtotal(int taxId, const QString &discountType, const Decimal &discountAmount) const {
+    Decimal rate;
     for (const TaxEntry &t : state_.taxList)
         if (t.id == taxId) rate = t.amount;
-    const double g = discountType == QLatin1String("fixed") ? s - discountAmount : s - s * discountAmount / 100;
-    return g + g * rate / 100;
+    return SaleTotals::order(calculateSubTotal(), discountType, discountAmount, rate).total;
+}
+
+bool CartCubit::discountAboveCap() const {
+    return state_.maxDiscount &&
+           SaleTotals::exceedsCap(calculateSubTotal(), state_.discountType, state_.discountAmount, *state_.maxDiscount);
 }
 
 // ---- leaving
 
 bool CartCubit::showCustomerButton() const {
     if (state_.cartLines.empty() || !state_.canProceed) return false;
-    return !(state_.maxDiscount && state_.discountAmount > *state_.maxDiscount);
+    // A total below 0 is never handed on (a discount above the lines).
+    return !discountAboveCap() && !grandTotal().isNegative();
 }
 
 Json CartCubit::customerArguments() const {
     Helper::ArgumentValues values;
     values.taxId = state_.taxId;
     values.discountType = ss(state_.discountType);
-    values.discountAmount = state_.discountAmount;
-    values.invoiceAmount = grandTotal();
+    values.discountAmount = state_.discountAmount.toJson();
+    values.invoiceAmount = grandTotal().toJson();
     values.sellId = jsonMember(state_.arguments, "sellId");
     values.isQuotation = jsonMember(state_.arguments, "is_quotation");
     if (argumentSellId()) values.customerId = state_.contactId;

@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "money.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,7 +11,7 @@
 struct TaxEntry {
     int id = 0;
     QString name;
-    double amount = 0;  // rate in percent
+    Decimal amount;  // rate in percent
     bool operator==(const TaxEntry &) const = default;
 };
 
@@ -24,10 +25,12 @@ struct CartState {
     bool canEditPrice = false;     // "edit_product_price_from_pos_screen"
     bool canEditDiscount = false;  // "edit_product_discount_from_pos_screen"
     QString currencySymbol;        // business symbol and one blank
-    std::optional<double> maxDiscount;  // the user's "max_sales_discount_percent"; none: no limit
+    // The user's "max_sales_discount_percent", a percent of the lines' sum
+    // for both discount types; none: no limit.
+    std::optional<Decimal> maxDiscount;
     int taxId = 0;                      // the order tax
     QString discountType = QStringLiteral("fixed");
-    double discountAmount = 0.0;
+    Decimal discountAmount;  // an amount ("fixed") or a percent
     QString discountText;  // what the order discount field shows when the holder sets it
     QList<TaxEntry> taxList;
     int sellingPriceGroupId = 0;  // prices scanned products
@@ -78,15 +81,19 @@ public:
 
     // Figures.
     // One unit of a line after its discount ("fixed", else a percentage) and
-    // with its tax, as the shortest decimal text of the double.
-    static QString calculateInlineUnitPrice(const QList<TaxEntry> &taxes, double unitPrice, const Json &taxId,
-                                            const QString &discountType, double discountAmount);
-    QString calculateInlineUnitPrice(const Json &line) const;
+    // with its tax, at the unit-price decimals (SaleTotals::unitPrice).
+    static Money calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice, const Json &taxId,
+                                          const QString &discountType, const Decimal &discountAmount);
+    Money calculateInlineUnitPrice(const Json &line) const;
+    // A line's amount: its unit times its quantity, at the currency precision.
+    Money lineAmount(const Json &line) const;
     // The lines' sum (line taxes and discounts included).
-    double calculateSubTotal() const;
+    Money calculateSubTotal() const;
     // The grand total: order discount first, then the order tax on the rest.
-    double calculateSubtotal(int taxId, const QString &discountType, double discountAmount) const;
-    double grandTotal() const { return calculateSubtotal(state_.taxId, state_.discountType, state_.discountAmount); }
+    Money calculateSubtotal(int taxId, const QString &discountType, const Decimal &discountAmount) const;
+    Money grandTotal() const { return calculateSubtotal(state_.taxId, state_.discountType, state_.discountAmount); }
+    // The order discount is above the user's cap (a percent of the lines' sum).
+    bool discountAboveCap() const;
 
     // The "customer" button is offered.
     bool showCustomerButton() const;

@@ -104,7 +104,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
     QPointer<CheckoutCubit> self(this);
     change({.isLoading = true});
     const QString symbol = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
-    const double routeAmount = jsonNumber(arguments, "invoiceAmount", 0.0);
+    const Money routeAmount = Money::read(arguments, "invoiceAmount");
     change({.arguments = arguments, .invoiceAmount = routeAmount, .symbol = symbol, .isLoading = true});
     if (const auto id = routeSellId()) {
         if (!loadStoredSale(*id, routeAmount)) {
@@ -121,7 +121,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
 
 // The stored sale the route names: its payment lines (with their ids),
 // shipping, notes and date, so that saving updates it with what is shown.
-bool CheckoutCubit::loadStoredSale(qint64 sellId, double routeAmount) {
+bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     const auto rows = SellDatabase().getSellBySellId(sellId);
     if (!rows || !rows->is_array() || rows->empty()) {
         qCWarning(lcCheckout).noquote() << "The sale" << sellId << "to pay is not stored:"
@@ -136,16 +136,16 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, double routeAmount) {
     storedSale_ = (*rows)[0];
     Json payments = Json::array();
     for (const Json &l : *lines)
-        payments.push_back(Json{{"amount", jsonNumber(l, "amount")},
+        payments.push_back(Json{{"amount", Money::read(l, "amount").toJson()},
                                 {"method", jsonMember(l, "method")},
                                 {"note", ss(jsonText(l, "note"))},
                                 {"account_id", integerOrNull(jsonMember(l, "account_id"))},
                                 {"id", jsonMember(l, "id")}});
-    const double shipping = jsonNumber(storedSale_, "shipping_charges", 0.0);
-    const double storedAmount = jsonNumber(storedSale_, "invoice_amount", 0.0);
+    const Money shipping = Money::read(storedSale_, "shipping_charges");
+    const Money storedAmount = Money::read(storedSale_, "invoice_amount");
     // The sales list hands on the stored total (shipping included); the cart
     // hands on the total of the lines, to which the stored shipping is added.
-    const double amount = std::abs(routeAmount - storedAmount) < 0.005 ? storedAmount : routeAmount + shipping;
+    const Money amount = routeAmount == storedAmount ? storedAmount : routeAmount + shipping;
     CheckoutState s = state_.copyWith({.payments = payments, .invoiceAmount = amount, .sellId = sellId});
     s.shippingCharges = shipping;
     s.shippingDetails = textOrNone(jsonMember(storedSale_, "shipping_details"));
@@ -193,9 +193,9 @@ QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
     co_return;
 }
 
-void CheckoutCubit::addPayment(const QString &method, const Json &accountId, double amount) {
+void CheckoutCubit::addPayment(const QString &method, const Json &accountId, const Money &amount) {
     Json payments = state_.payments;
-    payments.push_back(Json{{"amount", amount}, {"method", ss(method)}, {"note", ""}, {"account_id", accountId}});
+    payments.push_back(Json{{"amount", amount.rounded().toJson()}, {"method", ss(method)}, {"note", ""}, {"account_id", accountId}});
     change({.payments = payments});
     calculateMultiPayment();
 }
@@ -213,7 +213,7 @@ void CheckoutCubit::removePayment(int index, std::optional<qint64> storedId) {
 void CheckoutCubit::updatePaymentAmount(int index, const QString &text) {
     if (index < 0 || index >= int(state_.payments.size())) return;
     Json payments = state_.payments;
-    payments[size_t(index)]["amount"] = Helper::validateInput(text);
+    payments[size_t(index)]["amount"] = Money::fromInput(text).toJson();
     change({.payments = payments});
     calculateMultiPayment();
 }
@@ -247,18 +247,18 @@ void CheckoutCubit::updatePaymentNote(int index, const QString &note) {
 }
 
 void CheckoutCubit::calculateMultiPayment() {
-    double total = 0.0;
-    for (const Json &p : state_.payments) total += jsonNumber(p, "amount");
-    const double invoice = state_.invoiceAmount;
-    double change = 0, pending = 0;
+    Money total;
+    for (const Json &p : state_.payments) total += Money::read(p, "amount");
+    const Money invoice = state_.invoiceAmount;
+    Money change, pending;
     if (total > invoice) change = total - invoice;
     else if (total < invoice) pending = invoice - total;
     this->change({.totalPaying = total, .pendingAmount = pending, .changeReturn = change});
 }
 
 void CheckoutCubit::updateShippingCharges(const QString &text) {
-    const double charge = Helper::validateInput(text);
-    const double amount = state_.invoiceAmount - state_.shippingCharges.value_or(0.0) + charge;
+    const Money charge = Money::fromInput(text);
+    const Money amount = state_.invoiceAmount - state_.shippingCharges.value_or(Money()) + charge;
     change({.invoiceAmount = amount, .shippingCharges = charge});
     calculateMultiPayment();
 }
@@ -297,10 +297,10 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
 
     Sell sell;
     Sell::SellOptions options;
-    options.changeReturn = state_.changeReturn;
+    options.changeReturn = state_.changeReturn.toJson();
     options.saleNote = state_.sellNote ? Json(ss(*state_.sellNote)) : Json(nullptr);
     options.staffNote = state_.staffNote ? Json(ss(*state_.staffNote)) : Json(nullptr);
-    options.shippingCharges = state_.shippingCharges.value_or(0.0);
+    options.shippingCharges = state_.shippingCharges.value_or(Money()).toJson();
     options.shippingDetails = state_.shippingDetails ? Json(ss(*state_.shippingDetails)) : Json(nullptr);
     options.sellId = state_.sellId;
     const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");

@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/receipt_printer.h"
 #include "json.h"
+#include "money.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -15,10 +16,10 @@ struct CheckoutChanges {
     std::optional<Json> paymentAccounts{};
     std::optional<Json> arguments{};
     std::optional<QList<qint64>> deletedPaymentIds{};
-    std::optional<double> totalPaying{};
-    std::optional<double> invoiceAmount{};
-    std::optional<double> pendingAmount{};
-    std::optional<double> changeReturn{};
+    std::optional<Money> totalPaying{};
+    std::optional<Money> invoiceAmount{};
+    std::optional<Money> pendingAmount{};
+    std::optional<Money> changeReturn{};
     std::optional<QString> symbol{};
     std::optional<QString> transactionDate{};
     std::optional<QString> invoiceType{};
@@ -29,14 +30,14 @@ struct CheckoutChanges {
     std::optional<QString> sellNote{};
     std::optional<QString> staffNote{};
     std::optional<QString> shippingDetails{};
-    std::optional<double> shippingCharges{};
+    std::optional<Money> shippingCharges{};
     std::optional<qint64> sellId{};
     std::optional<QString> error{};
 };
 
 // What the checkout shows and saves. Compared by value: publishing a state
 // equal to the current one changes nothing.
-//   payment line: {"amount", "method", "note", "account_id"} (+ "id" of a stored line)
+//   payment line: {"amount" (Money::toJson), "method", "note", "account_id"} (+ "id" of a stored line)
 //   method entry: {"name", "value" (its label), "account_id" (integer or null)}
 //   account entry: {"id" (null for "None"), "name"}
 struct CheckoutState {
@@ -45,10 +46,10 @@ struct CheckoutState {
     Json paymentAccounts = Json::array({Json{{"id", nullptr}, {"name", "None"}}});
     Json arguments = Json::object();  // the route's SaleArguments
     QList<qint64> deletedPaymentIds;  // stored payment lines removed here
-    double totalPaying = 0;
-    double invoiceAmount = 0;  // shipping charges included
-    double pendingAmount = 0;
-    double changeReturn = 0;
+    Money totalPaying;
+    Money invoiceAmount;  // shipping charges included
+    Money pendingAmount;
+    Money changeReturn;
     QString symbol;
     QString transactionDate;           // "yyyy-MM-dd HH:mm:ss" at creation, "yyyy-MM-dd HH:mm" once picked
     QString invoiceType = QStringLiteral("Mobile");  // "Mobile" or "Web"
@@ -59,7 +60,7 @@ struct CheckoutState {
     std::optional<QString> sellNote;
     std::optional<QString> staffNote;
     std::optional<QString> shippingDetails;
-    std::optional<double> shippingCharges;
+    std::optional<Money> shippingCharges;
     std::optional<qint64> sellId;      // the stored sale this checkout writes to
     std::optional<QString> error;      // the last failure of a save or a print
 
@@ -90,7 +91,7 @@ public:
     QCoro::Task<> init(const Json &arguments);
     QCoro::Task<> setPaymentAccounts(qint64 locationId);
 
-    void addPayment(const QString &method, const Json &accountId, double amount);
+    void addPayment(const QString &method, const Json &accountId, const Money &amount);
     void removePayment(int index, std::optional<qint64> storedId);
     void updatePaymentAmount(int index, const QString &text);
     void updatePaymentMethod(int index, const QString &name);
@@ -132,7 +133,7 @@ signals:
 
 private:
     void change(const CheckoutChanges &c) { emitState(state_.copyWith(c)); }
-    bool loadStoredSale(qint64 sellId, double routeAmount);
+    bool loadStoredSale(qint64 sellId, const Money &routeAmount);
     std::optional<qint64> routeSellId() const;
     Json argument(const char *key) const { return jsonMember(state_.arguments, key); }
 

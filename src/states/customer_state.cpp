@@ -125,7 +125,7 @@ Json CustomerCubit::checkoutArguments() const {
 Json CustomerCubit::quotationRow() const {
     const Json &a = state_.arguments;
     const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), clock());
-    const double invoiceAmount = jsonNumber(a, "invoiceAmount", 0);
+    const Money invoiceAmount = Money::read(a, "invoiceAmount");
     Sell::SellOptions options;
     options.changeReturn = 0.0;
     options.shippingCharges = 0.0;

@@ -7,6 +7,7 @@
 #include "models/contact_model.h"
 #include "models/database.h"
 #include "models/product_model.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include "models/system.h"
 #include "models/variations.h"
@@ -35,7 +36,11 @@ double PosCart::quantityAt(int index) const {
     return quantityOf(lines_[size_t(index)]);
 }
 
-double PosCart::lineAmount(const Json &line) { return jsonNumber(line, "unit_price", 0.0) * quantityOf(line); }
+Money PosCart::lineAmount(const Json &line) {
+    const Decimal quantity = Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal::of(1));
+    return SaleTotals::lineAmount(Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())),
+                                  quantity);
+}
 
 void PosCart::add(const Json &product) {
     const auto variation = jsonInt(product, "variation_id");
@@ -93,10 +98,11 @@ void PosCart::setTaxId(int id) {
     emit changed();
 }
 
-double PosCart::taxRate() const {
-    double rate = 0;
+Decimal PosCart::taxRate() const {
+    Decimal rate;
     for (const Json &t : taxes_)
-        if (jsonInt(t, "id") == std::optional<qint64>(taxId_)) rate = jsonNumber(t, "amount", 0.0);
+        if (jsonInt(t, "id") == std::optional<qint64>(taxId_))
+            rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
     return rate;
 }
 
@@ -109,7 +115,8 @@ void PosCart::setDiscountType(const QString &type) {
 void PosCart::setDiscountText(const QString &text) {
     if (discountText_ == text) return;
     discountText_ = text;
-    discountAmount_ = qMax(0.0, Helper::validateInput(text));
+    const Decimal typed = Decimal::parse(text).value_or(Decimal{});
+    discountAmount_ = typed.mantissa < 0 ? Decimal{} : typed;
     emit changed();
 }
 
@@ -132,27 +139,23 @@ void PosCart::loadSettings() {
             discountType_ = QStringLiteral("percentage");
             const double d = qMax(0.0, jsonText(b, "default_sales_discount").trimmed().toDouble());
             discountText_ = decimalText(d);
-            discountAmount_ = d;
+            discountAmount_ = Decimal::parse(discountText_).value_or(Decimal{});
         }
     }
     emit changed();
 }
 
-double PosCart::subTotal() const {
-    double s = 0;
+Money PosCart::subTotal() const {
+    Money s;
     for (const Json &line : lines_) s += lineAmount(line);
     return s;
 }
 
-double PosCart::discountValue() const {
-    if (discountType_ == QLatin1String("fixed")) return discountAmount_;
-    return discountAmount_ * subTotal() / 100;
+Money PosCart::discountValue() const {
+    return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).discount;
 }
 
-double PosCart::total() const {
-    const double rest = subTotal() - discountValue();
-    return rest + rest * taxRate() / 100;
-}
+Money PosCart::total() const { return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).total; }
 
 ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
     : QObject(parent), cart_(cart),
@@ -408,8 +411,8 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
 
     // What the sale is made of, as it stands now.
     const Json lines = cart_->lines();
-    const double total = cart_->total();
-    const double discountAmount = cart_->discountAmount();
+    const Money total = cart_->total();
+    const Decimal discountAmount = cart_->discountAmount();
     const QString discountType = cart_->discountType();
     const int taxId = cart_->taxId();
     const Json customer = selectedCustomer_;
@@ -419,12 +422,12 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
 
     Sell sell;
     SaleSave save;
-    save.sell = sell.createSell(jsonMember(customer, "id"), discountAmount, ss(discountType), total, invoiceNo, 0,
-                                locationId, sellOnCredit ? total : 0.0,
+    save.sell = sell.createSell(jsonMember(customer, "id"), discountAmount.toJson(), ss(discountType), total, invoiceNo,
+                                0, locationId, sellOnCredit ? total : Money::zero(),
                                 sellOnCredit ? QStringLiteral("pending") : QStringLiteral("final"), taxId, date);
     save.newLines = lines;
     save.payments.push_back(Json{{"method", sellOnCredit ? "card" : "cash"},
-                                 {"amount", sellOnCredit ? 0.0 : total},
+                                 {"amount", (sellOnCredit ? Money::zero() : total).toJson()},
                                  {"note", ""},
                                  {"account_id", nullptr}});
     const DbResult<SaleSaveResult> saved = sell.saveSale(save);

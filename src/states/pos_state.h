@@ -2,6 +2,7 @@
 #include "helpers/paged_loader.h"
 #include "states/products_state.h"
 #include "json.h"
+#include "money.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -31,8 +32,8 @@ public:
     bool isEmpty() const { return lines_.empty(); }
     double quantityAt(int index) const;
     static double quantityOf(const Json &line);
-    // unit price x quantity, unrounded
-    static double lineAmount(const Json &line);
+    // unit price x quantity, rounded to the currency precision
+    static Money lineAmount(const Json &line);
 
     // A tapped or scanned product: one more of its line, or a new line of 1.
     // The grid's stock test comes first; a tap does not check the stock here.
@@ -54,7 +55,7 @@ public:
     void setTaxId(int id);
     // The rate of the chosen tax in percent; 0 when the list lacks the id
     // (with several entries of that id the last counts).
-    double taxRate() const;
+    Decimal taxRate() const;
 
     // "fixed" (an amount) or "percentage".
     const QString &discountType() const { return discountType_; }
@@ -63,20 +64,22 @@ public:
     // or a negative one (a discount never adds to the price).
     void setDiscountText(const QString &text);
     const QString &discountText() const { return discountText_; }
-    double discountAmount() const { return discountAmount_; }
+    // The typed figure: an amount, or a percent.
+    Decimal discountAmount() const { return discountAmount_; }
 
     // Reads the tax rates and the business defaults (default tax; a default
     // discount makes the type "percentage" and the field show that figure,
     // "10.0" for "10"). Run once when the counter opens.
     void loadSettings();
 
-    // S: the sum of unit price x quantity; D: the discount (the amount, or
-    // that percent of S); total = (S - D) plus the tax rate on it.
-    double subTotal() const;
-    double discountValue() const;
-    double total() const;
+    // S: the sum of the line amounts; D: the discount (the amount, or that
+    // percent of S); total = (S - D) plus the tax rate on it; each figure at
+    // the currency precision (SaleTotals::order).
+    Money subTotal() const;
+    Money discountValue() const;
+    Money total() const;
     // A sale must not be saved for a total below 0 (a discount above the sum).
-    bool totalIsValid() const { return total() >= 0; }
+    bool totalIsValid() const { return !total().isNegative(); }
 
     // The stock message of a refused quantity: "5.0 Stock Available".
     static QString stockMessage(double stock);
@@ -93,7 +96,7 @@ private:
     int taxId_ = 0;
     QString discountType_ = QStringLiteral("fixed");
     QString discountText_;
-    double discountAmount_ = 0;
+    Decimal discountAmount_;
 };
 
 class PosCart;

@@ -68,9 +68,11 @@ void SalesState::start() {
 
 // ---------------------------------------------------------------- recent tab
 
-SalesState::Status SalesState::checkStatus(double invoiceAmount, double pendingAmount) {
+SalesState::Status SalesState::checkStatus(const Money &invoiceAmountRef, const Money &pendingAmountRef) {
+    // At the currency precision: what is shown is what is compared.
+    const Money invoiceAmount = invoiceAmountRef.rounded(), pendingAmount = pendingAmountRef.rounded();
     if (pendingAmount == invoiceAmount) return {StatusKind::Due, QStringLiteral("due")};
-    if (pendingAmount >= 0.01) return {StatusKind::Other, translate(QStringLiteral("partial"))};
+    if (pendingAmount.isPositive()) return {StatusKind::Other, translate(QStringLiteral("partial"))};
     return {StatusKind::Paid, translate(QStringLiteral("paid"))};
 }
 
@@ -107,8 +109,10 @@ void SalesState::sells() {
         row["location_name"] = ss(locationName(col(sell, "location_id")));
         for (const char *key : {"status", "tax_rate_id", "discount_amount", "discount_type", "sale_note", "staff_note"})
             row[key] = col(sell, key);
-        row["invoice_amount"] = jsonNumber(sell, "invoice_amount");
-        row["pending_amount"] = jsonNumber(sell, "pending_amount");
+        // Read once at the currency precision (a pending 7.1e-15 of an old
+        // double sum is 0: paid, nothing to pay).
+        row["invoice_amount"] = Money::read(sell, "invoice_amount").toJson();
+        row["pending_amount"] = Money::read(sell, "pending_amount").toJson();
         row["is_synced"] = jsonInt(sell, "is_synced").value_or(0);
         row["is_quotation"] = jsonInt(sell, "is_quotation").value_or(0);
         row["invoice_url"] = col(sell, "invoice_url");
@@ -162,7 +166,9 @@ void SalesState::pay(const Json &row) {
     if (!closed_ && canPay(row)) emit openRoute(QStringLiteral("/checkout"), payArguments(row));
 }
 
-bool SalesState::canPay(const Json &row) const { return editPermission_ && jsonNumber(row, "pending_amount") > 0; }
+bool SalesState::canPay(const Json &row) const {
+    return editPermission_ && Money::read(row, "pending_amount").isPositive();
+}
 
 bool SalesState::canCall(const Json &row) const { return canPay(row) && !jsonText(row, "mobile").isEmpty(); }
 

@@ -2,6 +2,7 @@
 #include "helpers/paged_loader.h"
 #include "helpers/receipt_printer.h"
 #include "json.h"
+#include "money.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -51,7 +52,7 @@ public:
     const Json &recentRows() const { return recentRows_; }
     bool allSynced() const { return allSynced_; }
     // The status of a local sale by its amounts.
-    static Status checkStatus(double invoiceAmount, double pendingAmount);
+    static Status checkStatus(const Money &invoiceAmount, const Money &pendingAmount);
     // The colour kind of a status text: "paid" and "due" (any letter case), else other.
     static StatusKind checkStatusColor(const QString &status);
     static bool isQuotation(const Json &row);

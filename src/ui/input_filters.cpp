@@ -1,4 +1,5 @@
 #include "ui/input_filters.h"
+#include "money.h"
 #include <QLineEdit>
 
 TruncatingFilter::TruncatingFilter(const QString &pattern, QObject *parent)
@@ -19,6 +20,7 @@ QValidator::State TruncatingFilter::validate(QString &input, int &pos) const {
 }
 
 TruncatingFilter *TruncatingFilter::amount(QObject *parent, int decimals) {
+    if (decimals < 0) decimals = Money::precision();
     const QString fraction = decimals > 0 ? QStringLiteral("(?:\\.\\d{0,%1})?").arg(decimals) : QString();
     return new TruncatingFilter(QStringLiteral("\\d*") + fraction, parent);
 }

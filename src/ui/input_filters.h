@@ -16,8 +16,9 @@ public:
 
     State validate(QString &input, int &pos) const override;
 
-    // Non-negative amounts with at most `decimals` decimals ("." as separator).
-    static TruncatingFilter *amount(QObject *parent, int decimals = 2);
+    // Non-negative amounts with at most `decimals` decimals ("." as
+    // separator); by default as many as the business's currency has.
+    static TruncatingFilter *amount(QObject *parent, int decimals = -1);
     // Digits only (quantities of whole units, phone numbers).
     static TruncatingFilter *digits(QObject *parent);
 
@@ -28,5 +29,5 @@ private:
     QRegularExpression pattern_;
 };
 
-// Puts the two-decimal amount filter on a field.
-void setAmountFilter(QLineEdit *field, int decimals = 2);
+// Puts the amount filter on a field (the currency's decimals by default).
+void setAmountFilter(QLineEdit *field, int decimals = -1);

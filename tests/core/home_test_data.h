@@ -37,7 +37,7 @@ struct SaleRow {
 inline qint64 addSale(const SaleRow &row) {
     static int serial = 0;
     const QString invoiceNo = QStringLiteral("1_20260304%1").arg(++serial);
-    const Json map = Sell().createSell(1, 0.0, "fixed", row.invoice, invoiceNo, row.isQuotation, 1, row.pending,
+    const Json map = Sell().createSell(1, 0.0, "fixed", Money::fromDouble(row.invoice), invoiceNo, row.isQuotation, 1, Money::fromDouble(row.pending),
                                        row.status, 0, QStringLiteral("2026-03-04 10:05:00.000"));
     const auto id = SellDatabase().storeSell(map);
     if (!id) return 0;

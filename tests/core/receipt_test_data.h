@@ -102,8 +102,8 @@ inline qint64 storeSale(const Sale &s) {
     Sell::SellOptions o;
     o.shippingCharges = s.shipping;
     const double amount = 0;  // the receipt works its totals out from the lines
-    const Json map = Sell().createSell(s.contactId, s.discount, ss(s.discountType), amount, s.invoiceNo, 0, s.locationId,
-                                       0.0, "final", s.taxId, s.date, o);
+    const Json map = Sell().createSell(s.contactId, s.discount, ss(s.discountType), Money::fromDouble(amount), s.invoiceNo, 0, s.locationId,
+                                       Money::fromDouble(0.0), "final", s.taxId, s.date, o);
     const auto id = SellDatabase().storeSell(map);
     if (!id) return 0;
     static int nextVariation = 5000;

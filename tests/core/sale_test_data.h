@@ -71,8 +71,8 @@ struct SaleSpec {
 inline qint64 storeSale(const SaleSpec &s = SaleSpec{}) {
     Sell::SellOptions o;
     o.changeReturn = s.changeReturn;
-    const Json map = Sell().createSell(s.contactId, s.discount, "fixed", s.invoiceAmount, s.invoiceNo, s.isQuotation,
-                                       s.locationId, 0.0, s.status, s.taxId, s.date, o);
+    const Json map = Sell().createSell(s.contactId, s.discount, "fixed", Money::fromDouble(s.invoiceAmount), s.invoiceNo, s.isQuotation,
+                                       s.locationId, Money::fromDouble(0.0), s.status, s.taxId, s.date, o);
     auto id = SellDatabase().storeSell(map);
     return id ? *id : 0;
 }

@@ -51,7 +51,10 @@ private slots:
         QFETCH(double, discount);
         QFETCH(double, expected);
         const QList<TaxEntry> taxes{{0, "tax_rate", 0}, {3, "Service 5%", 5}};
-        QCOMPARE(CartCubit::calculateInlineUnitPrice(taxes, unitPrice, Json(taxId), type, discount).toDouble(), expected);
+        QCOMPARE(CartCubit::calculateInlineUnitPrice(taxes, Money::fromDouble(unitPrice, 4), Json(taxId), type,
+                                                   *Decimal::fromDouble(discount))
+                     .toDouble(),
+                 expected);
     }
 
     // A user without a limit (null) still gets the business defaults and
@@ -78,7 +81,7 @@ private slots:
         cubit.initState();
         // The business default applies whatever the limit.
         QCOMPARE(cubit.state().discountType, QString("percentage"));
-        QCOMPARE(cubit.state().discountAmount, 2.5);
+        QCOMPARE(cubit.state().discountAmount.toDouble(), 2.5);
         cubit.setOrderDiscountText(QString::number(typed));
         QCOMPARE(cubit.state().canProceed, accepted);
     }

@@ -75,9 +75,9 @@ private slots:
         open(c, route(100));
         const CheckoutState &s = c.state();
         QCOMPARE(linesOf(s), QString("cash 100 1"));
-        QCOMPARE(s.totalPaying, 100.0);
-        QCOMPARE(s.pendingAmount, 0.0);
-        QCOMPARE(s.changeReturn, 0.0);
+        QCOMPARE(s.totalPaying.toDouble(), 100.0);
+        QCOMPARE(s.pendingAmount.toDouble(), 0.0);
+        QCOMPARE(s.changeReturn.toDouble(), 0.0);
         QCOMPARE(s.paymentMethods.size(), size_t(4));
         QCOMPARE(s.paymentMethods[1], (Json{{"name", "card"}, {"value", "Card"}, {"account_id", 2}}));
         QCOMPARE(qs(s.paymentAccounts.dump()),
@@ -98,7 +98,7 @@ private slots:
         CheckoutCubit c;
         open(c, route(50, 7));
         QCOMPARE(c.state().payments.size(), size_t(0));
-        QCOMPARE(c.state().pendingAmount, 50.0);
+        QCOMPARE(c.state().pendingAmount.toDouble(), 50.0);
         QCOMPARE(c.state().paymentAccounts.size(), size_t(1));
     }
 
@@ -116,11 +116,11 @@ private slots:
         QFETCH(QStringList, amounts);
         CheckoutCubit c;
         open(c, route(100));
-        for (int i = 1; i < amounts.size(); ++i) c.addPayment("card", 2, 0);
+        for (int i = 1; i < amounts.size(); ++i) c.addPayment("card", 2, Money());
         for (int i = 0; i < amounts.size(); ++i) c.updatePaymentAmount(i, amounts[i]);
-        QTEST(c.state().totalPaying, "paying");
-        QTEST(c.state().pendingAmount, "pending");
-        QTEST(c.state().changeReturn, "change");
+        QTEST(c.state().totalPaying.toDouble(), "paying");
+        QTEST(c.state().pendingAmount.toDouble(), "pending");
+        QTEST(c.state().changeReturn.toDouble(), "change");
     }
 
     // The charge replaces the previous one on every keystroke.
@@ -128,12 +128,12 @@ private slots:
         CheckoutCubit c;
         open(c, route(100));
         for (const char *typed : {"1", "12", "12.5"}) c.updateShippingCharges(typed);
-        QCOMPARE(c.state().invoiceAmount, 112.5);
-        QCOMPARE(*c.state().shippingCharges, 12.5);
-        QCOMPARE(c.state().pendingAmount, 12.5);
+        QCOMPARE(c.state().invoiceAmount.toDouble(), 112.5);
+        QCOMPARE(c.state().shippingCharges->toDouble(), 12.5);
+        QCOMPARE(c.state().pendingAmount.toDouble(), 12.5);
         c.updateShippingCharges("");
-        QCOMPARE(c.state().invoiceAmount, 100.0);
-        QCOMPARE(*c.state().shippingCharges, 0.0);
+        QCOMPARE(c.state().invoiceAmount.toDouble(), 100.0);
+        QCOMPARE(c.state().shippingCharges->toDouble(), 0.0);
     }
 
     void linesAndLayout() {
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(linesOf(c.state()), QString("cheque 100 null"));
         c.updatePaymentAccount(0, 2);
         QCOMPARE(linesOf(c.state()), QString("cheque 100 2"));
-        c.addPayment("card", 2, 0);
+        c.addPayment("card", 2, Money());
         c.removePayment(1, std::nullopt);
         QVERIFY(c.state().deletedPaymentIds.isEmpty());
         QCOMPARE(c.state().payments.size(), size_t(1));
@@ -174,7 +174,7 @@ private slots:
         open(c, route(100));
         c.updateShippingCharges("10");
         c.updatePaymentAmount(0, "70");
-        c.addPayment("card", 2, 0);
+        c.addPayment("card", 2, Money());
         c.updatePaymentAmount(1, "40");
         c.updateSellNote("gift wrap");
         QSignalSpy finished(&c, &CheckoutCubit::finished);
@@ -216,7 +216,7 @@ private slots:
             open(first, route(100));
             first.updateShippingCharges("5");
             first.updatePaymentAmount(0, "30");
-            first.addPayment("card", 2, 20);
+            first.addPayment("card", 2, Money::fromDouble(20));
             QCoro::waitFor(first.finishInvoice());
             sellId = *first.state().sellId;
         }
@@ -232,14 +232,14 @@ private slots:
         QCOMPARE(s.sellId.value_or(0), sellId);
         QCOMPARE(s.payments.size(), size_t(2));  // the stored lines, no extra first line
         QVERIFY(s.payments[0].contains("id"));
-        QCOMPARE(s.invoiceAmount, 105.0);
-        QCOMPARE(*s.shippingCharges, 5.0);
-        QCOMPARE(s.pendingAmount, 55.0);
+        QCOMPARE(s.invoiceAmount.toDouble(), 105.0);
+        QCOMPARE(s.shippingCharges->toDouble(), 5.0);
+        QCOMPARE(s.pendingAmount.toDouble(), 55.0);
         const qint64 cardId = s.payments[1]["id"].get<qint64>();
         c.updatePaymentAmount(0, "50");
         c.removePayment(1, cardId);
         QCOMPARE(c.state().deletedPaymentIds, QList<qint64>{cardId});
-        c.addPayment("bank_transfer", 2, 55);
+        c.addPayment("bank_transfer", 2, Money::fromDouble(55));
         QSignalSpy finished(&c, &CheckoutCubit::finished);
         QCoro::waitFor(c.finishInvoice());
         QCOMPARE(finished.count(), 1);
@@ -330,7 +330,7 @@ private slots:
 
         CheckoutCubit c;
         open(c, route(100, 1, sellId));
-        c.addPayment("cash", 1, 60);
+        c.addPayment("cash", 1, Money::fromDouble(60));
         QCoro::waitFor(c.updateInvoiceType("Web"));
         QVERIFY(c.state().printWebInvoice);
         QCoro::waitFor(c.finishInvoice());

@@ -59,7 +59,7 @@ private slots:
         cart.setDiscountType(type);
         cart.setDiscountText(discount);
         cart.setTaxId(taxId);
-        QCOMPARE(cart.total(), total);
+        QCOMPARE(cart.total().toDouble(), total);
         QCOMPARE(cart.totalIsValid(), total >= 0);
     }
 
@@ -70,7 +70,7 @@ private slots:
         cart.setDiscountType("percentage");
         cart.setDiscountText("10");
         cart.setTaxId(3);
-        QCOMPARE(cart.total(), 94.5);
+        QCOMPARE(cart.total().toDouble(), 94.5);
     }
 
     void quantities() {
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(refused.at(0).at(0).toString(), QString("5.0 Stock Available"));
         QVERIFY(!cart.setQuantity(0, 0));
         QCOMPARE(cart.quantityAt(0), 5.0);
-        QCOMPARE(PosCart::lineAmount(cart.lines()[0]), 12.5);  // not cut to a whole number
+        QCOMPARE(PosCart::lineAmount(cart.lines()[0]).toDouble(), 12.5);  // not cut to a whole number
         QVERIFY(cart.decrement(0));
         QCOMPARE(cart.quantityAt(0), 4.0);
         QVERIFY(cart.setQuantity(0, 1));
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(cart.discountType(), QString("percentage"));
         QCOMPARE(cart.discountText(), QString("10.0"));
         cart.add(line(1, 100));
-        QCOMPARE(cart.total(), 99.0);  // (100 - 10) x 1.1
+        QCOMPARE(cart.total().toDouble(), 99.0);  // (100 - 10) x 1.1
         QCOMPARE(cart.taxes().size(), size_t(4));
         QCOMPARE(jsonText(cart.taxes()[0], "name"), QString("no_tax"));
     }

@@ -24,7 +24,7 @@ Json charged(int productId, int variationId, double quantity, const Json &taxId 
 }
 
 Json newSaleMap(const QString &status = "final", double invoice = 22.0, double pending = 0.0, int quotation = 0) {
-    return Sell().createSell(1, 0.0, "fixed", invoice, "1_20263410", quotation, 1, pending, status, 0,
+    return Sell().createSell(1, 0.0, "fixed", Money::fromDouble(invoice), "1_20263410", quotation, 1, Money::fromDouble(pending), status, 0,
                              "2026-03-04 10:05:00.000");
 }
 
@@ -152,7 +152,7 @@ private slots:
         save.sellId = sale;
         Sell::SellOptions edit;
         edit.sellId = sale;
-        save.sell = sell.createSell(4, 0.0, "fixed", 250.0, "", 0, 1, 0.0, "final", 0, "2026-03-04 10:05:00.000", edit);
+        save.sell = sell.createSell(4, 0.0, "fixed", Money::fromDouble(250.0), "", 0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000", edit);
         save.changedLines = {{kept, Json{{"quantity", 5}}}};
         save.removedLineIds = {dropped};
         save.payments = Json::array({payment("cash", 120.0, cash), payment("cheque", 130.0)});
@@ -282,7 +282,7 @@ private slots:
         QFETCH(int, quotation);
         QFETCH(QString, damage);
         Sell sell;
-        const Json map = sell.createSell(1, 0.0, "fixed", 230.0, "1_2026341005", quotation, 1, pending, "final", 0,
+        const Json map = sell.createSell(1, 0.0, "fixed", Money::fromDouble(230.0), "1_2026341005", quotation, 1, Money::fromDouble(pending), "final", 0,
                                          "2026-03-04 10:05:00.000");
         const qint64 id = *SellDatabase().storeSell(map);
         for (int i = 0; i < lines; ++i) addLine(id, 10 + i, 100 + i, 1);

@@ -20,7 +20,7 @@ const QString kSells = QStringLiteral("/connector/api/sell");
 qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0) {
     Sell sell;
     SaleSave save;
-    save.sell = sell.createSell(1, 0.0, "fixed", paid, invoiceNo, 0, 1, 0.0, "final", 0, "2026-03-04 10:05:00.000");
+    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(paid), invoiceNo, 0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
     Json a = product(10, 100), b = product(11, 110);
     a["quantity"] = 2;
     b["quantity"] = 1;

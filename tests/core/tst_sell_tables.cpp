@@ -21,7 +21,7 @@ private slots:
         Sell::SellOptions edit;
         edit.sellId = 12;
         edit.saleNote = "Gift wrap";
-        const Json fresh = sell.createSell(4, nullptr, "fixed", 230.0, "1_2026341005", 0, 1, 0.0, "final", 2,
+        const Json fresh = sell.createSell(4, nullptr, "fixed", Money::fromDouble(230.0), "1_2026341005", 0, 1, Money::fromDouble(0.0), "final", 2,
                                            "2026-03-04 10:05:00.000");
         QCOMPARE(qs(fresh.dump()),
                  QString(R"({"transaction_date":"2026-03-04 10:05:00.000","invoice_no":"1_2026341005",)"
@@ -29,7 +29,7 @@ private slots:
                          R"("discount_type":"fixed","invoice_amount":230.0,"change_return":null,"sale_note":null,)"
                          R"("staff_note":null,"shipping_charges":null,"shipping_details":null,"pending_amount":0.0,)"
                          R"("is_quotation":0,"is_synced":0})"));
-        const Json edited = sell.createSell(4, 10, "percentage", 200.0, "ignored", 0, 1, 50.0, "final", nullptr,
+        const Json edited = sell.createSell(4, 10, "percentage", Money::fromDouble(200.0), "ignored", 0, 1, Money::fromDouble(50.0), "final", nullptr,
                                             "2026-03-05 08:00:00.000", edit);
         QCOMPARE(qs(edited.dump()),
                  QString(R"({"contact_id":4,"transaction_date":"2026-03-05 08:00:00.000","location_id":1,)"

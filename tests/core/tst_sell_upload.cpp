@@ -131,7 +131,7 @@ private slots:
         Sell::SellOptions edit;
         edit.sellId = id;
         edit.changeReturn = 10.0;
-        const Json map = sell.createSell(2, 5.0, "fixed", 230.0, "", 0, 1, 0.0, "final", 0,
+        const Json map = sell.createSell(2, 5.0, "fixed", Money::fromDouble(230.0), "", 0, 1, Money::fromDouble(0.0), "final", 0,
                                          "2026-03-04 10:05:00.000", edit);
         QCOMPARE(*SellDatabase().updateSells(id, map), 1);
         const qint64 cashLine = (*PaymentDatabase().getPaymentLineByReturnValue(id, 0))[0]["id"].get<qint64>();

@@ -175,7 +175,7 @@ inline Check posCashSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch,
         if (!ScreenDriver::clickRow(pos->productGrid()->productView(), tile))
             return Check::fail(QStringLiteral("tile %1 cannot be clicked").arg(tile));
     *lines = pos->state()->cart()->count();
-    *total = pos->state()->cart()->total();
+    *total = pos->state()->cart()->total().toDouble();
     watch.clear();
     if (!ScreenDriver::click(pos->cashButton())) return Check::fail(QStringLiteral("\"cash\" cannot be pressed"));
     QDialog *question = ScreenDriver::waitForDialog(10000);
@@ -257,7 +257,7 @@ inline Check checkoutSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch
     if (!QTest::qWaitFor([&] { return jsonNumber(cart->cubit()->state().cartLines[0], "quantity") == 2.0; }, 3000))
         return Check::fail(QStringLiteral("the quantity did not change"));
     *lines = 2;
-    *total = cart->cubit()->grandTotal();
+    *total = cart->cubit()->grandTotal().toDouble();
     CustomerPage *customer = toCustomerStep(driver, cart);
     if (!customer) return Check::fail(QStringLiteral("no customer step"));
     const Json wanted = TestEnv::backend().data("customers")["customers"][1];
@@ -321,8 +321,8 @@ inline qint64 twoLineSale(bool onCredit = false) {
         total += jsonNumber(line, "unit_price");
         lines.push_back(line);
     }
-    save.sell = sell.createSell(1, 0.0, "fixed", total, Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
-                                onCredit ? total : 0.0, onCredit ? "pending" : "final", nullptr,
+    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(total), Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
+                                Money::fromDouble(onCredit ? total : 0.0), onCredit ? "pending" : "final", nullptr,
                                 System::dateTimeText(QDateTime::currentDateTime()));
     save.newLines = lines;
     save.payments = Json::array({Json{{"method", onCredit ? "card" : "cash"},
@@ -369,16 +369,16 @@ inline Check editSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch, qi
     auto *cart = driver.page<CartPage>();
     if (!cart || !QTest::qWaitFor([&] { return cart->lineCards().size() == 2; }, 3000))
         return Check::fail(QStringLiteral("the cart page does not show the sale's two lines"));
-    const double before = cart->cubit()->grandTotal();
+    const Money before = cart->cubit()->grandTotal();
     ScreenDriver::click(cart->lineCards().first()->plusButton);
     if (!QTest::qWaitFor([&] { return cart->cubit()->grandTotal() > before; }, 3000))
         return Check::fail(QStringLiteral("the quantity did not change"));
-    *total = cart->cubit()->grandTotal();
+    *total = cart->cubit()->grandTotal().toDouble();
     CustomerPage *customer = toCustomerStep(driver, cart);
     if (!customer) return Check::fail(QStringLiteral("no customer step"));
     CheckoutScreen *screen = toCheckout(driver, customer);
     if (!screen) return Check::fail(QStringLiteral("no checkout"));
-    if (!addPayment(screen, QStringLiteral("Card"), *total - before))
+    if (!addPayment(screen, QStringLiteral("Card"), *total - before.toDouble()))
         return Check::fail(QStringLiteral("the card payment line cannot be added"));
     watch.clear();
     return finishCheckout(driver, screen, QStringLiteral("/sale"));

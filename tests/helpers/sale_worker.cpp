@@ -52,7 +52,7 @@ bool saleForTicket(qint64 ticket) {
     }
     const double amount = 100.0 + double(ticket);
     SaleSave save;
-    save.sell = sell.createSell(1, 0.0, "fixed", amount, QStringLiteral("T%1").arg(ticket), 0, 1, 0.0, "final", 0,
+    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(amount), QStringLiteral("T%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
                                 "2026-03-04 10:05:00.000");
     save.newLines = Json::array({Json{{"variation_id", ticket * 10 + 5}, {"product_id", ticket},
                                       {"unit_price", 10.0}, {"quantity", double(ticket % 3 + 1)}},

@@ -131,10 +131,11 @@ private slots:
         QVERIFY(ScreenDriver::choose(cart->discountTypeChoice(), translate("fixed")));
         ScreenDriver::clearField(cart->discountField());
         ScreenDriver::type(cart->discountField(), "5");
-        const double sum = cart->cubit()->calculateSubTotal();
-        QVERIFY(sum > 5);
-        QCOMPARE(cart->cubit()->grandTotal(), sum - 5);
-        QVERIFY(cart->grandTotalLabel()->text().endsWith(Helper::formatCurrency(sum - 5)));
+        const Money sum = cart->cubit()->calculateSubTotal();
+        const Money five = *Money::parse("5");
+        QVERIFY(sum > five);
+        QVERIFY(cart->cubit()->grandTotal() == sum - five);
+        QVERIFY(cart->grandTotalLabel()->text().endsWith(Helper::formatCurrency(sum - five)));
         shot(d.window(), "cart_page_totals");
         QVERIFY(cart->customerButton());
         // Enter in the discount field goes on to the customer step.
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
         auto *customer = d.page<CustomerPage>();
         QVERIFY(customer);
-        QCOMPARE(jsonNumber(customer->cubit()->state().arguments, "invoiceAmount"), sum - 5);
+        QCOMPARE(Money::read(customer->cubit()->state().arguments, "invoiceAmount"), sum - five);
         QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Walk-In Customer"));
         QVERIFY(customer->quotationButton()->isVisible());
         QVERIFY(customer->checkoutButton());
@@ -208,7 +209,7 @@ private slots:
         Json line = ProductModel().product(page.rows[0]);
         line["quantity"] = 2;
         SaleSave save;
-        save.sell = Sell().createSell(3, 0.0, "fixed", 100, "1_202511", 0, 1, 100, "final", nullptr,
+        save.sell = Sell().createSell(3, 0.0, "fixed", Money::fromDouble(100), "1_202511", 0, 1, Money::fromDouble(100), "final", nullptr,
                                       "2025-01-01 10:00:00");
         save.newLines = Json::array({line});
         save.payments = Json::array({Json{{"method", "cash"}, {"amount", 100}, {"note", ""}, {"account_id", nullptr}}});
@@ -230,7 +231,7 @@ private slots:
         QVERIFY(ScreenDriver::click(cart->lineCards().first()->deleteButton));
         QVERIFY(ScreenDriver::answer("confirmNo"));
         QTest::qWait(100);
-        QCOMPARE(cart->cubit()->state().discountAmount, 7.0);
+        QCOMPARE(cart->cubit()->state().discountAmount.toDouble(), 7.0);
         QCOMPARE(cart->discountField()->text(), QString("7"));
         QCOMPARE(cart->lineCards().size(), 1);
         QVERIFY(cart->customerButton());

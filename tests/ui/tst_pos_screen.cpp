@@ -9,6 +9,7 @@
 #include "screen_driver.h"
 #include "helpers/debouncer.h"
 #include "helpers/other_helpers.h"
+#include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
 #include "states/pos_state.h"
@@ -135,14 +136,17 @@ private slots:
         QCOMPARE(discount->text(), QString("2.55"));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
 
-        double sum = 0;
-        for (int i : {0, 1, 2}) sum += jsonNumber(tiles[size_t(i)], "unit_price") * (i == 1 ? 2 : 1);
-        const double total = (sum - 2.55) * 1.07;
+        // The line amounts and the order figures at the currency precision.
+        const auto lineAmount = [&](int i, int quantity) {
+            return SaleTotals::lineAmount(Money::read(tiles[size_t(i)], "unit_price", Money::zero(4)), Decimal::of(quantity));
+        };
+        const Money sum = lineAmount(0, 1) + lineAmount(1, 2) + lineAmount(2, 1);
+        const Money total = SaleTotals::order(sum, "fixed", *Decimal::parse("2.55"), Decimal::of(7)).total;
         const QString shown = Helper::formatCurrency(total);
         QVERIFY2(pos->totalPayable()->text().contains(shown), qPrintable(pos->totalPayable()->text()));
         QVERIFY(pos->cartSummary()->totalText()->text().contains(shown));
         const QString secondAmount = pos->cartSummary()->lineCards()[1]->findChild<QLabel *>("lineAmount")->text();
-        QVERIFY(secondAmount.contains(Helper::formatCurrency(jsonNumber(tiles[1], "unit_price") * 2)));
+        QVERIFY(secondAmount.contains(Helper::formatCurrency(lineAmount(1, 2))));
 
         // The upload takes a while; the cashier presses again and hits F9.
         backend::Override slow;
@@ -160,7 +164,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 id = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("final"));
-        QCOMPARE(sells[0]["invoice_amount"].toDouble(), total);
+        QCOMPARE(sells[0]["invoice_amount"].toDouble(), total.toDouble());
         QCOMPARE(sells[0]["pending_amount"].toDouble(), 0.0);
         QCOMPARE(sells[0]["discount_amount"].toDouble(), 2.55);
         QCOMPARE(sells[0]["tax_rate_id"].toInt(), 2);
@@ -173,7 +177,7 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        QCOMPARE(payments[0]["amount"].toDouble(), total);
+        QCOMPARE(payments[0]["amount"].toDouble(), total.toDouble());
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
                                        jsonText(tiles[2], "variation_id")));
@@ -213,7 +217,7 @@ private slots:
         QVERIFY(pickBranch(pos, "Main Street Store"));
         QVERIFY(tap(pos, 0));
         QVERIFY(tap(pos, 1));
-        const double total = pos->state()->cart()->total();
+        const double total = pos->state()->cart()->total().toDouble();
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QTRY_VERIFY(!pos->state()->isSubmitting());

@@ -104,7 +104,9 @@ private slots:
         QTest::addColumn<bool>("payShown");
         QTest::newRow("due") << 100.0 << 100.0 << 0 << "DUE" << " 0.00" << true;
         QTest::newRow("partial") << 100.0 << 40.0 << 0 << "PARTIAL" << "60.00" << true;
-        QTest::newRow("pending 0.004 is paid") << 100.0 << 0.004 << 0 << "PAID" << "100.00" << true;
+        // A left-over below the currency's smallest unit is nothing to pay.
+        QTest::newRow("pending 0.004 is paid") << 100.0 << 0.004 << 0 << "PAID" << "100.00" << false;
+        QTest::newRow("double sum left-over") << 36.300000000000004 << 7.1e-15 << 0 << "PAID" << "36.30" << false;
         QTest::newRow("nothing to pay") << 0.0 << 0.0 << 0 << "DUE" << "0.00" << false;
         QTest::newRow("paid") << 100.0 << 0.0 << 0 << "PAID" << "100.00" << false;
         QTest::newRow("quotation") << 50.0 << 50.0 << 1 << "QUOTATION" << QString() << true;

@@ -1,5 +1,6 @@
 #include "pages/cart/cart_page.h"
 #include "helpers/other_helpers.h"
+#include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
 #include "ui/app_bar.h"
@@ -31,7 +32,7 @@ const ThemeData &theme() { return AppTheme::lightTheme(); }
 const QColor kGreen(0x2E, 0x9E, 0x5B);
 const QColor kRed(0xD6, 0x3B, 0x3B);
 
-QString money(const CartCubit &cubit, double value) { return cubit.state().currencySymbol + Helper::formatCurrency(value); }
+QString money(const CartCubit &cubit, const Money &value) { return cubit.state().currencySymbol + Helper::formatCurrency(value); }
 
 QString quantityText(const Json &line) { return CartCubit::decimalText(jsonNumber(line, "quantity", 0)).remove(QRegularExpression("\\.0$")); }
 
@@ -46,12 +47,13 @@ QToolButton *iconButton(const QString &icon, const QColor &color, const char *na
     return b;
 }
 
-QLineEdit *amountField(const char *name, QWidget *parent) {
+// decimals: the currency's by default; quantities keep two.
+QLineEdit *amountField(const char *name, QWidget *parent, int decimals = -1) {
     auto *f = new QLineEdit(parent);
     f->setObjectName(QString::fromLatin1(name));
     f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     f->setMinimumHeight(38);
-    setAmountFilter(f);
+    setAmountFilter(f, decimals);
     return f;
 }
 
@@ -128,7 +130,7 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     quantityLabel = new QLabel(frame);
     quantityLabel->setObjectName(QStringLiteral("lineQuantity"));
     AppTheme::getTextStyle(theme().textTheme.bodyLarge, theme().onSurface, 15, 500).applyTo(quantityLabel);
-    quantityField = amountField("quantityField", frame);
+    quantityField = amountField("quantityField", frame, 2);
     quantityField->setFixedWidth(110);
     quantityBox->addWidget(quantityLabel);
     quantityBox->addWidget(quantityField);
@@ -196,9 +198,8 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     nameLabel->setWordWrap(selected);
     nameLabel->setText(selected ? name : nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, qMax(160, nameLabel->width())));
     nameLabel->setToolTip(name);
-    unitPriceLabel->setText(money(cubit, jsonNumber(line, "unit_price", 0)));
-    const double price = cubit.calculateInlineUnitPrice(line).toDouble();
-    totalLabel->setText(translate("total") + QStringLiteral(" : ") + money(cubit, price * jsonNumber(line, "quantity", 0)));
+    unitPriceLabel->setText(money(cubit, Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals()))));
+    totalLabel->setText(translate("total") + QStringLiteral(" : ") + money(cubit, cubit.lineAmount(line)));
     quantityLabel->setText(selected ? translate("quantity") : translate("quantity") + QStringLiteral(": ") + quantityText(line));
     quantityField->setVisible(selected);
     quantityField->setPlaceholderText(translate("quantity"));

@@ -34,8 +34,8 @@ const QColor kText(0x2B, 0x33, 0x3D);
 const QColor kMuted(0x6B, 0x74, 0x80);
 const QColor kRed(0xD3, 0x2F, 0x2F);
 
-// A payment or a total shows red from one cent on.
-bool atLeastACent(double amount) { return amount >= 0.01 - 1e-9; }
+// A change or a balance shows red from the smallest unit of the currency on.
+bool aboveZero(const Money &amount) { return amount.rounded().isPositive(); }
 
 QString labelText(const QString &key) { return translate(key) + QStringLiteral(" : "); }
 
@@ -70,7 +70,8 @@ QComboBox *choice(QWidget *parent, const char *name) {
     return box;
 }
 
-QString amountText(double v) { return QString::number(v, 'f', 2); }
+// What an amount field starts with: the amount at the currency precision, no grouping.
+QString amountText(const Money &v) { return v.rounded().toString(); }
 
 QDateTime parseDate(const QString &text) {
     for (const char *pattern : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"}) {
@@ -252,7 +253,7 @@ void CheckoutScreen::buildForm() {
     connect(addPayment_, &QPushButton::clicked, this, [this] {
         const Json &methods = cubit_->state().paymentMethods;
         if (methods.empty()) return;
-        cubit_->addPayment(jsonText(methods[0], "name"), jsonMember(methods[0], "account_id"), 0);
+        cubit_->addPayment(jsonText(methods[0], "name"), jsonMember(methods[0], "account_id"), Money());
         if (!cards_.isEmpty()) {
             cards_.last().amount->setFocus();
             cards_.last().amount->selectAll();
@@ -270,7 +271,7 @@ void CheckoutScreen::buildForm() {
     shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_details")), 13, 700, kMuted), 0, 1);
     shippingCharges_ = field(shipping, "shippingCharges");
     setAmountFilter(shippingCharges_);
-    shippingCharges_->setText(s.shippingCharges ? amountText(*s.shippingCharges) : QStringLiteral("0.00"));
+    shippingCharges_->setText(s.shippingCharges ? amountText(*s.shippingCharges) : amountText(Money()));
     connect(shippingCharges_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateShippingCharges);
     connect(shippingCharges_, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
     shippingDetails_ = field(shipping, "shippingDetails");
@@ -381,7 +382,7 @@ void CheckoutScreen::rebuildPayments() {
         c.amount = field(c.card, "paymentAmount");
         c.amount->setAlignment(Qt::AlignCenter);
         setAmountFilter(c.amount);
-        c.amount->setText(amountText(jsonNumber(line, "amount")));
+        c.amount->setText(amountText(Money::read(line, "amount")));
         connect(c.amount, &QLineEdit::textChanged, this,
                 [this, index](const QString &text) { cubit_->updatePaymentAmount(index, text); });
         connect(c.amount, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
@@ -471,9 +472,9 @@ void CheckoutScreen::render() {
     tiles_[0]->set(labelText(QStringLiteral("total_payble")), Helper::formatCurrency(s.invoiceAmount), symbol, text);
     tiles_[1]->set(labelText(QStringLiteral("total_paying")), Helper::formatCurrency(s.totalPaying), symbol, text);
     tiles_[2]->set(labelText(QStringLiteral("change_return")), Helper::formatCurrency(s.changeReturn), symbol,
-                   atLeastACent(s.changeReturn) ? kRed : text);
+                   aboveZero(s.changeReturn) ? kRed : text);
     tiles_[3]->set(labelText(QStringLiteral("balance")), Helper::formatCurrency(s.pendingAmount), symbol,
-                   atLeastACent(s.pendingAmount) ? kRed : text);
+                   aboveZero(s.pendingAmount) ? kRed : text);
 
     {
         const QSignalBlocker b1(mobile_), b2(web_), b3(print_);
@@ -485,7 +486,7 @@ void CheckoutScreen::render() {
 
 void CheckoutScreen::finish() {
     if (asking_ || cubit_->finishing() || cubit_->state().isLoading) return;
-    if (!atLeastACent(cubit_->state().pendingAmount)) {
+    if (!aboveZero(cubit_->state().pendingAmount)) {
         cubit_->finishInvoice();
         return;
     }

@@ -254,10 +254,10 @@ void CartSummary::render() {
     }
     const QString prefix = cart_->discountType() == QLatin1String("fixed") ? symbol : QStringLiteral("% ");
     discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
-    const double total = cart_->total();
+    const Money total = cart_->total();
     total_->setText(Helper::formatCurrency(total) + " " + symbol);
     total_->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; border: none; color: %1;")
-                              .arg((total < 0 ? theme().error : theme().primary).name()));
+                              .arg((total.isNegative() ? theme().error : theme().primary).name()));
 }
 
 QCoro::Task<bool> CartSummary::askDelete() {

@@ -362,7 +362,7 @@ void Sales::renderRecent() {
 
 SaleCard *Sales::recentCard(const Json &row) {
     const QString symbol = state_->currencySymbol();
-    const double invoice = jsonNumber(row, "invoice_amount"), pending = jsonNumber(row, "pending_amount");
+    const Money invoice = Money::read(row, "invoice_amount"), pending = Money::read(row, "pending_amount");
     const bool quotation = SalesState::isQuotation(row);
     const SalesState::Status status = SalesState::checkStatus(invoice, pending);
     SaleCard::Content c;

@@ -1,0 +1,258 @@
+#include "money.h"
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+using Wide = __int128;
+
+constexpr int maxScale = 18;
+
+// 10^n for n in 0..38.
+Wide power10(int n) {
+    Wide p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// a x b, false on overflow.
+bool multiply(Wide a, Wide b, Wide &out) { return !__builtin_mul_overflow(a, b, &out); }
+
+// num / den rounded to the nearest whole number, halves away from zero.
+Wide divideRounded(Wide num, Wide den) {
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool negative = num < 0;
+    if (negative) num = -num;
+    Wide q = num / den;
+    const Wide r = num % den;
+    if (r * 2 >= den) ++q;
+    return negative ? -q : q;
+}
+
+qint64 clampToUnits(Wide v) {
+    constexpr Wide hi = std::numeric_limits<qint64>::max();
+    constexpr Wide lo = std::numeric_limits<qint64>::min() + 1;
+    return qint64(v > hi ? hi : (v < lo ? lo : v));
+}
+
+// units x factor x 10^shift, rounded; long double when the exact product does
+// not fit (amounts far beyond any till).
+qint64 scaleRounded(qint64 units, Wide factor, Wide divisor, int shift) {
+    Wide num = 0;
+    Wide den = divisor;
+    bool exact = multiply(Wide(units), factor, num);
+    if (exact && shift > 0) exact = multiply(num, power10(shift), num);
+    if (exact && shift < 0) exact = multiply(den, power10(-shift), den);
+    if (exact && den != 0) return clampToUnits(divideRounded(num, den));
+    if (den == 0) return units;
+    long double v = static_cast<long double>(units) * static_cast<long double>(factor) /
+                    static_cast<long double>(divisor) * std::pow(10.0L, shift);
+    v = v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L);
+    if (v > static_cast<long double>(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
+    if (v < static_cast<long double>(std::numeric_limits<qint64>::min() + 1)) return std::numeric_limits<qint64>::min() + 1;
+    return qint64(v);
+}
+
+Decimal normalised(Wide mantissa, int scale) {
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    return Decimal{qint64(mantissa), scale};
+}
+}  // namespace
+
+// ---- Decimal
+
+std::optional<Decimal> Decimal::parse(const QString &textRef) {
+    const QString text = textRef.trimmed();
+    int i = 0;
+    const int n = int(text.size());
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    Wide mantissa = 0;
+    int scale = 0;
+    int digits = 0;
+    bool point = false;
+    bool exact = true;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('.')) {
+            if (point) return std::nullopt;
+            point = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        ++digits;
+        const int d = c.unicode() - '0';
+        if (mantissa >= power10(18)) {
+            // Beyond 18 significant digits: whole digits still count, later
+            // decimals are dropped.
+            if (!point) {
+                exact = multiply(mantissa, 10, mantissa) && exact;
+                if (!exact) return std::nullopt;
+                mantissa += d;
+            }
+            continue;
+        }
+        mantissa = mantissa * 10 + d;
+        if (point) ++scale;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+            expNegative = text[i] == QLatin1Char('-');
+            ++i;
+        }
+        int exponent = 0;
+        int expDigits = 0;
+        for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+            exponent = qMin(exponent * 10 + (text[i].unicode() - '0'), 1000);
+            ++expDigits;
+        }
+        if (expDigits == 0) return std::nullopt;
+        scale += expNegative ? exponent : -exponent;
+    }
+    if (i != n) return std::nullopt;
+    if (scale < 0) {
+        if (!multiply(mantissa, power10(qMin(-scale, 38)), mantissa) || -scale > 38) return std::nullopt;
+        scale = 0;
+    }
+    if (mantissa > Wide(std::numeric_limits<qint64>::max())) return std::nullopt;
+    while (scale > maxScale) {
+        mantissa = divideRounded(mantissa, 10);
+        --scale;
+    }
+    if (negative) mantissa = -mantissa;
+    return normalised(mantissa, scale);
+}
+
+std::optional<Decimal> Decimal::fromDouble(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    return parse(QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+std::optional<Decimal> Decimal::fromJson(const Json &value) {
+    if (value.is_number_integer()) return Decimal{value.get<qint64>(), 0};
+    if (value.is_number()) return fromDouble(value.get<double>());
+    if (value.is_string()) return parse(qs(value.get<std::string>()));
+    return std::nullopt;
+}
+
+double Decimal::toDouble() const {
+    if (scale == 0) return double(mantissa);
+    return double(mantissa) / std::pow(10.0, scale);
+}
+
+bool Decimal::operator==(const Decimal &o) const {
+    const Decimal a = normalised(mantissa, scale);
+    const Decimal b = normalised(o.mantissa, o.scale);
+    return a.mantissa == b.mantissa && a.scale == b.scale;
+}
+
+// ---- Money
+
+void Money::setPrecision(int decimals) { businessPrecision = clampDecimals(decimals); }
+
+std::optional<Money> Money::parse(const QString &text, int decimals) {
+    const auto d = Decimal::parse(text);
+    if (!d) return std::nullopt;
+    return Money(d->mantissa, 0).times(Decimal{1, d->scale}, clampDecimals(decimals));
+}
+
+Money Money::fromDecimal(const Decimal &d, int decimals) {
+    return Money(d.mantissa, 0).times(Decimal{1, d.scale}, clampDecimals(decimals));
+}
+
+Money Money::fromInput(const QString &text, int decimals) { return parse(text, decimals).value_or(zero(decimals)); }
+
+Money Money::fromDouble(double value, int decimals) {
+    const auto d = Decimal::fromDouble(value);
+    if (!d) return zero(decimals);
+    return Money(d->mantissa, 0).times(Decimal{1, d->scale}, clampDecimals(decimals));
+}
+
+std::optional<Money> Money::fromJson(const Json &value, int decimals) {
+    const auto d = Decimal::fromJson(value);
+    if (!d) return std::nullopt;
+    return Money(d->mantissa, 0).times(Decimal{1, d->scale}, clampDecimals(decimals));
+}
+
+Money Money::read(const Json &map, const char *key, const Money &fallback) {
+    return fromJson(jsonMember(map, key), fallback.decimals()).value_or(fallback);
+}
+
+Money Money::roundedTo(int decimalsRef) const {
+    const int decimals = clampDecimals(decimalsRef);
+    if (decimals == decimals_) return *this;
+    return Money(scaleRounded(units_, 1, 1, decimals - decimals_), decimals);
+}
+
+Money Money::operator+(const Money &o) const {
+    const int d = qMax(decimals_, o.decimals_);
+    return Money(roundedTo(d).units_ + o.roundedTo(d).units_, d);
+}
+
+Money Money::operator-(const Money &o) const {
+    const int d = qMax(decimals_, o.decimals_);
+    return Money(roundedTo(d).units_ - o.roundedTo(d).units_, d);
+}
+
+Money Money::times(const Decimal &factor, int decimalsRef) const {
+    const int decimals = clampDecimals(decimalsRef);
+    return Money(scaleRounded(units_, factor.mantissa, 1, decimals - decimals_ - factor.scale), decimals);
+}
+
+Money Money::percent(const Decimal &rate, int decimals) const {
+    return times(Decimal{rate.mantissa, rate.scale + 2}, decimals);
+}
+
+Money Money::ratio(const Decimal &numerator, const Decimal &denominator, int decimalsRef) const {
+    const int decimals = clampDecimals(decimalsRef);
+    if (denominator.mantissa == 0) return roundedTo(decimals);
+    const int shift = denominator.scale + decimals - decimals_ - numerator.scale;
+    return Money(scaleRounded(units_, numerator.mantissa, denominator.mantissa, shift), decimals);
+}
+
+std::strong_ordering Money::operator<=>(const Money &o) const {
+    const int d = qMax(decimals_, o.decimals_);
+    return roundedTo(d).units_ <=> o.roundedTo(d).units_;
+}
+
+double Money::toDouble() const {
+    if (decimals_ == 0) return double(units_);
+    // Both exact in a double for any till's amount, so the quotient is the
+    // double nearest the decimal value and prints back as that value.
+    return double(units_) / double(qint64(power10(decimals_)));
+}
+
+Json Money::toJson() const { return Json(toDouble()); }
+
+QString Money::toString() const {
+    const qint64 scale = qint64(power10(decimals_));
+    const quint64 magnitude = units_ < 0 ? quint64(-(units_ + 1)) + 1 : quint64(units_);
+    QString text = units_ < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / quint64(scale));
+    if (decimals_ > 0)
+        text += QLatin1Char('.') + QString::number(magnitude % quint64(scale)).rightJustified(decimals_, QLatin1Char('0'));
+    return text;
+}
+
+QString Money::format() const {
+    QString plain = toString();
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    if (negative) plain.remove(0, 1);
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? plain : plain.left(point);
+    const QString rest = point < 0 ? QString() : plain.mid(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + rest;
+}

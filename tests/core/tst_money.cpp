@@ -1,0 +1,265 @@
+// Exact money at the business's currency precision: the amount type itself,
+// then one table of sales through the POS summary and its cash sale, the cart
+// page's figures and the checkout's payment lines, down to the stored sale
+// and the bodies the upload sends.
+#include "apis/system.h"
+#include "helpers/other_helpers.h"
+#include "money.h"
+#include "platform/connectivity.h"
+#include "sale_test_data.h"
+#include "states/cart_state.h"
+#include "states/checkout_state.h"
+#include "states/pos_state.h"
+#include "states/sales_state.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace saletest;
+
+namespace {
+// The JSON text of a member, as the tables and the server receive it.
+QString jsonOf(const Json &map, const char *key) { return qs(jsonMember(map, key).dump()); }
+
+Json storedSale(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
+}  // namespace
+
+class MoneyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QCoro::waitFor(Business().get());
+        QCoro::waitFor(Location().get());
+        QCoro::waitFor(Tax().get());
+        QCoro::waitFor(PaymentAccounts().get());
+        Connectivity::setForced(false);  // the bodies are checked, not sent
+    }
+    void cleanup() {
+        Money::setPrecision(2);
+        Connectivity::setForced(true);
+    }
+
+    void amounts_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");  // Money::format
+        QTest::addColumn<QString>("json");   // as stored and sent
+        QTest::newRow("two places") << 2 << "12.1" << "12.10" << "12.1";
+        QTest::newRow("half away from zero") << 2 << "2.675" << "2.68" << "2.68";
+        QTest::newRow("negative half away") << 2 << "-2.675" << "-2.68" << "-2.68";
+        QTest::newRow("thousands") << 2 << "1234567.891" << "1,234,567.89" << "1234567.89";
+        QTest::newRow("precision 0") << 0 << "1234.5" << "1,235" << "1235.0";
+        QTest::newRow("precision 3") << 3 << "590.9325" << "590.933" << "590.933";
+        QTest::newRow("exponent") << 2 << "1e2" << "100.00" << "100.0";
+        QTest::newRow("blanks") << 2 << " 7.5 " << "7.50" << "7.5";
+        QTest::newRow("double sum of before") << 2 << "36.300000000000004" << "36.30" << "36.3";
+        QTest::newRow("left over of a double") << 2 << "7.105427357601002e-15" << "0.00" << "0.0";
+    }
+    void amounts() {
+        QFETCH(int, precision);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, json);
+        const auto m = Money::parse(text, precision);
+        QVERIFY(m);
+        QCOMPARE(m->format(), shown);
+        QCOMPARE(qs(m->toJson().dump()), json);
+        QCOMPARE(Money::fromJson(m->toJson(), precision), m);  // read back as written
+    }
+
+    void notAmounts_data() {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"", "abc", "1,5", "1.2.3", "--1", "e5", "."}) QTest::newRow(t) << QString(t);
+    }
+    void notAmounts() {
+        QFETCH(QString, text);
+        QVERIFY(!Money::parse(text));
+        QCOMPARE(Money::fromInput(text).toString(), QString("0.00"));
+    }
+
+    void arithmetic() {
+        const Money price = *Money::parse("12.10");
+        QCOMPARE(price.times(Decimal::of(3)).toString(), QString("36.30"));
+        QCOMPARE((price + price + price).toString(), QString("36.30"));
+        QCOMPARE((*Money::parse("36.30") - price.times(Decimal::of(3))).isZero(), true);
+        QCOMPARE(Money::parse("200")->percent(*Decimal::parse("15")).toString(), QString("30.00"));
+        QCOMPARE(Money::parse("115")->ratio(Decimal::of(100), Decimal::of(115), 4).toString(), QString("100.0000"));
+        QCOMPARE(Money::parse("1.005", 3)->times(*Decimal::parse("1.5"), 2).toString(), QString("1.51"));  // 1.5075
+        QCOMPARE(Money::parse("1.005")->times(*Decimal::parse("1.5")).toString(), QString("1.52"));  // 1.01 x 1.5
+        QVERIFY(*Money::parse("0.10") == *Money::parse("0.1000", 4));
+        QVERIFY(*Money::parse("-0.01") < Money());
+    }
+
+    // One sale through the three roads, at each precision: the POS summary
+    // and its cash sale, the cart page and the checkout of its grand total.
+    // payments: what the cashier types into the lines, one after another;
+    // "rest" is the balance shown at that moment.
+    void sale_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("discountType");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<int>("taxId");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("payments");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("12.10 x 3") << 2 << "12.10" << 3 << "fixed" << "" << 0 << "36.30" << "36.30" << "0.00";
+        QTest::newRow("2.675 shown and paid alike") << 2 << "2.675" << 1 << "fixed" << "" << 0 << "2.68" << "" << "0.00";
+        QTest::newRow("precision 3, split of the shown rest") << 3 << "590.933" << 1 << "fixed" << "" << 0 << "590.933"
+                                                           << "542.99;rest" << "0.000";
+        QTest::newRow("precision 0") << 0 << "1234.5" << 2 << "fixed" << "" << 0 << "2469" << "2000;rest" << "0";
+        QTest::newRow("change given") << 2 << "100" << 1 << "fixed" << "" << 0 << "100.00" << "120" << "20.00";
+        QTest::newRow("percentage and tax at 3") << 3 << "19.999" << 3 << "percentage" << "10" << 4 << "60.747" << ""
+                                                 << "0.000";
+        QTest::newRow("fixed and tax at 2") << 2 << "10.10" << 3 << "fixed" << "5.05" << 2 << "27.02" << "20;rest"
+                                            << "0.00";
+    }
+    void sale() {
+        QFETCH(int, precision);
+        QFETCH(QString, price);
+        QFETCH(int, quantity);
+        QFETCH(QString, discountType);
+        QFETCH(QString, discount);
+        QFETCH(int, taxId);
+        QFETCH(QString, total);
+        QFETCH(QString, payments);
+        QFETCH(QString, change);
+        Money::setPrecision(precision);
+        const Money zero = Money::zero(precision);
+        QVERIFY(addVariation(10, 100, "Item", 0, 0.0));
+        const Json item = product(10, 100, nullptr, Json(ss(price)));
+
+        // The POS summary and its cash sale.
+        {
+            PosScreenState pos;
+            pos.initializeData();
+            pos.onBranchSelected(1);
+            Json line = item;
+            line["stock_available"] = 9999;
+            pos.onProductSelected(line);
+            QVERIFY(pos.cart()->setQuantity(0, quantity));
+            pos.cart()->setDiscountType(discountType);
+            pos.cart()->setDiscountText(discount);
+            pos.cart()->setTaxId(taxId);
+            QCOMPARE(pos.cart()->total().toString(), total);
+            PosSubmitResult r;
+            [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
+            QTRY_VERIFY(!pos.isSubmitting());
+            QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
+            const Json sale = storedSale(r.sellId);
+            QCOMPARE(Money::read(sale, "invoice_amount").toString(), total);
+            QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
+            QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
+            const auto bodies = Sell::uploadBodies(sale);
+            QVERIFY(bodies);
+            const Json &sent = bodies->create["sells"][0];
+            QCOMPARE(jsonOf(sent["payments"][0], "amount"), qs(Money::parse(total)->toJson().dump()));
+            QCOMPARE(qs(sent["products"][0]["quantity"].dump()).toDouble(), double(quantity));
+        }
+
+        // The cart page over the stored cart, then the checkout of its total.
+        QVERIFY(*Sell().addToCart(item, std::nullopt) > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(Helper::argument(1));
+        cart.setQuantityText(0, QString::number(quantity));
+        cart.setOrderDiscountType(discountType);
+        cart.setOrderDiscountText(discount);
+        cart.setOrderTax(taxId);
+        QCOMPARE(cart.grandTotal().toString(), total);
+        QVERIFY(cart.showCustomerButton());
+        Json arguments = cart.customerArguments();
+        arguments["customerId"] = 1;
+
+        CheckoutCubit checkout;
+        QCoro::waitFor(checkout.init(arguments));
+        QCOMPARE(checkout.state().invoiceAmount.toString(), total);
+        // The payment field starts with what the total tile shows.
+        QCOMPARE(Money::read(checkout.state().payments[0], "amount").toString(), total);
+        int index = 0;
+        for (const QString &typed : payments.split(';', Qt::SkipEmptyParts)) {
+            if (index > 0) checkout.addPayment("card", nullptr, Money());
+            const QString text = typed == "rest" ? checkout.state().pendingAmount.toString() : typed;
+            checkout.updatePaymentAmount(index++, text);
+        }
+        QCOMPARE(checkout.state().pendingAmount.toString(), zero.toString());
+        QCOMPARE(checkout.state().changeReturn.toString(), change);
+        QVERIFY(QCoro::waitFor(checkout.onSubmit()));
+
+        const Json sale = storedSale(*checkout.state().sellId);
+        QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
+        QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
+        QCOMPARE(Money::read(sale, "change_return").toString(), change);
+        // The sales list shows it paid and offers no payment.
+        const SalesState::Status status =
+            SalesState::checkStatus(Money::read(sale, "invoice_amount"), Money::read(sale, "pending_amount"));
+        QCOMPARE(int(status.kind), int(SalesState::StatusKind::Paid));
+
+        const auto bodies = Sell::uploadBodies(sale);
+        QVERIFY(bodies);
+        const Json &sent = bodies->create["sells"][0];
+        Money paid = zero;
+        for (const Json &p : sent["payments"]) {
+            // each amount is sent as the exact figure at the precision
+            const Money amount = Money::read(p, "amount", Money::zero(6));
+            QCOMPARE(amount.roundedTo(precision).roundedTo(6), amount);
+            paid += amount;
+        }
+        QCOMPARE((paid - Money::read(sale, "change_return")).roundedTo(precision).toString(), total);
+        QCOMPARE(qs(sent["change_return"].dump()), qs(Money::parse(change)->toJson().dump()));
+    }
+
+    // A total below 0 is refused on both roads; the user's discount cap is a
+    // percent of the lines' sum for both discount types.
+    void refusedDiscounts_data() {
+        QTest::addColumn<QString>("discountType");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("cap");  // "" no cap
+        QTest::addColumn<bool>("accepted");
+        // one line of 10.00
+        QTest::newRow("fixed above the cart") << "fixed" << "10.01" << "" << false;
+        QTest::newRow("fixed the whole cart") << "fixed" << "10" << "" << true;
+        QTest::newRow("percentage above 100") << "percentage" << "150" << "" << false;
+        QTest::newRow("fixed 9 off 10 over a cap of 10") << "fixed" << "9" << "10" << false;
+        QTest::newRow("fixed 1 off 10 at a cap of 10") << "fixed" << "1" << "10" << true;
+        QTest::newRow("fixed 1.01 off 10 over a cap of 10") << "fixed" << "1.01" << "10" << false;
+        QTest::newRow("percentage at the cap") << "percentage" << "10" << "10" << true;
+        QTest::newRow("percentage over the cap") << "percentage" << "10.01" << "10" << false;
+    }
+    void refusedDiscounts() {
+        QFETCH(QString, discountType);
+        QFETCH(QString, discount);
+        QFETCH(QString, cap);
+        QFETCH(bool, accepted);
+        if (!cap.isEmpty()) {
+            const Json user{{"id", 1}, {"is_admin", true}, {"max_sales_discount_percent", ss(cap)}};
+            QSqlQuery(DbProvider().database()).exec("DELETE FROM system WHERE key = 'loggedInUser'");
+            System().insertUserDetails(user);
+        }
+        QVERIFY(addVariation(10, 100, "Item", 0, 0.0));
+        const Json item = product(10, 100, nullptr, 10.0);
+        QVERIFY(*Sell().addToCart(item, std::nullopt) > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(Helper::argument(1));
+        cart.setOrderDiscountType(discountType);
+        cart.setOrderDiscountText(discount);
+        QCOMPARE(cart.showCustomerButton(), accepted);
+
+        if (!cap.isEmpty()) return;  // the counter has no cap
+        PosCart pos;
+        Json line = item;
+        pos.add(line);
+        pos.setDiscountType(discountType);
+        pos.setDiscountText(discount);
+        QCOMPARE(pos.totalIsValid(), accepted);
+    }
+};
+
+TILLVORO_TEST(MoneyTest, "money")
+#include "tst_money.moc"
