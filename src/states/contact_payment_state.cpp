@@ -3,6 +3,7 @@
 #include "helpers/other_helpers.h"
 #include "models/contact_model.h"
 #include "models/system.h"
+#include "money.h"
 #include <QPointer>
 #include <cmath>
 
@@ -25,13 +26,12 @@ Json integerOrNull(const Json &v) {
     return ok ? Json(n) : Json(nullptr);
 }
 
-// An amount in cents (hundredths), the due's extra decimals rounded half
-// away from zero; nullopt for text that is no number.
-std::optional<qint64> cents(const QString &text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return qint64(std::llround(v * 100));
+// An amount exactly as the text spells it (the due has four decimals);
+// nullopt for text that is no number.
+std::optional<Money> exact(const QString &text) {
+    const std::optional<Decimal> value = Decimal::parse(text);
+    if (!value || value->scale > 6) return std::nullopt;
+    return Money::fromDecimal(*value, 6);
 }
 }  // namespace
 
@@ -188,18 +188,18 @@ void ContactPaymentState::chooseAccount(int index) {
 
 std::optional<QString> ContactPaymentState::validateAmount(const QString &text, const QString &due) {
     const QString invalid = QStringLiteral("enter_valid_payment_amount");
-    const std::optional<qint64> value = cents(text), limit = cents(due);
-    if (!value || *value < 1 || !limit || *value > *limit) return invalid;
+    const std::optional<Decimal> typed = Decimal::parse(text);
     // More than two decimals is no amount of the form (the field keeps two).
-    const double typed = text.trimmed().toDouble();
-    if (std::abs(typed * 100 - double(*value)) > 1e-6 * qMax(1.0, std::abs(typed))) return invalid;
+    if (!typed || typed->scale > 2) return invalid;
+    const std::optional<Money> value = exact(text), limit = exact(due);
+    if (!value || !limit || *value < Money::fromUnits(1, 2) || *value > *limit) return invalid;
     return std::nullopt;
 }
 
 Json ContactPaymentState::paymentBody(const QDateTime &at) const {
     const Json &method = chosenMethod();
     return Json{{"contact_id", paidCustomerId_},
-                {"amount", amount.trimmed().toDouble()},
+                {"amount", Money::fromInput(amount, Money::precision()).toJson()},
                 {"method", jsonMember(method, "name")},
                 {"account_id", jsonMember(method, "account_id")},
                 {"paid_on", ss(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};

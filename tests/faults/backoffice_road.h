@@ -340,6 +340,38 @@ inline void printReceipt(Call call, const Fault &fault, Round &round, faultmatri
     QVERIFY2(round.printer->jobs.last().html.contains("Vielen Dank"), "the back end's receipt page was not printed");
 }
 
+// ---- server lists -------------------------------------------------------------------
+
+// The page a list pair spoils: its first page (the fault armed before the
+// screen opened), or the page after the first on scrolling. Reads it under
+// the fault and checks that the screen settled and said so.
+inline bool isFirstPage(const Call &call) { return !call.path.contains("page="); }
+inline void pageUnderFault(const Call &call, const Fault &fault, PagedLoader *loader, QAbstractItemView *list,
+                           faultmatrix::MessageWatch &watch) {
+    using namespace faultmatrix;
+    if (isFirstPage(call)) {
+        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
+        FM_VERIFY(settle());
+        watch.clear();
+        arm(call, fault);
+        ScreenDriver::scrollToEnd(list);
+        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
+    }
+    FM_VERIFY(settle([&] { return !loader->isLoading(); }));
+    FM_VERIFY(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+}
+// Scrolls on until the list has read its last page.
+inline void readToEnd(PagedLoader *loader, QAbstractItemView *list) {
+    for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
+        ScreenDriver::scrollToEnd(list);
+        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
+    }
+    QVERIFY(loader->atEnd());
+}
+
 // ---- the server sales list ----------------------------------------------------------
 
 inline QStringList listedIds(Sales *sales) {
@@ -362,7 +394,7 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     }
     const Snapshot before = Snapshot::of(round.userId);
     tally.saved += int(before.sales.size());
-    const bool firstPage = !call.path.contains("page=");
+    const bool firstPage = isFirstPage(call);
     if (firstPage) arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
@@ -370,19 +402,8 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     auto *sales = driver.page<Sales>();
     QVERIFY(sales);
     PagedLoader *loader = sales->state()->serverSales();
-    if (firstPage) {
-        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
-    } else {
-        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
-        FM_VERIFY(settle());
-        watch.clear();
-        arm(call, fault);
-        ScreenDriver::scrollToEnd(sales->serverList());
-        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
-    }
-    FM_VERIFY(settle([&] { return !loader->isLoading(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    pageUnderFault(call, fault, loader, sales->serverList(), watch);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(listedIds(sales), firstPage ? QStringList() : expected.mid(0, 10));
     QCOMPARE(sales->serverCards().size(), firstPage ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
@@ -394,11 +415,8 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
         QVERIFY(ScreenDriver::click(sales->okButton()));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
     }
-    for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(sales->serverList());
-        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
-    }
-    QVERIFY(loader->atEnd());
+    readToEnd(loader, sales->serverList());
+    if (QTest::currentTestFailed()) return;
     FM_VERIFY(settle());
     QCOMPARE(listedIds(sales), expected);
     QCOMPARE(sales->serverCards().size(), 15);

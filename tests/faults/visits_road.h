@@ -74,6 +74,15 @@ inline void pickZoe(ContactPayment *screen) {
     ScreenDriver::press(search, Qt::Key_Return);
 }
 
+// After a pair: the faults cleared (a late answer has come and gone), the
+// customer picked again and the due loaded.
+inline void pickAgain(const Fault &fault, ContactPayment *screen) {
+    TestEnv::backend().clearOverrides();
+    if (backofficeroad::isLate(fault)) QTest::qWait(faultmatrix::lateByMs + 500);
+    pickZoe(screen);
+    QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
+}
+
 // The due of the customer picked fails: no details, nothing to pay for; the
 // customer picked again without the fault shows the due.
 inline void due(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
@@ -94,10 +103,7 @@ inline void due(const Call &call, const Fault &fault, backofficeroad::Round &rou
     QCOMPARE(screen->state()->paidCustomerId(), 0);
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
-    pickZoe(screen);
-    QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
+    pickAgain(fault, screen);
     FM_VERIFY(settle());
     QCOMPARE(screen->state()->due(), QString("250.0000"));
 }
@@ -128,10 +134,7 @@ inline void payment(const Call &call, const Fault &fault, backofficeroad::Round 
     FM_VERIFY(typedKept(typed));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
-    pickZoe(screen);
-    QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
+    pickAgain(fault, screen);
     FM_VERIFY(settle());
     if (screen->state()->due() == QLatin1String("250.0000")) {
         QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
@@ -157,26 +160,15 @@ inline FieldForce *openVisits(ScreenDriver &driver) {
 inline void visitList(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    const bool firstPage = !call.path.contains("page=");
+    const bool firstPage = backofficeroad::isFirstPage(call);
     if (firstPage) arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
     FieldForce *screen = openVisits(driver);
     QVERIFY(screen);
     PagedLoader *loader = screen->state()->visits();
-    if (firstPage) {
-        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
-    } else {
-        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
-        FM_VERIFY(settle());
-        watch.clear();
-        arm(call, fault);
-        ScreenDriver::scrollToEnd(screen->list());
-        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
-    }
-    FM_VERIFY(settle([&] { return !loader->isLoading(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    backofficeroad::pageUnderFault(call, fault, loader, screen->list(), watch);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(screen->cards().size(), firstPage ? 0 : 10);
     QCOMPARE(screen->emptyView()->isVisible(), firstPage);
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
@@ -187,11 +179,8 @@ inline void visitList(const Call &call, const Fault &fault, backofficeroad::Roun
         QVERIFY(ScreenDriver::click(screen->dayToggles()[0]));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
     }
-    for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(screen->list());
-        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
-    }
-    QVERIFY(loader->atEnd());
+    backofficeroad::readToEnd(loader, screen->list());
+    if (QTest::currentTestFailed()) return;
     FM_VERIFY(settle());
     QCOMPARE(screen->cards().size(), 12);
 }
@@ -248,10 +237,7 @@ inline void scheduleVisit(const Call &call, const Fault &fault, backofficeroad::
         QVERIFY(ScreenDriver::click(list->dayToggles()[2]));
         PagedLoader *loader = list->state()->visits();
         QVERIFY(QTest::qWaitFor([&] { return loader->count() > 0 && !loader->isLoading(); }, 5000));
-        for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
-            ScreenDriver::scrollToEnd(list->list());
-            (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
-        }
+        backofficeroad::readToEnd(loader, list->list());
         for (VisitCard *c : list->cards()) listed = listed || c->text().contains(name);
         if (!listed) {
             QVERIFY(ScreenDriver::click(list->addButton()));

@@ -28,8 +28,10 @@ const ThemeData &theme() { return AppTheme::lightTheme(); }
 
 QLabel *line(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
     auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
+    // At the reading start of the screen's direction, whatever script the text is in.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                    (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none;").arg(size).arg(weight).arg(color));
     return l;
 }
@@ -149,6 +151,7 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
 void VisitCard::setExpanded(bool expanded) {
     expanded_ = expanded;
     details_->setVisible(expanded);
+    layout()->activate();
     chevron_->setIcon(AppIcons::icon(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), theme().onSurface));
 }
 
@@ -212,6 +215,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setUniformItemSizes(false);  // a card opened is taller than the others
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
     stack_->addWidget(empty_);
     stack_->addWidget(list_);
@@ -286,12 +291,15 @@ void FieldForce::addCards(int first, int count) {
     PagedLoader *loader = state_->visits();
     for (int i = first; i < first + count; ++i) {
         const Json visit = loader->rowAt(i);
-        auto *card = new VisitCard(visit, FieldForceState::canRecordOutcome(visit));
+        auto *card = new VisitCard(visit, FieldForceState::canRecordOutcome(visit), list_->viewport());
+        card->ensurePolished();
+        card->layout()->activate();
         connect(card, &VisitCard::chevronPressed, this, [this, i] { state_->toggleExpanded(i); });
         connect(card, &VisitCard::editPressed, this, [this, visit] { openOutcomeForm(visit); });
         connect(card, &VisitCard::mapPressed, this, [visit] { UrlLauncher::launch(FieldForceState::mapLink(visit)); });
         list_->setIndexWidget(model->index(i, 0), card);
     }
+    relayout();  // the rows take their cards' heights
     render();
 }
 

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,6 +155,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     connect(update_, &QPushButton::clicked, this, [this] { state_->send(); });
     connect(state_, &VisitFormState::changed, this, &VisitForm::render);
     render();
+    QTimer::singleShot(0, yes_, [y = yes_] { y->setFocus(); });
 }
 
 VisitForm::~VisitForm() { state_->close(); }

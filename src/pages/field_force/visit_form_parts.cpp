@@ -52,6 +52,7 @@ QLabel *label(const QString &text, QWidget *parent) {
 QLabel *checkMessage(const char *name, QWidget *parent) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::lightTheme().error.name()));
     l->hide();
     return l;
