@@ -115,7 +115,10 @@ void CartCubit::didChangeDependencies(const Json &arguments) {
         getSellingPriceGroupId();
         // The stored order values of an edited sale are read once: reading
         // them on every return would undo what the cashier set here.
-        if (auto sellId = argumentSellId()) editCart(*sellId);
+        if (auto sellId = argumentSellId()) {
+            edit_ = SaleEdit::hold(*sellId);
+            editCart(*sellId);
+        }
     }
     firstRun_ = false;
     cartList();
@@ -144,6 +147,7 @@ void CartCubit::cartList() {
     if (closed_) return;
     if (!lines) qWarning().noquote() << "The cart lines could not be read:" << lines.error;
     state_.cartLines = lines && lines->is_array() ? *lines : Json::array();
+    if (edit_) state_.cartLines = edit_->applied(state_.cartLines);
     if (state_.selectedIndex && *state_.selectedIndex >= int(state_.cartLines.size())) state_.selectedIndex.reset();
     if (!state_.selectedIndex) state_.canProceed = true;
     emit linesChanged();
@@ -156,6 +160,12 @@ void CartCubit::writeLine(int index, const Json &columns) {
     if (index < 0 || index >= int(state_.cartLines.size())) return;
     const auto id = jsonInt(line(index), "id");
     if (!id) return;
+    if (edit_) {
+        // A stored sale changes only when the checkout saves it.
+        edit_->changeLine(*id, columns);
+        cartList();
+        return;
+    }
     const DbResult<int> written = SellDatabase().update(*id, columns);
     if (!written) {
         qWarning().noquote() << "A cart line could not be written:" << written.error;
@@ -226,7 +236,11 @@ void CartCubit::deleteLine(int index) {
     const Json &l = line(index);
     const auto variation = jsonInt(l, "variation_id");
     const auto product = jsonInt(l, "product_id");
-    if (variation && product) {
+    if (variation && product && edit_) {
+        for (const Json &other : state_.cartLines)
+            if (jsonInt(other, "variation_id") == variation && jsonInt(other, "product_id") == product)
+                edit_->removeLine(jsonInt(other, "id").value_or(0));
+    } else if (variation && product) {
         const DbResult<int> removed = SellDatabase().remove(*variation, *product, argumentSellId());
         if (!removed) qWarning().noquote() << "A cart line could not be removed:" << removed.error;
     }

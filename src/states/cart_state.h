@@ -1,9 +1,11 @@
 #pragma once
 #include "json.h"
 #include "money.h"
+#include "helpers/sale_edit.h"
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One choice of the order tax and of a line's tax: id 0 is the placeholder
@@ -130,6 +132,8 @@ private:
     void stockToast(const Json &line);
 
     CartState state_;
+    // A stored sale being edited: its line changes wait here for the checkout.
+    std::shared_ptr<SaleEdit> edit_;
     bool firstRun_ = true;
     bool closed_ = false;
 };

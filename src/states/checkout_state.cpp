@@ -2,6 +2,7 @@
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/sale_totals.h"
 #include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
@@ -107,6 +108,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
     const Money routeAmount = Money::read(arguments, "invoiceAmount");
     change({.arguments = arguments, .invoiceAmount = routeAmount, .symbol = symbol, .isLoading = true});
     if (const auto id = routeSellId()) {
+        edit_ = SaleEdit::hold(*id);
         if (!loadStoredSale(*id, routeAmount)) {
             change({.isLoading = false, .error = translate(QStringLiteral("something_went_wrong"))});
             emit notice(translate(QStringLiteral("something_went_wrong")), true);
@@ -121,7 +123,10 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
 
 // The stored sale the route names: its payment lines (with their ids),
 // shipping, notes and date, so that saving updates it with what is shown.
+// Payment lines of 0 (a sale on credit records one) carry nothing and go;
+// what stays due is offered as a new line once the methods are known.
 bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
+    Q_UNUSED(routeAmount);
     const auto rows = SellDatabase().getSellBySellId(sellId);
     if (!rows || !rows->is_array() || rows->empty()) {
         qCWarning(lcCheckout).noquote() << "The sale" << sellId << "to pay is not stored:"
@@ -135,19 +140,24 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     }
     storedSale_ = (*rows)[0];
     Json payments = Json::array();
-    for (const Json &l : *lines)
-        payments.push_back(Json{{"amount", Money::read(l, "amount").toJson()},
+    QList<qint64> emptyLines;
+    for (const Json &l : *lines) {
+        const Money amount = Money::read(l, "amount");
+        if (amount.isZero()) {
+            if (const auto id = jsonInt(l, "id")) emptyLines << *id;
+            continue;
+        }
+        payments.push_back(Json{{"amount", amount.toJson()},
                                 {"method", jsonMember(l, "method")},
                                 {"note", ss(jsonText(l, "note"))},
                                 {"account_id", integerOrNull(jsonMember(l, "account_id"))},
                                 {"id", jsonMember(l, "id")}});
-    const Money shipping = Money::read(storedSale_, "shipping_charges");
-    const Money storedAmount = Money::read(storedSale_, "invoice_amount");
-    // The sales list hands on the stored total (shipping included); the cart
-    // hands on the total of the lines, to which the stored shipping is added.
-    const Money amount = routeAmount == storedAmount ? storedAmount : routeAmount + shipping;
-    CheckoutState s = state_.copyWith({.payments = payments, .invoiceAmount = amount, .sellId = sellId});
-    s.shippingCharges = shipping;
+    }
+    const auto amount = storedPayable(sellId);
+    if (!amount) return false;
+    CheckoutState s = state_.copyWith({.payments = payments, .deletedPaymentIds = emptyLines,
+                                       .invoiceAmount = *amount, .sellId = sellId});
+    s.shippingCharges = Money::read(storedSale_, "shipping_charges");
     s.shippingDetails = textOrNone(jsonMember(storedSale_, "shipping_details"));
     s.sellNote = textOrNone(jsonMember(storedSale_, "sale_note"));
     s.staffNote = textOrNone(jsonMember(storedSale_, "staff_note"));
@@ -155,6 +165,58 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     if (!date.isEmpty()) s.transactionDate = date;
     emitState(s);
     return true;
+}
+
+// What the stored sale comes to now: its lines (with the cart page's
+// unsaved changes) less the order discount plus the order tax (the route's,
+// else the stored ones) plus its stored shipping. A sale whose lines and
+// order values are as stored keeps its stored invoice amount.
+std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
+    const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
+    const auto rows = SellDatabase().getInCompleteLines(branch.is_number_integer() ? branch.get<qint64>() : 0, sellId);
+    if (!rows) {
+        qCWarning(lcCheckout).noquote() << "The lines of sale" << sellId << "cannot be read:" << rows.error;
+        return std::nullopt;
+    }
+    bool changed = edit_ && edit_->hasChanges();
+    for (const Json &line : *rows)
+        if (jsonInt(line, "is_completed").value_or(1) == 0) changed = true;  // added during the edit
+    const Json type = orStored(argument("discountType"), storedSale_, "discount_type");
+    const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");
+    const Json tax = orStored(argument("taxId"), storedSale_, "tax_rate_id");
+    const auto same = [](const Json &a, const Json &b) {
+        const auto x = Decimal::fromJson(a), y = Decimal::fromJson(b);
+        if (x || y) return x && y && *x == *y;
+        return jsonText(Json{{"v", a}}, "v") == jsonText(Json{{"v", b}}, "v");
+    };
+    changed = changed || !same(type, jsonMember(storedSale_, "discount_type")) ||
+              !same(discount, jsonMember(storedSale_, "discount_amount")) ||
+              !same(integerOrNull(tax).is_null() ? Json(0) : integerOrNull(tax),
+                    integerOrNull(jsonMember(storedSale_, "tax_rate_id")).is_null()
+                        ? Json(0)
+                        : integerOrNull(jsonMember(storedSale_, "tax_rate_id")));
+    if (!changed) return Money::read(storedSale_, "invoice_amount");
+
+    const Json taxes = System().get(QStringLiteral("tax"));
+    const auto rateOf = [&](const Json &id) {
+        Decimal rate;
+        const Json wanted = integerOrNull(id);
+        if (taxes.is_array() && !wanted.is_null())
+            for (const Json &t : taxes)
+                if (integerOrNull(jsonMember(t, "id")) == wanted)
+                    rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
+        return rate;
+    };
+    Money sum;
+    for (const Json &line : edit_ ? edit_->applied(*rows) : *rows) {
+        const Money unit = SaleTotals::unitPrice(
+            Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())), rateOf(jsonMember(line, "tax_rate_id")),
+            jsonText(line, "discount_type"), Decimal::fromJson(jsonMember(line, "discount_amount")).value_or(Decimal{}));
+        sum += SaleTotals::lineAmount(unit, Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal{}));
+    }
+    const SaleTotals::Order order = SaleTotals::order(sum, jsonText(Json{{"t", type}}, "t"),
+                                                      Decimal::fromJson(discount).value_or(Decimal{}), rateOf(tax));
+    return order.total + Money::read(storedSale_, "shipping_charges");
 }
 
 QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
@@ -185,11 +247,14 @@ QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
         offered.push_back(Json{{"id", jsonMember(a, "id")}, {"name", jsonMember(a, "name")}});
     }
     change({.paymentMethods = methods, .paymentAccounts = offered});
-    // A stored sale keeps its own payment lines; one that has none gets the
-    // first line as a new sale does.
-    if (!methods.empty() && (!state_.sellId || state_.payments.empty()))
-        addPayment(jsonText(methods[0], "name"), methods[0]["account_id"],
-                   state_.sellId ? state_.pendingAmount : state_.invoiceAmount);
+    // A new sale starts with one line of the whole amount. A stored sale
+    // keeps its own payment lines; one that has none (a quotation, a sale
+    // on credit) starts with a line of what it still owes.
+    Money due = state_.invoiceAmount;
+    if (state_.sellId)
+        for (const Json &p : state_.payments) due -= Money::read(p, "amount");
+    if (!methods.empty() && (!state_.sellId || (state_.payments.empty() && due.isPositive())))
+        addPayment(jsonText(methods[0], "name"), methods[0]["account_id"], due);
     co_return;
 }
 
@@ -314,9 +379,15 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
                                 orStored(argument("taxId"), storedSale_, "tax_rate_id"), state_.transactionDate, options);
     save.payments = state_.payments;
     save.removedPaymentIds = state_.deletedPaymentIds;
+    if (edit_ && state_.sellId) {
+        // The cart page's changes to the stored lines, in the same transaction.
+        save.changedLines = edit_->changedLines();
+        save.removedLineIds = edit_->removedLineIds();
+    }
     const auto saved = sell.saveSale(save);
     if (!saved) co_return fail(saved.error);
     saved_ = true;
+    if (edit_) edit_->saved();
     const qint64 sellId = saved->sellId;
     change({.sellId = sellId});
 

@@ -2,10 +2,12 @@
 #include "helpers/receipt_printer.h"
 #include "json.h"
 #include "money.h"
+#include "helpers/sale_edit.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The fields of a CheckoutState that copyWith changes; an empty field keeps
@@ -134,11 +136,13 @@ signals:
 private:
     void change(const CheckoutChanges &c) { emitState(state_.copyWith(c)); }
     bool loadStoredSale(qint64 sellId, const Money &routeAmount);
+    std::optional<Money> storedPayable(qint64 sellId) const;
     std::optional<qint64> routeSellId() const;
     Json argument(const char *key) const { return jsonMember(state_.arguments, key); }
 
     CheckoutState state_;
     Json storedSale_;  // the stored sale of a route with "sellId"
+    std::shared_ptr<SaleEdit> edit_;  // its unsaved line changes from the cart page
     bool finishing_ = false;
     bool saved_ = false;
     bool closed_ = false;

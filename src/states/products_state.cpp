@@ -39,6 +39,8 @@ ProductsCubit::ProductsCubit(std::optional<Json> arguments, QObject *parent)
       loader_(PagedLoader::numbered(Variations::pageSize,
                                     [this](const PagedLoader::Request &r) { return productList(r); }, this)) {
     if (arguments && arguments->is_object()) state_.arguments = std::move(arguments);
+    if (const auto sellId = state_.arguments ? jsonInt(*state_.arguments, "sellId") : std::nullopt)
+        edit_ = SaleEdit::hold(*sellId);
     state_.locationList.push_back(Json{{"id", 0}, {"name", ss(placeholderLocationName())}, {"selling_price_group_id", 0}});
     connect(loader_, &PagedLoader::loadingChanged, this, [this](bool loading) {
         state_.loading = loading;

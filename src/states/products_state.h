@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "json.h"
+#include "helpers/sale_edit.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -146,6 +147,9 @@ signals:
     void openCart(const Json &arguments, bool replace);
 
 private:
+    // The edit of the stored sale whose products are being added, held while
+    // this screen is on the road (helpers/sale_edit.h).
+    std::shared_ptr<SaleEdit> edit_;
     void publish();
     void getPermission();
     void setLocationMap();

@@ -2,7 +2,9 @@
 // accounts, the totals, shipping, the receipt layout, and the save of a new
 // or a stored sale with its upload and the way out.
 #include "apis/system.h"
+#include "states/cart_state.h"
 #include "states/checkout_state.h"
+#include "states/sales_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "platform/connectivity.h"
@@ -340,6 +342,122 @@ private slots:
         QCOMPARE(printer_->jobs.size(), qsizetype(1));
         QVERIFY(printer_->jobs[0].html.contains(jsonText(row, "invoice_no")));
         QVERIFY(!c.state().error);
+    }
+
+    // A stored sale (two lines, 2 x 100 and 1 x 100, synced) for the edit road.
+    qint64 storedSaleForEdit(double shipping = 0) {
+        if (!addVariation(10, 100, "A", 0) || !addVariation(11, 110, "B", 0) || !addVariation(12, 120, "C", 0)) return 0;
+        SaleSpec spec;
+        spec.discount = 0.0;
+        spec.invoiceAmount = 300 + shipping;
+        const qint64 id = storeSale(spec);
+        if (addLine(id, 10, 100, 2) < 0 || addLine(id, 11, 110, 1) < 0) return 0;
+        if (!exec("UPDATE sell SET is_synced = 1, transaction_id = 77, shipping_charges = ? WHERE id = ?", {shipping, id}))
+            return 0;
+        const auto paid = PaymentDatabase().store(
+            Json{{"sell_id", id}, {"method", "cash"}, {"amount", 300 + shipping}, {"note", ""}, {"account_id", 1}});
+        return paid && *paid > 0 ? id : 0;
+    }
+    static Json editRoute(qint64 id) { return Helper::argument(1, {.sellId = id}); }
+
+    // Lines edited on the cart page and left without the checkout: the
+    // stored sale, its lines and its synced flag stay as they were, and the
+    // product added during the edit goes again.
+    void editLeftWithoutCheckout() {
+        const qint64 id = storedSaleForEdit();
+        QVERIFY(id > 0);
+        const Json linesBefore = all("sell_lines");
+        const Json saleBefore = all("sell");
+        {
+            CartCubit cart;
+            cart.initState();
+            cart.didChangeDependencies(editRoute(id));
+            QCOMPARE(cart.state().cartLines.size(), size_t(2));
+            cart.increment(0);
+            QCOMPARE(jsonNumber(cart.state().cartLines[0], "quantity"), 3.0);
+            cart.deleteLine(1);
+            QCOMPARE(cart.state().cartLines.size(), size_t(1));
+            QVERIFY(*Sell().addToCart(product(12, 120), id) > 0);  // a product added to the sale
+            cart.didChangeDependencies(editRoute(id));
+            QCOMPARE(cart.state().cartLines.size(), size_t(2));
+            QCOMPARE(cart.grandTotal().toString(), QString("400.00"));
+            QCOMPARE(all("sell").dump(), saleBefore.dump());  // nothing saved while editing
+        }
+        QCOMPARE(all("sell_lines").dump(), linesBefore.dump());
+        QCOMPARE(all("sell").dump(), saleBefore.dump());
+    }
+
+    // The same edit saved by the checkout: lines, totals and "not synced" together.
+    void editSavedByCheckout() {
+        const qint64 id = storedSaleForEdit();
+        QVERIFY(id > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(editRoute(id));
+        cart.increment(0);
+        cart.deleteLine(1);
+        Json arguments = cart.customerArguments();
+        arguments["customerId"] = 1;
+        CheckoutCubit c;
+        open(c, arguments);
+        QCOMPARE(c.state().invoiceAmount.toString(), QString("300.00"));  // 3 x 100
+        QCOMPARE(linesOf(c.state()), QString("cash 300 1"));  // its stored payment, nothing added
+        QVERIFY(QCoro::waitFor(c.onSubmit()));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM sell_lines WHERE sell_id = ?", {id}).toInt(), 1);
+        QCOMPARE(scalar("SELECT quantity FROM sell_lines WHERE sell_id = ?", {id}).toDouble(), 3.0);
+        QCOMPARE(scalar("SELECT is_synced FROM sell WHERE id = ?", {id}).toInt(), 0);
+        QCOMPARE(scalar("SELECT invoice_amount FROM sell WHERE id = ?", {id}).toDouble(), 300.0);
+    }
+
+    // Lines edited to total exactly the stored amount keep the stored shipping.
+    void editKeepsShipping() {
+        const qint64 id = storedSaleForEdit(10);  // 300 of lines + 10 shipping
+        QVERIFY(id > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(editRoute(id));
+        cart.setUnitPriceText(1, "110");  // lines now 2 x 100 + 110 = 310, the stored invoice amount
+        QCOMPARE(cart.grandTotal().toString(), QString("310.00"));
+        Json arguments = cart.customerArguments();
+        arguments["customerId"] = 1;
+        CheckoutCubit c;
+        open(c, arguments);
+        QCOMPARE(c.state().invoiceAmount.toString(), QString("320.00"));
+        QCOMPARE(c.state().shippingCharges->toString(), QString("10.00"));
+    }
+
+    // Paying a sale on credit or a quotation from the sales list starts with
+    // its pending amount; paying that settles it.
+    void payFromSalesList_data() {
+        QTest::addColumn<bool>("quotation");
+        QTest::newRow("sale on credit") << false;
+        QTest::newRow("quotation") << true;
+    }
+    void payFromSalesList() {
+        QFETCH(bool, quotation);
+        QVERIFY(addVariation(10, 100, "A", 0));
+        SaleSpec spec;
+        spec.discount = 0.0;
+        spec.invoiceAmount = 230;
+        spec.isQuotation = quotation ? 1 : 0;
+        spec.status = quotation ? "draft" : "pending";
+        const qint64 id = storeSale(spec);
+        QVERIFY(addLine(id, 10, 100, 2) > 0);
+        QVERIFY(exec("UPDATE sell SET pending_amount = 230 WHERE id = ?", {id}));
+        if (!quotation)  // the counter's credit sale records a card line of 0
+            QVERIFY(*PaymentDatabase().store(Json{{"sell_id", id}, {"method", "card"}, {"amount", 0.0}, {"note", ""},
+                                                  {"account_id", nullptr}}) > 0);
+        Json row = (*SellDatabase().getSellBySellId(id))[0];
+        CheckoutCubit c;
+        open(c, SalesState::payArguments(row));
+        QCOMPARE(linesOf(c.state()), QString("cash 230 1"));
+        QCOMPARE(c.state().pendingAmount.toString(), QString("0.00"));
+        QVERIFY(QCoro::waitFor(c.onSubmit()));
+        row = (*SellDatabase().getSellBySellId(id))[0];
+        QCOMPARE(Money::read(row, "pending_amount").toString(), QString("0.00"));
+        QCOMPARE(storedPayments(id), QString("cash 230"));
+        QCOMPARE(int(SalesState::checkStatus(Money::read(row, "invoice_amount"), Money::read(row, "pending_amount")).kind),
+                 int(SalesState::StatusKind::Paid));
     }
 };
 

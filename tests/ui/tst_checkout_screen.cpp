@@ -15,6 +15,9 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "ui/custom_snackbar.h"
+#include "ui/platform/system_print_service.h"
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,6 +258,51 @@ private slots:
         QVERIFY(screen);
         driver_->resize({820, 1000});
         screenshot("checkout_narrow");
+    }
+
+    // "print_invoice" unticked: the receipt is shared as a PDF through the
+    // system's save dialog. The file lands where the cashier chose and the
+    // checkout finishes; a cancelled dialog finishes too.
+    void pdfToChosenFolder_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void pdfToChosenFolder() {
+        QFETCH(bool, save);
+        PrintService::setInstance(std::make_shared<SystemPrintService>());
+        CheckoutScreen *screen = openCheckout(route(100));
+        QVERIFY(screen);
+        ScreenDriver::press(screen->printInvoiceBox(), Qt::Key_Space);  // unticked
+        QVERIFY(!screen->cubit()->state().printInvoice);
+        QTemporaryDir chosen;
+        const QString target = chosen.filePath("receipt for the customer.pdf");
+        QVERIFY(ScreenDriver::click(screen->finishButton()));
+        QFileDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) dialog = d;
+                return dialog != nullptr;
+            },
+            10000));
+        QLineEdit *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        if (save) {
+            ScreenDriver::clearField(name);
+            ScreenDriver::type(name, target);
+            ScreenDriver::press(name, Qt::Key_Return);
+        } else {
+            ScreenDriver::press(name, Qt::Key_Escape);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(driver_->route(), QString("/layout"), 8000);
+        QCOMPARE(sells().size(), size_t(1));
+        QCOMPARE(QFileInfo::exists(target), save);
+        if (save) {
+            QFile pdf(target);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
     }
 };
 

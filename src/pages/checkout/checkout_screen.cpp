@@ -305,6 +305,9 @@ void CheckoutScreen::buildForm() {
     notes->setSpacing(10);
     sellNote_ = field(type, "sellNote", translate(QStringLiteral("sell_note")));
     staffNote_ = field(type, "staffNote", translate(QStringLiteral("staff_note")));
+    // The notes that will be saved: a stored sale's, or what was typed before a failed save.
+    sellNote_->setText(s.sellNote.value_or(QString()));
+    staffNote_->setText(s.staffNote.value_or(QString()));
     connect(sellNote_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateSellNote);
     connect(staffNote_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateStaffNote);
     notes->addWidget(sellNote_);

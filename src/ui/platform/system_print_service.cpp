@@ -17,11 +17,13 @@ QCoro::Task<bool> SystemPrintService::printHtml(const QString &html, const QStri
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(name);
     printer->setPageSize(QPageSize(QPageSize::A4));
+    // Deleted only once its answer has been read: a dialog deleted on close
+    // takes the awaited signal's resumption with it.
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(translate(QStringLiteral("print_invoice")));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
     if (result != QDialog::Accepted) co_return false;
     co_return HtmlPrintLayout::render(document, *printer);
 }
@@ -32,13 +34,15 @@ QCoro::Task<bool> SystemPrintService::sharePdf(const QString &filePath) {
     QPointer<QFileDialog> dialog =
         new QFileDialog(QApplication::activeWindow(), translate(QStringLiteral("save_pdf")), suggested,
                         QStringLiteral("PDF (*.pdf)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(suggested);
     dialog->open();
+    // Deleted only once its answer has been read (see printHtml).
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog) co_return false;
+    if (!dialog) co_return false;
+    dialog->deleteLater();
+    if (result != QDialog::Accepted) co_return false;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) co_return false;
     const QString target = chosen.first();
