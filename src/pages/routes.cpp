@@ -8,9 +8,14 @@
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/on_boarding/on_boarding_screen.h"
+#include "pages/product_stock_report/product_stock_report_screen.h"
 #include "pages/products/products.h"
+#include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "pages/report/report_screen.h"
 #include "pages/sales/sales.h"
+#include "pages/shipment/shipment.h"
 #include "pages/splash.h"
+#include "pages/units/units_screen.h"
 #include "pages/placeholder_page.h"
 #include <QHash>
 #include <QLoggingCategory>
@@ -43,7 +48,7 @@ RouteTable table() {
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", placeholder("/expense")},
         {"/contactPayment", screen<ContactPayment>()},
-        {"/shipment", placeholder("/shipment")},
+        {"/shipment", screen<Shipment>()},
         {"/leads", placeholder("/leads")},
         {"/followUp", placeholder("/followUp")},
         {"/fieldForce", screen<FieldForce>()},
@@ -51,10 +56,10 @@ RouteTable table() {
         {"/add_purchases", placeholder("/add_purchases")},
         {"/products_selection", placeholder("/products_selection")},
         {"/purchase_checkout", placeholder("/purchase_checkout")},
-        {"/ReportScreen", placeholder("/ReportScreen")},
-        {"/ProfitLossReport", placeholder("/ProfitLossReport")},
-        {"/ProductStockReport", placeholder("/ProductStockReport")},
-        {"/UnitsScreen", placeholder("/UnitsScreen")},
+        {"/ReportScreen", [](const RouteArgument &) -> QWidget * { return new ReportScreen(AppTheme::lightTheme()); }},
+        {"/ProfitLossReport", screen<ProfitLossReportScreen>()},
+        {"/ProductStockReport", screen<ProductStockReportScreen>()},
+        {"/UnitsScreen", screen<UnitsScreen>()},
     };
 }
 }  // namespace

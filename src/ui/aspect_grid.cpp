@@ -18,12 +18,35 @@ void AspectGrid::addWidget(QWidget *widget) {
     updateGeometry();
 }
 
-int AspectGrid::rows() const { return int((cells_.size() + columns_ - 1) / columns_); }
+void AspectGrid::clear() {
+    for (QWidget *w : cells_) w->deleteLater();
+    cells_.clear();
+    updateGeometry();
+}
 
-double AspectGrid::cellWidth(int width) const { return (width - spacing_ * (columns_ - 1)) / double(columns_); }
+void AspectGrid::setMaxCellWidth(int width) {
+    maxCellWidth_ = qMax(0, width);
+    updateGeometry();
+    resizeEvent(nullptr);
+}
+
+int AspectGrid::columnsFor(int width) const {
+    if (maxCellWidth_ <= 0) return columns_;
+    return qMax(1, int(std::ceil(width / double(maxCellWidth_ + spacing_))));
+}
+
+int AspectGrid::rows(int width) const {
+    const int columns = columnsFor(width);
+    return int((cells_.size() + columns - 1) / columns);
+}
+
+double AspectGrid::cellWidth(int width) const {
+    const int columns = columnsFor(width);
+    return (width - spacing_ * (columns - 1)) / double(columns);
+}
 
 int AspectGrid::heightForWidth(int width) const {
-    const int r = rows();
+    const int r = rows(width);
     if (r == 0) return 0;
     return int(std::ceil(r * cellWidth(width) / aspect_ + (r - 1) * spacing_));
 }
@@ -35,8 +58,9 @@ void AspectGrid::resizeEvent(QResizeEvent *) {
     const double w = cellWidth(width());
     const double h = w / aspect_;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int columns = columnsFor(width());
     for (int i = 0; i < cells_.size(); ++i) {
-        const int row = i / columns_, column = i % columns_;
+        const int row = i / columns, column = i % columns;
         const double x = column * (w + spacing_);
         const int left = rtl ? int(std::lround(width() - x - w)) : int(std::lround(x));
         cells_[i]->setGeometry(left, int(std::lround(row * (h + spacing_))), int(std::lround(w)), int(std::lround(h)));

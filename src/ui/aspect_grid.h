@@ -10,6 +10,10 @@ public:
     AspectGrid(int columns, double aspectRatio, int spacing, QWidget *parent = nullptr);
 
     void addWidget(QWidget *widget);
+    // Removes and deletes every cell.
+    void clear();
+    // Cells at most this wide: as many columns as it takes (0: the fixed count).
+    void setMaxCellWidth(int width);
     const QList<QWidget *> &cells() const { return cells_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -21,11 +25,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int columnsFor(int width) const;
     double cellWidth(int width) const;
-    int rows() const;
+    int rows(int width) const;
 
     int columns_;
     double aspect_;
     int spacing_;
+    int maxCellWidth_ = 0;
     QList<QWidget *> cells_;
 };

@@ -13,6 +13,7 @@ void registerAllRoutes(TestBackend &b) {
     registerReceiptRoutes(b);
     registerImageRoutes(b);
     registerVisitRoutes(b);
+    registerReportRoutes(b);
 }
 
 }  // namespace backend

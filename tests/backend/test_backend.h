@@ -177,6 +177,7 @@ void registerCatalogueRoutes(TestBackend &b);
 void registerReceiptRoutes(TestBackend &b);
 void registerImageRoutes(TestBackend &b);
 void registerVisitRoutes(TestBackend &b);
+void registerReportRoutes(TestBackend &b);
 
 // A catalogue of the given number of variation records made by repeating the
 // records of `base` (the "variations" fixture) with fresh product and

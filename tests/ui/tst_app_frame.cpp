@@ -17,6 +17,8 @@
 #include "pages/my_app.h"
 #include "ui/navigator.h"
 #include "pages/placeholder_page.h"
+#include "pages/report/report_screen.h"
+#include "ui/app_bar.h"
 #include "pages/start_up.h"
 #include <QApplication>
 #include <QDir>
@@ -182,8 +184,11 @@ private slots:
         QCOMPARE(Preferences::getString("language_code"), std::optional<QString>("ar"));
         QCOMPARE(Preferences::getString("countryCode"), std::optional<QString>(""));
         QCOMPARE(expense->titleText(), QString::fromUtf8("المصروفات"));
-        QCOMPARE(qobject_cast<PlaceholderPage *>(navigator()->currentPage())->titleText(),
-                 QString::fromUtf8("التقارير"));
+        // the reports hub retitles in place, its heading too
+        auto *hub = qobject_cast<ReportScreen *>(navigator()->currentPage());
+        QVERIFY(hub);
+        QCOMPARE(hub->appBar()->title(), QString::fromUtf8("التقارير"));
+        QCOMPARE(hub->profitLossCard()->title(), translate("profit_and_loss"));
         QCOMPARE(layout->tabBar()->item(0)->text(), QString::fromUtf8("الرئيسية"));
         QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
         QVERIFY(layout->isRightToLeft());
@@ -194,6 +199,7 @@ private slots:
         app_.language->changeLanguage("en", "en");
         QCOMPARE(navigator()->routeNames(), names);
         QCOMPARE(expense->titleText(), QString("Expenses"));
+        QCOMPARE(hub->appBar()->title(), QString("Reports"));
         QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
     }
 

@@ -18,6 +18,11 @@
 #include "pages/sales/sales.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/product_stock_report/product_stock_report_screen.h"
+#include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "pages/report/report_screen.h"
+#include "pages/shipment/shipment.h"
+#include "pages/units/units_screen.h"
 #include "pages/routes.h"
 #include <QLabel>
 #include <QTest>
@@ -95,7 +100,10 @@ private slots:
                     qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
                     qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
                     qobject_cast<CustomerPage *>(page) || qobject_cast<ContactPayment *>(page) ||
-                    qobject_cast<FieldForce *>(page));
+                    qobject_cast<FieldForce *>(page) ||
+                    qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
+                    qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
+                    qobject_cast<UnitsScreen *>(page));
         }
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+#include "apis/api.h"
+#include "models/product_stock_report_model.h"
+#include <QList>
+
+// The product stock report of the business, downloaded whole.
+class ProductStockReportService : public Api {
+public:
+    struct Result {
+        std::optional<QList<ProductStockReportModel>> lines;  // none on any failure
+        QString error;                                        // why, for the developer log
+    };
+    // GET base URL + "/connector/api/product-stock-report". The reply must be
+    // an object whose "data" is a list of stock lines; every element must
+    // read as one, or the whole report fails ("ERROR " and the reason go to
+    // the developer log).
+    QCoro::Task<Result> getProductStockReport();
+};

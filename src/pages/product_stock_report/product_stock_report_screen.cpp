@@ -1,0 +1,395 @@
+#include "pages/product_stock_report/product_stock_report_screen.h"
+#include "locale/my_localizations.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/aspect_grid.h"
+#include "ui/elided_label.h"
+#include "ui/overlay_dialog.h"
+#include "ui/spinner.h"
+#include "ui/toast.h"
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kRed(0xD3, 0x2F, 0x2F), kGreen(0x2E, 0x9E, 0x4F), kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+
+QString tr2(const QString &key, const QString &fallback) { return AppLocalizations::of().translate(key, fallback); }
+
+QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    return l;
+}
+
+QColor stockColor(const ProductStockReportModel &line) {
+    return ProductStockReportScreenState::isLow(line) ? kRed : kGreen;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- StockMetricTile
+
+StockMetricTile::StockMetricTile(const QString &icon, const QColor &color, QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("metricTile"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(4);
+    auto *image = new QLabel(this);
+    image->setPixmap(AppIcons::pixmap(icon, 28, color, devicePixelRatioF()));
+    image->setAlignment(Qt::AlignCenter);
+    column->addWidget(image);
+    label_ = textLabel(QString(), this, 13, 500, kMuted);
+    label_->setAlignment(Qt::AlignCenter);
+    column->addWidget(label_);
+    value_ = textLabel(QString(), this, 24, 700, kText);
+    value_->setAlignment(Qt::AlignCenter);
+    column->addWidget(value_);
+}
+
+void StockMetricTile::set(const QString &label, const QString &value) {
+    label_->setText(label);
+    value_->setText(value);
+}
+
+// ---------------------------------------------------------------- ProductStockCard
+
+ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget *parent) : HoverCard(parent, false) {
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(18, 14, 18, 12);
+    column->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    auto *icon = new QLabel(body());
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("bag"), 22, AppTheme::lightTheme().primary, devicePixelRatioF()));
+    head->addWidget(icon);
+    auto *name = new ElidedLabel(body());
+    name->setText(ProductStockReportModel::shown(line.product));
+    name->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700;"));
+    lines_ << name;
+    head->addWidget(name, 1);
+    column->addLayout(head);
+    stock_ = textLabel(tr2(QStringLiteral("stock"), QStringLiteral("Stock")) + QStringLiteral(": ") +
+                           ProductStockReportModel::shown(line.stock),
+                       body(), 14, 700, stockColor(line));
+    stock_->setObjectName(QStringLiteral("stockLine"));
+    lines_ << stock_;
+    column->addWidget(stock_);
+    lines_ << textLabel(tr2(QStringLiteral("total_sold"), QStringLiteral("Total Sold")) + QStringLiteral(": ") +
+                            ProductStockReportModel::shown(line.totalSold),
+                        body());
+    column->addWidget(lines_.last());
+    lines_ << textLabel(tr2(QStringLiteral("category_name"), QStringLiteral("Category")) + QStringLiteral(": ") +
+                            ProductStockReportModel::shown(line.categoryName),
+                        body(), 14, 400, kMuted);
+    column->addWidget(lines_.last());
+    column->addStretch(1);
+    details_ = new QPushButton(tr2(QStringLiteral("view_details"), QStringLiteral("View Details")), body());
+    details_->setObjectName(QStringLiteral("viewDetails"));
+    details_->setCursor(Qt::PointingHandCursor);
+    details_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 8px;"
+                                           " padding: 4px 12px; font-weight: 600; } QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
+                                .arg(AppTheme::lightTheme().primary.name()));
+    connect(details_, &QPushButton::clicked, this, &ProductStockCard::detailsRequested);
+    column->addWidget(details_, 0, Qt::AlignTrailing);
+}
+
+QString ProductStockCard::text() const {
+    QStringList out;
+    for (QLabel *l : lines_) out << l->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+// ---------------------------------------------------------------- ProductStockReportScreen
+
+ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
+    : QWidget(parent), state_(new ProductStockReportScreenState(this)) {
+    setObjectName(QStringLiteral("productStockReportScreen"));
+    QVBoxLayout *column = AppTheme::pageColumn(this);
+    bar_ = new AppBar(this);
+    toggle_ = bar_->addAction(QStringLiteral("table"), QString());
+    toggle_->setObjectName(QStringLiteral("toggleView"));
+    search_ = bar_->addAction(QStringLiteral("search"), QString());
+    search_->setObjectName(QStringLiteral("searchButton"));
+    filter_ = bar_->addAction(QStringLiteral("filter"), QString());
+    filter_->setObjectName(QStringLiteral("filterButton"));
+    export_ = bar_->addAction(QStringLiteral("download"), QString());
+    export_->setObjectName(QStringLiteral("exportButton"));
+    bar_->addSpacing(8);
+    column->addWidget(bar_);
+
+    body_ = new QStackedWidget(this);
+    auto *loading = new QWidget(body_);
+    auto *centre = new QVBoxLayout(loading);
+    centre->addWidget(new Spinner(loading, 44), 0, Qt::AlignCenter);
+    body_->addWidget(loading);
+
+    auto *content = new QWidget(body_);
+    auto *inner = new QVBoxLayout(content);
+    inner->setContentsMargins(20, 16, 20, 12);
+    inner->setSpacing(6);
+    auto *summary = new QFrame(content);
+    summary->setObjectName(QStringLiteral("summaryCard"));
+    summary->setStyleSheet(QStringLiteral("QFrame#summaryCard { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }"));
+    auto *tiles = new QHBoxLayout(summary);
+    tiles->setContentsMargins(8, 8, 8, 8);
+    total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
+    low_ = new StockMetricTile(QStringLiteral("warning"), QColor(0xF5, 0x8A, 0x07), summary);
+    value_ = new StockMetricTile(QStringLiteral("dollar"), kGreen, summary);
+    total_->setObjectName(QStringLiteral("totalProducts"));
+    low_->setObjectName(QStringLiteral("lowStock"));
+    value_->setObjectName(QStringLiteral("stockValue"));
+    for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
+    inner->addWidget(summary);
+    inner->addSpacing(8);
+    heading_ = textLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
+    line_ = textLabel(QString(), content, 14, 400, kMuted);
+    error_ = textLabel(QString(), content, 14, 700, QColor(0xB3, 0x26, 0x1E));
+    error_->setObjectName(QStringLiteral("errorLine"));
+    error_->setWordWrap(true);
+    error_->hide();
+    inner->addWidget(heading_);
+    inner->addWidget(line_);
+    inner->addWidget(error_);
+
+    views_ = new QStackedWidget(content);
+    cardScroll_ = new QScrollArea(views_);
+    cardScroll_->setObjectName(QStringLiteral("cardView"));
+    cardScroll_->setWidgetResizable(true);
+    cardScroll_->setFrameShape(QFrame::NoFrame);
+    cardScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    table_ = new QTableWidget(views_);
+    table_->setObjectName(QStringLiteral("stockTable"));
+    table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setMinimumSectionSize(90);
+    table_->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #E3E7EF; border-radius: 10px; }"
+                                         "QHeaderView::section { background: #EEF0FF; padding: 6px 10px; border: none;"
+                                         " font-weight: 700; }"));
+    views_->addWidget(cardScroll_);
+    views_->addWidget(table_);
+    inner->addWidget(views_, 1);
+
+    pager_ = new QWidget(content);
+    pager_->setObjectName(QStringLiteral("pager"));
+    auto *pagerRow = new QHBoxLayout(pager_);
+    pagerRow->setContentsMargins(0, 4, 0, 0);
+    pagerRow->addStretch(1);
+    back_ = new QToolButton(pager_);
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setAutoRaise(true);
+    forward_ = new QToolButton(pager_);
+    forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setAutoRaise(true);
+    pagerText_ = textLabel(QString(), pager_, 14, 600);
+    pagerText_->setObjectName(QStringLiteral("pagerText"));
+    pagerRow->addWidget(back_);
+    pagerRow->addWidget(pagerText_);
+    pagerRow->addWidget(forward_);
+    pagerRow->addStretch(1);
+    inner->addWidget(pager_);
+    body_->addWidget(content);
+    column->addWidget(body_, 1);
+
+    connect(toggle_, &QToolButton::clicked, state_, &ProductStockReportScreenState::toggleView);
+    connect(search_, &QToolButton::clicked, this, &ProductStockReportScreen::openSearch);
+    connect(filter_, &QToolButton::clicked, this,
+            [this] { Toast::show(this, safeTranslate(QStringLiteral("coming_soon"), QStringLiteral("Filters coming soon!"))); });
+    connect(export_, &QToolButton::clicked, this,
+            [this] { Toast::show(this, safeTranslate(QStringLiteral("coming_soon"), QStringLiteral("Export coming soon!"))); });
+    connect(back_, &QToolButton::clicked, state_, &ProductStockReportScreenState::previousPage);
+    connect(forward_, &QToolButton::clicked, state_, &ProductStockReportScreenState::nextPage);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const auto &columns = ProductStockReportScreenState::columns();
+        if (section >= 0 && section < columns.size()) state_->sortBy(columns.at(section).key);
+    });
+    connect(state_, &ProductStockReportScreenState::changed, this, &ProductStockReportScreen::render);
+    connect(state_, &ProductStockReportScreenState::failure, this, [this](const QString &key) {
+        Toast::error(this, safeTranslate(key, QStringLiteral("The stock report could not be loaded")), 16);
+    });
+    setFocusProxy(search_);
+    retranslate();
+    render();
+}
+
+ProductStockReportScreen::~ProductStockReportScreen() { state_->close(); }
+
+QString ProductStockReportScreen::safeTranslate(const QString &key, const QString &fallback) const {
+    if (state_ == nullptr) return fallback;
+    return tr2(key, fallback);
+}
+
+void ProductStockReportScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    state_->start();
+    search_->setFocus();
+}
+
+void ProductStockReportScreen::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        render();
+    }
+}
+
+void ProductStockReportScreen::retranslate() {
+    bar_->setTitle(safeTranslate(QStringLiteral("products_stock"), QStringLiteral("Products Stock")));
+    toggle_->setToolTip(safeTranslate(QStringLiteral("toggle_view"), QStringLiteral("Toggle View")));
+    search_->setToolTip(safeTranslate(QStringLiteral("search"), QStringLiteral("Search")));
+    filter_->setToolTip(safeTranslate(QStringLiteral("filter"), QStringLiteral("Filter")));
+    export_->setToolTip(safeTranslate(QStringLiteral("export"), QStringLiteral("Export")));
+    heading_->setText(safeTranslate(QStringLiteral("inventory_details"), QStringLiteral("Inventory Details")));
+    line_->setText(safeTranslate(QStringLiteral("track_inventory_levels"), QStringLiteral("Track inventory levels")));
+    error_->setText(safeTranslate(QStringLiteral("stock_report_load_failed"), QStringLiteral("The stock report could not be loaded")));
+}
+
+void ProductStockReportScreen::render() {
+    body_->setCurrentIndex(state_->isLoading() ? 0 : 1);
+    toggle_->setIcon(AppIcons::icon(state_->tableView() ? QStringLiteral("grid") : QStringLiteral("table"), bar_->foreground()));
+    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    back_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left")));
+    forward_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right")));
+    if (state_->isLoading()) return;
+    const ProductStockReportScreenState::Summary s = state_->summary();
+    total_->set(safeTranslate(QStringLiteral("total_products"), QStringLiteral("Total Products")), QString::number(s.totalProducts));
+    low_->set(safeTranslate(QStringLiteral("low_stock"), QStringLiteral("Low Stock")), QString::number(s.lowStock));
+    value_->set(safeTranslate(QStringLiteral("stock_value"), QStringLiteral("Stock Value")), s.stockValue);
+    error_->setVisible(state_->hasFailed());
+    const QList<ProductStockReportModel> lines = state_->pageLines();
+    views_->setCurrentIndex(state_->tableView() ? 1 : 0);
+    if (state_->tableView()) renderTable(lines);
+    else renderCards(lines);
+    const int pages = state_->pageCount();
+    pager_->setVisible(pages > 1);
+    pagerText_->setText(safeTranslate(QStringLiteral("page"), QStringLiteral("Page")) + QLatin1Char(' ') +
+                        QChar(0x2066) + QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages) +
+                        QChar(0x2069));  // "1 / 2" reads left to right in every language
+    back_->setEnabled(state_->page() > 0);
+    forward_->setEnabled(state_->page() < pages - 1);
+}
+
+void ProductStockReportScreen::renderTable(const QList<ProductStockReportModel> &lines) {
+    const auto &columns = ProductStockReportScreenState::columns();
+    QStringList headers;
+    for (const auto &c : columns) {
+        QString h = safeTranslate(c.key, c.fallback);
+        if (state_->sortColumn() == c.key) h += state_->ascending() ? QStringLiteral("  \u25B2") : QStringLiteral("  \u25BC");
+        headers << h;
+    }
+    table_->setHorizontalHeaderLabels(headers);
+    table_->setRowCount(int(lines.size()));
+    for (int r = 0; r < lines.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            auto *item = new QTableWidgetItem(lines.at(r).column(columns.at(c).key));
+            if (columns.at(c).key == QLatin1String("stock")) {
+                item->setForeground(stockColor(lines.at(r)));
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            table_->setItem(r, c, item);
+        }
+    table_->resizeColumnsToContents();
+}
+
+void ProductStockReportScreen::renderCards(const QList<ProductStockReportModel> &lines) {
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("cardHolder"));
+    holder->setStyleSheet(QStringLiteral("QWidget#cardHolder { background: transparent; }"));
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(2, 2, 2, 2);
+    grid_ = new AspectGrid(2, 3.4, 14, holder);
+    for (const ProductStockReportModel &line : lines) {
+        auto *card = new ProductStockCard(line);
+        connect(card, &ProductStockCard::detailsRequested, this, [this, line] { openDetails(line); });
+        grid_->addWidget(card);
+    }
+    column->addWidget(grid_);
+    column->addStretch(1);
+    cardScroll_->setWidget(holder);  // the previous page's cards go with their holder
+}
+
+QList<ProductStockCard *> ProductStockReportScreen::cards() const {
+    QList<ProductStockCard *> out;
+    if (!grid_ || state_->tableView()) return out;
+    for (QWidget *w : grid_->cells())
+        if (auto *c = qobject_cast<ProductStockCard *>(w)) out << c;
+    return out;
+}
+
+void ProductStockReportScreen::openSearch() {
+    if (dialog_) return;
+    auto *d = new OverlayDialog(this);
+    d->setObjectName(QStringLiteral("searchDialog"));
+    dialog_ = d;
+    d->setTitle(safeTranslate(QStringLiteral("search_products"), QStringLiteral("Search Products")));
+    auto *field = new QLineEdit(d->card());
+    field->setObjectName(QStringLiteral("searchField"));
+    field->setPlaceholderText(safeTranslate(QStringLiteral("search"), QStringLiteral("Search by name, SKU...")));
+    field->setMinimumWidth(360);
+    d->content()->addWidget(field);
+    d->addAction(safeTranslate(QStringLiteral("cancel"), QStringLiteral("Cancel")), 0, QStringLiteral("cancelButton"));
+    d->addAction(safeTranslate(QStringLiteral("search"), QStringLiteral("Search")), 1, QStringLiteral("searchButton"));
+    // Without typing, "search" applies the current search again.
+    auto typed = std::make_shared<bool>(false);
+    connect(field, &QLineEdit::textEdited, d, [typed] { *typed = true; });
+    connect(field, &QLineEdit::returnPressed, d, [d] { d->done(1); });
+    QPointer<ProductStockReportScreen> self(this);
+    connect(d, &OverlayDialog::finished, this, [self, field, typed](int result) {
+        if (!self || result != 1) return;
+        self->state_->applySearch(*typed ? field->text() : self->state_->searchText());
+    });
+    d->open();
+    field->setFocus();
+}
+
+void ProductStockReportScreen::openDetails(const ProductStockReportModel &line) {
+    if (dialog_) return;
+    auto *d = new OverlayDialog(this);
+    d->setObjectName(QStringLiteral("detailsDialog"));
+    dialog_ = d;
+    d->setTitle(ProductStockReportModel::shown(line.product));
+    const QList<QPair<ProductStockReportScreenState::Column, QString>> rows{
+        {{QStringLiteral("sku"), QStringLiteral("SKU")}, QStringLiteral("sku")},
+        {{QStringLiteral("stock"), QStringLiteral("Stock")}, QStringLiteral("stock")},
+        {{QStringLiteral("total_sold"), QStringLiteral("Total Sold")}, QStringLiteral("total_sold")},
+        {{QStringLiteral("stock_price"), QStringLiteral("Stock Price")}, QStringLiteral("stock_price")},
+        {{QStringLiteral("category_name"), QStringLiteral("Category")}, QStringLiteral("category_name")},
+        {{QStringLiteral("location_nname"), QStringLiteral("Location")}, QStringLiteral("location_nname")},
+        {{QStringLiteral("alert_quantity"), QStringLiteral("Alert Quantity")}, QStringLiteral("alert_quantity")},
+        {{QStringLiteral("unit"), QStringLiteral("Unit")}, QStringLiteral("unit")},
+        {{QStringLiteral("unit_pricee"), QStringLiteral("Unit Price")}, QStringLiteral("unit_pricee")},
+        {{QStringLiteral("type"), QStringLiteral("Type")}, QStringLiteral("type")},
+    };
+    for (const auto &[label, key] : rows) {
+        auto *row = new QHBoxLayout;
+        auto *name = textLabel(safeTranslate(label.key, label.fallback) + QStringLiteral(": "), d->card(), 14, 700);
+        const bool stock = key == QLatin1String("stock");
+        auto *value = textLabel(line.column(key), d->card(), 14, stock ? 700 : 400, stock ? stockColor(line) : kText);
+        value->setObjectName(QStringLiteral("detail_") + key);
+        row->addWidget(name);
+        row->addWidget(value, 1);
+        d->content()->addLayout(row);
+    }
+    QPushButton *close = d->addAction(safeTranslate(QStringLiteral("close"), QStringLiteral("Close")), 0, QStringLiteral("closeButton"));
+    d->open();
+    close->setFocus();
+}

@@ -1,0 +1,286 @@
+#include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "locale/my_localizations.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/aspect_grid.h"
+#include "ui/choice_box.h"
+#include "ui/elided_label.h"
+#include "ui/spinner.h"
+#include "ui/toast.h"
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+const QColor kExportGreen(0x3C, 0xD2, 0x78), kExportRed(0xF0, 0x32, 0x3C);
+
+QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    return l;
+}
+
+QWidget *centred(QWidget *child, QWidget *parent) {
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(child, 0, Qt::AlignCenter);
+    return page;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- MetricCard
+
+MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("metricCard"));
+    setStyleSheet(QStringLiteral("QFrame#metricCard { background: %1; border: 1px solid #E3E7EF; border-radius: 10px; }")
+                      .arg(darker ? QStringLiteral("#EEF0F6") : QStringLiteral("white")));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    auto *title = new ElidedLabel(this);
+    title->setText(ProfitLossReportScreenState::title(metric));
+    title->setToolTip(title->text());
+    title->setStyleSheet(QStringLiteral("color: #4B5160; font-size: 14px; font-weight: 600;"));
+    title_ = title;
+    value_ = textLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
+    value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    row->addWidget(title_, 2);
+    row->addWidget(value_, 3);
+}
+
+QString MetricCard::title() const { return title_->text(); }
+QString MetricCard::value() const { return value_->text(); }
+
+// ---------------------------------------------------------------- ProfitLossReportScreen
+
+ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
+    : QWidget(parent), state_(new ProfitLossReportScreenState(this)) {
+    setObjectName(QStringLiteral("profitLossReportScreen"));
+    QVBoxLayout *outer = AppTheme::pageColumn(this);
+    frame_ = new QStackedWidget(this);
+    outer->addWidget(frame_);
+    // Until the translations are read again: a bare page with a spinner.
+    frame_->addWidget(centred(new Spinner(nullptr, 44), frame_));
+
+    auto *page = new QWidget(frame_);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(page);
+    export_ = bar_->addAction(QStringLiteral("download"), QString());
+    export_->setObjectName(QStringLiteral("exportButton"));
+    refresh_ = bar_->addAction(QStringLiteral("refresh"), QString());
+    refresh_->setObjectName(QStringLiteral("refreshButton"));
+    bar_->addSpacing(8);
+    column->addWidget(bar_);
+
+    body_ = new QStackedWidget(page);
+    body_->addWidget(centred(new Spinner(nullptr, 44), body_));
+
+    content_ = new QWidget(body_);
+    auto *inner = new QVBoxLayout(content_);
+    inner->setContentsMargins(20, 14, 20, 12);
+    inner->setSpacing(12);
+    auto *tools = new QHBoxLayout;
+    search_ = new QLineEdit(content_);
+    search_->setObjectName(QStringLiteral("searchField"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    rows_ = new ChoiceBox(content_);
+    rows_->setObjectName(QStringLiteral("rowsChoice"));
+    tools->addWidget(search_, 1);
+    tools->addWidget(rows_);
+    inner->addLayout(tools);
+    auto *scroll = new QScrollArea(content_);
+    scroll->setObjectName(QStringLiteral("metricScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    gridHolder_ = new QWidget(scroll);
+    gridHolder_->setObjectName(QStringLiteral("gridHolder"));
+    gridHolder_->setStyleSheet(QStringLiteral("QWidget#gridHolder { background: #F4F6F9; }"));
+    auto *gridColumn = new QVBoxLayout(gridHolder_);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    grid_ = new AspectGrid(1, 4.0, 20, gridHolder_);
+    grid_->setMaxCellWidth(500);
+    gridColumn->addWidget(grid_);
+    gridColumn->addStretch(1);
+    scroll->setWidget(gridHolder_);
+    inner->addWidget(scroll, 1);
+
+    pager_ = new QWidget(content_);
+    pager_->setObjectName(QStringLiteral("pager"));
+    auto *pagerRow = new QHBoxLayout(pager_);
+    pagerRow->setContentsMargins(0, 0, 0, 0);
+    pagerText_ = textLabel(QString(), pager_, 14, 500, kMuted);
+    pagerText_->setObjectName(QStringLiteral("pagerText"));
+    back_ = new QToolButton(pager_);
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setAutoRaise(true);
+    forward_ = new QToolButton(pager_);
+    forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setAutoRaise(true);
+    badge_ = textLabel(QString(), pager_, 14, 700, Qt::white);
+    badge_->setObjectName(QStringLiteral("pageBadge"));
+    badge_->setStyleSheet(badge_->styleSheet() +
+                          QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 12px;").arg(AppTheme::lightTheme().primary.name()));
+    pagerRow->addWidget(pagerText_);
+    pagerRow->addStretch(1);
+    pagerRow->addWidget(back_);
+    pagerRow->addWidget(badge_);
+    pagerRow->addWidget(forward_);
+    inner->addWidget(pager_);
+    body_->addWidget(content_);
+
+    empty_ = new QWidget(body_);
+    empty_->setObjectName(QStringLiteral("emptyState"));
+    auto *emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->addStretch(1);
+    auto *icon = new QLabel(empty_);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, kMuted, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    emptyText_ = textLabel(QString(), empty_, 18, 600, kMuted);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText_);
+    retry_ = new QPushButton(empty_);
+    retry_->setObjectName(QStringLiteral("retryButton"));
+    retry_->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
+    retry_->setCursor(Qt::PointingHandCursor);
+    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                         " padding: 8px 22px; font-weight: 600; } QPushButton:focus { border: 2px solid #1B1F3B; }")
+                              .arg(AppTheme::lightTheme().primary.name()));
+    emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
+    emptyColumn->addStretch(2);
+    body_->addWidget(empty_);
+    column->addWidget(body_, 1);
+    frame_->addWidget(page);
+
+    connect(refresh_, &QToolButton::clicked, this, [this] { state_->getProfitLossReport(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { state_->getProfitLossReport(); });
+    connect(export_, &QToolButton::clicked, this, &ProfitLossReportScreen::exportCsv);
+    connect(search_, &QLineEdit::textChanged, state_, &ProfitLossReportScreenState::filterReports);
+    connect(rows_, &QComboBox::activated, this, [this](int i) {
+        state_->setRowsPerPage(ProfitLossReportScreenState::rowsChoices().value(i, 8));
+    });
+    connect(back_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::previousPage);
+    connect(forward_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::nextPage);
+    connect(state_, &ProfitLossReportScreenState::changed, this, &ProfitLossReportScreen::render);
+    connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
+        Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
+    });
+}
+
+ProfitLossReportScreen::~ProfitLossReportScreen() { state_->close(); }
+
+void ProfitLossReportScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    // The bare page is drawn first; then the translations are read again.
+    QPointer<ProfitLossReportScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->prepare();
+    });
+}
+
+void ProfitLossReportScreen::prepare() {
+    const auto current = AppLocalizations::current();
+    const QString code = current ? current->languageCode() : QStringLiteral("en");
+    auto table = std::make_shared<AppLocalizations>(code);
+    QString error;
+    if (table->load(&error)) AppLocalizations::setCurrent(table);
+    else qDebug().noquote() << "Translations of" << code << "not read again:" << error;
+    ready_ = true;
+    retranslate();
+    frame_->setCurrentIndex(1);
+    state_->getProfitLossReport();
+    search_->setFocus();
+}
+
+void ProfitLossReportScreen::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && ready_) retranslate();
+}
+
+void ProfitLossReportScreen::retranslate() {
+    bar_->setTitle(text(QStringLiteral("reports"), QStringLiteral("Profit & Loss Report")));
+    export_->setToolTip(text(QStringLiteral("export_csv"), QStringLiteral("Export to CSV")));
+    refresh_->setToolTip(text(QStringLiteral("refresh"), QStringLiteral("Refresh")));
+    search_->setPlaceholderText(text(QStringLiteral("search"), QStringLiteral("Search reports...")));
+    emptyText_->setText(text(QStringLiteral("no_data_available"), QStringLiteral("No Data Available")));
+    retry_->setText(text(QStringLiteral("retry"), QStringLiteral("Retry")));
+    const int current = rows_->currentIndex();
+    rows_->clear();
+    for (int n : ProfitLossReportScreenState::rowsChoices())
+        rows_->addItem(QString::number(n) + QLatin1Char(' ') + text(QStringLiteral("rows_per_page"), QStringLiteral("rows")));
+    rows_->setCurrentIndex(qMax(0, int(ProfitLossReportScreenState::rowsChoices().indexOf(state_->rowsPerPage()))));
+    Q_UNUSED(current);
+    render();
+}
+
+QString ProfitLossReportScreen::bodyState() const {
+    if (!ready_) return QStringLiteral("translations");
+    if (state_->isLoading()) return QStringLiteral("loading");
+    return state_->showsContent() ? QStringLiteral("content") : QStringLiteral("empty");
+}
+
+void ProfitLossReportScreen::render() {
+    if (!ready_) return;
+    const QString shown = bodyState();
+    body_->setCurrentWidget(shown == QLatin1String("loading") ? body_->widget(0) : shown == QLatin1String("content") ? content_ : empty_);
+    export_->setEnabled(!state_->shownMetrics().empty());
+    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    back_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left")));
+    forward_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right")));
+    if (shown != QLatin1String("content")) return;
+    grid_->clear();
+    const Json metrics = state_->pageMetrics();
+    int at = 0;
+    for (const Json &m : metrics) {
+        grid_->addWidget(new MetricCard(m, at % 2 == 1));
+        ++at;
+    }
+    const int pages = state_->pages();
+    pager_->setVisible(pages > 1);
+    pagerText_->setText(text(QStringLiteral("showing"), QStringLiteral("Showing")) + QLatin1Char(' ') +
+                        QString::number(state_->first() + 1) + QLatin1Char('-') + QString::number(state_->last()) +
+                        QLatin1Char(' ') + text(QStringLiteral("of"), QStringLiteral("of")) + QLatin1Char(' ') +
+                        QString::number(state_->count()));
+    // "1 / 3" reads left to right in every language
+    badge_->setText(QChar(0x2066) + QString::number(state_->page() + 1) + QStringLiteral(" / ") + QString::number(pages) +
+                    QChar(0x2069));
+    back_->setEnabled(state_->page() >= 1);
+    forward_->setEnabled(state_->page() < pages - 1);
+}
+
+QList<MetricCard *> ProfitLossReportScreen::cards() const {
+    QList<MetricCard *> out;
+    if (bodyState() != QLatin1String("content")) return out;
+    for (QWidget *w : grid_->cells())
+        if (auto *c = qobject_cast<MetricCard *>(w)) out << c;
+    return out;
+}
+
+void ProfitLossReportScreen::exportCsv() {
+    if (state_->shownMetrics().empty()) return;
+    const ProfitLossReportScreenState::Export result = state_->exportToCsv();
+    if (!isVisible()) return;  // the screen was closed meanwhile: no notice
+    Toast::Style style;
+    style.background = result.ok ? kExportGreen : kExportRed;
+    Toast::show(this,
+                result.ok ? text(QStringLiteral("export_success"), QStringLiteral("Export Successful"))
+                          : text(QStringLiteral("export_failed"), QStringLiteral("Export Failed")),
+                style);
+}

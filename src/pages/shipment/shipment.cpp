@@ -1,0 +1,340 @@
+#include "pages/shipment/shipment.h"
+#include "locale/my_localizations.h"
+#include "platform/url_launcher.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/choice_box.h"
+#include "ui/paged_list_view.h"
+#include "ui/toast.h"
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+
+QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    // Names and addresses are mostly Latin: they still start on the reading side.
+    l->setAlignment((QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return l;
+}
+
+// A number kept left to right inside any text ("+46 70 111 22 33").
+QString isolated(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+QLabel *iconLabel(const QString &icon, QWidget *parent, const QColor &color = kMuted) {
+    auto *l = new QLabel(parent);
+    l->setPixmap(AppIcons::pixmap(icon, 18, color, parent->devicePixelRatioF()));
+    l->setFixedSize(20, 20);
+    return l;
+}
+
+// An icon and a text on one line, the text beside the icon in either direction.
+QHBoxLayout *iconLine(const QString &icon, QLabel *text, QWidget *parent) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(iconLabel(icon, parent), 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return row;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- ShipmentCard
+
+ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("shipmentCard"));
+    setStyleSheet(QStringLiteral("QFrame#shipmentCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    const QColor primary = AppTheme::lightTheme().primary;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 16, 10);
+    column->setSpacing(4);
+    auto *number = textLabel(QStringLiteral("#") + jsonText(row, "invoice_no"), this, 15, 700);
+    lines_ << number;
+    column->addWidget(number);
+    auto *customer = textLabel(QStringLiteral(" ") + jsonText(row, "customerName"), this);
+    lines_ << customer;
+    column->addLayout(iconLine(QStringLiteral("person"), customer, this));
+    auto *date = textLabel(QStringLiteral(" ") + jsonText(row, "transaction_date"), this, 13, 400, kMuted);
+    lines_ << date;
+    column->addLayout(iconLine(QStringLiteral("calendar"), date, this));
+
+    auto *middle = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->setSpacing(4);
+    const QString mobile = jsonText(row, "contact_no");
+    auto *phoneRow = new QHBoxLayout;
+    phoneRow->setSpacing(4);
+    phoneRow->addWidget(iconLabel(QStringLiteral("phone"), this, QColor(0x2E, 0x9E, 0x4F)));
+    if (!mobile.trimmed().isEmpty()) {
+        phone_ = new QPushButton(QStringLiteral(" ") + isolated(mobile), this);
+        phone_->setObjectName(QStringLiteral("phoneLink"));
+        phone_->setFlat(true);
+        phone_->setCursor(Qt::PointingHandCursor);
+        phone_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; font-size: 14px; }"
+                                             "QPushButton:focus { text-decoration: underline; }")
+                                  .arg(kText.name()));
+        connect(phone_, &QPushButton::clicked, this, &ShipmentCard::phonePressed);
+        phoneRow->addWidget(phone_);
+    } else {
+        auto *none = textLabel(QStringLiteral(" -"), this, 14, 400, kMuted);
+        lines_ << none;
+        phoneRow->addWidget(none);
+    }
+    phoneRow->addStretch(1);
+    left->addLayout(phoneRow);
+    const QString delivered = jsonText(row, "delivered_to");
+    if (!delivered.trimmed().isEmpty()) {
+        delivered_ = textLabel(QStringLiteral(" ") + delivered, this, 14, 700, primary);
+        delivered_->setObjectName(QStringLiteral("deliveredTo"));
+        lines_ << delivered_;
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addWidget(iconLabel(QStringLiteral("truck"), this, primary));
+        line->addWidget(delivered_);
+        line->addStretch(1);
+        left->addLayout(line);
+    }
+    middle->addLayout(left, 1);
+    badge_ = new QPushButton(jsonText(row, "shipping_status").toUpper(), this);
+    badge_->setObjectName(QStringLiteral("statusBadge"));
+    badge_->setCursor(Qt::PointingHandCursor);
+    badge_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1.5px solid %1; border-radius: 6px;"
+                                         " padding: 4px 12px; font-size: 12px; font-weight: 700; letter-spacing: 0.4px; }"
+                                         "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
+                              .arg(primary.name()));
+    connect(badge_, &QPushButton::clicked, this, &ShipmentCard::badgePressed);
+    middle->addWidget(badge_, 0, Qt::AlignTop);
+    column->addLayout(middle);
+
+    auto *address = textLabel(jsonText(row, "shipping_address"), this, 13, 400, kText);
+    address->setObjectName(QStringLiteral("shippingAddress"));
+    address->setWordWrap(true);
+    address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 6);
+    lines_ << address;
+    column->addLayout(iconLine(QStringLiteral("map_pin"), address, this));
+    column->addStretch(1);
+}
+
+QString ShipmentCard::text() const {
+    QStringList out;
+    for (QLabel *l : lines_) out << l->text();
+    if (phone_) out << phone_->text();
+    out << badge_->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+// ---------------------------------------------------------------- ShipmentStatusDialog
+
+ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row, QWidget *context)
+    : OverlayDialog(context), state_(state), saleId_(jsonInt(row, "id").value_or(0)) {
+    setObjectName(QStringLiteral("shipmentStatusDialog"));
+    setTitle(jsonText(row, "invoice_no"));
+    dialogStatus_ = jsonText(row, "shipping_status");
+    const QColor muted = kMuted;
+    auto addBlock = [&](const QString &key, const QString &value, const QString &name) {
+        content()->addWidget(textLabel(translate(key) + QStringLiteral(" : "), card(), 14, 700));
+        auto *v = textLabel(value, card(), 14, 400, muted);
+        v->setObjectName(name);
+        v->setWordWrap(true);
+        content()->addWidget(v);
+    };
+    addBlock(QStringLiteral("shipping_details"), jsonText(row, "shipping_details"), QStringLiteral("shippingDetails"));
+    addBlock(QStringLiteral("shipping_address"), jsonText(row, "shipping_address"), QStringLiteral("shippingAddress"));
+    status_ = new ChoiceBox(card());
+    status_->setObjectName(QStringLiteral("dialogStatus"));
+    status_->addItems(state_->statuses());
+    // A status the menu does not list (another letter case) is shown as it came.
+    int at = int(state_->statuses().indexOf(dialogStatus_));
+    if (at < 0) {
+        for (int i = 0; i < state_->statuses().size(); ++i)
+            if (state_->statuses().at(i).compare(dialogStatus_, Qt::CaseInsensitive) == 0) at = i;
+    }
+    if (at < 0 && !dialogStatus_.isEmpty()) {
+        status_->addItem(dialogStatus_);
+        at = status_->count() - 1;
+    }
+    status_->setCurrentIndex(qMax(0, at));
+    if (dialogStatus_.isEmpty()) dialogStatus_ = status_->currentText();
+    connect(status_, &QComboBox::activated, this, [this](int i) { dialogStatus_ = status_->itemText(i); });
+    content()->addWidget(status_);
+    content()->addWidget(textLabel(translate(QStringLiteral("delivered_to")), card(), 13, 600, muted));
+    delivered_ = new QLineEdit(card());
+    delivered_->setObjectName(QStringLiteral("deliveredToField"));
+    delivered_->setPlaceholderText(translate(QStringLiteral("delivered_to")));
+    delivered_->setText(jsonText(row, "delivered_to"));
+    content()->addWidget(delivered_);
+    error_ = textLabel(QString(), card(), 13, 600, QColor(0xB3, 0x26, 0x1E));
+    error_->setObjectName(QStringLiteral("formError"));
+    error_->setWordWrap(true);
+    error_->hide();
+    content()->addWidget(error_);
+
+    cancel_ = addAction(translate(QStringLiteral("cancel")), Cancelled, QStringLiteral("cancelButton"));
+    save_ = addAction(translate(QStringLiteral("save")), Saved, QStringLiteral("saveButton"));
+    // "save" closes only once the server has confirmed.
+    disconnect(save_, &QPushButton::clicked, this, nullptr);
+    connect(save_, &QPushButton::clicked, this, [this] { submit(); });
+    connect(delivered_, &QLineEdit::returnPressed, this, [this] { submit(); });
+}
+
+QCoro::Task<> ShipmentStatusDialog::submit() {
+    QPointer<ShipmentStatusDialog> self(this);
+    if (state_->isSending() || !isOpen()) co_return;
+    error_->hide();
+    save_->setEnabled(false);
+    const ShipmentState::UpdateResult result = co_await state_->updateShipment(saleId_, dialogStatus_, delivered_->text());
+    if (!self) co_return;
+    save_->setEnabled(true);
+    if (result.ok) {
+        done(Saved);
+        co_return;
+    }
+    if (result.message.isEmpty()) co_return;
+    error_->setText(result.message);
+    error_->show();
+    delivered_->setFocus();
+}
+
+// ---------------------------------------------------------------- Shipment
+
+Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(this)) {
+    setObjectName(QStringLiteral("shipmentScreen"));
+    QVBoxLayout *column = AppTheme::pageColumn(this);
+    bar_ = new AppBar(this);
+    bar_->setTitle(translate(QStringLiteral("shipment")));
+    column->addWidget(bar_);
+
+    auto *filter = new QWidget(this);
+    filter->setObjectName(QStringLiteral("filterRow"));
+    auto *row = new QHBoxLayout(filter);
+    row->setContentsMargins(16, 10, 16, 6);
+    status_ = new ChoiceBox(filter);
+    status_->setObjectName(QStringLiteral("statusChoice"));
+    status_->setMinimumWidth(200);
+    date_ = new QPushButton(filter);
+    date_->setObjectName(QStringLiteral("dateButton"));
+    date_->setIcon(AppIcons::icon(QStringLiteral("calendar"), AppTheme::lightTheme().primary));
+    date_->setCursor(Qt::PointingHandCursor);
+    date_->setMinimumWidth(200);
+    date_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1; border-radius: 8px;"
+                                        " padding: 7px 18px; font-weight: 600; } QPushButton:focus { background: #EEF0FF; }")
+                             .arg(AppTheme::lightTheme().primary.name()));
+    row->addStretch(1);
+    row->addWidget(status_);
+    row->addStretch(1);
+    row->addWidget(date_);
+    row->addStretch(1);
+    column->addWidget(filter);
+
+    list_ = new PagedListView(state_->shipments(), [](const Json &, int, int role) -> QVariant {
+        if (role == Qt::SizeHintRole) return QSize(0, cardHeight);
+        return {};
+    }, this);
+    list_->setObjectName(QStringLiteral("shipmentList"));
+    list_->setSpacing(5);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; padding: 0 11px; }"));
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    column->addWidget(list_, 1);
+
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemText(i)); });
+    connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);
+    connect(state_, &ShipmentState::changed, this, &Shipment::renderFilter);
+    connect(state_, &ShipmentState::failure, this, [this](const QString &key) { Toast::error(this, translate(key), 16); });
+    PagedLoader *loader = state_->shipments();
+    connect(loader, &PagedLoader::appended, this, &Shipment::addCards);
+    // The status menu has the focus when the screen comes up.
+    setFocusProxy(status_);
+    renderFilter();
+}
+
+Shipment::~Shipment() { state_->close(); }
+
+void Shipment::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    state_->start();
+    status_->setFocus();
+}
+
+void Shipment::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) bar_->setTitle(translate(QStringLiteral("shipment")));
+}
+
+void Shipment::renderFilter() {
+    if (status_->count() != state_->statuses().size()) {
+        status_->clear();
+        status_->addItems(state_->statuses());
+    }
+    status_->setCurrentIndex(qMax(0, int(state_->statuses().indexOf(state_->statusFilter()))));
+    date_->setText(state_->dateText());
+}
+
+QList<ShipmentCard *> Shipment::cards() const {
+    QList<ShipmentCard *> out;
+    auto *model = list_->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (auto *c = qobject_cast<ShipmentCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
+    return out;
+}
+
+void Shipment::addCards(int first, int count) {
+    auto *model = list_->model();
+    for (int i = first; i < first + count; ++i) {
+        const Json row = state_->shipments()->rowAt(i);
+        auto *card = new ShipmentCard(row);
+        const int generation = state_->shipments()->generation();
+        connect(card, &ShipmentCard::badgePressed, this, [this, i, generation] {
+            if (state_->shipments()->generation() == generation) shippingDialog(i);
+        });
+        connect(card, &ShipmentCard::phonePressed, this, [row] {
+            if (auto link = UrlLauncher::telLink(jsonText(row, "contact_no"))) UrlLauncher::launch(*link);
+        });
+        list_->setIndexWidget(model->index(i, 0), card);
+    }
+}
+
+void Shipment::shippingDialog(int row) {
+    if (dialog_ || row < 0 || row >= state_->shipments()->count()) return;
+    dialog_ = new ShipmentStatusDialog(state_, state_->shipments()->rowAt(row), this);
+    dialog_->open();
+    dialog_->deliveredField()->setFocus();
+}
+
+void Shipment::openDatePicker() {
+    if (picker_) return;
+    auto *picker = new OverlayDialog(this);
+    picker->setObjectName(QStringLiteral("shipmentDatePicker"));
+    picker_ = picker;
+    auto *calendar = new QCalendarWidget(picker->card());
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setMinimumDate(ShipmentState::firstDate());
+    calendar->setMaximumDate(ShipmentState::lastDate());
+    calendar->setSelectedDate(state_->selectedDate().date());
+    calendar->setGridVisible(false);
+    picker->content()->addWidget(calendar);
+    picker->addAction(translate(QStringLiteral("cancel")), 0, QStringLiteral("cancelButton"));
+    QPushButton *ok = picker->addAction(translate(QStringLiteral("ok")), 1, QStringLiteral("okButton"));
+    Q_UNUSED(ok);
+    connect(calendar, &QCalendarWidget::activated, picker, [picker] { picker->done(1); });
+    QPointer<Shipment> self(this);
+    connect(picker, &OverlayDialog::finished, this, [self, calendar](int result) {
+        if (!self || result != 1) return;
+        self->state_->pickDate(calendar->selectedDate());
+    });
+    picker->open();
+    calendar->setFocus();
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include "models/product_stock_report_model.h"
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+// The state holder of the product stock report ("/ProductStockReport"): the
+// report downloaded once when the screen opens, and the search, sort, view
+// and page that work on that copy. No widgets; the screen redraws on
+// changed() and shows failure(key) (a translation key).
+class ProductStockReportScreenState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int rowsPerPage = 10;
+    // The table's columns: translation key (and sort key) and English text.
+    struct Column {
+        QString key;
+        QString fallback;
+    };
+    static const QList<Column> &columns();
+
+    struct Summary {
+        int totalProducts = 0;
+        int lowStock = 0;
+        QString stockValue = QStringLiteral("0.00");  // sum of stock x unit price, two decimals, a point, no grouping
+    };
+
+    explicit ProductStockReportScreenState(QObject *parent = nullptr);
+    ~ProductStockReportScreenState() override;
+
+    // Downloads the report (once; the screen calls it when it opens).
+    QCoro::Task<> start();
+    void close();
+
+    bool isLoading() const { return loading_; }
+    // The download failed: the report is empty and the screen says why.
+    bool hasFailed() const { return failed_; }
+    bool tableView() const { return tableView_; }
+    int page() const { return page_; }
+    const QString &searchText() const { return searchText_; }
+    const QString &sortColumn() const { return sortColumn_; }
+    bool ascending() const { return ascending_; }
+    const QList<ProductStockReportModel> &lines() const { return lines_; }
+
+    // The lines kept by the search, sorted by the sort column: the stable sort
+    // of "total_sold" and "stock" as numbers, "product" by character code;
+    // every other column keeps the order.
+    QList<ProductStockReportModel> getFilteredData() const;
+    int pageCount() const;
+    QList<ProductStockReportModel> pageLines() const;
+    Summary summary() const;
+
+    // Low: stock at or below the alert quantity (a text that is no number counts as 0).
+    static bool isLow(const ProductStockReportModel &line);
+
+    // The search dialog's "search": the text typed, back to the first page.
+    void applySearch(const QString &text);
+    // A column header: the same column flips the direction, another sorts ascending.
+    void sortBy(const QString &column);
+    void toggleView();
+    void nextPage();
+    void previousPage();
+
+signals:
+    void changed();
+    void failure(const QString &key);
+
+private:
+    bool loading_ = true;
+    bool failed_ = false;
+    bool tableView_ = false;
+    bool closed_ = false;
+    bool started_ = false;
+    int page_ = 0;
+    QString searchText_;
+    QString sortColumn_;
+    bool ascending_ = true;
+    QList<ProductStockReportModel> lines_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+#include "json.h"
+#include "models/profit_loss_report_model.h"
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <optional>
+
+// The state holder of the profit and loss report ("/ProfitLossReport"): the
+// figures as metric entries {"title": key, "data": value text}, the search
+// over them, the paging by 8, 16 or 24, and the CSV export of the metrics
+// found. No widgets; the screen redraws on changed() and shows failure(key)
+// (a translation key).
+class ProfitLossReportScreenState : public QObject {
+    Q_OBJECT
+public:
+    static const QList<int> &rowsChoices();  // 8, 16, 24
+
+    struct Export {
+        bool ok = false;
+        QString path;   // the file written
+        QString error;  // why not (for the developer log)
+    };
+
+    explicit ProfitLossReportScreenState(QObject *parent = nullptr);
+    ~ProfitLossReportScreenState() override;
+    void close();
+
+    // Loads the figures (at opening, refresh and retry). A failed load keeps
+    // what was shown and says so; when loads overlap, the one asked for last
+    // decides and the loading ends with it.
+    QCoro::Task<> getProfitLossReport();
+
+    bool isLoading() const { return loading_; }
+    const std::optional<ProfitLossReportModel> &report() const { return report_; }
+    const Json &metrics() const { return metrics_; }
+    const Json &shownMetrics() const { return shown_; }
+    const QString &searchText() const { return search_; }
+    int page() const { return page_; }
+    int rowsPerPage() const { return rowsPerPage_; }
+    // The body: the report content (true) or the empty state (false), once loaded.
+    bool showsContent() const { return !shown_.empty() || !search_.isEmpty(); }
+
+    // Every change of the search input: the metrics whose translated title
+    // or value text holds the text (any letter case), back to the first page.
+    void filterReports(const QString &text);
+    void setRowsPerPage(int rows);
+    void nextPage();
+    void previousPage();
+
+    int count() const { return int(shown_.size()); }
+    int pages() const;
+    int first() const { return page_ * rowsPerPage_; }
+    int last() const { return qMin(first() + rowsPerPage_, count()); }
+    Json pageMetrics() const;
+
+    // The value text as "#,##0.00" (the same in every language); a text
+    // that is no number is shown unchanged.
+    static QString formatNumber(const QString &value);
+    // The translated title of a metric (its key when the language has none).
+    static QString title(const Json &metric);
+    // The translation of a key, or the fallback (with a developer log line)
+    // when the language has none.
+    static QString safeTranslate(const QString &key, const QString &fallback);
+
+    // The CSV text of metrics: "Metric,Value", then title and value text per
+    // metric; fields with a comma, quote or line break quoted; CRLF between
+    // rows, none after the last; UTF-8 without byte-order mark.
+    static QByteArray csv(const Json &metrics);
+    // "profit_loss_report_" + the local ISO date and time without colons + ".csv".
+    static QString exportFileName(const QDateTime &at);
+    // Writes the shown metrics to the Downloads folder.
+    Export exportToCsv(const QDateTime &at = QDateTime::currentDateTime()) const;
+
+signals:
+    void changed();
+    void failure(const QString &key);
+
+private:
+    bool loading_ = true;
+    bool closed_ = false;
+    int generation_ = 0;
+    std::optional<ProfitLossReportModel> report_;
+    Json metrics_ = Json::array();
+    Json shown_ = Json::array();
+    QString search_;
+    int page_ = 0;
+    int rowsPerPage_ = 8;
+};

@@ -1,0 +1,168 @@
+#include "states/shipment_state.h"
+#include "apis/api.h"
+#include "apis/http.h"
+#include "apis/shipment.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "models/shipment.h"
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcShipment, "tillvoro.shipment")
+
+namespace {
+// The words of a refusal, when the server gave some meant for the user: a
+// validation error's first message, else its "message" or "error" text.
+// Server faults (5xx) and a refused token carry none worth showing.
+QString serverWords(const HttpReply &reply, const std::optional<Json> &body) {
+    if (!body || !body->is_object()) return {};
+    if (reply.status == 401 || reply.status >= 500) return {};
+    const Json errors = jsonMember(*body, "errors");
+    if (errors.is_object())
+        for (const auto &item : errors.items()) {
+            const Json &list = item.value();
+            if (list.is_array() && !list.empty() && list[0].is_string()) return qs(list[0].get<std::string>());
+            if (list.is_string()) return qs(list.get<std::string>());
+        }
+    for (const char *key : {"message", "error", "msg"}) {
+        const Json v = jsonMember(*body, key);
+        if (v.is_string() && !qs(v.get<std::string>()).trimmed().isEmpty()) return qs(v.get<std::string>());
+    }
+    return {};
+}
+}  // namespace
+
+ShipmentState::ShipmentState(QObject *parent)
+    : QObject(parent),
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {}
+
+ShipmentState::~ShipmentState() { close(); }
+
+void ShipmentState::close() {
+    closed_ = true;
+    loader_->close();
+}
+
+void ShipmentState::start() {
+    if (closed_) return;
+    statuses_ = ShipmentModel().list;
+    statusFilter_ = statuses_.value(0);
+    emit changed();
+    getShipments();
+}
+
+QString ShipmentState::dateText() const { return selectedDate_.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString ShipmentState::firstPageAddress() const {
+    Api api;
+    return api.baseUrl + api.apiUrl + QStringLiteral("/sell/?start_date=") + dateText() +
+           QStringLiteral("&shipping_status=") + statusFilter_;
+}
+
+void ShipmentState::getShipments() {
+    if (closed_) return;
+    loader_->reload(firstPageAddress());
+}
+
+void ShipmentState::generateShipmentList() { loader_->loadMore(); }
+
+void ShipmentState::chooseStatus(const QString &label) {
+    if (closed_ || !statuses_.contains(label)) return;
+    statusFilter_ = label;
+    emit changed();
+    getShipments();
+}
+
+bool ShipmentState::pickDate(const QDate &day) {
+    if (closed_ || !day.isValid()) return false;
+    const QDateTime picked(day, QTime(0, 0));
+    if (picked == selectedDate_) return false;
+    selectedDate_ = picked;
+    emit changed();
+    getShipments();
+    return true;
+}
+
+Json ShipmentState::getCustomerNameById(const Json &contactId) {
+    Json out{{"name", nullptr}, {"mobile", nullptr}};
+    if (!contactId.is_number_integer()) return out;
+    const Json found = Contact().getCustomerDetailById(contactId);
+    if (found.is_object()) {
+        out["name"] = jsonMember(found, "name");
+        out["mobile"] = jsonMember(found, "mobile");
+    }
+    return out;
+}
+
+QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Request &requestRef) {
+    const PagedLoader::Request request = requestRef;
+    QPointer<ShipmentState> self(this);
+    const QString token = Api::storedToken();
+    HttpRequest http;
+    const QUrl url = Api::pageAddress(request.address, QUrl(firstPageAddress()));
+    http.url = url;
+    http.headers = Api::forOrigin(url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    const HttpResult result = co_await Http::send(http);
+    if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
+    std::optional<Json> body;
+    if (result.reply && result.reply->ok()) body = result.reply->json();
+    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
+    if (!body || !links.is_object()) {
+        qCWarning(lcShipment).noquote() << "Failed to load shipments:"
+                                        << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
+                                                         : result.failure ? result.failure->message : QString());
+        emit failure(QStringLiteral("shipments_load_failed"));
+        co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
+    }
+    const Json data = jsonMember(*body, "data");
+    Json rows = Json::array();
+    if (data.is_array())
+        for (const Json &sale : data) {
+            if (!sale.is_object()) {
+                qCWarning(lcShipment).noquote() << "A shipment of the list is no record:" << qs(sale.dump()).left(120);
+                continue;
+            }
+            const Json contact = getCustomerNameById(jsonMember(sale, "contact_id"));
+            Json row = Json::object();
+            row["id"] = jsonMember(sale, "id");
+            row["invoice_no"] = jsonMember(sale, "invoice_no");
+            row["customerName"] = contact["name"];
+            row["transaction_date"] = jsonMember(sale, "transaction_date");
+            row["shipping_status"] = jsonMember(sale, "shipping_status");
+            row["shipping_details"] = jsonMember(sale, "shipping_details");
+            row["shipping_address"] = jsonMember(sale, "shipping_address");
+            row["delivered_to"] = jsonMember(sale, "delivered_to");
+            row["contact_no"] = contact["mobile"];
+            rows.push_back(std::move(row));
+        }
+    const Json next = jsonMember(links, "next");
+    co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
+}
+
+QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 saleId, const QString &status, const QString &deliveredTo) {
+    // The texts are read only before the first suspension.
+    QPointer<ShipmentState> self(this);
+    if (closed_ || sending_) co_return UpdateResult{};
+    sending_ = true;
+    emit sendingChanged(true);
+    const Json body = ShipmentModel::updateShipment(deliveredTo, saleId, status);
+    ShipmentApi api;
+    const HttpResult r = co_await api.updateShipmentStatus(body);
+    if (!self) co_return UpdateResult{};
+    sending_ = false;
+    emit sendingChanged(false);
+    std::optional<Json> reply;
+    if (r.reply) reply = r.reply->json();
+    const bool refused = reply && reply->is_object() && reply->contains("error");
+    if (r.reply && r.reply->ok() && reply && !refused) {
+        if (!closed_) getShipments();
+        co_return UpdateResult{true, {}};
+    }
+    qCWarning(lcShipment).noquote() << "Failed to update the shipping status of sale" << saleId << ":"
+                                    << (r.reply ? QStringLiteral("status %1%2").arg(r.reply->status)
+                                                      .arg(reply ? QString() : QStringLiteral(", not JSON"))
+                                                : r.failure ? r.failure->message : QString());
+    QString words = r.reply ? serverWords(*r.reply, reply) : QString();
+    if (words.isEmpty()) words = translate(QStringLiteral("something_went_wrong"));
+    co_return UpdateResult{false, words};
+}

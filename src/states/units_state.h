@@ -1,0 +1,31 @@
+#pragma once
+#include "json.h"
+#include <QCoroTask>
+#include <QObject>
+
+// The state holder of the figures table ("/UnitsScreen"): the profit and
+// loss figures as rows {"title": key, "data": value text}. No widgets.
+class UnitsScreenState : public QObject {
+    Q_OBJECT
+public:
+    explicit UnitsScreenState(QObject *parent = nullptr);
+    ~UnitsScreenState() override;
+    void close();
+
+    // Loads the figures once, when the screen opens.
+    QCoro::Task<> getProfitLossReport();
+    bool isLoading() const { return loading_; }
+    // The load failed: the spinner ends and the screen says so.
+    bool hasFailed() const { return failed_; }
+    const Json &rows() const { return rows_; }
+
+signals:
+    void changed();
+    void failure(const QString &key);
+
+private:
+    bool loading_ = true;
+    bool failed_ = false;
+    bool closed_ = false;
+    Json rows_ = Json::array();
+};
