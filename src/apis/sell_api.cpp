@@ -1,9 +1,11 @@
 #include "sell_api.h"
 #include "models/database.h"
-#include "models/system.h"
+#include "models/sell.h"
+#include "money.h"
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -51,6 +53,13 @@ Json unexpected(const char *op, qint64 localId, const QString &why) {
     return exception(why);
 }
 
+// A 200 whose body does not show that the request took effect.
+Json notShown(const char *op, const char *failed, qint64 localId) {
+    qWarning().noquote() << QStringLiteral("%1: Status 200, %2: the reply does not show the sale (%3 not proven)")
+                                .arg(QLatin1String(failed), saleRef(localId), QLatin1String(op));
+    return Json{{"error", failed}, {"status", 200}};
+}
+
 // (variation, quantity) pairs, sorted, to compare a sale's lines.
 QList<QPair<qint64, qint64>> lineKeys(const Json &lines) {
     QList<QPair<qint64, qint64>> out;
@@ -61,24 +70,87 @@ QList<QPair<qint64, qint64>> lineKeys(const Json &lines) {
     return out;
 }
 
-// The amounts of the payment lines that are not change returns, in cents, sorted.
+// The amounts of the payment lines that are not change returns, in units of
+// the business precision, sorted.
 QList<qint64> paymentKeys(const Json &payments) {
     QList<qint64> out;
     if (!payments.is_array()) return out;
     for (const Json &p : payments)
-        if (jsonNumber(p, "is_return") != 1) out << qRound64(jsonNumber(p, "amount") * 100);
+        if (jsonNumber(p, "is_return") != 1) out << Money::read(p, "amount").units();
     std::sort(out.begin(), out.end());
     return out;
 }
 
-constexpr int kLookupPages = 200;
 }  // namespace
 
-QString SellApi::scrub(const QString &text) {
-    static const QRegularExpression digits(QStringLiteral("\\d(?:[ -]?\\d){12,18}"));
-    QString out = text;
-    out.replace(digits, QStringLiteral("***"));
+QList<QPair<qsizetype, qsizetype>> SellApi::cardNumberSpans(const QString &text) {
+    // Runs of digit groups, each group after at most two separators (blanks,
+    // dots, dashes, slashes): "4111.1111.1111.1111", "4111  1111 ...".
+    static const QRegularExpression run(QStringLiteral("\\d+(?:[ ./-]{1,2}\\d+)*"));
+    static const QRegularExpression group(QStringLiteral("\\d+"));
+    QList<QPair<qsizetype, qsizetype>> out;
+    for (auto m = run.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        struct Group {
+            qsizetype start, end;
+            QString digits;
+        };
+        QList<Group> groups;
+        for (auto g = group.globalMatch(hit.captured()); g.hasNext();) {
+            const auto d = g.next();
+            groups << Group{hit.capturedStart() + d.capturedStart(), hit.capturedStart() + d.capturedEnd(), d.captured()};
+        }
+        // Every stretch of whole groups with 13 to 19 digits that passes the
+        // check; the first (and longest) from each group on wins.
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            QString digits;
+            qsizetype found = -1;
+            for (qsizetype j = i; j < groups.size() && digits.size() + groups[j].digits.size() <= 19; ++j) {
+                digits += groups[j].digits;
+                if (digits.size() >= 13 && passesLuhn(digits)) found = j;
+            }
+            if (found < 0) continue;
+            out << qMakePair(groups[i].start, groups[found].end);
+            i = found;
+        }
+    }
     return out;
+}
+
+QString SellApi::scrub(const QString &text) {
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[start, end] : cardNumberSpans(text)) {
+        out += text.mid(from, start - from) + QStringLiteral("***");
+        from = end;
+    }
+    return out + text.mid(from);
+}
+
+bool SellApi::passesLuhn(const QString &digits) {
+    if (digits.isEmpty()) return false;
+    int sum = 0;
+    bool twice = false;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits[i].digitValue();
+        if (d < 0) return false;
+        if (twice && (d *= 2) > 9) d -= 9;
+        sum += d;
+        twice = !twice;
+    }
+    return sum % 10 == 0;
+}
+
+SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
+    if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;
+    const auto status = jsonInt(reply, "status");
+    if (!status) return Outcome::NoAnswer;
+    // A time-out at a proxy, a conflict (say the same sale being written
+    // twice), "too early", a rate limit and server errors can all come after
+    // the server applied the request: they prove nothing.
+    if (*status == 408 || *status == 409 || *status == 425 || *status == 429 || *status >= 500) return Outcome::Uncertain;
+    if (*status >= 400) return Outcome::Refused;
+    return Outcome::Uncertain;  // a 2xx that does not show the sale, or anything else
 }
 
 QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QString &pathRef,
@@ -125,6 +197,8 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef, qi
     const auto decoded = r.reply->json();
     if (!decoded) co_return unexpected("update", localId, QStringLiteral("the reply is not JSON"));
     if (!decoded->is_object()) co_return unexpected("update", localId, QStringLiteral("the reply is not a map"));
+    // Only the updated sale itself proves the update.
+    if (jsonInt(*decoded, "id") != serverId) co_return notShown("update", "Failed to update sell", localId);
     Json out = Json::object();
     // Without the member the server said nothing about the payments, so the
     // local lines stay; an empty list does empty them.
@@ -151,6 +225,9 @@ QCoro::Task<Json> SellApi::remove(qint64 serverId, qint64 localId) {
     if (!decoded->is_object() && !decoded->is_null())
         co_return unexpected("delete", localId, QStringLiteral("the reply is not a map"));
     if (decoded->is_null()) co_return Json{{"message", "Sell deleted successfully"}};
+    // Proof that the sale went: the server says so, or names the sale.
+    const bool said = jsonMember(*decoded, "success") == Json(true) || jsonInt(*decoded, "id") == serverId;
+    if (!said) co_return notShown("delete", "Failed to delete sell", localId);
     co_return *decoded;
 }
 
@@ -163,32 +240,33 @@ QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &
     const QString invoice = jsonText(sell, "invoice_no");
     const auto location = jsonInt(sell, "location_id");
     const auto contact = jsonInt(sell, "contact_id");
-    const QDate day = QDate::fromString(jsonText(sell, "transaction_date").left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString when = jsonText(sell, "transaction_date").left(19);
+    const QDate day = QDate::fromString(when.left(10), QStringLiteral("yyyy-MM-dd"));
     if (invoice.isEmpty() || !location || !day.isValid()) {
         out.error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
         co_return out;
     }
-    // The day before to the day after: the server may keep the date in
-    // another time zone.
+    // As narrow as the sales list allows: the branch, the customer, the
+    // sale's own day and the user who sold it (also what a user who may see
+    // only their own sales is answered for).
     QUrlQuery query;
     query.addQueryItem("order_by_date", "desc");
+    if (const auto user = currentUserId()) query.addQueryItem("user_id", QString::number(*user));
     query.addQueryItem("location_id", QString::number(*location));
-    query.addQueryItem("start_date", day.addDays(-1).toString(Qt::ISODate));
-    query.addQueryItem("end_date", day.addDays(1).toString(Qt::ISODate));
-    // A user who may see only their own sales asks for them, as the sales
-    // list does; the lost sale is one of them.
-    if (!System().hasPermission(QStringLiteral("direct_sell.view")) &&
-        System().hasPermission(QStringLiteral("view_own_sell_only")))
-        query.addQueryItem("user_id", QString::number(currentUserId().value_or(0)));
+    if (contact) query.addQueryItem("contact_id", QString::number(*contact));
+    query.addQueryItem("start_date", day.toString(Qt::ISODate));
+    query.addQueryItem("end_date", day.toString(Qt::ISODate));
     QUrl url(endpoint("/sell"));
     url.setQuery(query);
 
+    // A number of the unique form names one sale: the first match is it. An
+    // older number may be shared by sales of one minute: the oldest
+    // unclaimed match is taken, as before.
+    const bool unique = Sell::isUniqueInvoiceNo(invoice);
+    QSet<QString> visited;
     qint64 best = 0;
-    for (int page = 0;; ++page) {
-        if (page == kLookupPages) {
-            out.error = QStringLiteral("the sales list has more than %1 pages").arg(kLookupPages);
-            co_return out;
-        }
+    for (;;) {
+        visited.insert(url.toString());
         HttpResult r = co_await getAuthorized(url);
         if (!r.reply) {
             out.error = transportError(r);
@@ -203,7 +281,10 @@ QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &
             out.error = QStringLiteral("the sales list reply is not a page of sales");
             break;
         }
+        bool pastIt = false;  // newest first: the page reached sales older than this one
         for (const Json &record : (*body)["data"]) {
+            const QString recordWhen = jsonText(record, "transaction_date").left(19);
+            if (recordWhen.size() == 19 && when.size() == 19 && recordWhen < when) pastIt = true;
             const auto id = jsonInt(record, "id");
             if (!id || *id <= 0 || claimed.contains(*id)) continue;
             if (jsonText(record, "invoice_no") != invoice) continue;
@@ -215,14 +296,20 @@ QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &
             if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != localPayments)
                 continue;
             if (!best || *id < best) best = *id;
+            if (unique) break;
         }
         const Json next = jsonMember(jsonMember(*body, "links"), "next");
-        if (!next.is_string() || next.get<std::string>().empty()) {
+        const bool last = !next.is_string() || next.get<std::string>().empty();
+        if ((unique && best) || pastIt || last) {
             out.result = best ? SellLookup::Result::Found : SellLookup::Result::NotFound;
             out.serverId = best;
             co_return out;
         }
         url = pageAddress(qs(next.get<std::string>()), url);
+        if (visited.contains(url.toString())) {
+            out.error = QStringLiteral("the sales list leads back to a page already read");
+            break;
+        }
     }
     if (best) {  // a later page failed, but the sale was found
         out.result = SellLookup::Result::Found;
@@ -230,5 +317,33 @@ QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &
         co_return out;
     }
     qWarning().noquote() << QStringLiteral("Error in SellApi.find: %1: %2").arg(saleRef(localId), out.error);
+    co_return out;
+}
+
+QCoro::Task<SellRead> SellApi::read(qint64 serverId, qint64 localId) {
+    SellRead out;
+    const QUrl url(endpoint(QStringLiteral("/sell/%1").arg(serverId)));
+    HttpResult r = co_await getAuthorized(url);
+    if (!r.reply) {
+        out.error = transportError(r);
+    } else if (r.reply->status == 404) {
+        out.result = SellRead::Result::Gone;
+        co_return out;
+    } else if (!r.reply->ok()) {
+        out.error = QStringLiteral("the sale answered status %1").arg(r.reply->status);
+    } else {
+        // {"data": [sale]}, {"data": sale} or the sale itself.
+        const auto body = r.reply->json();
+        Json sale = body ? *body : Json();
+        if (sale.is_object() && sale.contains("data")) sale = sale["data"];
+        if (sale.is_array()) sale = sale.empty() ? Json() : sale[0];
+        if (sale.is_object() && jsonInt(sale, "id") == serverId) {
+            out.result = SellRead::Result::Found;
+            out.sale = sale;
+            co_return out;
+        }
+        out.error = QStringLiteral("the reply does not show the sale");
+    }
+    qWarning().noquote() << QStringLiteral("Error in SellApi.read: %1: %2").arg(saleRef(localId), out.error);
     co_return out;
 }

@@ -2,14 +2,18 @@
 // local sales to the server and store what it answers, so they live above
 // both the sale tables and the sale server client.
 #include "models/sell.h"
+#include "apis/http.h"
+#include "money.h"
 #include "apis/sell_api.h"
 #include "models/database.h"
 #include "models/payment_database.h"
 #include "models/sell_database.h"
 #include "models/system.h"
+#include <QDateTime>
 #include <QDebug>
 #include <QPair>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -109,6 +113,12 @@ DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
     if (!updated) return updated.as<bool>();
     auto cleared = sells.clearCreateStarted(sellId);
     if (!cleared) return cleared;
+    // The server holds the sale as sent: an earlier uncertain update is
+    // overtaken, and an earlier delete did not take effect.
+    for (const char *method : {"PUT", "DELETE"}) {
+        auto done = sells.clearSendStarted(sellId, QLatin1String(method));
+        if (!done) return done;
+    }
     if (paymentLines) {
         PaymentDatabase payments;
         auto removed = payments.remove(sellId);
@@ -135,12 +145,40 @@ bool isUnsynced(const Json &sell) {
     return synced.is_number() && synced.get<double>() == 0;
 }
 
-// Whether a failed create reply proves that the server stored nothing: it
-// refused the request (4xx). Every other failure (no reply, 5xx, a 200 that
-// cannot be read) leaves the outcome open.
-bool refused(const Json &reply) {
-    const auto status = jsonInt(reply, "status");
-    return status && *status >= 400 && *status < 500;
+// How long after a send that got no answer the server may still be at
+// work on it: nothing more is sent for that sale before then.
+int g_graceOverride = -1;
+qint64 graceMs() { return g_graceOverride >= 0 ? g_graceOverride : 2 * qint64(Http::timeoutMs()); }
+
+// The time (ms since the epoch) before which nothing more may be sent for a
+// sale with these uncertain sends; 0 when it may be sent now. A send time
+// in the future (the clock was set back) holds nothing up.
+qint64 waitUntil(const QMap<QString, qint64> &sends) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 until = 0;
+    for (qint64 started : sends)
+        if (started > 0 && started <= now) until = qMax(until, started + graceMs());
+    return until > now ? until : 0;
+}
+
+QString waitText(qint64 until) {
+    return QStringLiteral("an earlier send may still be at the server; it is checked after %1")
+        .arg(QDateTime::fromMSecsSinceEpoch(until).toString(QStringLiteral("HH:mm:ss")));
+}
+
+// Records what a reply of a send proves: a refusal or a proof ends the
+// mark; an answer that proves nothing lets the next upload check at once;
+// without an answer the mark keeps its time, for the grace period.
+DbResult<bool> settleSend(qint64 sellId, const QString &method, SellApi::Outcome outcome) {
+    SellDatabase sells;
+    switch (outcome) {
+    case SellApi::Outcome::Done:
+    case SellApi::Outcome::Refused:
+        return method == "POST" ? sells.clearCreateStarted(sellId) : sells.clearSendStarted(sellId, method);
+    case SellApi::Outcome::Uncertain: return sells.settleSendStarted(sellId, method);
+    case SellApi::Outcome::NoAnswer: break;
+    }
+    return DbResult<bool>::success(true);
 }
 
 // Looks a sale whose earlier create has an unknown outcome up on the server,
@@ -180,7 +218,8 @@ QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sent
     }
     if (found.result == SellLookup::Result::Failed) {
         report.failed << SellUploadReport::Failure{
-            sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error};
+            sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error,
+            true};
         co_return std::nullopt;
     }
     if (found.result == SellLookup::Result::NotFound) {
@@ -197,6 +236,95 @@ QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sent
         co_return std::nullopt;
     }
     co_return found.serverId;
+}
+
+// The server's payment line ids put on the local lines after an update
+// whose outcome was not known: a local line keeps its id when the server
+// still has that line, else it takes the id of a server line of the same
+// method and amount that no other local line holds, else none (it is sent
+// as a new line). The change-return line takes the server's.
+DbResult<bool> adoptServerPaymentIds(qint64 sellId, const Json &serverSale) {
+    struct ServerLine {
+        qint64 id;
+        QString method;
+        qint64 units;  // the amount at the business precision
+        bool taken = false;
+    };
+    QList<ServerLine> paid;
+    std::optional<qint64> returnId;
+    const Json lines = jsonMember(serverSale, "payment_lines");
+    if (lines.is_array())
+        for (const Json &l : lines) {
+            const auto id = jsonInt(l, "id");
+            if (!id) continue;
+            if (jsonNumber(l, "is_return") == 1) {
+                if (!returnId) returnId = id;
+                continue;
+            }
+            paid << ServerLine{*id, jsonText(l, "method"), Money::read(l, "amount").units()};
+        }
+    PaymentDatabase payments;
+    auto local = payments.get(sellId, true);
+    if (!local) return local.as<bool>();
+    QString error;
+    auto db = saledb::connection(&error);
+    if (!db) return DbResult<bool>::failure(error);
+    saledb::Transaction tx(*db);
+    if (!tx.begun()) return DbResult<bool>::failure(tx.error());
+    QList<const Json *> open;
+    for (const Json &l : *local) {
+        if (jsonNumber(l, "is_return") == 1) continue;
+        const auto pid = jsonInt(l, "payment_id");
+        auto held = std::find_if(paid.begin(), paid.end(), [&](const ServerLine &s) { return pid && !s.taken && s.id == *pid; });
+        if (held != paid.end()) held->taken = true;
+        else open << &l;
+    }
+    for (const Json *l : open) {
+        auto same = std::find_if(paid.begin(), paid.end(), [&](const ServerLine &s) {
+            return !s.taken && s.method == jsonText(*l, "method") && s.units == Money::read(*l, "amount").units();
+        });
+        Json id = nullptr;
+        if (same != paid.end()) {
+            same->taken = true;
+            id = same->id;
+        }
+        auto r = payments.updateEditedPaymentLine(jsonInt(*l, "id").value_or(0), Json{{"payment_id", id}});
+        if (!r) return r.as<bool>();
+    }
+    for (const Json &l : *local) {
+        if (jsonNumber(l, "is_return") != 1) continue;
+        auto r = payments.updateEditedPaymentLine(jsonInt(l, "id").value_or(0),
+                                                  Json{{"payment_id", returnId ? Json(*returnId) : Json(nullptr)}});
+        if (!r) return r.as<bool>();
+    }
+    if (!tx.commit()) return DbResult<bool>::failure(tx.error());
+    return DbResult<bool>::success(true);
+}
+
+// The server no longer has a sale that was created there. When this client's
+// own delete of it may have reached the server, that delete took effect and
+// the local copy goes too; otherwise it was deleted elsewhere: the sale stays
+// for the cashier to send anew or drop. Returns Stop on a database failure.
+Step goneFromServer(qint64 sellId, const QMap<QString, qint64> &sends, SellUploadReport &report) {
+    SellDatabase sells;
+    if (sends.contains("DELETE")) {
+        auto removed = sells.deleteSell(sellId);
+        if (!removed) {
+            report.databaseError = removed.error;
+            return Step::Stop;
+        }
+        qInfo().noquote() << QStringLiteral("Sale %1: its earlier delete had reached the server; deleted here too").arg(sellId);
+        report.deleted << sellId;
+        return Step::Next;
+    }
+    auto cleared = sells.clearSendStarted(sellId, QStringLiteral("PUT"));
+    if (!cleared) {
+        report.databaseError = cleared.error;
+        return Step::Stop;
+    }
+    qWarning().noquote() << QStringLiteral("Sale %1 was deleted on the server; it waits for the cashier").arg(sellId);
+    report.gone << SellUploadReport::Failure{sellId, QStringLiteral("the sale was deleted on the server")};
+    return Step::Next;
 }
 
 // One sale of an upload. Returns Stop when the run must end.
@@ -223,6 +351,18 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         report.damaged << SellUploadReport::Failure{sellId, *damage};
         co_return Step::Next;
     }
+    // An earlier send that got no answer may still be at work on the server:
+    // nothing is sent before its grace period is over.
+    auto sends = sells.sendsStarted(sellId);
+    if (!sends) {
+        report.databaseError = sends.error;
+        co_return Step::Stop;
+    }
+    if (const qint64 until = waitUntil(*sends)) {
+        qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(waitText(until));
+        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true};
+        co_return Step::Next;
+    }
 
     SellApi api;
     if (jsonMember(sell, "transaction_id").is_null()) {
@@ -238,6 +378,27 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
             if (!recovered) co_return Step::Next;
             if (*recovered) sell["transaction_id"] = *recovered;
         }
+    } else if (sends->contains("PUT")) {
+        // The last update may have been applied: read the server's copy so
+        // that the next one names the payment lines the server holds.
+        const qint64 serverId = jsonInt(sell, "transaction_id").value_or(0);
+        const SellRead copy = co_await api.read(serverId, sellId);
+        if (currentUserId().value_or(0) != user) {
+            report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+            co_return Step::Stop;
+        }
+        if (copy.result == SellRead::Result::Failed) {
+            report.failed << SellUploadReport::Failure{
+                sellId, QStringLiteral("an earlier update may have reached the server, which could not be asked: ") + copy.error,
+                true};
+            co_return Step::Next;
+        }
+        if (copy.result == SellRead::Result::Gone) co_return goneFromServer(sellId, *sends, report);
+        auto adopted = adoptServerPaymentIds(sellId, copy.sale);
+        if (!adopted) {
+            report.databaseError = adopted.error;
+            co_return Step::Stop;
+        }
     }
 
     auto bodies = Sell::uploadBodies(sell);
@@ -246,6 +407,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         co_return Step::Stop;
     }
     const bool create = jsonMember(sell, "transaction_id").is_null();
+    const QString method = create ? QStringLiteral("POST") : QStringLiteral("PUT");
     Json reply;
     if (create) {
         // Committed before the request leaves: whatever happens to the reply,
@@ -258,6 +420,11 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         const QByteArray body = Sell::bodyText(bodies->create);
         reply = co_await api.create(body, sellId);
     } else {
+        auto marked = sells.markSendStarted(sellId, method);
+        if (!marked) {
+            report.databaseError = marked.error;
+            co_return Step::Stop;
+        }
         const QByteArray body = Sell::bodyText(bodies->update);
         const qint64 id = jsonInt(sell, "transaction_id").value_or(0);
         reply = co_await api.update(id, body, sellId);
@@ -268,12 +435,11 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         co_return Step::Stop;
     }
     if (reply.contains("error")) {
-        if (create && refused(reply)) {
-            auto cleared = sells.clearCreateStarted(sellId);
-            if (!cleared) {
-                report.databaseError = cleared.error;
-                co_return Step::Stop;
-            }
+        if (!create && jsonInt(reply, "status") == 404) co_return goneFromServer(sellId, *sends, report);
+        auto settled = settleSend(sellId, method, SellApi::outcomeOf(reply));
+        if (!settled) {
+            report.databaseError = settled.error;
+            co_return Step::Stop;
         }
         report.failed << SellUploadReport::Failure{sellId, replyError(reply)};
         co_return Step::Next;
@@ -355,6 +521,19 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
         out.error = QStringLiteral("the sale is being uploaded");
         co_return out;
     }
+    // A send of this sale that got no answer may still be at work on the
+    // server (a create finishing after the time-out would make the sale
+    // there after its local copy went): the delete waits for it.
+    auto sends = sells.sendsStarted(sellId);
+    if (!sends) {
+        out.error = sends.error;
+        co_return out;
+    }
+    if (const qint64 until = waitUntil(*sends)) {
+        out.error = waitText(until);
+        out.waiting = true;
+        co_return out;
+    }
     std::optional<qint64> serverId = jsonInt(sell, "transaction_id");
     if (!serverId) {
         auto pending = sells.createStarted(sellId);
@@ -372,12 +551,21 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             if (lookup.result == SellLookup::Result::Failed) {
                 out.error = QStringLiteral("an earlier send may have reached the server, which could not be asked: ") +
                             lookup.error;
+                out.waiting = true;
                 co_return out;
             }
             if (lookup.result == SellLookup::Result::Found) serverId = lookup.serverId;
         }
     }
     if (serverId) {
+        // Committed before the request leaves: should its answer be lost,
+        // a later update's 404 is known to mean this delete took effect.
+        const QString method = QStringLiteral("DELETE");
+        auto marked = sells.markSendStarted(sellId, method);
+        if (!marked) {
+            out.error = marked.error;
+            co_return out;
+        }
         SellApi api;
         const Json reply = co_await api.remove(*serverId, sellId);
         if (currentUserId().value_or(0) != user) {
@@ -385,7 +573,8 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             co_return out;
         }
         if (reply.contains("error")) {
-            out.error = replyError(reply);
+            auto settled = settleSend(sellId, method, SellApi::outcomeOf(reply));
+            out.error = settled ? replyError(reply) : settled.error;
             co_return out;
         }
         out.onServer = true;
@@ -398,3 +587,7 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
     out.ok = true;
     co_return out;
 }
+
+void Sell::setGracePeriodMs(int ms) { g_graceOverride = ms; }
+int Sell::gracePeriodMs() { return int(graceMs()); }
+

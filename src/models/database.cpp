@@ -1,9 +1,12 @@
 #include "database.h"
 #include "platform/documents.h"
 #include <QFile>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDebug>
+#include <map>
+#include <memory>
 
 namespace {
 std::optional<int> g_userId;
@@ -107,6 +110,33 @@ bool migrate(QSqlDatabase &db) {
         run(db, "ROLLBACK");
         return false;
     }
+    return true;
+}
+
+// One process at a time works on a user's file, whatever program it is: a
+// lock file beside it ("DudEder<id>.db.lock"), taken when the file is
+// opened and kept while this process may use it. Two processes uploading
+// from one file would each send its unsynced sales. A lock whose process
+// is gone (killed) is taken over.
+std::map<QString, std::unique_ptr<QLockFile>> &heldLocks() {
+    static std::map<QString, std::unique_ptr<QLockFile>> locks;
+    return locks;
+}
+
+bool lockUserFile(const QString &path) {
+    auto &locks = heldLocks();
+    if (locks.count(path)) return true;
+    auto lock = std::make_unique<QLockFile>(path + ".lock");
+    lock->setStaleLockTime(0);  // held as long as its process runs
+    if (!lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host, app;
+        lock->getLockInfo(&pid, &host, &app);
+        g_lastError = QStringLiteral("the user's database is in use by another client (process %1)").arg(pid);
+        qWarning().noquote() << "Cannot open the database:" << g_lastError;
+        return false;
+    }
+    locks[path] = std::move(lock);
     return true;
 }
 }  // namespace
@@ -223,6 +253,11 @@ const QStringList &DbProvider::indexStatements() {
           // the upload looks it up on the server before it posts it again
           << "CREATE TABLE IF NOT EXISTS sell_create_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
              "started TEXT, sent TEXT)"
+          // sends (create, update, delete) whose outcome is not known yet,
+          // with the time each left: nothing more is sent for that sale while
+          // the server may still be at work on it
+          << "CREATE TABLE IF NOT EXISTS sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
+             "PRIMARY KEY (sell_id, method))"
           // each branch's variation ids in each catalogue order, made at a
           // download: "ids" holds them as 8-byte little-endian integers
           << "CREATE TABLE IF NOT EXISTS variations_order (location_id INTEGER, sort INTEGER, ids BLOB, "
@@ -272,6 +307,7 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
         g_lastError = QStringLiteral("the SQLite driver is not available");
         return {};
     }
+    if (!lockUserFile(filePath(userId))) return {};
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QSQLITE", name);
     if (db.isOpen()) db.close();  // the documents folder moved (tests): open the file at the new path
@@ -302,4 +338,12 @@ QSqlDatabase DbProvider::database() {
         if (db.isOpen() && db.databaseName() == filePath(user)) return db;
     }
     return initializeDatabase(user);
+}
+
+void DbProvider::closeDatabase() {
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(QLatin1String("tillvoro_user_"))) QSqlDatabase::database(name, false).close();
+    g_connection.clear();
+    g_connectionUser = -1;
+    heldLocks().clear();  // each lock is released as it goes
 }

@@ -18,7 +18,13 @@ public:
     // call tries again.
     QSqlDatabase database();
     // Opens (creating or upgrading) the file of that user; invalid on failure.
+    // The file's lock ("<file>.lock") is taken first: while another process
+    // holds it, the file is not opened (lastError says which process).
     QSqlDatabase initializeDatabase(int userId);
+
+    // Closes the user databases this process opened and gives up their
+    // locks, so another process may open them; the next use opens again.
+    static void closeDatabase();
 
     // documents folder text + "DudEder" + id + ".db", no separator between.
     static QString filePath(int userId);

@@ -6,9 +6,17 @@
 #include "models/system.h"
 #include <QDebug>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
+// "<user id>_<yyyyMMdd>T<HHmmss>" as invoiceNumber makes it; saveSale adds
+// "_<local sale id>".
+const QRegularExpression &datedForm() {
+    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}$"));
+    return re;
+}
+
 bool isZero(const Json &v) {
     if (v.is_number()) return v.get<double>() == 0;
     return false;
@@ -25,6 +33,13 @@ QString textOf(const Json &v) {
 }
 
 }  // namespace
+
+bool SellUploadReport::waitsForCheck() const {
+    if (!waiting.isEmpty()) return true;
+    for (const Failure &f : failed)
+        if (f.waitsForCheck) return true;
+    return false;
+}
 
 QList<qint64> SellUploadReport::failedIds() const {
     QList<qint64> out;
@@ -132,6 +147,13 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         auto id = sells.storeSell(row);
         if (!id) return id.as<SaleSaveResult>();
         out.sellId = *id;
+        // Sales of one user and one second would share the dated number: the
+        // local sale id makes it the sale's own.
+        const QString number = jsonText(row, "invoice_no");
+        if (datedForm().match(number).hasMatch()) {
+            auto numbered = sells.updateSells(out.sellId, Json{{"invoice_no", ss(number + "_" + QString::number(out.sellId))}});
+            if (!numbered) return numbered.as<SaleSaveResult>();
+        }
         auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
         if (!taken) return taken.as<SaleSaveResult>();
         out.linesTakenOver = *taken;
@@ -259,16 +281,15 @@ DbResult<QString> Sell::cartItemCount(std::optional<qint64> sellId) { return Sel
 DbResult<int> Sell::resetCart(std::optional<qint64> sellId) { return SellDatabase().deleteInComplete(sellId); }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow) {
-    const QDate d = localNow.date();
-    const QTime t = localNow.time();
-    return QStringLiteral("%1_%2%3%4%5%6")
-        .arg(userId)
-        .arg(d.year())
-        .arg(d.month())
-        .arg(d.day())
-        .arg(t.hour())
-        .arg(t.minute());
+    return QStringLiteral("%1_%2").arg(userId).arg(localNow.toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
 }
+
+bool Sell::isUniqueInvoiceNo(const QString &invoiceNo) {
+    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}_\\d+$"));
+    return re.match(invoiceNo).hasMatch();
+}
+
+DbResult<bool> Sell::sendAnew(qint64 sellId) { return SellDatabase().forgetServerCopy(sellId); }
 
 QByteArray Sell::bodyText(const Json &body) {
     return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));

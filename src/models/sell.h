@@ -12,6 +12,9 @@ struct SellUploadReport {
     struct Failure {
         qint64 sellId = 0;
         QString error;  // the reply's error text, for the log or a detail line
+        // An earlier send may have reached the server, which must be asked
+        // first: the sale waits for that check (a later upload makes it).
+        bool waitsForCheck = false;
     };
     QList<qint64> uploaded;       // created or updated on the server, now synced
     QList<qint64> alreadySynced;  // is_synced was not 0: nothing sent
@@ -20,11 +23,24 @@ struct SellUploadReport {
     // Not sent because the stored sale is not whole (no lines, or paid
     // without payment lines); error says what is missing.
     QList<Failure> damaged;
+    // Not sent: an earlier send of the sale got no answer and the server may
+    // still be at work on it (the grace period); sent after a check later.
+    QList<Failure> waiting;
+    // Deleted on the server, not by this client: kept here, unsynced, for the
+    // cashier to send anew (Sell::sendAnew) or drop (SellDatabase::deleteSell).
+    QList<Failure> gone;
+    // Deleted locally: this client's own delete had reached the server.
+    QList<qint64> deleted;
     QString databaseError;        // a database failure that ended the run
 
-    // No sale failed or was damaged and the database answered; callers show
-    // "sync_failed" otherwise.
-    bool ok() const { return failed.isEmpty() && damaged.isEmpty() && databaseError.isEmpty(); }
+    // No sale failed, was damaged, waits or is gone, and the database
+    // answered; callers show "sync_failed" otherwise.
+    bool ok() const {
+        return failed.isEmpty() && damaged.isEmpty() && waiting.isEmpty() && gone.isEmpty() && databaseError.isEmpty();
+    }
+    // A sale waits for a check with the server (the grace period, or a
+    // lookup that could not be made): the cashier is told so.
+    bool waitsForCheck() const;
     QList<qint64> failedIds() const;
 };
 
@@ -32,6 +48,7 @@ struct SellUploadReport {
 struct SellDeleteResult {
     bool ok = false;
     bool onServer = false;  // a server copy was deleted (or was already gone)
+    bool waiting = false;   // kept: an earlier send must be checked with the server first
     QString error;          // why the sale was kept
 };
 
@@ -181,9 +198,23 @@ public:
     // never reached the server is deleted locally only.
     QCoro::Task<SellDeleteResult> deleteSale(qint64 sellId);
 
-    // currentUserId, "_" and the local date and time as year, month, day,
-    // hour (0-23) and minute run together without leading zeros.
+    // currentUserId, "_" and the local date and time as "yyyyMMdd'T'HHmmss";
+    // saveSale adds "_" and the local sale id when it stores a new sale with
+    // such a number, so each sale's number is its own (two sales of one
+    // minute, or 1 Nov 10:05 and 11 Jan 10:05, had one number in the older
+    // "yMdHm" form, which stored sales keep).
     static QString invoiceNumber(int userId, const QDateTime &localNow);
+    // The number names one sale: "<user id>_<yyyyMMdd>T<HHmmss>_<sale id>".
+    static bool isUniqueInvoiceNo(const QString &invoiceNo);
+
+    // A sale deleted on the server (SellUploadReport::gone) becomes a sale
+    // never sent: the next upload creates it anew.
+    static DbResult<bool> sendAnew(qint64 sellId);
+    // After a send that got no answer nothing more is sent for that sale
+    // for this long: twice the transfer time-out. Tests may set it (-1:
+    // back to the default).
+    static int gracePeriodMs();
+    static void setGracePeriodMs(int ms);
 
     // The request bodies of one stored sale (also used by the tests).
     struct UploadBodies {

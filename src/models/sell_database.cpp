@@ -73,7 +73,8 @@ DbResult<bool> SellDatabase::deleteSell(qint64 sellId) {
     return inTransaction({{"DELETE FROM sell WHERE id = ?", {sellId}},
                           {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
                           {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}},
-                          {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}}});
+                          {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}},
+                          {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}}});
 }
 
 DbResult<bool> SellDatabase::deleteSellTables() {
@@ -85,7 +86,8 @@ DbResult<bool> SellDatabase::deleteSellTables() {
           "(SELECT invoice_no FROM sell_create_pending WHERE invoice_no IS NOT NULL))", {}},
          {"DELETE FROM sell_lines WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
          {"DELETE FROM sell_payments WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
-         {"DELETE FROM sell_create_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}}});
+         {"DELETE FROM sell_create_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}},
+         {"DELETE FROM sell_send_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}}});
 }
 
 DbResult<qint64> SellDatabase::store(const Json &line) { return saledb::insert("sell_lines", lineColumns(), line); }
@@ -172,17 +174,17 @@ DbResult<Json> SellDatabase::get(std::optional<qint64> sellId) {
 }
 
 DbResult<bool> SellDatabase::markCreateStarted(qint64 sellId, const Json &sent) {
-    auto r = change("INSERT OR REPLACE INTO sell_create_pending (sell_id, invoice_no, started, sent) VALUES (?, ?, ?, ?)",
-                    {sellId, jsonText(sent, "invoice_no"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                     qs(sent.dump(-1, ' ', false, Json::error_handler_t::replace))});
-    if (!r) return r.as<bool>();
-    return DbResult<bool>::success(true);
+    return inTransaction(
+        {{"INSERT OR REPLACE INTO sell_create_pending (sell_id, invoice_no, started, sent) VALUES (?, ?, ?, ?)",
+          {sellId, jsonText(sent, "invoice_no"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+           qs(sent.dump(-1, ' ', false, Json::error_handler_t::replace))}},
+         {"INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started) VALUES (?, 'POST', ?)",
+          {sellId, QDateTime::currentMSecsSinceEpoch()}}});
 }
 
 DbResult<bool> SellDatabase::clearCreateStarted(qint64 sellId) {
-    auto r = change("DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId});
-    if (!r) return r.as<bool>();
-    return DbResult<bool>::success(true);
+    return inTransaction({{"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}},
+                          {"DELETE FROM sell_send_pending WHERE sell_id = ? AND method = 'POST'", {sellId}}});
 }
 
 DbResult<Json> SellDatabase::createStarted(qint64 sellId) {
@@ -200,4 +202,44 @@ DbResult<QList<qint64>> SellDatabase::serverIds() {
     for (const Json &row : *r)
         if (auto id = jsonInt(row, "transaction_id")) out << *id;
     return DbResult<QList<qint64>>::success(out);
+}
+
+DbResult<bool> SellDatabase::markSendStarted(qint64 sellId, const QString &method) {
+    auto r = change("INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started) VALUES (?, ?, ?)",
+                    {sellId, method, QDateTime::currentMSecsSinceEpoch()});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::clearSendStarted(qint64 sellId, const QString &method) {
+    auto r = change("DELETE FROM sell_send_pending WHERE sell_id = ? AND method = ?", {sellId, method});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::settleSendStarted(qint64 sellId, const QString &method) {
+    auto r = change("UPDATE sell_send_pending SET started = 0 WHERE sell_id = ? AND method = ?", {sellId, method});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<QMap<QString, qint64>> SellDatabase::sendsStarted(qint64 sellId) {
+    auto r = select("SELECT method, started FROM sell_send_pending WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<QMap<QString, qint64>>();
+    QMap<QString, qint64> out;
+    for (const Json &row : *r) out.insert(jsonText(row, "method"), jsonInt(row, "started").value_or(0));
+    return DbResult<QMap<QString, qint64>>::success(out);
+}
+
+DbResult<bool> SellDatabase::forgetServerCopy(qint64 sellId) {
+    auto found = getSellBySellId(sellId);
+    if (!found) return found.as<bool>();
+    if (found->empty()) return DbResult<bool>::failure(QStringLiteral("there is no sale %1").arg(sellId));
+    return inTransaction(
+        {{"UPDATE sell SET transaction_id = NULL, invoice_url = NULL, is_synced = 0 WHERE id = ?", {sellId}},
+         // the server makes its own change-return line from change_return
+         {"DELETE FROM sell_payments WHERE sell_id = ? AND is_return = 1", {sellId}},
+         {"UPDATE sell_payments SET payment_id = NULL WHERE sell_id = ?", {sellId}},
+         {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}},
+         {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}}});
 }

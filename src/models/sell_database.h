@@ -1,6 +1,7 @@
 #pragma once
 #include "models/database.h"
 #include "models/db_result.h"
+#include <QMap>
 #include <QStringList>
 #include <optional>
 
@@ -78,4 +79,20 @@ public:
     DbResult<Json> createStarted(qint64 sellId);
     // The server ids that local sales already hold.
     DbResult<QList<qint64>> serverIds();
+
+    // Sends whose outcome is not known, by method ("POST", "PUT", "DELETE"):
+    // a mark with the time the request left (ms since the epoch) is
+    // committed before it leaves and removed once a reply proves the
+    // outcome. A create's mark is written and cleared with its create mark.
+    DbResult<bool> markSendStarted(qint64 sellId, const QString &method);
+    DbResult<bool> clearSendStarted(qint64 sellId, const QString &method);
+    // The server answered without proving the outcome: it is done with the
+    // request, so nothing need wait for it (the time becomes 0).
+    DbResult<bool> settleSendStarted(qint64 sellId, const QString &method);
+    // The marks of a sale: method -> the time its request left (0: answered).
+    DbResult<QMap<QString, qint64>> sendsStarted(qint64 sellId);
+    // A sale deleted on the server becomes a sale never sent: no server id,
+    // receipt address, server payment ids, change-return line or marks; the
+    // next upload creates it anew. In one transaction.
+    DbResult<bool> forgetServerCopy(qint64 sellId);
 };

@@ -40,8 +40,11 @@ QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
         qWarning().noquote() << "Manual sync: the first failed upload:" << report.failed.first().error;
     else if (!report.inProgress.isEmpty())
         qWarning().noquote() << "Manual sync: another upload of a sale was still under way";
-    return unsynced == 1 ? translate(QStringLiteral("one_sale_not_uploaded"))
-                         : translate(QStringLiteral("sales_not_uploaded")).arg(unsynced);
+    const QString count = unsynced == 1 ? translate(QStringLiteral("one_sale_not_uploaded"))
+                                        : translate(QStringLiteral("sales_not_uploaded")).arg(unsynced);
+    // An earlier send that may still be at the server: the cashier is told
+    // that the sale waits for a check, not only that it failed.
+    return report.waitsForCheck() ? translate(QStringLiteral("sales_wait_for_check")) : count;
 }
 
 struct SyncEnd {

@@ -220,7 +220,35 @@ QCoro::Task<> SalesState::sync() {
     const bool done = report.ok() && left && left->empty();
     if (done) allSynced_ = true;
     sells();
-    emit snack(done ? QStringLiteral("sync_completed") : QStringLiteral("sync_failed"));
+    emit snack(done                       ? QStringLiteral("sync_completed")
+               : report.waitsForCheck()   ? QStringLiteral("sales_wait_for_check")
+                                          : QStringLiteral("sync_failed"));
+    for (const SellUploadReport::Failure &gone : report.gone) {
+        const auto row = db.getSellBySellId(gone.sellId);
+        if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));
+    }
+}
+
+QCoro::Task<> SalesState::resolveGone(qint64 sellId, bool sendAnew) {
+    QPointer<SalesState> self(this);
+    if (closed_) co_return;
+    if (!sendAnew) {
+        const auto dropped = SellDatabase().deleteSell(sellId);
+        if (!dropped) emit failure(dropped.error);
+        sells();
+        co_return;
+    }
+    const auto reset = Sell::sendAnew(sellId);
+    if (!reset) {
+        emit failure(reset.error);
+        co_return;
+    }
+    if (Helper::checkConnectivity()) {
+        const SellUploadReport report = co_await Sell().createApiSell(sellId);
+        if (!self || closed_) co_return;
+        if (!report.ok()) emit snack(QStringLiteral("sync_failed"));
+    }
+    sells();
 }
 
 // ---------------------------------------------------------------- server tab

@@ -71,8 +71,12 @@ public:
     // Deletes a recent row (after the user confirmed). A sale that reached the
     // server is deleted there first and kept when the server does not delete it.
     QCoro::Task<bool> deleteRecent(const Json &row);
-    // The app bar's sync button: uploads every unsynced local sale.
+    // The app bar's sync button: uploads every unsynced local sale. A sale
+    // deleted on the server meanwhile is named by goneFromServer.
     QCoro::Task<> sync();
+    // The cashier's answer for a sale deleted on the server: send it anew
+    // (a new server sale, uploaded at once when online) or drop it here.
+    QCoro::Task<> resolveGone(qint64 sellId, bool sendAnew);
 
     // ---- server tab
     QCoro::Task<> setLocations();
@@ -131,6 +135,8 @@ signals:
     void busy(const QString &key);
     void idle();
     void openRoute(const QString &name, const Json &arguments);
+    // A local sale whose server copy was deleted elsewhere: ask the cashier.
+    void goneFromServer(qint64 sellId, const QString &invoiceNo);
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);

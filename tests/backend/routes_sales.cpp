@@ -203,6 +203,15 @@ void registerSalesRoutes(TestBackend &b) {
         return Response::json(TestBackend::page(list, req, b.baseUrl(), 10));
     });
 
+    // One sale, as the list shows it, inside "data".
+    b.route("GET", "/connector/api/sell/(\\d+)", [&b](Request &req) {
+        Json *sale = findSale(b.data("sells"), req.params.value(0).toLongLong());
+        if (!sale) return Response::error(404, "Sale not found.");
+        Json record = replyOf(*sale);
+        record["payment_status"] = paymentStatus(*sale).toStdString();
+        return Response::json(Json{{"data", Json::array({record})}});
+    });
+
     b.route("PUT", "/connector/api/sell/(\\d+)", [&b](Request &req) {
         Json &sells = b.data("sells");
         Json *sale = findSale(sells, req.params.value(0).toLongLong());
@@ -211,6 +220,15 @@ void registerSalesRoutes(TestBackend &b) {
         if (!body.is_object()) return invalid("body", "The body must be a JSON object.");
         if (body.contains("location_id") || body.contains("invoice_no"))
             return invalid("location_id", "The location and invoice number cannot be changed.");
+        // A payment line the sale does not hold (any more) is refused, as
+        // the real back end refuses it.
+        for (const Json &p : member(body, "payments")) {
+            const Json pid = member(p, "payment_id");
+            if (!pid.is_number()) continue;
+            bool held = false;
+            for (const Json &l : member(*sale, "payment_lines")) held = held || member(l, "id") == pid;
+            if (!held) return invalid("payments", "The selected payment line is invalid.");
+        }
         for (const char *k : kUpdatable)
             if (body.contains(k)) (*sale)[k] = body[k];
         if (body.contains("tax_rate_id")) (*sale)["tax_id"] = body["tax_rate_id"];

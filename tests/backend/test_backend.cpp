@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace {
 qint64 monotonicNs() {
@@ -32,7 +33,10 @@ QByteArray standardReason(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
     case 422: return "Unprocessable Entity";
+    case 425: return "Too Early";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
@@ -290,8 +294,8 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
     // Apply, then lose the reply: the request takes effect now, whatever
     // happens to its answer.
-    std::optional<Response> handled;
-    if (applied && applied->applyFirst) handled = dispatch(req);
+    auto handled = std::make_shared<std::optional<Response>>();
+    if (applied && applied->applyFirst && !applied->applyLate) *handled = dispatch(req);
 
     auto answer = [this, req, applied, handled, arrived](QTcpSocket *sock) mutable {
         const auto trace = qScopeGuard([&] {
@@ -321,7 +325,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             case Override::Body::Handler: break;
             }
         } else {
-            r = handled ? *handled : dispatch(req);
+            r = *handled ? **handled : dispatch(req);
         }
         if (applied && applied->status) r.status = applied->status;
         if (applied && !applied->reason.isEmpty()) r.reason = applied->reason;
@@ -329,7 +333,16 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         write(sock, r, applied ? applied->truncateBodyAt : -1);
     };
 
-    if (applied && applied->delayMs > 0) {
+    if (applied && applied->applyLate && applied->delayMs > 0) {
+        // The server works on past the client's time-out: the request takes
+        // effect then, and is answered if the connection is still open.
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(applied->delayMs, this, [this, guard, answer, handled, req]() mutable {
+            Request late = req;
+            *handled = dispatch(late);
+            if (guard) answer(guard.data());
+        });
+    } else if (applied && applied->delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(applied->delayMs, this, [guard, answer]() mutable {
             if (guard) answer(guard.data());

@@ -50,10 +50,10 @@ int count(QSqlDatabase db, const QString &table) {
     q.exec("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
 }
-// The eight tables of the schema and the marks of sale creates under way.
+// The eight tables of the schema and the marks of sale sends under way.
 // with the catalogue's search index (a virtual table and its four tables)
 const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
-                          "system", "variations", "variations_location_details", "variations_order", "variations_search",
+                          "sell_send_pending", "system", "variations", "variations_location_details", "variations_order", "variations_search",
                           "variations_search_config", "variations_search_data", "variations_search_docsize",
                           "variations_search_idx"};
 }  // namespace

@@ -19,6 +19,9 @@ private slots:
         QTest::newRow("a card number") << "note: paid by 4111111111111111" << "card number";
         QTest::newRow("a card number in groups") << "card 5555 5555 5555 4444 refused" << "card number";
         QTest::newRow("a card number with dashes") << "\"card_transaction_number\":\"3782-822463-10005\"" << "card number";
+        QTest::newRow("a card number with dots") << "card 4111.1111.1111.1111 refused" << "card number";
+        QTest::newRow("a card number with double blanks") << "card 5555  5555  5555  4444" << "card number";
+        QTest::newRow("a card number with slashes") << "card 4111/1111/1111/1111" << "card number";
         QTest::newRow("masked") << "card *** refused, invoice_url ***" << "";
         QTest::newRow("not a card (check digit)") << "4111111111111112" << "";
         QTest::newRow("a time stamp") << "at 1733220000000 ms" << "";

@@ -56,8 +56,13 @@ bool waitForLine(QProcess &p, const QString &start, QString *line = nullptr, int
     return !seen.isEmpty();
 }
 
+// The user's database is locked by the process that opened it: the test
+// gives it up before a worker opens it (its next use here opens it again).
+void letWorkersIn() { DbProvider::closeDatabase(); }
+
 // Lets a worker save at least that many sales, then stops it.
 bool saveSales(int atLeast) {
+    letWorkersIn();
     QProcess saver;
     saver.start(TILLVORO_SALE_WORKER, workerArgs({"save", "1"}));
     const bool saved = saver.waitForStarted() && waitForLine(saver, QStringLiteral("saved %1").arg(atLeast));
@@ -168,6 +173,7 @@ private slots:
         QRandomGenerator random(seed);
         qInfo("seed %u, %d runs", seed, runs);
         const QString path = DbProvider::filePath(1);
+        letWorkersIn();
         QElapsedTimer clock;
         clock.start();
         int cartsLeft = 0;  // kills that fell between a cart add and the save that takes it over
@@ -206,6 +212,7 @@ private slots:
         slow.delayMs = 300;
         server.setOverride("POST", kSells, slow);
         QProcess first, second;
+        letWorkersIn();
         first.start(TILLVORO_SALE_WORKER, workerArgs({"upload"}, true));
         QVERIFY(waitForLine(first, "locked"));
         second.start(TILLVORO_SALE_WORKER, workerArgs({"upload"}, true));
@@ -216,13 +223,14 @@ private slots:
         QVERIFY(refusal.contains(QString::number(first.processId())));
         QString done;
         QVERIFY(waitForLine(first, "uploaded", &done, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
         const int saved = int(all("sell").size());
         QVERIFY(saved >= 3);
         QCOMPARE(done, QStringLiteral("uploaded %1 failed 0").arg(saved));
-        QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(server.count("POST", kSells), saved);
         QCOMPARE(server.saleCount(), saved);
         // Once the first has left, the next one may run (and finds nothing to send).
+        letWorkersIn();
         QProcess third;
         third.start(TILLVORO_SALE_WORKER, workerArgs({"upload"}, true));
         QVERIFY(waitForLine(third, "uploaded 0 failed 0"));
@@ -243,6 +251,7 @@ private slots:
         atServer.times = 1;
         server.setOverride("POST", kSells, atServer);
         QProcess uploader;
+        letWorkersIn();
         uploader.start(TILLVORO_SALE_WORKER, workerArgs({"upload"}, true));
         QVERIFY(waitForLine(uploader, "locked"));
         QVERIFY(QTest::qWaitFor([&] { return server.count("POST", kSells) == 1; }, 10000));
@@ -261,6 +270,34 @@ private slots:
         const Json first = (*SellDatabase().getSellBySellId(1))[0];
         QCOMPARE(first["transaction_id"], Json(1001));
         QCOMPARE(first["is_synced"], Json(1));
+    }
+
+    // Two processes over the core library alone (no program start, so no
+    // start-up lock): the second cannot open the user's database while the
+    // first uploads, and every sale is posted once.
+    void twoProcessesThroughCoreLibrary() {
+        auto &server = TestEnv::backend();
+        QVERIFY(saveSales(3));
+        backend::Override slow;
+        slow.delayMs = 300;
+        server.setOverride("POST", kSells, slow);
+        QProcess first, second;
+        letWorkersIn();
+        first.start(TILLVORO_SALE_WORKER, workerArgs({"--core-only", "upload"}, true));
+        QVERIFY(waitForLine(first, "locked"));
+        second.start(TILLVORO_SALE_WORKER, workerArgs({"--core-only", "upload"}, true));
+        QString refusal;
+        QVERIFY(waitForLine(second, "database in use", &refusal));
+        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(second.exitCode(), 4);
+        QVERIFY2(refusal.contains(QString::number(first.processId())), qPrintable(refusal));
+        QString done;
+        QVERIFY(waitForLine(first, "uploaded", &done, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
+        const int saved = int(all("sell").size());
+        QCOMPARE(done, QStringLiteral("uploaded %1 failed 0").arg(saved));
+        QCOMPARE(server.count("POST", kSells), saved);
+        QCOMPARE(server.saleCount(), saved);
     }
 
     // The program itself: a second start of the same user's client says so

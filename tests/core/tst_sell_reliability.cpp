@@ -8,7 +8,9 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>
+#include <QSet>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace saletest;
 using backend::Override;
@@ -150,13 +152,13 @@ private slots:
         QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
     }
 
-    // The lost-create lookup asks for the user's own sales when that is all
-    // the user may see, as the sales list does.
+    // The lost-create lookup asks for the user's own sales (the sale is one
+    // of them), so a user who may see only those is answered too.
     void lookupOwnSalesOnly_data() {
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<bool>("withUser");
         QTest::newRow("own sales only") << QStringList{"view_own_sell_only"} << true;
-        QTest::newRow("every sale") << QStringList{"direct_sell.view", "view_own_sell_only"} << false;
+        QTest::newRow("every sale") << QStringList{"direct_sell.view", "view_own_sell_only"} << true;
     }
     void lookupOwnSalesOnly() {
         QFETCH(QStringList, permissions);
@@ -257,19 +259,19 @@ private slots:
         auto &server = TestEnv::backend();
         // Sales of the same branch and day, newer than ours, fill page one.
         for (int i = 0; i < 11; ++i) {
-            backend::Json s{{"id", 2000 + i}, {"location_id", 1}, {"contact_id", 1},
+            backend::Json s{{"id", 2000 + i}, {"location_id", 1}, {"contact_id", 1}, {"created_by", 1},
                             {"invoice_no", "1_202634" + std::to_string(1100 + i)},
                             {"transaction_date", "2026-03-04 11:00:00"}, {"payment_lines", backend::Json::array()}};
             server.data("sells").push_back(s);
         }
         // Same number, other lines and other payments: another sale of that minute.
         server.data("sells").push_back(backend::Json{
-            {"id", 1900}, {"location_id", 1}, {"contact_id", 1}, {"invoice_no", "1_2026341005"},
+            {"id", 1900}, {"location_id", 1}, {"contact_id", 1}, {"created_by", 1}, {"invoice_no", "1_2026341005"},
             {"transaction_date", "2026-03-04 10:05:00"},
             {"sell_lines", backend::Json::parse(R"([{"variation_id":100,"quantity":"1.0000"}])")},
             {"payment_lines", backend::Json::parse(R"([{"amount":"300.0000","is_return":0}])")}});
         server.data("sells").push_back(backend::Json{
-            {"id", 1901}, {"location_id", 1}, {"contact_id", 1}, {"invoice_no", "1_2026341005"},
+            {"id", 1901}, {"location_id", 1}, {"contact_id", 1}, {"created_by", 1}, {"invoice_no", "1_2026341005"},
             {"transaction_date", "2026-03-04 10:05:00"},
             {"sell_lines", backend::Json::parse(R"([{"variation_id":100,"quantity":"2.0000"},{"variation_id":110,"quantity":"1.0000"}])")},
             {"payment_lines", backend::Json::parse(R"([{"amount":"299.0000","is_return":0}])")}});
@@ -284,8 +286,8 @@ private slots:
         const auto lookups = server.requests("GET", kSells);
         QCOMPARE(lookups.size(), 2);
         QCOMPARE(lookups[0].queryValue("location_id"), QString("1"));
-        QCOMPARE(lookups[0].queryValue("start_date"), QString("2026-03-03"));
-        QCOMPARE(lookups[0].queryValue("end_date"), QString("2026-03-05"));
+        QCOMPARE(lookups[0].queryValue("start_date"), QString("2026-03-04"));
+        QCOMPARE(lookups[0].queryValue("end_date"), QString("2026-03-04"));
         QCOMPARE(lookups[1].queryValue("page"), QString("2"));
         QCOMPARE(server.count("POST", kSells), 0);
         QCOMPARE(sellRow(id)["transaction_id"], Json(serverId));
@@ -435,6 +437,304 @@ private slots:
         } else {
             QCOMPARE(nonReturnPayments(onServer), 2);
             QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(2));
+        }
+    }
+
+    // ---- The second round: around the time-out, a busy branch, twin sales.
+
+    // The server finishes a create after the client's time-out. A sync (or
+    // a delete) before then sends nothing; the first after the grace period
+    // looks the sale up, finds it and updates it: one server sale (or none
+    // after the delete), never a second copy or an orphan.
+    void slowCreateThenSync_data() {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::newRow("then a sync") << false;
+        QTest::newRow("then a delete") << true;
+    }
+    void slowCreateThenSync() {
+        QFETCH(bool, deleteIt);
+        auto &server = TestEnv::backend();
+        Http::setTimeoutMs(300);
+        Sell::setGracePeriodMs(-1);  // twice the time-out
+        const qint64 id = posSale();
+        Override slow;
+        slow.applyLate = true;
+        slow.delayMs = 450;
+        slow.times = 1;
+        server.setOverride("POST", kSells, slow);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 0);  // still at work on it
+
+        server.clearLog();
+        if (deleteIt) {
+            const SellDeleteResult early = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY(!early.ok);
+            QVERIFY(early.waiting);
+            QCOMPARE(SellDatabase().getSellBySellId(id)->size(), size_t(1));
+        } else {
+            const SellUploadReport early = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+            QCOMPARE(early.waiting.size(), 1);
+            QVERIFY(early.waitsForCheck());
+        }
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.count("GET", kSells), 0);
+        QTRY_COMPARE(server.saleCount(), 1);  // the first create lands
+
+        QTest::qWait(Sell::gracePeriodMs());
+        if (deleteIt) {
+            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QVERIFY(r.onServer);
+            QCOMPARE(server.saleCount(), 0);
+            QCOMPARE(all("sell").size(), size_t(0));
+        } else {
+            const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+            QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+            QCOMPARE(server.count("POST", kSells), 0);
+            QCOMPARE(server.saleCount(), 1);
+            QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+            QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        }
+    }
+
+    // A busy branch: 2,500 sales in the window the lookup used to read (the
+    // branch, the day before to the day after). The lookup narrows to the
+    // user, the customer and the sale's own day and stops at its match.
+    void busyBranchLookup() {
+        auto &server = TestEnv::backend();
+        backend::Json &sells = server.data("sells");
+        for (int i = 0; i < 2500; ++i) {
+            // other days, other customers, another user, and 100 sales of
+            // this user, customer and day made after ours
+            const int kind = i % 25;
+            const std::string day = kind < 8 ? (kind < 4 ? "2026-03-03" : "2026-03-05") : "2026-03-04";
+            sells.push_back(backend::Json{{"id", 5000 + i},
+                                          {"location_id", 1},
+                                          {"contact_id", kind >= 8 && kind < 20 ? 2 : 1},
+                                          {"created_by", kind >= 20 && kind < 24 ? 2 : 1},
+                                          {"invoice_no", "1_busy" + std::to_string(i)},
+                                          {"transaction_date", day + " 11:00:00"},
+                                          {"payment_lines", backend::Json::array()}});
+        }
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        const qint64 serverId = server.data("sells").back()["id"].get<qint64>();
+
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        const auto lookups = server.requests("GET", kSells);
+        qInfo("busy branch: 2,501 sales in the old window, %d of them the lookup's; found in %d requests",
+              int(2500 / 25), int(lookups.size()));
+        QVERIFY(lookups.size() <= 11);
+        const QUrlQuery query(lookups[0].query);
+        QCOMPARE(query.queryItemValue("user_id"), QString("1"));
+        QCOMPARE(query.queryItemValue("contact_id"), QString("1"));
+        QCOMPARE(query.queryItemValue("start_date"), QString("2026-03-04"));
+        QCOMPARE(query.queryItemValue("end_date"), QString("2026-03-04"));
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(serverId));
+    }
+
+    // An update that adds a payment is still at the server after the
+    // time-out, and the next sync comes at once. Nothing is sent before the
+    // grace period is over; then the server's copy is read first, so the
+    // local payment lines carry the server's ids and every later edit is
+    // taken.
+    void slowUpdateRace() {
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        SaleSave pay;
+        pay.sellId = id;
+        pay.payments = Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+        QVERIFY(Sell().saveSale(pay));
+        Http::setTimeoutMs(300);
+        Sell::setGracePeriodMs(-1);
+        Override slow;
+        slow.applyLate = true;
+        slow.delayMs = 450;
+        slow.times = 1;
+        server.setOverride("PUT", kSells + "/1001", slow);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).waiting.size(), 1);
+        QTRY_COMPARE(nonReturnPayments(serverSale(1001)), 2);  // the first update lands
+
+        QTest::qWait(Sell::gracePeriodMs());
+        server.clearLog();
+        SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
+        QCOMPARE(server.count("GET", kSells + "/1001"), 1);
+        // A later edit of the card payment is taken: its id is the server's.
+        const Json lines = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
+        SaleSave edit;
+        edit.sellId = id;
+        for (const Json &l : lines) {
+            Json p{{"id", l["id"]}, {"method", l["method"]}, {"amount", l["amount"]}, {"note", "edited"}, {"account_id", nullptr}};
+            edit.payments.push_back(p);
+        }
+        QVERIFY(Sell().saveSale(edit));
+        const SellUploadReport third = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(third.ok(), qPrintable(third.failed.isEmpty() ? QString() : third.failed[0].error));
+        QCOMPARE(nonReturnPayments(serverSale(1001)), 2);
+        QSet<qint64> local, onServer;
+        const Json stored = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
+        for (const Json &l : stored) local << jsonInt(l, "payment_id").value_or(0);
+        const backend::Json sale = serverSale(1001);
+        for (const auto &p : sale["payment_lines"])
+            if (p["is_return"] == 0) onServer << p["id"].get<qint64>();
+        QCOMPARE(local, onServer);
+    }
+
+    // A delete whose reply was lost (the server deleted the sale), then the
+    // cashier edits the sale: the update's 404 means gone, and the local copy
+    // goes too. A sale deleted in the back office is kept and named in the
+    // report; the cashier sends it anew (one new server sale) or drops it.
+    void deletedOnServerThenEdited_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("our delete's reply lost") << "lost";
+        QTest::newRow("deleted in the back office, sent anew") << "anew";
+        QTest::newRow("deleted in the back office, dropped") << "drop";
+    }
+    void deletedOnServerThenEdited() {
+        QFETCH(QString, how);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        if (how == "lost") {
+            server.setOverride("DELETE", kSells + "/1001", lost("dropped"));
+            QVERIFY(!QCoro::waitFor(Sell().deleteSale(id)).ok);
+        } else {
+            server.data("sells") = backend::Json::array();
+        }
+        QCOMPARE(server.saleCount(), 0);
+        SaleSave note;
+        note.sellId = id;
+        note.sell = Json{{"sale_note", "edited after the delete"}};
+        QVERIFY(Sell().saveSale(note));
+
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        if (how == "lost") {
+            QCOMPARE(r.deleted, QList<qint64>{id});
+            QVERIFY(r.ok());
+            QCOMPARE(all("sell").size(), size_t(0));
+            QCOMPARE(all("sell_payments").size(), size_t(0));
+            QCOMPARE(server.saleCount(), 0);
+            return;
+        }
+        QCOMPARE(r.gone.size(), 1);
+        QCOMPARE(r.gone[0].sellId, id);
+        QCOMPARE(sellRow(id)["is_synced"], Json(0));
+        if (how == "drop") {
+            QVERIFY(SellDatabase().deleteSell(id));
+            QCOMPARE(all("sell").size(), size_t(0));
+        } else {
+            QVERIFY(Sell::sendAnew(id));
+            server.clearLog();
+            const SellUploadReport again = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+            QVERIFY(again.ok());
+            QCOMPARE(server.count("POST", kSells), 1);
+            QCOMPARE(server.saleCount(), 1);
+            const Json row = sellRow(id);
+            QCOMPARE(row["is_synced"], Json(1));
+            QCOMPARE(row["transaction_id"], server.data("sells")[0]["id"]);
+            QCOMPARE(jsonText(serverSale(row["transaction_id"].get<qint64>()), "sale_note"), QString("edited after the delete"));
+        }
+        QCOMPARE(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok(), true);
+    }
+
+    // Twin sales: the same user, minute and contents. Each gets its own
+    // invoice number, so the lookup of one never takes the other's server
+    // sale: the first twin's create never reached the server, the second's
+    // reply was lost after it was stored.
+    void twinsInOneMinute() {
+        auto &server = TestEnv::backend();
+        const QString number = Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7)));
+        const qint64 first = posSale(number), second = posSale(number);
+        const QString a = jsonText(sellRow(first), "invoice_no"), b = jsonText(sellRow(second), "invoice_no");
+        QVERIFY2(a != b, qPrintable(a));
+        QVERIFY(Sell::isUniqueInvoiceNo(a) && Sell::isUniqueInvoiceNo(b));
+        Override notTaken;
+        notTaken.drop = true;
+        notTaken.times = 1;
+        server.setOverride("POST", kSells, notTaken);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(first)).ok());
+        server.setOverride("POST", kSells, lost("status 500"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(second)).ok());
+        QCOMPARE(server.saleCount(), 1);
+
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.saleCount(), 2);
+        for (qint64 local : {first, second}) {
+            const Json row = sellRow(local);
+            QCOMPARE(jsonText(serverSale(row["transaction_id"].get<qint64>()), "invoice_no"), jsonText(row, "invoice_no"));
+        }
+        // Deleting the first removes its own server sale, not its twin's.
+        const qint64 twinServer = sellRow(second)["transaction_id"].get<qint64>();
+        QVERIFY(QCoro::waitFor(Sell().deleteSale(first)).ok);
+        QCOMPARE(server.saleCount(), 1);
+        QVERIFY(!serverSale(twinServer).is_null());
+    }
+
+    // 408, 409, 425 and 429 after the server applied the create prove
+    // nothing: the next sync looks the sale up instead of posting it again.
+    void uncertainStatusAfterApply_data() {
+        QTest::addColumn<int>("status");
+        for (int s : {408, 409, 425, 429}) QTest::newRow(qPrintable(QString::number(s))) << s;
+    }
+    void uncertainStatusAfterApply() {
+        QFETCH(int, status);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        Override o;
+        o.applyFirst = true;
+        o.times = 1;
+        o.status = status;
+        server.setOverride("POST", kSells, o);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 1);
+        QVERIFY(!SellDatabase().createStarted(id)->is_null());
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
+    // A 200 to an update or a delete that does not show the sale (a page of
+    // a proxy, an empty map) proves nothing was applied: the edit is sent
+    // again, the local sale is kept until the server's delete is shown.
+    void okThatShowsNothing_data() {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("PUT") << "PUT";
+        QTest::newRow("DELETE") << "DELETE";
+    }
+    void okThatShowsNothing() {
+        QFETCH(QString, method);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        Override empty;
+        empty.times = 1;
+        empty.body = Override::Body::Json;
+        empty.json = backend::Json::object();
+        server.setOverride(method, kSells + "/1001", empty);
+        if (method == "PUT") {
+            SaleSave note;
+            note.sellId = id;
+            note.sell = Json{{"sale_note", "second visit"}};
+            QVERIFY(Sell().saveSale(note));
+            QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+            QCOMPARE(sellRow(id)["is_synced"], Json(0));
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+            QCOMPARE(jsonText(serverSale(1001), "sale_note"), QString("second visit"));
+        } else {
+            QVERIFY(!QCoro::waitFor(Sell().deleteSale(id)).ok);
+            QCOMPARE(SellDatabase().getSellBySellId(id)->size(), size_t(1));
+            QCOMPARE(server.saleCount(), 1);
+            QVERIFY(QCoro::waitFor(Sell().deleteSale(id)).ok);
+            QCOMPARE(server.saleCount(), 0);
+            QCOMPARE(all("sell").size(), size_t(0));
         }
     }
 };

@@ -61,10 +61,18 @@ private slots:
         QCOMPARE(db.getSellBySellId(999)->size(), size_t(0));
     }
 
+    // The user id, "_" and the padded local date and time with seconds; no
+    // two dates give the same number (1 Nov 10:05 and 11 Jan 10:05 did in
+    // the older "yMdHm" form). A stored sale adds its local id.
     void invoiceNumber() {
-        QCOMPARE(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 5))), QString("1_20263495"));
-        QCOMPARE(Sell::invoiceNumber(12, QDateTime(QDate(2026, 11, 24), QTime(23, 59))), QString("12_202611242359"));
-        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), QString("3_20261100"));
+        QCOMPARE(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 5))), QString("1_20260304T090500"));
+        QCOMPARE(Sell::invoiceNumber(12, QDateTime(QDate(2026, 11, 24), QTime(23, 59, 7))), QString("12_20261124T235907"));
+        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), QString("3_20260101T000000"));
+        QVERIFY(Sell::invoiceNumber(1, QDateTime(QDate(2026, 11, 1), QTime(10, 5))) !=
+                Sell::invoiceNumber(1, QDateTime(QDate(2026, 1, 11), QTime(10, 5))));
+        QVERIFY(!Sell::isUniqueInvoiceNo("1_2026341005"));
+        QVERIFY(!Sell::isUniqueInvoiceNo("1_20260304T090500"));
+        QVERIFY(Sell::isUniqueInvoiceNo("1_20260304T090500_12"));
     }
 
     void salesListing() {

@@ -284,13 +284,13 @@ private slots:
         const QString kept = "cash 230 5001 0";
         QTest::newRow("served by the back end") << "" << 0 << "keys:payment_lines,invoice_url" << true << "served" << kept;
         QTest::newRow("new payment lines")
-            << R"({"invoice_url":"u2","payment_lines":[{"id":31,"method":"card","amount":"230.0000","note":"","is_return":0,"account_id":null}]})"
+            << R"({"id":1001,"invoice_url":"u2","payment_lines":[{"id":31,"method":"card","amount":"230.0000","note":"","is_return":0,"account_id":null}]})"
             << 200
             << R"({"payment_lines":[{"id":31,"method":"card","amount":"230.0000","note":"","is_return":0,"account_id":null}],"invoice_url":"u2"})"
             << true << R"("u2")" << "card 230 31 0";
-        QTest::newRow("no payment lines: the local ones stay") << R"({"invoice_url":"u3"})" << 200
+        QTest::newRow("no payment lines: the local ones stay") << R"({"id":1001,"invoice_url":"u3"})" << 200
                                                                << R"({"invoice_url":"u3"})" << true << R"("u3")" << kept;
-        QTest::newRow("empty payment lines, no url") << R"({"payment_lines":[]})" << 200
+        QTest::newRow("empty payment lines, no url") << R"({"id":1001,"payment_lines":[]})" << 200
                                                      << R"({"payment_lines":[],"invoice_url":""})" << true << R"("")"
                                                      << "";
         QTest::newRow("status 500") << R"({"message":"Server Error"})" << 500
@@ -298,6 +298,11 @@ private slots:
         QTest::newRow("not found") << R"({"message":"Sale not found."})" << 404
                                    << R"({"error":"Failed to update sell","status":404})" << false << "served" << kept;
         QTest::newRow("a list, not a map") << "[1]" << 200 << "prefix:Exception occurred: " << false << "served" << kept;
+        // A 200 that does not show the sale proves nothing.
+        QTest::newRow("another sale") << R"({"id":7,"invoice_url":"u4","payment_lines":[]})" << 200
+                                      << R"({"error":"Failed to update sell","status":200})" << false << "served" << kept;
+        QTest::newRow("an empty map") << "{}" << 200 << R"({"error":"Failed to update sell","status":200})" << false
+                                      << "served" << kept;
         QTest::newRow("HTML page") << "html" << 200 << "prefix:Exception occurred: " << false << "served" << kept;
         QTest::newRow("connection dropped") << "drop" << 0 << "prefix:Exception occurred: " << false << "served" << kept;
     }
@@ -345,6 +350,8 @@ private slots:
         QTest::newRow("server error") << R"({"message":"Server Error"})" << 500
                                       << R"({"error":"Failed to delete sell","status":500})";
         QTest::newRow("a list") << "[1]" << 200 << "prefix:Exception occurred: ";
+        QTest::newRow("a map that shows nothing") << "{}" << 200 << R"({"error":"Failed to delete sell","status":200})";
+        QTest::newRow("the sale named") << R"({"id":1001})" << 200 << R"({"id":1001})";
         QTest::newRow("HTML page") << "html" << 200 << "prefix:Exception occurred: ";
     }
     void deleteReplies() {
@@ -585,6 +592,35 @@ private slots:
             QVERIFY2(!text.contains(secret), secret);
         QVERIFY(!text.contains(token_));
         QVERIFY(!text.contains(QString::fromUtf8(createText)));
+    }
+
+    // A card number in the server's message, written in any of the ways
+    // people write one, never reaches the log; other numbers stay readable.
+    void cardNumbersInMessages_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("dots") << "card 4111.1111.1111.1111 refused" << "card *** refused";
+        QTest::newRow("double blanks") << "card 4111  1111  1111  1111 refused" << "card *** refused";
+        QTest::newRow("slashes") << "card 5555/5555/5555/4444 refused" << "card *** refused";
+        QTest::newRow("blanks") << "card 4111 1111 1111 1111 refused" << "card *** refused";
+        QTest::newRow("dashes") << "card 3782-822463-10005 refused" << "card *** refused";
+        QTest::newRow("after an amount") << "paid 12 4111111111111111" << "paid 12 ***";
+        QTest::newRow("no card: check digit") << "ref 4111.1111.1111.1112" << "ref 4111.1111.1111.1112";
+        QTest::newRow("no card: a date") << "at 2026-03-04 10:05:00" << "at 2026-03-04 10:05:00";
+    }
+    void cardNumbersInMessages() {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        const qint64 id = checkoutSale();
+        const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
+        const Json body{{"message", message.toStdString()}};
+        TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, body.dump().c_str()));
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        QCoro::waitFor(SellApi().create(createText, id));
+        qInstallMessageHandler(previous);
+        const QString line = QStringLiteral("Failed to create sell: Status 422, sale %1: %2").arg(id).arg(logged);
+        QVERIFY2(g_log.contains(line), qPrintable(g_log.join('\n')));
     }
 };
 

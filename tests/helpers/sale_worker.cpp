@@ -2,7 +2,7 @@
 // tests that need a second process or a crash: it takes the one-client lock
 // as the program does, then saves sales (until killed) or uploads them.
 //
-//   tillvoro-sale-worker --docs DIR --key FILE --user N [--base URL --secret S] [--log FILE] MODE
+//   tillvoro-sale-worker --docs DIR --key FILE --user N [--base URL --secret S] [--log FILE] [--core-only] MODE
 //   MODE: save FIRST_TICKET   saves whole sales for tickets FIRST_TICKET, +1, ...
 //                             until killed (see saleForTicket)
 //         upload              uploads every unsynced sale, prints the report
@@ -10,7 +10,10 @@
 // Prints "locked" once it holds the lock, "saved <ticket> <sale id>" after
 // each committed sale and "uploaded <n> failed <n>" after an upload. A second
 // worker (or client) of the same documents folder prints "already running"
-// and leaves with exit code 3.
+// and leaves with exit code 3. With --core-only it takes no start-up lock,
+// as any program over the core library: then the user's database itself is
+// locked when it is opened, and a second worker prints "database in use"
+// and leaves with exit code 4.
 #include "config.h"
 #include "models/database.h"
 #include "models/sell.h"
@@ -81,7 +84,8 @@ int main(int argc, char *argv[]) {
     QCommandLineOption docs("docs", "documents folder", "DIR"), key("key", "token key file", "FILE"),
         user("user", "user id", "N"), base("base", "server root", "URL"), secret("secret", "client secret", "S"),
         log("log", "log file", "FILE");
-    parser.addOptions({docs, key, user, base, secret, log});
+    QCommandLineOption coreOnly("core-only", "take no start-up lock");
+    parser.addOptions({docs, key, user, base, secret, log, coreOnly});
     parser.addPositionalArgument("mode", "save FIRST_TICKET | upload");
     parser.process(app);
     const QStringList args = parser.positionalArguments();
@@ -99,11 +103,14 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(base)) Config::set(parser.value(base), QStringLiteral("16"), parser.value(secret));
 
     InstanceLock lock;
-    if (!lock.tryLock()) {
+    if (!parser.isSet(coreOnly) && !lock.tryLock()) {
         say(QStringLiteral("already running (process %1)").arg(lock.holder()));
         return 3;
     }
-    if (!DbProvider().database().isOpen()) return 1;
+    if (!DbProvider().database().isOpen()) {
+        say(QStringLiteral("database in use: %1").arg(DbProvider::lastError()));
+        return 4;
+    }
     say(QStringLiteral("locked"));
 
     if (args[0] == "save") {

@@ -1,4 +1,5 @@
 #include "log_scan.h"
+#include "apis/sell_api.h"
 #include "test_backend.h"
 #include <QDir>
 #include <QFile>
@@ -7,18 +8,6 @@
 namespace logscan {
 
 namespace {
-bool luhn(const QString &digits) {
-    int sum = 0;
-    bool twice = false;
-    for (int i = int(digits.size()) - 1; i >= 0; --i) {
-        int d = digits[i].digitValue();
-        if (twice && (d *= 2) > 9) d -= 9;
-        sum += d;
-        twice = !twice;
-    }
-    return sum % 10 == 0;
-}
-
 // Shows where a secret was without repeating it whole.
 QString hint(const QString &secret) { return secret.left(4) + QStringLiteral("…"); }
 }  // namespace
@@ -35,7 +24,7 @@ Secrets fixtureSecrets() {
 
 QStringList findings(const QString &text, const Secrets &secrets) {
     static const QRegularExpression token(backend::TestBackend::tokenPattern());
-    static const QRegularExpression card(QStringLiteral("(?<![0-9A-Za-z])[2-6](?:[ -]?\\d){12,18}(?![0-9A-Za-z])"));
+
     QStringList out;
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
@@ -44,10 +33,17 @@ QStringList findings(const QString &text, const Secrets &secrets) {
         for (auto m = token.globalMatch(line); m.hasNext();) out << where + "access token " + hint(m.next().captured());
         for (const QString &s : secrets.exact)
             if (!s.isEmpty() && line.contains(s)) out << where + "secret or password " + hint(s);
-        for (auto m = card.globalMatch(line); m.hasNext();) {
-            QString digits = m.next().captured();
-            digits.remove(' ').remove('-');
-            if (luhn(digits)) out << where + "card number " + hint(digits);
+        // Card numbers as the client's log masks them (13 to 19 digits with
+        // up to two blanks, dots, dashes or slashes between groups, passing
+        // the Luhn check) that start as card numbers do (2 to 6), with no
+        // letter or digit around.
+        for (const auto &[start, end] : SellApi::cardNumberSpans(line)) {
+            const QChar before = start > 0 ? line[start - 1] : QChar(' ');
+            const QChar after = end < line.size() ? line[end] : QChar(' ');
+            if (line[start] < '2' || line[start] > '6' || before.isLetterOrNumber() || after.isLetterOrNumber()) continue;
+            QString digits = line.mid(start, end - start);
+            digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            out << where + "card number " + hint(digits);
         }
     }
     return out;

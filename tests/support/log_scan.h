@@ -15,9 +15,11 @@ struct Secrets {
 Secrets fixtureSecrets();
 
 // What in the text gives a secret away, one finding per hit ("line 12:
-// card number 4111…"); empty when nothing does. Card numbers: runs of 13 to
-// 19 digits (single blanks or dashes between them allowed, no letter or digit
-// around) that pass the Luhn check and start as card numbers do (2 to 6).
+// card number 4111…"); empty when nothing does. Card numbers: what the
+// client's log masks (SellApi::cardNumberSpans: 13 to 19 digits in groups
+// with up to two blanks, dots, dashes or slashes between them, passing the
+// Luhn check) that starts as card numbers do (2 to 6), no letter or digit
+// around.
 QStringList findings(const QString &text, const Secrets &secrets);
 
 // Every file of the folder, scanned; the findings name the file. Fails

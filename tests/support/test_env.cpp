@@ -5,6 +5,7 @@
 #include "apis/system.h"
 #include "apis/http.h"
 #include "models/database.h"
+#include "models/sell.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include "platform/connectivity.h"
@@ -59,6 +60,7 @@ void TestEnv::reset() {
     setCurrentUserId(std::nullopt);
     // Close the user databases of the last round, so the next use opens the
     // file in this round's documents folder.
+    DbProvider::closeDatabase();  // its lock too
     for (const QString &name : QSqlDatabase::connectionNames()) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
@@ -67,6 +69,9 @@ void TestEnv::reset() {
     RuntimePermissions::clearOverrides();
     RuntimePermissions::clearAsked();
     Http::setTimeoutMs(30000);
+    // A send that got no answer is checked at the next upload at once; the
+    // tests of the grace period itself turn it on.
+    Sell::setGracePeriodMs(0);
     auto &b = backend();
     b.clearOverrides();
     b.clearLog();

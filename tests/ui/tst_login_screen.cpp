@@ -204,7 +204,7 @@ private slots:
         const FileCheck file = readFile(path);
         QCOMPARE(file.tables, (QStringList{"system", "contact", "variations", "variations_location_details",
                                            "product_locations", "sell", "sell_lines", "sell_payments",
-                                           "sell_create_pending", "variations_order", "variations_search",
+                                           "sell_create_pending", "sell_send_pending", "variations_order", "variations_search",
                                            "variations_search_data",
                                            "variations_search_idx", "variations_search_docsize",
                                            "variations_search_config"}));

@@ -172,6 +172,8 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
         CustomSnackbarManager::show(this, translate(key), key != QLatin1String("sync_completed"));
     });
     connect(state_, &SalesState::failure, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &SalesState::goneFromServer, this,
+            [this](qint64 sellId, const QString &invoiceNo) { askGone(sellId, invoiceNo); });
     connect(state_, &SalesState::busy, this, &Sales::showBusy);
     connect(state_, &SalesState::idle, this, &Sales::hideBusy);
     connect(state_, &SalesState::openRoute, this, [this](const QString &name, const Json &arguments) {
@@ -495,6 +497,14 @@ QCoro::Task<> Sales::confirmDeleteRecent(Json row) {
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteRecent(row);
+}
+
+QCoro::Task<> Sales::askGone(qint64 sellId, QString invoiceNo) {
+    QPointer<Sales> self(this);
+    const auto anew = co_await ConfirmDialog::ask(this, QString(), translate(QStringLiteral("sale_deleted_on_server")).arg(invoiceNo),
+                                                  translate(QStringLiteral("drop_sale")), translate(QStringLiteral("send_anew")));
+    if (!self || !anew) co_return;  // closed: asked again at the next sync
+    co_await state_->resolveGone(sellId, *anew);
 }
 
 QCoro::Task<> Sales::confirmDeleteServer(qint64 id) {

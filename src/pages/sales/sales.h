@@ -92,6 +92,7 @@ private:
     SaleCard *recentCard(const Json &row);
     SaleCard *serverCard(const Json &row);
     QCoro::Task<> confirmDeleteRecent(Json row);
+    QCoro::Task<> askGone(qint64 sellId, QString invoiceNo);
     QCoro::Task<> confirmDeleteServer(qint64 id);
     void openDateRange();
     void call(const QString &mobile);
