@@ -22,6 +22,27 @@ public:
         QString filePath;  // the PDF shared
         QByteArray pdf;    // its bytes as they were when shared
     };
+
+#include "platform/photo_capture.h"
+#include "platform/print_service.h"
+#include "platform/public_ip.h"
+#include "platform/sound.h"
+#include "platform/url_launcher.h"
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+
+class RecordingPrintService : public PrintService {
+public:
+    struct Job {
+        QString kind;  // "print" or "share"
+        QString html;  // the document printed
+        QString name;  // the job name
+        QString filePath;  // the PDF shared
+        QByteArray pdf;    // its bytes as they were when shared
+    };
     QList<Job> jobs;
     bool answer = true;
 
@@ -105,6 +126,15 @@ public:
     QCoro::Task<std::optional<QString>> lookup() override {
         ++asked;
         std::optional<QString> a = otherwise;
+// Hands over the scripted photo files: a path, or nullopt for a capture the
+// user cancelled; nothing scripted is a cancel too.
+class ScriptedPhotoCapture : public PhotoCapture {
+public:
+    std::deque<std::optional<QString>> answers;
+    int captures = 0;
+    QCoro::Task<std::optional<QString>> capture() override {
+        ++captures;
+        std::optional<QString> a;
         if (!answers.empty()) {
             a = answers.front();
             answers.pop_front();

@@ -248,17 +248,7 @@ QWidget *Sales::buildServerTab() {
     serverListStack_->addWidget(list_);
     column->addWidget(serverListStack_, 1);
 
-    endIndicator_ = new QWidget(page);
-    endIndicator_->setObjectName(QStringLiteral("endIndicator"));
-    auto *end = new QHBoxLayout(endIndicator_);
-    end->setContentsMargins(0, 2, 0, 2);
-    end->addStretch(1);
-    endSpinner_ = new Spinner(endIndicator_, 28);
-    endText_ = new QLabel(endIndicator_);
-    endText_->setStyleSheet(QStringLiteral("font-weight: 700; color: #B3261E;"));
-    end->addWidget(endSpinner_);
-    end->addWidget(endText_);
-    end->addStretch(1);
+    endIndicator_ = new PagedEndRow(state_->serverSales(), page);
     column->addWidget(endIndicator_);
 
     serverStack_->addWidget(unauthorised_);
@@ -454,17 +444,9 @@ void Sales::renderServer() {
     serverStack_->setCurrentIndex(state_->viewPermission() ? 1 : 0);
     PagedLoader *loader = state_->serverSales();
     serverListStack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(serverEmpty_) : list_);
-    // The end of the list: while more pages may follow.
-    const bool more = loader->count() > 0 && !loader->atEnd();
-    endIndicator_->setVisible(more);
-    if (more) {
-        const bool online = Helper::checkConnectivity();
-        // It turns while a page is on its way: after a page failed nothing
-        // turns, and the next scroll to the end reads it again.
-        endSpinner_->setVisible(online && loader->isLoading());
-        endText_->setVisible(!online);
-        endText_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
-    }
+    // It turns while a page is on its way: after a page failed nothing
+    // turns, and the next scroll to the end reads it again.
+    endIndicator_->render();
     renderFilter();
 }
 
