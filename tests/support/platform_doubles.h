@@ -2,28 +2,8 @@
 // Test doubles of the platform stand-ins: they record what the program asked
 // for and answer as the test scripted.
 #include "platform/barcode_scanner.h"
-#include "platform/position.h"
-#include "platform/print_service.h"
-#include "platform/public_ip.h"
-#include "platform/sound.h"
-#include "platform/url_launcher.h"
-#include <QFile>
-#include <QList>
-#include <QStringList>
-#include <QUrl>
-#include <deque>
-
-class RecordingPrintService : public PrintService {
-public:
-    struct Job {
-        QString kind;  // "print" or "share"
-        QString html;  // the document printed
-        QString name;  // the job name
-        QString filePath;  // the PDF shared
-        QByteArray pdf;    // its bytes as they were when shared
-    };
-
 #include "platform/photo_capture.h"
+#include "platform/position.h"
 #include "platform/print_service.h"
 #include "platform/public_ip.h"
 #include "platform/sound.h"
@@ -126,6 +106,14 @@ public:
     QCoro::Task<std::optional<QString>> lookup() override {
         ++asked;
         std::optional<QString> a = otherwise;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        co_return a;
+    }
+};
+
 // Hands over the scripted photo files: a path, or nullopt for a capture the
 // user cancelled; nothing scripted is a cancel too.
 class ScriptedPhotoCapture : public PhotoCapture {

@@ -298,6 +298,7 @@ DateTimeSelector::DateTimeSelector(PosScreenState *state, QWidget *parent) : QWi
     const QDateTime now = QDateTime::currentDateTime();
     source_.value = [state] { return state->transactionDate(); };
     source_.changed = [state](const QDateTime &at) { state->onDateTimeChanged(at); };
+    source_.fixed = [state] { return state->isDateChosen(); };
     source_.first = now.addDays(-1780);
     source_.last = now.addDays(1780);
     build(false);
@@ -327,14 +328,15 @@ void DateTimeSelector::build(bool onForm) {
                                               " font-weight: 600; }"));
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, &DateTimeSelector::pick);
-    // Until the cashier picks a date the sale takes the time of the press:
-    // the selector shows the clock as it goes.
-    auto *tick = new QTimer(this);
-    tick->setInterval(5000);
-    connect(tick, &QTimer::timeout, this, [this] {
-        if (!state_->isDateChosen()) render();
-    });
-    tick->start();
+    // Until a date is picked the value follows the clock: show it going.
+    if (source_.fixed) {
+        auto *tick = new QTimer(this);
+        tick->setInterval(5000);
+        connect(tick, &QTimer::timeout, this, [this] {
+            if (!source_.fixed()) render();
+        });
+        tick->start();
+    }
     render();
 }
 

@@ -110,6 +110,10 @@ struct DateTimeSource {
     std::function<QDateTime()> value;
     std::function<void(const QDateTime &)> changed;
     QDateTime first, last;
+    // When set and false, the value follows the clock and the field shows it
+    // going (the POS sale takes the time of the pay press until a date is
+    // picked).
+    std::function<bool()> fixed;
 };
 
 // The sale date of the POS app bar: "yyyy-MM-dd  HH:mm" on a card; a click
