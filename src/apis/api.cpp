@@ -49,6 +49,15 @@ QString Api::storedToken() {
     return token.value_or(QString());
 }
 
+QCoro::Task<HttpResult> Api::getListPage(QString address, QUrl firstPage) {
+    const QString token = storedToken();
+    HttpRequest http;
+    http.url = pageAddress(address, firstPage);
+    http.headers = forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    HttpResult result = co_await Http::send(http);
+    co_return result;
+}
+
 QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
     HttpRequest req;
     req.method = "POST";

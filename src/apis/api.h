@@ -43,6 +43,10 @@ public:
 
     // The stored token (empty when none is stored).
     static QString storedToken();
+    // One page of a server list that a screen requests itself: GET of the
+    // page's address (resolved as pageAddress does against the list's first
+    // page) with "content-Type" = "application/json" and the bearer token.
+    static QCoro::Task<HttpResult> getListPage(QString address, QUrl firstPage);
 
 protected:
     // baseUrl + apiUrl + path
