@@ -12,6 +12,7 @@
 #include "platform/connectivity.h"
 #include "ui/custom_snackbar.h"
 #include "ui/helper_views.h"
+#include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include <QComboBox>
 #include <QLabel>
