@@ -327,7 +327,7 @@ int main(int argc, char *argv[]) {
         target(name, count, ms, base, "p50 under 1 ms", ms < 1.0);
     }
     const double searchGoal = count > 20000 ? 4.0 : 2.0;
-    const char *searchText = count > 20000 ? "p50 under 4 ms" : "p50 under 2 ms";
+    const char *searchText = "p50 under 2 ms (20,000), 4 ms (50,000)";
     for (const char *term : {"qz", "Qz", "ea", "a", "zq", "be", "TV", "-1"}) {
         const auto [ms, base] = firstVisit(1, term, {});
         const QByteArray name = "search \"" + QByteArray(term) + "\"";
