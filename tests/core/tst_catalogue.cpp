@@ -460,7 +460,8 @@ private slots:
         QCOMPARE(scalar("SELECT product_name FROM variations WHERE sub_sku = 'AB%1'").toString(),
                  QString("Arabica Coffee Beans"));
         QCOMPARE(System().getProductLastSync().value_or(QString()), stamp);
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+        QCOMPARE(scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                        "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
         QVERIFY(Variations().get(1, 1).outcome.ok);
 
         // Once the server answers again, the next refresh brings the change.
@@ -524,7 +525,8 @@ private slots:
             QCOMPARE(requests[i].header("Authorization"), "Bearer " + tokenTwo.toUtf8());
         setCurrentUserId(1);
         QCOMPARE(count("variations"), userOneRows);
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+        QCOMPARE(scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                        "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
     }
 
     void pageAddress_data() {
