@@ -5,6 +5,7 @@
 #include <QDir>
 
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
+QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -83,6 +84,8 @@ QString Config::load(const QString &path) {
     s_clientId = server.value(QStringLiteral("client_id"), s_clientId);
     s_clientSecret = server.value(QStringLiteral("client_secret"), s_clientSecret);
     s_configured = !server.value(QStringLiteral("base_url")).trimmed().isEmpty() && !s_clientSecret.isEmpty();
+    const QString maps = readSection(file, QStringLiteral("maps")).value(QStringLiteral("search_url")).trimmed();
+    if (!maps.isEmpty()) mapSearchUrl = maps;
     return file;
 }
 

@@ -12,6 +12,9 @@ public:
 
     // The server root: scheme and host (and port), no trailing slash.
     static QString baseUrl;
+    // The web map search that the visit list opens ("?q=" and the place
+    // follow): search_url of the [maps] section.
+    static QString mapSearchUrl;
 
     QString clientId;
     QString clientSecret;   // never shown or logged

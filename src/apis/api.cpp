@@ -49,6 +49,15 @@ QString Api::storedToken() {
     return token.value_or(QString());
 }
 
+QCoro::Task<HttpResult> Api::getListPage(QString address, QUrl firstPage) {
+    const QString token = storedToken();
+    HttpRequest http;
+    http.url = pageAddress(address, firstPage);
+    http.headers = forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    HttpResult result = co_await Http::send(http);
+    co_return result;
+}
+
 QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
     HttpRequest req;
     req.method = "POST";
@@ -97,6 +106,28 @@ QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
     const HttpRequest req{"GET", url, forOrigin(url, getHeader(*token)), {}};
     HttpResult r = co_await Http::send(req);
     co_return r;
+}
+
+QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
+    const HttpResult r = co_await getAuthorized(QUrl(endpoint(path)));
+    DataReply out;
+    if (!r.reply) {
+        out.error = failed(r.failure ? r.failure->message : QStringLiteral("no reply"));
+        co_return out;
+    }
+    out.status = r.reply->status;
+    const std::optional<Json> body = r.reply->json();
+    if (!body) {
+        out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
+        co_return out;
+    }
+    out.data = jsonMember(*body, "data");
+    co_return out;
+}
+
+QString Api::failed(const QString &why) {
+    qWarning().noquote() << "ERROR" << why;
+    return why;
 }
 
 QCoro::Task<HttpResult> Api::sendAuthorized(QByteArray method, QUrl url, Json body) {

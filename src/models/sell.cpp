@@ -154,9 +154,11 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
             auto numbered = sells.updateSells(out.sellId, Json{{"invoice_no", ss(number + "_" + QString::number(out.sellId))}});
             if (!numbered) return numbered.as<SaleSaveResult>();
         }
-        auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
-        if (!taken) return taken.as<SaleSaveResult>();
-        out.linesTakenOver = *taken;
+        if (save.takeOverCart) {
+            auto taken = sells.updateSellLine(Json{{"sell_id", out.sellId}, {"is_completed", 1}});
+            if (!taken) return taken.as<SaleSaveResult>();
+            out.linesTakenOver = *taken;
+        }
     } else {
         out.sellId = *save.sellId;
         auto stored = sells.getSellBySellId(out.sellId);

@@ -62,6 +62,9 @@ struct SaleSave {
     // An id: that stored sale is updated with `sell` (any of its columns) and
     // its own open lines (products added while it was edited) are completed.
     std::optional<qint64> sellId;
+    // New sale only: false leaves the open lines of the stored cart where
+    // they are (the POS sale, whose total charged only its own lines).
+    bool takeOverCart = true;
     Json sell = Json::object();  // the map of Sell::createSell; is_synced is always written as 0
     // Lines charged besides the stored cart, in order (the POS cart): cart
     // product maps (ProductModel::product) each with a "quantity" above 0.

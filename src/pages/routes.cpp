@@ -4,9 +4,11 @@
 #include "pages/contacts/contacts.h"
 #include "pages/follow_up/follow_up.h"
 #include "pages/cart/cart_page.h"
+#include "pages/contact_payment/contact_payment.h"
 #include "pages/customer/customer_page.h"
 #include "pages/expenses/expense.h"
 #include "pages/home/alternate_home_screen.h"
+#include "pages/field_force/field_force.h"
 #include "pages/layout.h"
 #include "pages/login/login_screen.h"
 #include "pages/notifications/notify.h"
@@ -54,11 +56,11 @@ RouteTable table() {
         {"/customer", [](const RouteArgument &a) -> QWidget * { return new CustomerPage(a); }},
         {"/checkout", [](const RouteArgument &a) -> QWidget * { return new CheckoutScreen(a); }},
         {"/expense", screen<Expense>()},
-        {"/contactPayment", placeholder("/contactPayment")},
+        {"/contactPayment", screen<ContactPayment>()},
         {"/shipment", screen<Shipment>()},
         {"/leads", [](const RouteArgument &a) -> QWidget * { return new Contacts(a); }},
         {"/followUp", [](const RouteArgument &a) -> QWidget * { return new FollowUp(a); }},
-        {"/fieldForce", placeholder("/fieldForce")},
+        {"/fieldForce", screen<FieldForce>()},
         {"/purchases", screen<PurchasesScreen>()},
         {"/add_purchases", screen<AddPurchasesScreen>()},
         {"/products_selection", [](const RouteArgument &a) -> QWidget * { return new ProductsSelectionScreen(a); }},

@@ -7,6 +7,7 @@
 #include "platform/instance_lock.h"
 #include "platform/print_service.h"
 #include "ui/platform/barcode_scan_dialog.h"
+#include "ui/platform/photo_dialog.h"
 #include "ui/platform/system_print_service.h"
 #include "ui/platform/window_service.h"
 #include "ui/app_hooks.h"
@@ -69,6 +70,7 @@ Application run(bool show) {
 void installPlatformServices() {
     PrintService::setInstance(std::make_shared<SystemPrintService>());
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
+    PhotoCapture::setInstance(std::make_shared<DesktopPhotoCapture>());
 }
 
 void connectHooks() {

@@ -250,8 +250,12 @@ QCoro::Task<bool> NewCustomerDraft::send() {
     const Json row = Contact::contactModel(data);
     const Outcome stored = Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;
+    // The stored row may lack what the server did not echo; the form has it.
+    Json contact = row;
+    if (jsonMember(contact, "name").is_null()) contact["name"] = form_.value(QStringLiteral("first_name")).toStdString();
+    if (jsonMember(contact, "mobile").is_null()) contact["mobile"] = form_.value(QStringLiteral("mobile")).toStdString();
     for (auto it = form_.begin(); it != form_.end(); ++it) it.value().clear();
-    emit created(row);
+    emit created(contact);
     emit changed();
     co_return true;
 }
@@ -261,11 +265,21 @@ QCoro::Task<> CustomerCubit::addCustomer() {
     co_await newCustomer_->send();
 }
 
-void CustomerCubit::onCustomerCreated() {
+void CustomerCubit::onCustomerCreated(const Json &row) {
     if (closed_) return;
     if (!editedApplied_) state_.selectedCustomer = placeholder();
     picked_ = false;
     selectCustomer();
+    // The customer just created is the sale's customer (as the cashier meant).
+    const Json id = jsonMember(row, "id");
+    Json entry{{"id", id}, {"name", jsonMember(row, "name")}, {"mobile", jsonMember(row, "mobile")}};
+    bool listed = false;
+    for (const Json &c : state_.customers) listed = listed || (jsonInt(c, "id") == jsonInt(entry, "id"));
+    if (!listed) state_.customers.push_back(entry);
+    if (!id.is_null()) {
+        state_.selectedCustomer = entry;
+        picked_ = true;
+    }
     emit customerCreated();
     publish();
 }

@@ -115,7 +115,7 @@ public:
     // The new customer form's text and send.
     NewCustomerDraft *newCustomer() const { return newCustomer_; }
     // Sends the form; on success the customer is stored, the list reloaded,
-    // the form emptied and customerCreated emitted.
+    // the new customer chosen, the form emptied and customerCreated emitted.
     QCoro::Task<> addCustomer();
 
     void close();
@@ -132,7 +132,7 @@ signals:
 
 private:
     void publish();
-    void onCustomerCreated();
+    void onCustomerCreated(const Json &row);
 
     CustomerStepState state_;
     NewCustomerDraft *newCustomer_;

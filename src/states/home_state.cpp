@@ -59,34 +59,39 @@ struct SyncEnd {
 // screen and no holder, so it may finish after the dashboard is gone.
 QCoro::Task<SyncEnd> runManualSync() {
     if (!Helper::checkConnectivity()) co_return SyncEnd{translate(QStringLiteral("check_connectivity")), true};
+    // Every step runs whatever an earlier one left undone (a sale the server
+    // refuses must not keep the catalogue and the settings from coming);
+    // everything that failed is reported together.
+    QStringList failed;
 
     // Every unsynced sale, one after another. A failed sale does not stop the
     // others, so whether the upload did its work is told by what is left.
     Sell sell;
     const std::optional<qint64> everySale;  // with syncAll: no single sale
     const SellUploadReport report = co_await sell.createApiSell(everySale, true);
-    if (!report.databaseError.isEmpty())
-        co_return SyncEnd{kSyncError + QStringLiteral("the sales could not be uploaded: ") + report.databaseError, true};
-    const DbResult<Json> left = SellDatabase().getNotSyncedSells();
-    if (!left)
-        co_return SyncEnd{kSyncError + QStringLiteral("the unsynced sales could not be read: ") + left.error, true};
-    if (!left->empty()) {
-        qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
-        co_return SyncEnd{kSyncError + uploadFailureText(report, qsizetype(left->size())), true};
+    if (!report.databaseError.isEmpty()) {
+        failed << QStringLiteral("the sales could not be uploaded: ") + report.databaseError;
+    } else {
+        const DbResult<Json> left = SellDatabase().getNotSyncedSells();
+        if (!left) {
+            failed << QStringLiteral("the unsynced sales could not be read: ") + left.error;
+        } else if (!left->empty()) {
+            qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
+            failed << uploadFailureText(report, qsizetype(left->size()));
+        }
     }
 
     // The catalogue, replaced only once the whole download has arrived.
     Variations variations;
     const Outcome catalogue = co_await variations.refresh();
-    if (!catalogue.ok)
-        co_return SyncEnd{kSyncError + QStringLiteral("the catalogue download failed: ") + catalogue.error, true};
+    if (!catalogue.ok) failed << QStringLiteral("the catalogue download failed: ") + catalogue.error;
 
     // The settings: each fetched key replaces its own rows; nothing is
     // emptied first, so a key whose request fails keeps its earlier value.
     const Outcome settings = co_await SystemApi::store();
-    if (!settings.ok)
-        co_return SyncEnd{kSyncError + QStringLiteral("the settings download failed: ") + settings.error, true};
+    if (!settings.ok) failed << QStringLiteral("the settings download failed: ") + settings.error;
 
+    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true};
     co_return SyncEnd{translate(QStringLiteral("sync_success")), false};
 }
 }  // namespace
@@ -210,6 +215,18 @@ void HomeState::loadPaymentDetails() {
     summarisePayments();
 }
 
+void HomeState::refreshFigures() {
+    HomeData fresh = data_;
+    fresh.numberOfSales.reset();
+    fresh.salesAmount = fresh.paidAmount = fresh.dueAmount = Money();
+    fresh.methodTotals = {};
+    fresh.paymentRows = Json::array();
+    fresh.summaryRows.clear();
+    data_ = fresh;
+    returnRows_ = Json::array();
+    loadPaymentDetails();
+}
+
 Json HomeState::loadStatistics() {
     const DbResult<Json> sales = SellDatabase().getSells();
     if (!sales) {
@@ -228,19 +245,30 @@ Json HomeState::loadStatistics() {
             qWarning().noquote() << "The dashboard cannot read the payments of sale" << *id << ":" << lines.error;
             continue;
         }
-        double paid = 0, returned = 0;
+        Money paid, returned;
+        bool returnLine = false;
         for (const Json &line : *lines) {
-            const double amount = jsonNumber(line, "amount");
+            const Money amount = Money::read(line, "amount");
+            const Json row{{"key", ss(jsonText(line, "method"))}, {"value", amount.toJson()}};
             if (jsonInt(line, "is_return").value_or(0) == 0) {
                 paid += amount;
-                data_.paymentRows.push_back(Json{{"key", ss(jsonText(line, "method"))}, {"value", amount}});
+                data_.paymentRows.push_back(row);
             } else {
                 returned += amount;
+                returnLine = true;
+                returnRows_.push_back(row);
             }
         }
-        data_.salesAmount += jsonNumber(sale, "invoice_amount");
+        // Change given back before the server has answered with its return
+        // line: the sale kept the tendered amount less the change.
+        const Money change = Money::read(sale, "change_return");
+        if (!returnLine && change.isPositive()) {
+            returned += change;
+            returnRows_.push_back(Json{{"key", "cash"}, {"value", change.toJson()}});
+        }
+        data_.salesAmount += Money::read(sale, "invoice_amount");
         data_.paidAmount += paid - returned;
-        data_.dueAmount += jsonNumber(sale, "pending_amount");
+        data_.dueAmount += Money::read(sale, "pending_amount");
     }
     return *sales;
 }
@@ -248,12 +276,16 @@ Json HomeState::loadStatistics() {
 void HomeState::summarisePayments() {
     for (const Json &row : data_.paymentRows) {
         const int i = methodIndex(jsonText(row, "key"));
-        if (i >= 0) data_.methodTotals[size_t(i)] += jsonNumber(row, "value");
+        if (i >= 0) data_.methodTotals[size_t(i)] += Money::read(row, "value");
+    }
+    for (const Json &row : returnRows_) {
+        const int i = methodIndex(jsonText(row, "key"));
+        if (i >= 0) data_.methodTotals[size_t(i)] -= Money::read(row, "value");
     }
     data_.summaryRows.clear();
     for (const Json &method : paymentMethodList_) {
         const int i = methodIndex(jsonText(method, "key"));
-        if (i < 0 || data_.methodTotals[size_t(i)] <= 0) continue;
+        if (i < 0 || !data_.methodTotals[size_t(i)].isPositive()) continue;
         data_.summaryRows << PaymentSummaryRow{jsonText(method, "value"), data_.methodTotals[size_t(i)]};
     }
     data_.summaryReady = true;
@@ -291,7 +323,7 @@ QCoro::Task<> HomeState::sync() {
     if (!self) co_return;
     emit notice(end.text, end.isError);
     data_.syncing = false;
-    publish();
+    refreshFigures();  // uploads replace payment lines (the server's return lines)
 }
 
 LogoutStep HomeState::handleLogout() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "money.h"
 #include "platform/position.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -64,7 +65,7 @@ using LogoutStep = std::variant<LoggedOut, AskPendingSync, LogoutFailed>;
 // "payment_methods" and the sum of its non-return payment lines.
 struct PaymentSummaryRow {
     QString label;
-    double total = 0;
+    Money total;
 };
 
 // Everything the dashboard shows, published by HomeState after each change.
@@ -79,10 +80,15 @@ struct HomeData {
     QString languageCode;        // the current value of the language dialog
 
     std::optional<int> numberOfSales;  // null until the sales are read
-    double salesAmount = 0;            // sum of invoice_amount
-    double paidAmount = 0;             // per sale non-return less return payments, summed
-    double dueAmount = 0;              // sum of pending_amount
-    std::array<double, methodCount> methodTotals{};
+    Money salesAmount;                 // sum of invoice_amount
+    // Per sale what it kept: its non-return payments less its return lines
+    // (less its change given back while the server has not answered with
+    // the return line), summed.
+    Money paidAmount;
+    Money dueAmount;                   // sum of pending_amount
+    // Per method what was kept: the method's lines less the returns made
+    // in it (change is given back in cash).
+    std::array<Money, methodCount> methodTotals{};
     Json paymentRows = Json::array();  // {"key": method, "value": amount} per non-return line read
     QList<PaymentSummaryRow> summaryRows;
     bool summaryReady = false;  // every payment line has been read and summed
@@ -127,6 +133,9 @@ public:
     void loadPaymentDetails();
     // The sales read (non-quotations, newest first), after summing their payments.
     Json loadStatistics();
+    // The figures read again from the local sales: after a sale, a sync and
+    // each time the page is shown again.
+    void refreshFigures();
     void getPermission();
 
     // The four statistic tiles' values as shown: the count in the quantity
@@ -204,5 +213,6 @@ private:
     AppLanguage *language_;
     HomeData data_;
     QList<MenuItem> menuItems_;
+    Json returnRows_ = Json::array();  // {"key": method, "value": amount} given back, per sale read
     Json paymentMethodList_ = Json::array();  // {"key", "value"} per stored method, during loading
 };

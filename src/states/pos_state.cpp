@@ -3,6 +3,7 @@
 #include "helpers/catalogue_refresh.h"
 #include "helpers/other_helpers.h"
 #include "helpers/receipt_printer.h"
+#include "helpers/sale_upload_queue.h"
 #include "models/contact.h"
 #include "models/contact_model.h"
 #include "models/database.h"
@@ -42,19 +43,45 @@ Money PosCart::lineAmount(const Json &line) {
                                   quantity);
 }
 
-void PosCart::add(const Json &product) {
+std::optional<double> PosCart::stockLimit(const Json &line) {
+    if (jsonInt(line, "enable_stock") == std::optional<qint64>(0)) return std::nullopt;
+    return jsonNumber(line, "stock_available", 0.0);
+}
+
+double PosCart::quantityOfVariation(qint64 variationId) const {
+    double q = 0;
+    for (const Json &line : lines_)
+        if (jsonInt(line, "variation_id") == std::optional<qint64>(variationId)) q += quantityOf(line);
+    return q;
+}
+
+bool PosCart::add(const Json &product) {
     const auto variation = jsonInt(product, "variation_id");
     for (Json &line : lines_) {
         if (variation && jsonInt(line, "variation_id") == variation) {
-            line["quantity"] = quantityOf(line) + 1;
+            const double next = quantityOf(line) + 1;
+            // the tapped tile carries the stock read last: the line takes it
+            line["stock_available"] = jsonMember(product, "stock_available");
+            const std::optional<double> limit = stockLimit(line);
+            if (limit && next > *limit) {
+                emit stockRefused(stockMessage(*limit));
+                return false;
+            }
+            line["quantity"] = next;
             emit changed();
-            return;
+            return true;
         }
+    }
+    const std::optional<double> limit = stockLimit(product);
+    if (limit && *limit < 1) {
+        emit stockRefused(stockMessage(*limit));
+        return false;
     }
     Json line = product;
     line["quantity"] = 1.0;
     lines_.push_back(std::move(line));
     emit changed();
+    return true;
 }
 
 QString PosCart::stockMessage(double stock) {
@@ -64,9 +91,10 @@ QString PosCart::stockMessage(double stock) {
 bool PosCart::setQuantity(int index, double quantity) {
     if (index < 0 || index >= count()) return false;
     Json &line = lines_[size_t(index)];
-    const double stock = jsonNumber(line, "stock_available", 0.0);
-    if (quantity <= 0 || quantity > stock) {
-        emit stockRefused(stockMessage(stock));
+    const std::optional<double> limit = stockLimit(line);
+    const bool rises = quantity > quantityOf(line);
+    if (!(quantity > 0) || (rises && limit && quantity > *limit)) {
+        emit stockRefused(stockMessage(limit.value_or(noStockLimit)));
         return false;
     }
     line["quantity"] = quantity;
@@ -210,6 +238,12 @@ void ProductGridState::reload() {
     publish();
 }
 
+void ProductGridState::refreshStock() {
+    if (closed_ || !locationId_) return;
+    loader_->reload();  // the search of the rows shown stays
+    publish();
+}
+
 void ProductGridState::setSearchText(const QString &text) { searchText_ = text; }
 
 void ProductGridState::search() {
@@ -248,8 +282,8 @@ bool ProductGridState::addProduct(const Json &product) {
         emit notice(QStringLiteral("out_of_stock"));
         return false;
     }
+    if (!cart_->add(product)) return false;  // the cart holds the whole stock already
     emit notice(QStringLiteral("added_to_cart"));
-    cart_->add(product);
     return true;
 }
 
@@ -302,10 +336,10 @@ const QString kErrorSound = QStringLiteral("audios/error.mp3");
 }  // namespace
 
 PosScreenState::PosScreenState(QObject *parent)
-    : QObject(parent), cart_(new PosCart(this)), selectedCustomer_(walkInCustomer()),
-      transactionDate_(QDateTime::currentDateTime()) {
+    : QObject(parent), cart_(new PosCart(this)), selectedCustomer_(walkInCustomer()) {
     branches_.push_back(Json{{"id", 0}, {"name", ss(branchPlaceholder())}, {"selling_price_group_id", 0}});
     customers_.push_back(Json{{"id", 0}, {"name", ss(customerPlaceholder())}, {"mobile", " - "}});
+    connect(&SaleUploadQueue::instance(), &SaleUploadQueue::finished, this, &PosScreenState::onUploadFinished);
 }
 
 PosScreenState::~PosScreenState() { close(); }
@@ -367,10 +401,27 @@ Json PosScreenState::searchCustomers(const QString &text) const {
 }
 
 void PosScreenState::onBranchSelected(int id) {
-    if (submitting_ && locationId_ != id) return;  // the sale under way keeps its branch's cart
+    if (locationId_ == id) return;  // the branch already chosen: the cart stays
+    if (submitting_) return;        // the sale under way keeps its branch's cart
     locationId_ = id;
     cart_->clear();
     publish();
+}
+
+QCoro::Task<bool> PosScreenState::chooseBranch(int id) {
+    if (closed_ || locationId_ == id) co_return false;
+    if (!cart_->isEmpty() && askBranchChange) {
+        QPointer<PosScreenState> self(this);
+        const std::optional<bool> answer = co_await askBranchChange();
+        if (!self || closed_) co_return false;
+        if (!answer.value_or(false)) {
+            publish();  // the selector shows the branch still chosen
+            co_return false;
+        }
+    }
+    const std::optional<int> before = locationId_;
+    onBranchSelected(id);
+    co_return locationId_ != before;
 }
 
 void PosScreenState::onCustomerSelected(const Json &entry) {
@@ -379,7 +430,7 @@ void PosScreenState::onCustomerSelected(const Json &entry) {
 }
 
 void PosScreenState::onDateTimeChanged(const QDateTime &dateTime) {
-    transactionDate_ = dateTime;
+    chosenDate_ = dateTime;
     publish();
 }
 
@@ -407,9 +458,9 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     }
     submitting_ = true;
     publish();
-    QPointer<PosScreenState> self(this);
 
-    // What the sale is made of, as it stands now.
+    // What the sale is made of, as it stands at the press.
+    const QDateTime pressed = clock();
     const Json lines = cart_->lines();
     const Money total = cart_->total();
     const Decimal discountAmount = cart_->discountAmount();
@@ -417,8 +468,8 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     const int taxId = cart_->taxId();
     const Json customer = selectedCustomer_;
     const qint64 locationId = locationId_.value_or(0);
-    const QString date = System::dateTimeText(transactionDate_);
-    const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), clock());
+    const QString date = System::dateTimeText(chosenDate_ ? *chosenDate_ : pressed);
+    const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), pressed);
 
     Sell sell;
     SaleSave save;
@@ -426,6 +477,9 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
                                 0, locationId, sellOnCredit ? total : Money::zero(),
                                 sellOnCredit ? QStringLiteral("pending") : QStringLiteral("final"), taxId, date);
     save.newLines = lines;
+    // Only what the total charged: lines left open in the stored cart (the
+    // products screen's) stay there for their own sale.
+    save.takeOverCart = false;
     save.payments.push_back(Json{{"method", sellOnCredit ? "card" : "cash"},
                                  {"amount", (sellOnCredit ? Money::zero() : total).toJson()},
                                  {"note", ""},
@@ -445,35 +499,31 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     result.kind = PosSubmitResult::Kind::Saved;
     result.sellId = saved->sellId;
     // The sale is whole on disk: the counter is free for the next customer
-    // while the upload runs.
+    // while its upload waits for its turn behind the screen.
     onPaymentCompleted();
-
-    if (Helper::checkConnectivity()) {
-        const SellUploadReport report = co_await sell.createApiSell(result.sellId);
-        if (!self || closed_) co_return result;
-        result.uploaded = report.ok() && report.uploaded.contains(result.sellId);
-        if (!report.ok()) {
-            result.error = !report.databaseError.isEmpty() ? report.databaseError
-                           : !report.failed.isEmpty()      ? report.failed.first().error
-                           : !report.damaged.isEmpty()     ? report.damaged.first().error
-                                                           : QString();
-        }
-    }
+    uploading_ << result.sellId;
+    SaleUploadQueue::instance().enqueue(result.sellId);
     emit notice(QStringLiteral("invoice_success"), true, false);
-    if (!result.error.isEmpty()) {
-        // Saved, not uploaded: it stays unsynced for the next sync. The
-        // cashier reads that in words of the counter; the server's or the
-        // network's own text goes to the developer log.
-        qWarning().noquote() << "The POS sale" << result.sellId << "was saved but not uploaded:" << result.error;
-        SoundPlayer::instance().play(kErrorSound);
-        emit notice(QStringLiteral("sale_saved_not_sent"), true, true);
-    } else {
-        SoundPlayer::instance().play(kSuccessSound);
-    }
+    SoundPlayer::instance().play(kSuccessSound);
     submitting_ = false;
     publish();
     emit saleSaved(result.sellId, Json(taxId));
     co_return result;
+}
+
+void PosScreenState::onUploadFinished(qint64 sellId, bool sent, bool uploaded, const QString &error) {
+    Q_UNUSED(sent)
+    if (closed_ || !uploading_.removeOne(sellId)) return;
+    if (!error.isEmpty()) {
+        // Saved, not uploaded: it stays unsynced for the next sync. The
+        // cashier reads that in words of the counter; the server's or the
+        // network's own text goes to the developer log.
+        qWarning().noquote() << "The POS sale" << sellId << "was saved but not uploaded:" << error;
+        SoundPlayer::instance().play(kErrorSound);
+        emit notice(QStringLiteral("sale_saved_not_sent"), true, true);
+    }
+    emit uploadFinished(sellId, uploaded);
+    publish();
 }
 
 QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const QString &nameText,
@@ -506,7 +556,8 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
     const Outcome stored = ::Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;
     const Json mobile = jsonMember(row, "mobile");
-    out.entry = Json{{"id", jsonMember(row, "id")}, {"name", jsonMember(row, "name")},
+    const Json storedName = jsonMember(row, "name");
+    out.entry = Json{{"id", jsonMember(row, "id")}, {"name", storedName.is_null() ? Json(ss(name)) : storedName},
                      {"mobile", mobile.is_null() ? Json(ss(phone)) : mobile}};
     out.ok = true;
     customers_.push_back(out.entry);
@@ -517,6 +568,8 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
 
 QCoro::Task<> PosScreenState::printInvoice(qint64 sellId, const Json &taxIdValue) {
     const Json taxId = taxIdValue;
+    // The server's receipt page once the sale is there; a slow upload gives the local receipt.
+    co_await SaleUploadQueue::instance().waitFor(sellId, receiptWaitMs);
     const ReceiptOutcome printed = co_await ReceiptPrinter::printSale(sellId, taxId, ReceiptAction::Print);
     if (!printed.ok()) qWarning().noquote() << "The receipt of sale" << sellId << "could not be printed:" << printed.error;
 }

@@ -20,6 +20,11 @@
 // A line's quantity is its "quantity" (absent counts as 1), its price
 // "unit_price" (absent counts as 0), its stock limit "stock_available"
 // (absent counts as 0; products without stock tracking carry 9999).
+//
+// One stock rule for taps, scans, plus, minus and typed quantities: where
+// the product tracks its stock (enable_stock not 0) a quantity never rises
+// above the line's stock; lowering a quantity is always allowed, down to
+// the smallest quantity above 0.
 class PosCart : public QObject {
     Q_OBJECT
 public:
@@ -35,16 +40,23 @@ public:
     // unit price x quantity, rounded to the currency precision
     static Money lineAmount(const Json &line);
 
+    // The stock a line's quantity may rise to; none for a product that does
+    // not track its stock.
+    static std::optional<double> stockLimit(const Json &line);
     // A tapped or scanned product: one more of its line, or a new line of 1.
-    // The grid's stock test comes first; a tap does not check the stock here.
-    void add(const Json &product);
+    // Refused (false, stockRefused) when that would pass the stock.
+    bool add(const Json &product);
     // A quantity typed or stepped on a line: refused (false, stockRefused)
-    // when it is 0 or less or above the line's stock; equal to it is fine.
+    // when it is 0 or less, or when it rises above the line's stock; equal
+    // to the stock is fine, and a lower quantity than the line has is always
+    // taken.
     bool setQuantity(int index, double quantity);
     bool increment(int index) { return setQuantity(index, quantityAt(index) + 1); }
     // Minus: one less while above 1; false when the line is at 1 (the caller
     // asks whether to remove it).
     bool decrement(int index);
+    // The quantity in the cart of that variation (0 when none).
+    double quantityOfVariation(qint64 variationId) const;
     void removeAt(int index);
     void clear();
 
@@ -137,6 +149,9 @@ public:
     // The counter's branch changed (null: none chosen): the grid starts over
     // with that branch's pricing.
     void setLocation(std::optional<int> locationId);
+    // A sale was saved: the tiles are read again (same search), so each
+    // shows the stock left and a sold-out product leaves the grid.
+    void refreshStock();
     // The field's text as typed (searched after searchDelayMs by the screen's debouncer).
     void setSearchText(const QString &text);
     // Searches the current text now.
@@ -200,12 +215,11 @@ struct PosSubmitResult {
         EmptyCart,      // "cart_empty"
         InvalidTotal,   // a total below 0: "total_below_zero"
         Failed,         // the sale could not be saved; the cart is kept for a retry
-        Saved,          // the sale is saved (and uploaded when online and the upload went through)
+        Saved,          // the sale is saved; its upload is queued (SaleUploadQueue)
     };
     Kind kind = Kind::Ignored;
     qint64 sellId = 0;
-    bool uploaded = false;
-    QString error;  // Failed: why; Saved: why the upload failed (the sale stays unsynced)
+    QString error;  // Failed: why
 };
 
 // The state holder of the POS screen: the sale the counter is making (the
@@ -216,9 +230,18 @@ struct PosSubmitResult {
 //
 // A submission works from a copy of the cart, totals, customer, branch, tax
 // and date taken at its start, saves the whole sale in one transaction
-// (Sell::saveSale), empties the counter, uploads when online and announces
-// the result. While it runs further cash, credit and cancel presses are
-// ignored (isSubmitting), so a double click records one sale.
+// (Sell::saveSale) with only the lines the POS cart charged, empties the
+// counter and announces the sale. Its upload joins the SaleUploadQueue,
+// which sends the counter's sales one at a time in the order they were
+// saved, behind the screen: the counter is ready for the next customer as
+// soon as the sale is on disk. An upload that fails is announced when its
+// answer comes (the sale stays unsynced for the next sync). While a save
+// runs further cash, credit and cancel presses are ignored (isSubmitting),
+// so a double click records one sale.
+//
+// The sale's date is the time of the press, unless the cashier chose one
+// with the date selector (then that one, for every sale until the screen
+// closes).
 class PosScreenState : public QObject {
     Q_OBJECT
 public:
@@ -235,13 +258,17 @@ public:
     const Json &selectedCustomer() const { return selectedCustomer_; }
     std::optional<int> locationId() const { return locationId_; }
     bool isLocationSelected() const { return locationId_.has_value(); }
-    const QDateTime &transactionDate() const { return transactionDate_; }
+    // The chosen date, or now.
+    QDateTime transactionDate() const { return chosenDate_ ? *chosenDate_ : clock(); }
+    bool isDateChosen() const { return chosenDate_.has_value(); }
     const QString &currencySymbol() const { return currencySymbol_; }
     // {"id", "name", "selling_price_group_id"} of the active branches, the placeholder first.
     const Json &branches() const { return branches_; }
     // {"id", "name", "mobile"} of the local customers, the placeholder first.
     const Json &customers() const { return customers_; }
     bool isSubmitting() const { return submitting_; }
+    // Sales of this screen whose upload has no answer yet.
+    int uploadsPending() const { return int(uploading_.size()); }
     // Customers whose name or mobile contains the text (case ignored), in list order.
     Json searchCustomers(const QString &text) const;
 
@@ -249,7 +276,13 @@ public:
     // active one is chosen by itself), customers.
     void initializeData();
 
+    // A branch picked: the one already chosen changes nothing; another one
+    // empties the cart. chooseBranch asks first (askBranchChange) when the
+    // cart holds lines; true when the branch changed.
     void onBranchSelected(int id);
+    using Asker = std::function<QCoro::Task<std::optional<bool>>()>;
+    Asker askBranchChange;
+    QCoro::Task<bool> chooseBranch(int id);
     void onCustomerSelected(const Json &entry);
     void onDateTimeChanged(const QDateTime &dateTime);
     void onProductSelected(const Json &product);
@@ -272,10 +305,12 @@ public:
     };
     QCoro::Task<AddCustomerResult> addCustomer(const QString &name, const QString &phone);
 
-    // Prints the receipt of a saved sale (server page or local receipt).
+    // Prints the receipt of a saved sale: the server's page once its upload
+    // has answered (waited for up to receiptWaitMs), else the local receipt.
     QCoro::Task<> printInvoice(qint64 sellId, const Json &taxId);
+    static constexpr int receiptWaitMs = 10000;
 
-    // The clock of invoice numbers (tests set it).
+    // The clock of sale dates and invoice numbers (tests set it).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     // Ends the holder with its screen: later results touch nothing.
@@ -285,18 +320,22 @@ signals:
     void stateChanged();
     // A stacked notice: a translation key (isKey) or a text shown as it is.
     void notice(const QString &text, bool isKey, bool isError);
-    // A sale was saved: the screen offers its receipt.
+    // A sale was saved: the screen offers its receipt and reads the stock again.
     void saleSaved(qint64 sellId, const Json &taxId);
+    // The upload of a sale of this screen has its answer.
+    void uploadFinished(qint64 sellId, bool uploaded);
 
 private:
     void publish();
     void fetchBranches();
     void fetchCustomers();
+    void onUploadFinished(qint64 sellId, bool sent, bool uploaded, const QString &error);
 
     PosCart *cart_;
     Json selectedCustomer_;
     std::optional<int> locationId_;
-    QDateTime transactionDate_;
+    std::optional<QDateTime> chosenDate_;
+    QList<qint64> uploading_;
     QString currencySymbol_;
     Json branches_ = Json::array();
     Json customers_ = Json::array();

@@ -433,12 +433,8 @@ std::optional<Json> SalesState::serverRow(const Json &record) const {
 QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &requestRef) {
     const PagedLoader::Request request = requestRef;
     QPointer<SalesState> self(this);
-    const QString token = Api::storedToken();
-    HttpRequest http;
-    const QUrl url = Api::pageAddress(request.address, QUrl(firstPageAddress_));
-    http.url = url;
-    http.headers = Api::forOrigin(url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
-    const HttpResult result = co_await Http::send(http);
+    const QUrl first(firstPageAddress_);
+    const HttpResult result = co_await Api::getListPage(request.address, first);
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
     std::optional<Json> body;
     if (result.reply && result.reply->ok()) body = result.reply->json();

@@ -171,6 +171,8 @@ QString AppTheme::styleSheet() {
                " background: white; color: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 8px; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
                " QDoubleSpinBox:focus, QDateTimeEdit:focus { border: 1px solid %4; }"
+               "QComboBox QAbstractItemView { background: white; color: %1; border: 1px solid %5; outline: none;"
+               " selection-background-color: %6; selection-color: %4; }"
                "QMenu { background: white; color: %1; border: 1px solid %5; padding: 4px 0; }"
                "QMenu::item { padding: 8px 24px; } QMenu::item:selected { background: %6; }"
                "QToolTip { background: %4; color: white; border: none; padding: 4px 8px; }")

@@ -1,4 +1,5 @@
 #include "ui/confirm_dialog.h"
+#include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/dialog_wait.h"
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 namespace {
 constexpr int kYes = 2;  // QDialog::Accepted is 1; "no" gives QDialog::Rejected (0) via done(kNo)
 constexpr int kNo = 3;
+const QColor kDanger(0xD6, 0x3B, 0x3B);
 }  // namespace
 
 ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &no,
@@ -57,6 +59,46 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     connect(no_, &QPushButton::clicked, this, [this] { done(kNo); });
     connect(yes_, &QPushButton::clicked, this, [this] { done(kYes); });
     yes_->setFocus();
+}
+
+void ConfirmDialog::setDestructive() {
+    if (destructive_) return;
+    destructive_ = true;
+    const ThemeData &t = AppTheme::lightTheme();
+    alert_ = new QLabel(this);
+    alert_->setObjectName(QStringLiteral("confirmAlert"));
+    alert_->setAlignment(Qt::AlignHCenter);
+    alert_->setPixmap(AppIcons::pixmap(QStringLiteral("warning"), 44, kDanger, devicePixelRatioF()));
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout())) column->insertWidget(0, alert_);
+    // An empty title leaves the icon alone at the head; the text is centred under it.
+    if (auto *heading = findChild<QLabel *>(QStringLiteral("confirmTitle"))) {
+        heading->setVisible(!heading->text().isEmpty());
+        heading->setAlignment(Qt::AlignHCenter);
+    }
+    if (auto *body = findChild<QLabel *>(QStringLiteral("confirmText"))) {
+        body->setAlignment(Qt::AlignHCenter);
+        body->setVisible(!body->text().isEmpty());
+    }
+    yes_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                       " border-radius: 8px; padding: 9px 24px; font-weight: 600; }"
+                                       "QPushButton:hover { background: %2; }")
+                            .arg(kDanger.name(), kDanger.darker(115).name()));
+    no_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid #C9CFD8;"
+                                      " border-radius: 8px; padding: 8px 22px; font-weight: 600; }"
+                                      "QPushButton:hover { background: #F2F4F7; }")
+                           .arg(t.onSurface.name()));
+}
+
+QCoro::Task<std::optional<bool>> ConfirmDialog::askDelete(QWidget *parent, const QString &title, const QString &text,
+                                                          const QString &no, const QString &yes) {
+    auto *dialog = new ConfirmDialog(parent, title, text, no, yes);
+    dialog->setDestructive();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await dialogResult(dialog);
+    if (result == kYes) co_return true;
+    if (result == kNo) co_return false;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &text,

@@ -16,13 +16,23 @@ public:
     ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &no, const QString &yes);
     QPushButton *noButton() const { return no_; }
     QPushButton *yesButton() const { return yes_; }
+    // The question of a delete: a red alert icon heads it and the confirming
+    // button ("yes", "ok") is red.
+    void setDestructive();
+    bool isDestructive() const { return destructive_; }
+    QLabel *alertIcon() const { return alert_; }
 
     // Shows the question and waits: true for "yes", false for "no", nullopt
     // when it was closed in another way.
     static QCoro::Task<std::optional<bool>> ask(QWidget *parent, const QString &title, const QString &text,
                                                 const QString &no, const QString &yes);
+    // The same for a delete (setDestructive).
+    static QCoro::Task<std::optional<bool>> askDelete(QWidget *parent, const QString &title, const QString &text,
+                                                      const QString &no, const QString &yes);
 
 private:
     QPushButton *no_;
     QPushButton *yes_;
+    QLabel *alert_ = nullptr;
+    bool destructive_ = false;
 };

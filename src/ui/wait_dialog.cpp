@@ -1,4 +1,7 @@
 #include "ui/wait_dialog.h"
+#include "ui/spinner.h"
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 WaitDialog::WaitDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
@@ -10,6 +13,20 @@ WaitDialog::WaitDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setStyleSheet(QStringLiteral("WaitDialog { background: white; border: 1px solid #DCDEE3; }"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(16, 16, 16, 16);
+}
+
+WaitDialog *WaitDialog::withText(QWidget *parent, const QString &text) {
+    auto *dialog = new WaitDialog(parent);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(20);
+    row->addWidget(new Spinner(dialog, 36));
+    auto *label = new QLabel(text, dialog);
+    label->setObjectName(QStringLiteral("waitText"));
+    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #2B333D;"));
+    row->addWidget(label);
+    dialog->column()->addLayout(row);
+    return dialog;
 }
 
 WaitDialog::~WaitDialog() {

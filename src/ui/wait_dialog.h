@@ -13,6 +13,8 @@ class WaitDialog : public QDialog {
 public:
     explicit WaitDialog(QWidget *parent);
     ~WaitDialog() override;
+    // The plain wait: a spinner beside the text (already translated).
+    static WaitDialog *withText(QWidget *parent, const QString &text);
 
     QVBoxLayout *column() const { return column_; }
     // Dims the window, shows the dialog centred on it and returns at once.

@@ -14,6 +14,7 @@ void registerAllRoutes(TestBackend &b) {
     registerImageRoutes(b);
     registerPurchasesRoutes(b);
     registerStaffRoutes(b);
+    registerVisitRoutes(b);
     registerReportRoutes(b);
     registerCrmRoutes(b);
 }

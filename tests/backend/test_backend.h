@@ -193,6 +193,7 @@ void registerReceiptRoutes(TestBackend &b);
 void registerImageRoutes(TestBackend &b);
 void registerPurchasesRoutes(TestBackend &b);
 void registerStaffRoutes(TestBackend &b);
+void registerVisitRoutes(TestBackend &b);
 void registerReportRoutes(TestBackend &b);
 void registerCrmRoutes(TestBackend &b);
 

@@ -65,13 +65,14 @@ private slots:
         QTest::addColumn<std::optional<int>>("quantityPrecision");
         QTest::addColumn<QStringList>("tiles");
         QTest::addColumn<QStringList>("summary");
-        const QStringList rows = {"Card=€ 60.00", "Cash=€ 60.00", "Card (terminal 2)=€ 60.00"};
+        // Cash counts what the sales kept: 60 paid less the 5 given back.
+        const QStringList rows = {"Card=€ 60.00", "Cash=€ 55.00", "Card (terminal 2)=€ 60.00"};
         QTest::newRow("fixture") << true << std::optional<int>(2) << std::optional<int>(2)
                                  << QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
         QTest::newRow("precisions 3 and 0")
             << true << std::optional<int>(3) << std::optional<int>(0)
             << QStringList{"4", "€ 200.000", "€ 145.000", "€ 50.000"}
-            << QStringList{"Card=€ 60.000", "Cash=€ 60.000", "Card (terminal 2)=€ 60.000"};
+            << QStringList{"Card=€ 60.000", "Cash=€ 55.000", "Card (terminal 2)=€ 60.000"};
         QTest::newRow("business without precisions")
             << true << std::optional<int>() << std::optional<int>()
             << QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
@@ -255,8 +256,9 @@ private slots:
         QCOMPARE(unsynced(), 0);
     }
 
-    // The steps of a sync, one after another, and where each failure stops
-    // it: nothing after the failing step runs, and success is never claimed.
+    // The steps of a sync, one after another: a failed step does not keep the
+    // later ones from running, everything that failed is reported, and
+    // success is never claimed.
     void syncSteps_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("notice");
@@ -266,10 +268,13 @@ private slots:
         QTest::newRow("all well") << "" << "Synced successfully" << 0 << true << true;
         QTest::newRow("offline") << "offline" << "Please check your internet connection" << 2 << false << false;
         QTest::newRow("one upload fails")
-            << "upload" << "Sync error: 1 sale was not uploaded" << 1 << false << false;
+            << "upload" << "Sync error: 1 sale was not uploaded" << 1 << true << true;
         QTest::newRow("every upload fails")
-            << "uploads" << "Sync error: 2 sales were not uploaded" << 2 << false << false;
-        QTest::newRow("catalogue fails") << "catalogue" << "Sync error: the catalogue download failed: " << 0 << true << false;
+            << "uploads" << "Sync error: 2 sales were not uploaded" << 2 << true << true;
+        QTest::newRow("uploads and catalogue fail")
+            << "uploads catalogue" << "Sync error: 2 sales were not uploaded; the catalogue download failed: " << 2 << true
+            << true;
+        QTest::newRow("catalogue fails") << "catalogue" << "Sync error: the catalogue download failed: " << 0 << true << true;
         QTest::newRow("customer download fails") << "customers" << "Sync error: the settings download failed: " << 0 << true << true;
     }
     void syncSteps() {
@@ -283,8 +288,8 @@ private slots:
         addSale({12, 0, {{"card", 12}}, 0, "final", 0});
         if (failure == "offline") Connectivity::setForced(false);
         if (failure == "upload") b.setOverride("POST", kApi + "/sell", failing(500, 1));
-        if (failure == "uploads") b.setOverride("POST", kApi + "/sell", failing(500));
-        if (failure == "catalogue") b.setOverride("GET", kApi + "/variation", failing(503));
+        if (failure.startsWith("uploads")) b.setOverride("POST", kApi + "/sell", failing(500));
+        if (failure.endsWith("catalogue")) b.setOverride("GET", kApi + "/variation", failing(503));
         if (failure == "customers") b.setOverride("GET", kApi + "/contactapi", failing(500));
 
         HomeState home;
@@ -394,6 +399,29 @@ private slots:
         QVERIFY(std::get<LogoutFailed>(step).message.startsWith("Error during logout: "));
         QCOMPARE(Preferences::getInt("userId"), std::optional<int>(1));
         QCOMPARE(Preferences::getInt("prevUserId"), std::nullopt);
+    }
+
+    // The figures follow the sales: read again after a sync (which also
+    // replaces payment lines with the server's) and whenever asked; change
+    // given back counts as kept only once, before and after the upload.
+    void figuresFollowSalesAndSync() {
+        storeSettings(fixtureMethods());
+        addSale({100, 0, {{"cash", 120}}, 0, "final", 0});
+        saletest::exec("UPDATE sell SET change_return = 20");
+        HomeState home;
+        home.start();
+        QCOMPARE(home.statisticTexts().at(2), QString("€ 100.00"));  // 120 tendered, 20 given back
+        QCOMPARE(summaryOf(home), QStringList{"Cash=€ 100.00"});
+        addSale({12, 0, {{"card", 12}}, 0, "final", 0});
+        home.refreshFigures();
+        QCOMPARE(home.statisticTexts().at(0), QString("2.00"));
+        QCOMPARE(home.statisticTexts().at(2), QString("€ 112.00"));
+        addSale({30, 30, {}, 0, "pending", 0});
+        QCoro::waitFor(home.sync());
+        QCOMPARE(unsynced(), 0);
+        QCOMPARE(home.statisticTexts(), (QStringList{"3.00", "€ 142.00", "€ 112.00", "€ 30.00"}));
+        // (the sync stored the server's payment methods; cash still counts what was kept)
+        QVERIFY2(summaryOf(home).contains("Cash=€ 100.00"), qPrintable(summaryOf(home).join(" | ")));
     }
 };
 

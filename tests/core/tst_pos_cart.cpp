@@ -95,6 +95,35 @@ private slots:
         QCOMPARE(cart.quantityAt(1), 1.0);
     }
 
+    // One stock rule for taps, plus, minus and typed quantities.
+    void stockRule() {
+        PosCart cart;
+        QSignalSpy refused(&cart, &PosCart::stockRefused);
+        for (int i = 0; i < 5; ++i) cart.add(line(1, 2, 3));  // five taps on a stock of 3
+        QCOMPARE(cart.quantityAt(0), 3.0);
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused.at(0).at(0).toString(), QString("3.0 Stock Available"));
+        QVERIFY(cart.decrement(0));  // minus always lowers
+        QCOMPARE(cart.quantityAt(0), 2.0);
+        QVERIFY(!cart.setQuantity(0, 4));  // typed above the stock
+        QVERIFY(cart.setQuantity(0, 3));
+        QVERIFY(!cart.add(line(7, 1, 0)));  // nothing left
+        QCOMPARE(cart.count(), 1);
+        // the stock read again after a sale elsewhere is lower than the line: lowering still works
+        QVERIFY(!cart.add(line(1, 2, 1)));
+        QCOMPARE(cart.quantityAt(0), 3.0);
+        QVERIFY(cart.decrement(0));
+        QCOMPARE(cart.quantityAt(0), 2.0);
+        QVERIFY(!cart.increment(0));
+        // a product that does not track its stock has no limit
+        Json untracked = line(8, 1, 0);
+        untracked["enable_stock"] = 0;
+        QVERIFY(cart.add(untracked));
+        QVERIFY(cart.add(untracked));
+        QVERIFY(cart.setQuantity(1, 25000));
+        QCOMPARE(cart.quantityAt(1), 25000.0);
+    }
+
     void businessDefaults() {
         System().insert("business", R"([{"default_sales_tax":"2","default_sales_discount":"10"}])");
         PosCart cart;

@@ -7,8 +7,13 @@
 #include "platform/barcode_scanner.h"
 #include "platform/connectivity.h"
 #include "platform/print_service.h"
+#include "platform/sound.h"
 #include "platform/url_launcher.h"
 #include <QCoroTask>
+#include <QFile>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QUrl>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -175,6 +180,39 @@ private slots:
         QVERIFY(!debouncer.isPending());
         QTest::qWait(1200);
         QCOMPARE(ran, QStringList{"second"});
+    }
+
+    // The counter's two sounds are MP3 assets that the media back end can
+    // read; the default player plays them on the audio output and, without
+    // an audio device, plays nothing and says nothing.
+    void sounds_data() {
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("success") << "audios/success.mp3";
+        QTest::newRow("error") << "audios/error.mp3";
+    }
+    void sounds() {
+        QFETCH(QString, asset);
+        const QString file = SoundPlayer::assetFile(asset);
+        QVERIFY(!file.isEmpty());
+        QFile mp3(file);
+        QVERIFY(mp3.open(QIODevice::ReadOnly));
+        const QByteArray head = mp3.read(3);
+        QVERIFY(head == "ID3" || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0));  // an MPEG audio frame
+        QVERIFY(SoundPlayer::assetFile(QStringLiteral("audios/none.mp3")).isEmpty());
+
+        QMediaPlayer reader;
+        reader.setSource(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                     reader.mediaStatus() == QMediaPlayer::InvalidMedia || reader.error() != QMediaPlayer::NoError,
+                                 10000);
+        if (reader.error() == QMediaPlayer::FormatError && reader.errorString().contains("plugin", Qt::CaseInsensitive))
+            QSKIP("no media back end plugin for MP3 on this machine");
+        QCOMPARE(reader.mediaStatus(), QMediaPlayer::LoadedMedia);
+        QVERIFY(reader.hasAudio());
+        QCOMPARE(reader.audioTracks().size(), 1);
+
+        SoundPlayer::setInstance(nullptr);  // the default player
+        QCOMPARE(SoundPlayer::instance().play(asset), SoundPlayer::hasAudioOutput());
     }
 };
 

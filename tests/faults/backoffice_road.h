@@ -340,6 +340,20 @@ inline void printReceipt(Call call, const Fault &fault, Round &round, faultmatri
     QVERIFY2(round.printer->jobs.last().html.contains("Vielen Dank"), "the back end's receipt page was not printed");
 }
 
+// ---- server lists -------------------------------------------------------------------
+
+// A list pair spoils its first page (the fault armed before the screen
+// opened) or the page after the first, on scrolling.
+inline bool isFirstPage(const Call &call) { return !call.path.contains("page="); }
+// Scrolls on until the list has read its last page.
+inline void readToEnd(PagedLoader *loader, QAbstractItemView *list) {
+    for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
+        ScreenDriver::scrollToEnd(list);
+        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
+    }
+    QVERIFY(loader->atEnd());
+}
+
 // ---- the server sales list ----------------------------------------------------------
 
 inline QStringList listedIds(Sales *sales) {
@@ -362,7 +376,7 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     }
     const Snapshot before = Snapshot::of(round.userId);
     tally.saved += int(before.sales.size());
-    const bool firstPage = !call.path.contains("page=");
+    const bool firstPage = isFirstPage(call);
     if (firstPage) arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
@@ -387,11 +401,8 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
         QVERIFY(ScreenDriver::click(sales->okButton()));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
     }
-    for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(sales->serverList());
-        (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
-    }
-    QVERIFY(loader->atEnd());
+    readToEnd(loader, sales->serverList());
+    if (QTest::currentTestFailed()) return;
     FM_VERIFY(settle());
     QCOMPARE(listedIds(sales), expected);
     QCOMPARE(sales->serverCards().size(), 15);
@@ -410,5 +421,10 @@ inline void runPair(const Call &call, const Fault &fault, Round &round, faultmat
 }  // namespace backofficeroad
 
 // The matrix of this road over the given calls, as a QtTest object; one
-// class serves the customers, sales and list entries.
-std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<faultmatrix::Call> &calls);
+// class serves the customers, sales and list entries, and, with a runner of
+// their own, other back-office roads.
+namespace backofficeroad {
+using PairRunner = std::function<void(const Call &, const Fault &, Round &, faultmatrix::Tally &)>;
+}
+std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<faultmatrix::Call> &calls,
+                                          backofficeroad::PairRunner run = {});

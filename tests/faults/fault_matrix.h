@@ -456,11 +456,13 @@ inline Check salesKept(const Snapshot &before, const Snapshot &after, int *lost 
 }
 
 // The catalogue tables and the customers hold as many rows as before (a
-// table that was empty before may have been filled).
-inline Check catalogueKept(const Snapshot &before, const Snapshot &after) {
+// table that was empty before may have been filled). After a road whose
+// downloads ran (the manual sync), a table may hold more, never fewer.
+inline Check catalogueKept(const Snapshot &before, const Snapshot &after, bool downloaded = false) {
     QStringList wrong;
     for (auto it = before.counts.cbegin(); it != before.counts.cend(); ++it)
-        if (it.value() > 0 && after.counts.value(it.key(), -1) != it.value())
+        if (it.value() > 0 && (downloaded ? after.counts.value(it.key(), -1) < it.value()
+                                          : after.counts.value(it.key(), -1) != it.value()))
             wrong << QStringLiteral("%1: %2 rows, before %3").arg(it.key()).arg(after.counts.value(it.key(), -1)).arg(it.value());
     if (wrong.isEmpty()) return {};
     return Check::fail(QStringLiteral("catalogue or customers changed: ") + wrong.join("; "));

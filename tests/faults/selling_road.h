@@ -181,7 +181,8 @@ inline Check posCashSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch,
     QDialog *question = ScreenDriver::waitForDialog(10000);
     if (!question || !ScreenDriver::answer(QStringLiteral("confirmNo")))
         return Check::fail(QStringLiteral("no receipt question"));
-    FM_CHECK_RETURN(faultmatrix::settle([pos] { return !pos->state()->isSubmitting(); }));
+    // the sale saved and its upload, which runs behind the counter, answered
+    FM_CHECK_RETURN(faultmatrix::settle([pos] { return !pos->state()->isSubmitting() && pos->state()->uploadsPending() == 0; }));
     if (pos->state()->cart()->count() != 0)
         return Check::fail(QStringLiteral("the POS cart still holds %1 lines").arg(pos->state()->cart()->count()));
     if (jsonInt(pos->state()->selectedCustomer(), "id") != std::optional<qint64>(1))

@@ -11,11 +11,13 @@ namespace {
 class BackOfficeFaults : public QObject {
     Q_OBJECT
 public:
-    BackOfficeFaults(const QString &road, QList<Call> calls) : tally_(road), calls_(std::move(calls)) {}
+    BackOfficeFaults(const QString &road, QList<Call> calls, backofficeroad::PairRunner run)
+        : tally_(road), calls_(std::move(calls)), run_(std::move(run)) {}
 
 private:
     Tally tally_;
     QList<Call> calls_;
+    backofficeroad::PairRunner run_;
     backofficeroad::Round round_;
 
 private slots:
@@ -36,14 +38,14 @@ private slots:
     void backOffice() {
         QFETCH(Call, call);
         QFETCH(Fault, fault);
-        backofficeroad::runPair(call, fault, round_, tally_);
+        run_(call, fault, round_, tally_);
     }
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<Call> &calls) {
-    return std::make_unique<BackOfficeFaults>(road, calls);
+std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<Call> &calls, backofficeroad::PairRunner run) {
+    return std::make_unique<BackOfficeFaults>(road, calls, run ? std::move(run) : backofficeroad::PairRunner(backofficeroad::runPair));
 }
 
 static testreg::Registrar backOfficeCustomers("backoffice_customers", [] {

@@ -113,7 +113,9 @@ private slots:
         }
 
         const Snapshot after = Snapshot::of(userId());
-        FM_VERIFY(catalogueKept(before, after));
+        // The manual sync downloads the catalogue and the customers even when
+        // an upload failed.
+        FM_VERIFY(catalogueKept(before, after, road_ == SellingRoad::Sync));
         FM_VERIFY(settingsKept(before, after));
         switch (road_) {
         case SellingRoad::Pos:

@@ -96,7 +96,7 @@ class SessionTest : public QObject {
         if (!click(pos()->cashButton())) return false;
         QDialog *question = ScreenDriver::waitForDialog(10000);
         if (!question || !ScreenDriver::answer(QStringLiteral("confirmNo"))) return false;
-        return QTest::qWaitFor([&] { return !pos()->state()->isSubmitting(); }, 10000);
+        return QTest::qWaitFor([&] { return !pos()->state()->isSubmitting() && pos()->state()->uploadsPending() == 0; }, 10000);
     }
     bool syncFromDashboard() {
         if (!click(home()->syncButton())) return false;

@@ -2,6 +2,7 @@
 // Test doubles of the platform stand-ins: they record what the program asked
 // for and answer as the test scripted.
 #include "platform/barcode_scanner.h"
+#include "platform/photo_capture.h"
 #include "platform/position.h"
 #include "platform/print_service.h"
 #include "platform/public_ip.h"
@@ -105,6 +106,23 @@ public:
     QCoro::Task<std::optional<QString>> lookup() override {
         ++asked;
         std::optional<QString> a = otherwise;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        co_return a;
+    }
+};
+
+// Hands over the scripted photo files: a path, or nullopt for a capture the
+// user cancelled; nothing scripted is a cancel too.
+class ScriptedPhotoCapture : public PhotoCapture {
+public:
+    std::deque<std::optional<QString>> answers;
+    int captures = 0;
+    QCoro::Task<std::optional<QString>> capture() override {
+        ++captures;
+        std::optional<QString> a;
         if (!answers.empty()) {
             a = answers.front();
             answers.pop_front();

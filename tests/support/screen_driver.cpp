@@ -127,3 +127,9 @@ bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
     QDir().mkpath(dir);
     return image.save(dir + "/" + name + ".png");
 }
+
+void ScreenDriver::languageRows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("ar") << "ar";
+}

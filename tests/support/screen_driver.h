@@ -58,6 +58,10 @@ public:
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);
 
+    // The rows "en" and "ar" of a column "language" (a _data function's
+    // table), for pictures in both directions.
+    static void languageRows();
+
 private:
     std::unique_ptr<Navigator> nav_;
 };

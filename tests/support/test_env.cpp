@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "helpers/sale_upload_queue.h"
 #include "config.h"
 #include "apis/category_brand.h"
 #include "apis/customer_api.h"
@@ -47,6 +48,10 @@ backend::TestBackend &TestEnv::backend() {
 QString TestEnv::dir() { return g_dir->path(); }
 
 void TestEnv::reset() {
+    // No upload of an earlier test's sale goes on into this round's tables.
+    SaleUploadQueue::instance().clear();
+    for (QDeadlineTimer until(35000); SaleUploadQueue::instance().pendingCount() > 0 && !until.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ++g_round;
     const QString round = g_dir->path() + QStringLiteral("/r%1").arg(g_round);
     QDir().mkpath(round + "/Documents");

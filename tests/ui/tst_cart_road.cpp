@@ -13,6 +13,7 @@
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/variations.h"
+#include "pages/brands/brands_screen.h"
 #include "pages/cart/cart_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/products/product_views.h"
@@ -45,12 +46,7 @@ void storeFixtureContacts(int count) {
 
 void shot(QWidget *window, const QString &name) {
     QTest::qWait(300);
-    const QImage image = window->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QVERIFY(image.save(dir + "/" + name + ".png"));
+    QVERIFY(ScreenDriver::screenshot(window, name));
 }
 
 // Turns the totals card to its back (order discount, tax, customer button).
@@ -87,14 +83,20 @@ private slots:
     }
     void cleanup() { PrintService::setInstance(nullptr); }
 
-    // A new cart from the products screen, a quantity typed, an order
-    // discount, a new customer, then the cart saved as a quotation.
+    // A new cart from the products screen, reached from the categories tab,
+    // a quantity typed, an order discount, a new customer (chosen at once),
+    // then the cart saved as a quotation, which reaches the server.
     void newCartToQuotation() {
         ScreenDriver d;
         // Keyboard focus needs the active window (under a bare X server too).
         d.window()->activateWindow();
         (void)QTest::qWaitForWindowActive(d.window());
-        QVERIFY(d.open("/products"));
+        QVERIFY(d.open("/Categories"));
+        auto *categories = d.page<CategoryScreen>();
+        QVERIFY(categories && categories->productsTile()->isVisible());
+        QCOMPARE(categories->productsTile()->accessibleName(), translate("products"));
+        QVERIFY(ScreenDriver::click(categories->productsTile()));
+        QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 3000));
         auto *products = d.page<Products>();
         QVERIFY(products);
         QVERIFY(ScreenDriver::choose(products->locationChoice(), "Main Street Store"));
@@ -148,7 +150,7 @@ private slots:
         QVERIFY(customer->quotationButton()->isVisible());
         QVERIFY(customer->checkoutButton());
 
-        // A new customer; afterwards Walk-In stays chosen and the new one can be found.
+        // A new customer; afterwards it is the chosen one and can be found.
         QVERIFY(ScreenDriver::click(customer->addCustomerButton()));
         auto *form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
         QVERIFY(form);
@@ -164,7 +166,9 @@ private slots:
         const auto posted = TestEnv::backend().requests("POST", "/connector/api/contactapi");
         QCOMPARE(posted.size(), 1);
         QCOMPARE(QString::fromUtf8(posted[0].body).contains("\"mobile\":\"0555 12a\""), true);
-        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Walk-In Customer"));
+        QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Nora"));
+        QVERIFY(jsonInt(customer->cubit()->state().selectedCustomer, "id").value_or(0) > 0);
+        QVERIFY(customer->searchField()->placeholderText().startsWith("Nora"));
         ScreenDriver::type(customer->searchField(), "Nora");
         QVERIFY(QTest::qWaitFor([&] { return customer->results()->count() == 1; }, 2000));
         // The search is case-sensitive.
@@ -193,7 +197,12 @@ private slots:
         QCOMPARE(jsonText(sells[0], "is_synced"), QString("1"));
         QCOMPARE(jsonText(sells[0], "pending_amount"), jsonText(sells[0], "invoice_amount"));
         QCOMPARE(TestEnv::backend().saleCount(), 1);
-        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/sell"), 1);
+        const auto sellPosts = TestEnv::backend().requests("POST", "/connector/api/sell");
+        QCOMPARE(sellPosts.size(), 1);
+        const Json sent = jsonMember(sellPosts[0].json, "sells");
+        QVERIFY(sent.is_array() && sent.size() == 1);
+        QCOMPARE(jsonText(sent[0], "is_quotation"), QString("1"));
+        QCOMPARE(jsonText(sent[0], "status"), QString("draft"));
         const Json lineRows = sqlRows("SELECT quantity FROM sell_lines WHERE is_completed = 1 ORDER BY id");
         QCOMPARE(int(lineRows.size()), 2);
         QCOMPARE(jsonNumber(lineRows[0], "quantity"), 12.0);

@@ -8,6 +8,7 @@
 #include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
+#include "models/system.h"
 #include "pages/checkout/checkout_screen.h"
 #include "platform/connectivity.h"
 #include "platform_doubles.h"
@@ -76,12 +77,7 @@ class CheckoutScreenTest : public QObject {
 
     void screenshot(const QString &name) {
         QTest::qWait(300);
-        const QImage image = driver_->window()->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(dir + "/" + name + ".png"));
+        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
     }
 
 private slots:
@@ -99,6 +95,8 @@ private slots:
         QVERIFY(*Sell().addToCart(cartProduct(11, 110, 40.0), std::nullopt) > 0);
     }
     void cleanup() {
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        Money::setPrecision(2);
         QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);
         driver_.reset();
         PrintService::setInstance(nullptr);
@@ -303,6 +301,46 @@ private slots:
             QVERIFY(pdf.open(QIODevice::ReadOnly));
             QVERIFY(pdf.read(5) == "%PDF-");
         }
+    }
+
+    // A business whose currency has three decimals, in English and Arabic:
+    // the fields take three decimals, the tiles show them, and paying the
+    // shown balance on a second line settles the sale.
+    void precisionThree_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void precisionThree() {
+        QFETCH(QString, language);
+        Json business = System().get("business");
+        business[0]["currency_precision"] = 3;
+        System().replace("business", {System::Row{std::nullopt, dumpJson(business)}});
+        Money::setPrecision(3);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        if (language == "ar") QApplication::setLayoutDirection(Qt::RightToLeft);
+        CheckoutScreen *screen = openCheckout(route(590.933));
+        QVERIFY(screen);
+        const QString symbol = QLatin1Char(' ') + screen->cubit()->state().symbol;
+        QCOMPARE(screen->paymentCards()[0].amount->text(), QString("590.933"));
+        QCOMPARE(screen->tile(0)->valueText(), "590.933" + symbol);
+        typeAmount(screen->paymentCards()[0].amount, "542.99");
+        QCOMPARE(screen->tile(3)->valueText(), "47.943" + symbol);
+        QVERIFY(ScreenDriver::click(screen->addPaymentButton()));
+        QTRY_COMPARE(screen->paymentCards().size(), qsizetype(2));
+        typeAmount(screen->paymentCards()[1].amount, "47.9439");
+        QCOMPARE(screen->paymentCards()[1].amount->text(), QString("47.943"));
+        QCOMPARE(screen->tile(3)->valueText(), "0.000" + symbol);
+        QCOMPARE(screen->tile(3)->valueColor(), QColor(0x2B, 0x33, 0x3D));
+        screenshot("checkout_precision3_" + language);
+        ScreenDriver::press(screen->paymentCards()[1].amount, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(driver_->route(), QString("/layout"), 5000);
+        const Json saved = sells();
+        QCOMPARE(saved.size(), size_t(1));
+        QCOMPARE(saved[0]["invoice_amount"], Json(590.933));
+        QCOMPARE(saved[0]["pending_amount"], Json(0.0));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        Money::setPrecision(2);
     }
 };
 

@@ -8,10 +8,14 @@
 #include "toast_watch.h"
 #include "test_registry.h"
 #include "states/home_state.h"
+#include "states/pos_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_screen.h"
+#include "pages/pos/pos_selectors.h"
+#include "pages/pos/product_grid.h"
+#include "screen_driver.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_screen.h"
@@ -26,6 +30,7 @@
 #include "ui/elided_label.h"
 #include "pages/my_app.h"
 #include "ui/navigator.h"
+#include "ui/paged_list_view.h"
 #include "pages/placeholder_page.h"
 #include "pages/start_up.h"
 #include "ui/toast.h"
@@ -161,7 +166,7 @@ private slots:
             QVERIFY(!t->block()->image()->pixmap().isNull());
         QCOMPARE(home()->summaryTitle()->text(), QString("Payment details"));
         const QList<QPair<QString, QString>> lines = {
-            {"Card", "€ 60.00"}, {"Cash", "€ 60.00"}, {"Card (terminal 2)", "€ 60.00"}};
+            {"Card", "€ 60.00"}, {"Cash", "€ 55.00"}, {"Card (terminal 2)", "€ 60.00"}};  // cash kept: 60 less 5 back
         QCOMPARE(home()->summaryLines(), lines);
         QCOMPARE(home()->greeting()->label()->text(), QString("Welcome Mr Dana"));
         QCOMPARE(home()->appBar()->title(), QString("Home"));
@@ -327,7 +332,8 @@ private slots:
         QCOMPARE(b.count("GET", kApi + "/business-details"), 1);
         QCOMPARE(toasts.texts, QStringList{"Synced successfully"});
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
-        // The figures are not reloaded by a sync.
+        // The figures are read again after the sync.
+        QTRY_VERIFY(home()->homeState()->state().summaryReady);
         QCOMPARE(tileValues().first(), QString("2.00"));
     }
 
@@ -346,7 +352,9 @@ private slots:
         QVERIFY2(toasts.texts.first().startsWith("Sync error: 1 sale was not uploaded"), qPrintable(toasts.texts.first()));
         QVERIFY(!toasts.texts.contains("Synced successfully"));
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
-        QCOMPARE(b.count("GET", kApi + "/variation"), 0);  // the later steps did not run
+        // The downloads ran all the same.
+        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        QVERIFY(b.count("GET", kApi + "/business-details") > 0);
         // The next sync uploads it.
         click(home()->syncButton());
         waitForSyncEnd();
@@ -476,6 +484,30 @@ private slots:
     }
 
     // Pictures of the dashboard, its drawer and its dialogs, in English and Arabic.
+    // A sale on the POS page opened from the dashboard shows in the figures
+    // as soon as the dashboard is back.
+    void figuresFollowAPosSale() {
+        QVERIFY(TestEnv::signInWithCatalogue());
+        storeSettings(fixtureMethods());
+        openDashboard();
+        QCOMPARE(tileValues().first(), QString("0.00"));
+        click(home()->menuTile("pos"));
+        auto *pos = qobject_cast<PosScreen *>(nav()->currentPage());
+        QVERIFY(pos);
+        QVERIFY(ScreenDriver::choose(pos->branchSelector()->choice(), "Main Street Store"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pos->gridState()->rows().empty() && !pos->gridState()->isLoading(), 8000);
+        QVERIFY(ScreenDriver::clickRow(pos->productGrid()->productView(), 0));
+        const QString total = Helper::formatCurrency(pos->state()->cart()->total());
+        click(pos->cashButton());
+        QDialog *receipt = ScreenDriver::waitForDialog();
+        QVERIFY(receipt && ScreenDriver::answer(QStringLiteral("confirmNo")));
+        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(nav()->pop());
+        QTRY_COMPARE(tileValues().first(), QString("1.00"));
+        QCOMPARE(tileValues().at(1), QStringLiteral("€ ") + total);
+        QCOMPARE(tileValues().at(2), QStringLiteral("€ ") + total);
+    }
+
     void screenshots_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";

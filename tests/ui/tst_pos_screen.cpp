@@ -22,10 +22,18 @@
 #include "pages/pos/pos_screen.h"
 #include "pages/pos/pos_selectors.h"
 #include "pages/pos/product_grid.h"
+#include "pages/products/product_views.h"
 #include "platform/connectivity.h"
+#include "ui/app_theme.h"
 #include "ui/custom_snackbar.h"
 #include "ui/paged_list_view.h"
+#include <QCalendarWidget>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QTimeEdit>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +68,26 @@ QString linesOf(qint64 sellId) {
     return out.join(' ');
 }
 
+// The share of pixels dark enough to be text (luminance below 110).
+double darkShare(const QImage &image) {
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 110) ++dark;
+    return image.isNull() ? 0 : double(dark) / (image.width() * image.height());
+}
+
+// The window with the open list of a drop-down painted over it where it shows.
+QImage withPopup(QWidget *window, QComboBox *box) {
+    QImage shot = window->grab().toImage();
+    if (box && box->view()->isVisible()) {
+        QWidget *popup = box->view()->window();
+        QPainter p(&shot);
+        p.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    return shot;
+}
+
 bool noticeShown(const QString &text) {
     for (const SnackbarData &d : CustomSnackbarManager::snackbars())
         if (d.message == text) return true;
@@ -90,6 +118,31 @@ class PosScreenTest : public QObject {
         QCoreApplication::processEvents();
         const auto cards = pos->cartSummary()->lineCards();
         return line < cards.size() ? cards[line]->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    // The save done and every upload of the screen answered.
+    static bool settled(PosScreen *pos, int timeoutMs = 10000) {
+        return QTest::qWaitFor([&] { return !pos->state()->isSubmitting() && pos->state()->uploadsPending() == 0; },
+                               timeoutMs);
+    }
+
+    // The first tile whose product tracks its stock, with a whole stock of at least `least`.
+    static int tileWithStock(PosScreen *pos, double least) {
+        const Json &rows = pos->gridState()->rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double stock = jsonNumber(rows[i], "stock_available", 0);
+            if (jsonInt(rows[i], "enable_stock") != std::optional<qint64>(0) && stock >= least && stock <= 50 &&
+                stock == std::floor(stock))
+                return int(i);
+        }
+        return -1;
+    }
+
+    static int tileOf(PosScreen *pos, qint64 variationId) {
+        const Json &rows = pos->gridState()->rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (jsonInt(rows[i], "variation_id") == std::optional<qint64>(variationId)) return int(i);
+        return -1;
     }
 
     // The receipt question after a sale, answered "no".
@@ -157,7 +210,7 @@ private slots:
         QTest::keyClick(pos->productGrid()->searchField(), Qt::Key_F9);
         QTest::mouseClick(pos->creditButton(), Qt::LeftButton);
         QVERIFY(declineReceipt());
-        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(settled(pos));
         QTest::qWait(100);
 
         const auto sells = rows("SELECT * FROM sell");
@@ -220,7 +273,7 @@ private slots:
         const double total = pos->state()->cart()->total().toDouble();
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
-        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(settled(pos));
         auto sells = rows("SELECT * FROM sell");
         QCOMPARE(sells.size(), 1);
         const qint64 credit = sells[0]["id"].toLongLong();
@@ -235,29 +288,49 @@ private slots:
         QVERIFY(tap(pos, 2));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
-        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(settled(pos));
         QCOMPARE(rows(QStringLiteral("SELECT * FROM sell_lines WHERE sell_id = %1").arg(credit)).size(), 2);
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);
     }
 
-    // The stored cart (filled on the products screen) and the POS cart hold
-    // the same variation: the sale's lines hold both quantities.
-    void storedCartSharesVariation() {
+    // The stored cart (filled on the products screen) holds a line of the
+    // POS cart's variation and one other: the POS sale takes only what its
+    // total charged; its lines, total, payment and upload agree, and the
+    // stored cart stays for its own sale.
+    void posSaleTakesOnlyItsLines() {
         ScreenDriver driver;
         PosScreen *pos = open(driver);
         QVERIFY(pickBranch(pos, "Main Street Store"));
         const Json tile = pos->gridState()->rows()[0];
+        const Json other = pos->gridState()->rows()[3];
         QVERIFY(*Sell().addToCart(tile, std::nullopt) > 0);
+        QVERIFY(*Sell().addToCart(other, std::nullopt) > 0);
         QVERIFY(tap(pos, 0));
         QVERIFY(tap(pos, 0));
         QCOMPARE(pos->state()->cart()->quantityAt(0), 2.0);
+        const double total = pos->state()->cart()->total().toDouble();
+        QVERIFY(pos->totalPayable()->text().contains(Helper::formatCurrency(total)));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
-        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(settled(pos));
         const auto sells = rows("SELECT * FROM sell");
         QCOMPARE(sells.size(), 1);
-        QCOMPARE(linesOf(sells[0]["id"].toLongLong()), jsonText(tile, "variation_id") + "x3");
-        QCOMPARE(rows("SELECT * FROM sell_lines WHERE sell_id IS NULL").size(), 0);
+        const qint64 id = sells[0]["id"].toLongLong();
+        QCOMPARE(linesOf(id), jsonText(tile, "variation_id") + "x2");
+        QCOMPARE(sells[0]["invoice_amount"].toDouble(), total);
+        const auto payments = rows("SELECT * FROM sell_payments");
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments[0]["amount"].toDouble(), total);
+        // the server got the same lines
+        const auto posted = TestEnv::backend().requests("POST", kSell);
+        QCOMPARE(posted.size(), 1);
+        const Json products = jsonMember(jsonMember(posted[0].json, "sells")[0], "products");
+        QVERIFY(products.is_array());
+        QCOMPARE(int(products.size()), 1);
+        QCOMPARE(jsonInt(products[0], "variation_id"), jsonInt(tile, "variation_id"));
+        QCOMPARE(jsonNumber(products[0], "quantity"), 2.0);
+        // the stored cart is as it was
+        QCOMPARE(rows("SELECT * FROM sell_lines WHERE sell_id IS NULL AND is_completed = 0").size(), 2);
     }
 
     // Enter in the search field: a scanned code adds its product at once;
@@ -342,6 +415,223 @@ private slots:
             QCOMPARE(jsonNumber(pos->gridState()->rows()[i], "unit_price"), jsonNumber(page.rows[i], "default_sell_price"));
     }
 
+    // Picking the branch already chosen keeps the cart; another branch
+    // asks first while the cart holds lines: "no" keeps branch and cart,
+    // "yes" empties the cart for the new branch.
+    void sameBranchPickKeepsCart() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        QVERIFY(tap(pos, 0));
+        QVERIFY(tap(pos, 1));
+        QComboBox *branch = pos->branchSelector()->choice();
+        QVERIFY(ScreenDriver::choose(branch, "Main Street Store"));
+        QTest::qWait(50);
+        QVERIFY(!ScreenDriver::waitForDialog(200));
+        QCOMPARE(pos->state()->cart()->count(), 2);
+        QCOMPARE(pos->state()->locationId(), std::optional<int>(1));
+
+        QVERIFY(ScreenDriver::choose(branch, "Harbour Kiosk"));
+        QDialog *question = ScreenDriver::waitForDialog();
+        QVERIFY(question);
+        QCOMPARE(question->findChild<QLabel *>("confirmTitle")->text(), translate("change_location"));
+        QVERIFY(ScreenDriver::answer("confirmNo"));
+        QTRY_COMPARE(branch->currentText(), QString("Main Street Store"));
+        QCOMPARE(pos->state()->cart()->count(), 2);
+        QCOMPARE(pos->state()->locationId(), std::optional<int>(1));
+
+        QVERIFY(ScreenDriver::choose(branch, "Harbour Kiosk"));
+        QVERIFY(ScreenDriver::waitForDialog());
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(pos->state()->locationId(), std::optional<int>(2));
+        QCOMPARE(pos->state()->cart()->count(), 0);
+        QCOMPARE(branch->currentText(), QString("Harbour Kiosk"));
+        QVERIFY(pos->totalPayable()->text().contains(Helper::formatCurrency(0.0)));
+    }
+
+    // One stock rule: taps stop at the stock (with the stock message), plus
+    // at the stock is refused, minus always lowers, a typed quantity above
+    // the stock is refused and a lower one is taken.
+    void oneStockRule() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        const int t = tileWithStock(pos, 3);
+        QVERIFY(t >= 0);
+        const double stock = jsonNumber(pos->gridState()->rows()[size_t(t)], "stock_available", 0);
+        for (int i = 0; i < int(stock) + 2; ++i) QVERIFY(tap(pos, t));
+        PosCart *cart = pos->state()->cart();
+        QCOMPARE(cart->count(), 1);
+        QCOMPARE(cart->quantityAt(0), stock);
+        QCOMPARE(ScreenDriver::toast(), PosCart::stockMessage(stock));
+        QVERIFY(ScreenDriver::click(lineButton(pos, 0, "linePlus")));
+        QCOMPARE(cart->quantityAt(0), stock);
+        QVERIFY(ScreenDriver::click(lineButton(pos, 0, "lineMinus")));
+        QCOMPARE(cart->quantityAt(0), stock - 1);
+        QVERIFY(ScreenDriver::click(lineButton(pos, 0, "lineMinus")));
+        QCOMPARE(cart->quantityAt(0), stock - 2);
+
+        auto *typed = qobject_cast<QLineEdit *>(lineButton(pos, 0, "lineQuantity"));
+        QVERIFY(typed);
+        ScreenDriver::clearField(typed);
+        ScreenDriver::type(typed, QString::number(stock + 1));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(cart->quantityAt(0), stock - 2);
+        QCOMPARE(ScreenDriver::toast(), PosCart::stockMessage(stock));
+        typed = qobject_cast<QLineEdit *>(lineButton(pos, 0, "lineQuantity"));
+        ScreenDriver::clearField(typed);
+        ScreenDriver::type(typed, QString::number(stock));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(cart->quantityAt(0), stock);
+        typed = qobject_cast<QLineEdit *>(lineButton(pos, 0, "lineQuantity"));
+        ScreenDriver::clearField(typed);
+        ScreenDriver::type(typed, "1");
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(cart->quantityAt(0), 1.0);
+        QCOMPARE(pos->cartSummary()->lineCards()[0]->findChild<QLineEdit *>("lineQuantity")->text(),
+                 Helper::formatQuantity(1.0));
+    }
+
+    // After each saved sale the tiles show the stock it left; a product sold
+    // out leaves the grid and can no longer be added, by tap or by code.
+    void stockFollowsEachSale() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        const int t = tileWithStock(pos, 3);
+        QVERIFY(t >= 0);
+        const Json product = pos->gridState()->rows()[size_t(t)];
+        const qint64 variation = *jsonInt(product, "variation_id");
+        const double stock = jsonNumber(product, "stock_available", 0);
+        QVERIFY(tap(pos, t));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QTRY_VERIFY(!pos->gridState()->isLoading() && tileOf(pos, variation) >= 0);
+        const int after = tileOf(pos, variation);
+        QCOMPARE(jsonNumber(pos->gridState()->rows()[size_t(after)], "stock_available", 0), stock - 1);
+        const QModelIndex shown = pos->productGrid()->productView()->model()->index(after, 0);
+        QCOMPARE(shown.data(ProductRoles::StockText).toString(), Helper::formatQuantity(stock - 1));
+
+        // the rest of it in one sale: sold out
+        for (int i = 0; i < int(stock) - 1; ++i) QVERIFY(tap(pos, after));
+        QCOMPARE(pos->state()->cart()->quantityAt(0), stock - 1);
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QTRY_VERIFY(!pos->gridState()->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(tileOf(pos, variation), -1);
+        QLineEdit *search = pos->productGrid()->searchField();
+        ScreenDriver::type(search, jsonText(product, "sub_sku"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!pos->gridState()->isLoading());
+        QCOMPARE(pos->state()->cart()->count(), 0);
+        QCOMPARE(rows(QStringLiteral("SELECT SUM(quantity) AS q FROM sell_lines WHERE variation_id = %1").arg(variation))[0]["q"]
+                     .toDouble(),
+                 stock);
+    }
+
+    // The sale is dated at the press of "cash", not when the screen opened;
+    // a date chosen in the selector dates the sales after it.
+    void saleTimeIsThePress() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QDateTime now(QDate(2026, 3, 4), QTime(9, 15, 0));
+        pos->state()->clock = [&now] { return now; };
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        now = QDateTime(QDate(2026, 3, 4), QTime(11, 42, 7));
+        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        auto sells = rows("SELECT * FROM sell ORDER BY id");
+        QCOMPARE(sells.size(), 1);
+        QVERIFY2(sells[0]["transaction_date"].toString().startsWith("2026-03-04 11:42:07"),
+                 qPrintable(sells[0]["transaction_date"].toString()));
+        QVERIFY(sells[0]["invoice_no"].toString().startsWith(Sell::invoiceNumber(currentUserId().value_or(0), now)));
+        QTRY_COMPARE(pos->dateSelector()->findChild<QPushButton *>("dateButton")->text(), QString("2026-03-04  11:42"));
+
+        // a date chosen by the cashier
+        QVERIFY(ScreenDriver::click(pos->dateSelector()->findChild<QPushButton *>("dateButton")));
+        QDialog *picker = ScreenDriver::waitForDialog();
+        QVERIFY(picker);
+        picker->findChild<QCalendarWidget *>("datePicker")->setSelectedDate(QDate(2026, 3, 2));
+        picker->findChild<QTimeEdit *>("timePicker")->setTime(QTime(18, 5));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        now = QDateTime(QDate(2026, 3, 4), QTime(12, 0, 0));
+        QVERIFY(tap(pos, 1));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        sells = rows("SELECT * FROM sell ORDER BY id");
+        QCOMPARE(sells.size(), 2);
+        QVERIFY2(sells[1]["transaction_date"].toString().startsWith("2026-03-02 18:05:00"),
+                 qPrintable(sells[1]["transaction_date"].toString()));
+        QCOMPARE(pos->dateSelector()->findChild<QPushButton *>("dateButton")->text(), QString("2026-03-02  18:05"));
+    }
+
+    // The server hangs on the first sale's upload: the counter is ready at
+    // once, the next sale is taken and saved, and the uploads go out one at
+    // a time in the order of the sales; both end synced.
+    void nextSaleWhileUploadHangs() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        backend::Override hang;
+        hang.delayMs = 3000;
+        hang.times = 1;
+        TestEnv::backend().setOverride("POST", kSell, hang);
+        const Json first = pos->gridState()->rows()[0], second = pos->gridState()->rows()[1];
+        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        // ready for the next customer while the first upload hangs
+        QVERIFY(QTest::qWaitFor([&] { return TestEnv::backend().requests("POST", kSell).size() == 1; }, 3000));
+        QVERIFY(pos->cashButton()->isEnabled() && pos->creditButton()->isEnabled() && pos->cancelButton()->isEnabled());
+        QCOMPARE(pos->state()->cart()->count(), 0);
+        QCOMPARE(pos->state()->uploadsPending(), 1);
+        QVERIFY(tap(pos, 1));
+        QVERIFY(ScreenDriver::click(pos->creditButton()));
+        QVERIFY(declineReceipt());
+        QCOMPARE(rows("SELECT * FROM sell").size(), 2);
+        QCOMPARE(pos->state()->uploadsPending(), 2);
+        QTest::qWait(500);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);  // one at a time
+        QVERIFY(settled(pos, 15000));
+        const auto posted = TestEnv::backend().requests("POST", kSell);
+        QCOMPARE(posted.size(), 2);
+        auto variationOf = [](const backend::Request &r) {
+            return jsonInt(jsonMember(jsonMember(r.json, "sells")[0], "products")[0], "variation_id");
+        };
+        QCOMPARE(variationOf(posted[0]), jsonInt(first, "variation_id"));
+        QCOMPARE(variationOf(posted[1]), jsonInt(second, "variation_id"));
+        QVERIFY(posted[1].at >= posted[0].at + 2500);  // sent after the first had its answer
+        const auto sells = rows("SELECT * FROM sell ORDER BY id");
+        for (const QVariantMap &sale : sells) QCOMPARE(sale["is_synced"].toInt(), 1);
+        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/success.mp3"}));
+    }
+
+    // An upload that fails after the sale was saved is announced when its
+    // answer comes; the sale stays unsynced.
+    void failedUploadAnnouncedLater() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        backend::Override refuse;
+        refuse.status = 422;
+        refuse.body = backend::Override::Body::Json;
+        refuse.json = Json{{"message", "refused"}};
+        TestEnv::backend().setOverride("POST", kSell, refuse);
+        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
+        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
+        QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
+    }
+
     // A discount above the sum refuses the sale.
     void totalBelowZeroRefused() {
         ScreenDriver driver;
@@ -392,7 +682,7 @@ private slots:
         QVERIFY(tap(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
-        QTRY_VERIFY(!pos->state()->isSubmitting());
+        QVERIFY(settled(pos));
         const auto sells = rows("SELECT * FROM sell");
         QCOMPARE(sells.size(), 1);
         QCOMPARE(sells[0]["contact_id"].toLongLong(), *id);
@@ -418,6 +708,87 @@ private slots:
         QTRY_COMPARE(pos->customerSelector()->suggestions()->count(), 1);
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(jsonInt(pos->state()->selectedCustomer(), "id"), std::optional<qint64>(502));
+    }
+
+    // The drop-downs of the counter open readable: dark text on a white
+    // list, whether the box sits on the app bar or on a card, and no dark
+    // mark in a corner of the list.
+    void dropDownsReadable() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Harbour Kiosk"));  // a branch with a price group: its choice shows
+        QTRY_VERIFY(pos->productGrid()->priceGroupChoice()->isVisible());
+        for (QComboBox *box : {pos->branchSelector()->choice(), pos->cartSummary()->taxChoice(),
+                               pos->cartSummary()->discountTypeChoice(), pos->productGrid()->priceGroupChoice()}) {
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            QTest::qWait(50);
+            const QImage list = box->view()->window()->grab().toImage();
+            QVERIFY2(darkShare(list) > 0.004, qPrintable(box->objectName()));  // the entries' text shows
+            const QImage inner = list.copy(list.rect().adjusted(2, 2, -2, -2));
+            QVERIFY2(darkShare(inner) < 0.5, qPrintable(box->objectName()));   // on a light list
+            for (const QPoint corner : {QPoint(0, 0), QPoint(list.width() - 1, 0), QPoint(0, list.height() - 1),
+                                        QPoint(list.width() - 1, list.height() - 1)})
+                QVERIFY2(qGray(list.pixel(corner)) > 170, qPrintable(box->objectName()));
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
+    }
+
+    // At the default window size every tile's price and stock are whole,
+    // also a long price with a long currency symbol (as "Kc 1,239.90").
+    void tilesShowPriceWhole() {
+        ScreenDriver driver(QSize(1280, 800));
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        QTest::qWait(50);
+        const int tile = pos->productGrid()->productView()->gridSize().width();
+        QVERIFY(tile > 120);
+        const int width = ProductItemDelegate::gridPriceRowWidth(tile);
+        QAbstractItemModel *model = pos->productGrid()->productView()->model();
+        QList<QPair<QString, QString>> cases{{"Kc 1,239.90", "1,200.00"}, {"Kc 39.90", "3.00"}};
+        for (int row = 0; row < model->rowCount(); ++row)
+            cases << qMakePair(model->index(row, 0).data(ProductRoles::PriceText).toString(),
+                               model->index(row, 0).data(ProductRoles::StockText).toString());
+        for (const auto &[price, stock] : cases) {
+            const auto fitted = ProductItemDelegate::priceRow(price, stock, width);
+            QVERIFY2(fitted.priceWidth + ProductItemDelegate::priceGap + fitted.chipWidth <= width, qPrintable(price));
+            QCOMPARE(fitted.stock, stock);  // the chip keeps its figure too
+        }
+    }
+
+    // The counter at the default window size (1280 x 800), in English and
+    // Arabic: the branch list open, and the tiles with price and stock
+    // whole. For a person to look at (TILLVORO_SCREENSHOT_DIR, xvfb-run).
+    void defaultSizeScreenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void defaultSizeScreenshots() {
+        QFETCH(QString, language);
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        {
+            ScreenDriver driver(QSize(1280, 800));
+            PosScreen *pos = open(driver);
+            QVERIFY(pickBranch(pos, "Main Street Store"));
+            for (int i : {0, 1, 2}) QVERIFY(tap(pos, i));
+            QTest::qWait(3500);  // notices gone, pictures in
+            // every tile shows its price whole
+            QVERIFY(driver.window()->grab().save(dir + "/pos_tiles_" + language + ".png"));
+            QComboBox *branch = pos->branchSelector()->choice();
+            branch->showPopup();
+            QTRY_VERIFY(branch->view()->isVisible());
+            QTest::qWait(300);
+            QVERIFY(withPopup(driver.window(), branch).save(dir + "/pos_branch_list_" + language + ".png"));
+            branch->hidePopup();
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 
     // A filled cart under xvfb-run, for a person to look at.

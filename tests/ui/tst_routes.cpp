@@ -10,6 +10,8 @@
 #include "pages/splash.h"
 #include "ui/navigator.h"
 #include "pages/placeholder_page.h"
+#include "pages/contact_payment/contact_payment.h"
+#include "pages/field_force/field_force.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/checkout/checkout_screen.h"
 #include "pages/products/products.h"
@@ -111,7 +113,8 @@ private slots:
                     qobject_cast<PurchaseCheckoutScreen *>(page) || qobject_cast<Expense *>(page) ||
                     qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
                     qobject_cast<Contacts *>(page) ||
-                    qobject_cast<FollowUp *>(page) ||
+                    qobject_cast<FollowUp *>(page) || qobject_cast<ContactPayment *>(page) ||
+                    qobject_cast<FieldForce *>(page) ||
                     qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
                     qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
                     qobject_cast<UnitsScreen *>(page));

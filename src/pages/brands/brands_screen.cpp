@@ -150,14 +150,17 @@ namespace {
 // The tile of the categories tab: a card with its icon and text; a click opens.
 class CategoryTile : public QWidget {
 public:
-    explicit CategoryTile(QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("brandsTile"));
+    CategoryTile(QWidget *parent, const char *name, const QString &icon) : QWidget(parent), icon_(icon) {
+        setObjectName(QString::fromLatin1(name));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(90, 96);
         setFocusPolicy(Qt::StrongFocus);
     }
     std::function<void()> onTap;
     QString text;
+
+private:
+    QString icon_;
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -175,7 +178,7 @@ protected:
         // the 50 by 50 tap area holds the icon and the text
         const QRect area(int(card.center().x()) - 25, int(card.top()) + 12, 50, 50);
         p.drawPixmap(QRect(area.center().x() - 13, area.top(), 26, 26),
-                     AppIcons::pixmap(QStringLiteral("tag"), 26, t.primary, devicePixelRatioF()));
+                     AppIcons::pixmap(icon_, 26, t.primary, devicePixelRatioF()));
         QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12, 700, 0.1).font();
         p.setFont(f);
         p.setPen(QColor(0x2B, 0x33, 0x3D));
@@ -200,12 +203,23 @@ CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
     QVBoxLayout *column = pageWithBar(this, bar_);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
-    auto *tile = new CategoryTile(this);
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    auto *tile = new CategoryTile(this, "brandsTile", QStringLiteral("tag"));
     tile->onTap = [this] {
         if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/BrandsScreen"));
     };
     tile_ = tile;
-    body->addWidget(tile, 0, Qt::AlignLeading | Qt::AlignTop);
+    tiles->addWidget(tile, 0, Qt::AlignTop);
+    // The products of a new stored cart (and with it a new quotation) start here.
+    auto *products = new CategoryTile(this, "productsTile", QStringLiteral("boxes"));
+    products->onTap = [this] {
+        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/products"));
+    };
+    productsTile_ = products;
+    tiles->addWidget(products, 0, Qt::AlignTop);
+    tiles->addStretch(1);
+    body->addLayout(tiles);
     body->addStretch(1);
     column->addLayout(body, 1);
     retranslate();
@@ -213,10 +227,12 @@ CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
 
 void CategoryScreen::retranslate() {
     bar_->setTitle(translate(QStringLiteral("Categories")));
-    auto *tile = static_cast<CategoryTile *>(tile_);
-    tile->text = translate(QStringLiteral("brands"));
-    tile->setAccessibleName(tile->text);
-    tile->update();
+    for (auto [widget, key] : {std::pair{tile_, "brands"}, std::pair{productsTile_, "products"}}) {
+        auto *tile = static_cast<CategoryTile *>(widget);
+        tile->text = translate(QString::fromLatin1(key));
+        tile->setAccessibleName(tile->text);
+        tile->update();
+    }
 }
 
 void CategoryScreen::changeEvent(QEvent *event) {

@@ -56,6 +56,8 @@ public:
     explicit CategoryScreen(QWidget *parent = nullptr);
     AppBar *appBar() const { return bar_; }
     QWidget *brandsTile() const { return tile_; }
+    // Opens the products screen for a new stored cart.
+    QWidget *productsTile() const { return productsTile_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -65,4 +67,5 @@ private:
 
     AppBar *bar_;
     QWidget *tile_;
+    QWidget *productsTile_;
 };

@@ -3,6 +3,7 @@
 #include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
+#include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -156,11 +157,11 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     grid->setHorizontalSpacing(16);
     unitPriceField = amountField("unitPriceField", editPanel);
     discountTypeLabel = new QLabel(editPanel);
-    discountTypeChoice = new QComboBox(editPanel);
+    discountTypeChoice = new ChoiceBox(editPanel);
     discountTypeChoice->setObjectName(QStringLiteral("lineDiscountType"));
     discountField = amountField("lineDiscountField", editPanel);
     taxLabel = new QLabel(editPanel);
-    taxChoice = new QComboBox(editPanel);
+    taxChoice = new ChoiceBox(editPanel);
     taxChoice->setObjectName(QStringLiteral("lineTax"));
     for (QComboBox *box : {discountTypeChoice, taxChoice}) {
         box->setMinimumHeight(38);
@@ -344,7 +345,7 @@ QWidget *CartPage::buildBack() {
     c->setSpacing(8);
     auto *row1 = new QHBoxLayout;
     discountTitle_ = new QLabel(back);
-    discountType_ = new QComboBox(back);
+    discountType_ = new ChoiceBox(back);
     discountType_->setObjectName(QStringLiteral("orderDiscountType"));
     discountType_->setMinimumHeight(38);
     discount_ = amountField("orderDiscountField", back);
@@ -353,7 +354,7 @@ QWidget *CartPage::buildBack() {
     row1->addWidget(discount_, 1);
     auto *row2 = new QHBoxLayout;
     taxTitle_ = new QLabel(back);
-    tax_ = new QComboBox(back);
+    tax_ = new ChoiceBox(back);
     tax_->setObjectName(QStringLiteral("orderTax"));
     tax_->setMinimumHeight(38);
     totalTitle_ = new QLabel(back);
@@ -505,7 +506,7 @@ void CartPage::askDelete(qint64 lineId) {
     dialogOpen_ = true;
     auto *dialog = new ConfirmDialog(this, translate("delete_item_message"), QString(), translate("no"), translate("yes"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->noButton()->setStyleSheet(dialog->noButton()->styleSheet().replace(QStringLiteral("#6C63FF"), QStringLiteral("#D63B3B")));
+    dialog->setDestructive();
     connect(dialog->yesButton(), &QPushButton::clicked, this, [this, lineId] { cubit_->deleteLine(indexOf(lineId)); });
     connect(dialog, &QDialog::finished, this, [this] {
         dialogOpen_ = false;

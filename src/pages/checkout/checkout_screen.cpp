@@ -1,6 +1,7 @@
 #include "pages/checkout/checkout_screen.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
+#include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -62,7 +63,7 @@ QLineEdit *field(QWidget *parent, const char *name, const QString &placeholder =
 }
 
 QComboBox *choice(QWidget *parent, const char *name) {
-    auto *box = new QComboBox(parent);
+    auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(40);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

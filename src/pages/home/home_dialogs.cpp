@@ -1,5 +1,6 @@
 #include "pages/home/home_dialogs.h"
 #include "locale/my_localizations.h"
+#include "ui/choice_box.h"
 #include "ui/app_theme.h"
 #include "ui/spinner.h"
 #include <QComboBox>
@@ -13,7 +14,7 @@ LanguageDialog::LanguageDialog(const Json &languages, const QString &current, QW
     : OverlayDialog(context) {
     setObjectName(QStringLiteral("languageDialog"));
     setTitle(translate(QStringLiteral("language")));
-    list_ = new QComboBox(card());
+    list_ = new ChoiceBox(card());
     list_->setObjectName(QStringLiteral("languageList"));
     list_->setMinimumHeight(44);
     for (const Json &entry : languages)

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,8 +58,14 @@ Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(
     // The loads start once the page stands; nothing of them is waited for.
     QTimer::singleShot(0, this, [this] {
         state_->start();
+        started_ = true;
         AppHooks::syncCallLogs();
     });
+}
+
+void Home::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (started_ && !event->spontaneous()) state_->refreshFigures();
 }
 
 Home::~Home() {

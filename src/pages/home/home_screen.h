@@ -60,8 +60,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Shown again (a screen pushed over it closed): the figures are read anew.
+    void showEvent(QShowEvent *event) override;
 
 private:
+    bool started_ = false;  // the start has run: later showings refresh the figures
     void build();
     void retranslate();
     void redraw();

@@ -4,6 +4,7 @@
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/input_filters.h"
 #include "ui/toast.h"
@@ -48,7 +49,7 @@ QLabel *text(QWidget *parent, const char *name, int px, int weight, const QColor
 }
 
 QComboBox *choice(QWidget *parent, const char *name) {
-    auto *box = new QComboBox(parent);
+    auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(36);
     box->setCursor(Qt::PointingHandCursor);
@@ -191,9 +192,20 @@ QWidget *CartSummary::lineCard(int index) {
     names->addWidget(price);
     row->addLayout(names, 1);
     auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kRed, 28);
-    auto *quantity = text(card, "lineQuantity", 14, 700, kText);
+    // The quantity can be typed too (Enter or leaving the field takes it),
+    // by the same stock rule as the buttons.
+    auto *quantity = new QLineEdit(card);
+    quantity->setObjectName(QStringLiteral("lineQuantity"));
     quantity->setAlignment(Qt::AlignCenter);
-    quantity->setMinimumWidth(34);
+    quantity->setFixedWidth(56);
+    quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantity->setStyleSheet(QStringLiteral("QLineEdit#lineQuantity { font-size: 14px; font-weight: 700; color: %1;"
+                                           " background: transparent; border: 1px solid transparent; border-radius: 6px;"
+                                           " padding: 1px 2px; }"
+                                           "QLineEdit#lineQuantity:hover { border-color: #DCE1E8; }"
+                                           "QLineEdit#lineQuantity:focus { background: white; border-color: %2; }")
+                                .arg(kText.name(), theme().primary.name()));
+    setAmountFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
     auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kGreen, 28);
     auto *amount = text(card, "lineAmount", 14, 700, kText);
@@ -211,6 +223,12 @@ QWidget *CartSummary::lineCard(int index) {
         if (!cart_->decrement(index) && cart_->quantityAt(index) <= 1) confirmDelete(index);
     });
     connect(remove, &QToolButton::clicked, this, [this, index] { confirmDelete(index); });
+    connect(quantity, &QLineEdit::editingFinished, this, [this, index, field = QPointer<QLineEdit>(quantity)] {
+        if (!field || index >= cart_->count()) return;
+        const double typed = Helper::validateInput(field->text());
+        if (typed == cart_->quantityAt(index)) return;
+        if (!cart_->setQuantity(index, typed)) field->setText(Helper::formatQuantity(cart_->quantityAt(index)));
+    });
     return card;
 }
 
@@ -263,7 +281,7 @@ void CartSummary::render() {
 QCoro::Task<bool> CartSummary::askDelete() {
     const QString title = translate(QStringLiteral("confirm")), body = translate(QStringLiteral("are_you_sure_delete"));
     const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
-    const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+    const std::optional<bool> answer = co_await ConfirmDialog::askDelete(window(), title, body, no, yes);
     co_return answer.value_or(false);
 }
 

@@ -54,7 +54,19 @@ PosScreen::PosScreen(QWidget *parent)
     connect(state_, &PosScreenState::notice, this, [this](const QString &text, bool isKey, bool isError) {
         CustomSnackbarManager::show(this, isKey ? translate(text) : text, isError);
     });
-    connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) { offerReceipt(sellId, taxId); });
+    connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) {
+        gridState_->refreshStock();  // the tiles show what the sale left
+        offerReceipt(sellId, taxId);
+    });
+    state_->askBranchChange = [this]() -> QCoro::Task<std::optional<bool>> {
+        QPointer<PosScreen> self(this);
+        const QString title = translate(QStringLiteral("change_location"));
+        const QString body = translate(QStringLiteral("all_items_in_cart_will_be_remove"));
+        const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
+        const std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, body, no, yes);
+        if (!self) co_return std::nullopt;
+        co_return answer;
+    };
     connect(gridState_, &ProductGridState::notice, this, [this](const QString &key) { CustomSnackbarManager::show(this, translate(key)); });
     connect(gridState_, &ProductGridState::failure, this, [this](const QString &text) {
         Toast::show(this, text);

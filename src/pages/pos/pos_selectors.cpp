@@ -3,6 +3,7 @@
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/input_filters.h"
 #include <QCalendarWidget>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,19 +55,13 @@ BranchSelector::BranchSelector(PosScreenState *state, QWidget *parent) : QWidget
     auto *icon = new QLabel(this);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("map_pin"), 20, Qt::white, devicePixelRatioF()));
     row->addWidget(icon);
-    box_ = new QComboBox(this);
+    box_ = new ChoiceBox(this, ChoiceBox::Tone::OnPrimary);
     box_->setObjectName(QStringLiteral("branchChoice"));
     box_->setMinimumHeight(36);
-    box_->setCursor(Qt::PointingHandCursor);
     box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box_->setStyleSheet(QStringLiteral(
-        "QComboBox#branchChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
-        " border-radius: 18px; padding: 4px 14px; font-weight: 600; }"
-        "QComboBox#branchChoice::drop-down { border: none; width: 22px; }"
-        "QComboBox#branchChoice QAbstractItemView { background: white; color: #2B333D; selection-background-color: #EEF1F5;"
-        " selection-color: #2B333D; }"));
     row->addWidget(box_, 1);
-    connect(box_, &QComboBox::activated, this, [this](int index) { state_->onBranchSelected(box_->itemData(index).toInt()); });
+    // The branch already chosen changes nothing; another one asks first while the cart holds lines.
+    connect(box_, &QComboBox::activated, this, [this](int index) { state_->chooseBranch(box_->itemData(index).toInt()); });
 }
 
 void BranchSelector::render() {
@@ -85,6 +81,19 @@ void BranchSelector::render() {
 // ---- customer
 
 CustomerSelector::CustomerSelector(PosScreenState *state, QWidget *parent) : QWidget(parent), state_(state) {
+    source_.search = [state](const QString &text) { return state->searchCustomers(text); };
+    source_.picked = [state](const Json &entry) { state->onCustomerSelected(entry); };
+    source_.selected = [state] { return state->selectedCustomer(); };
+    source_.enabled = [state] { return state->isLocationSelected(); };
+    build();
+}
+
+CustomerSelector::CustomerSelector(CustomerSource source, QWidget *parent) : QWidget(parent), source_(std::move(source)) {
+    build();
+    add_->hide();
+}
+
+void CustomerSelector::build() {
     setObjectName(QStringLiteral("customerSelector"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#customerSelector { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
@@ -163,7 +172,7 @@ bool CustomerSelector::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CustomerSelector::showSuggestions() {
-    shown_ = state_->searchCustomers(search_->text());
+    shown_ = source_.search ? source_.search(search_->text()) : Json::array();
     list_->clear();
     const int limit = 50;  // a long customer file: the first matches, refined by typing
     for (size_t i = 0; i < shown_.size() && int(i) < limit; ++i)
@@ -183,11 +192,12 @@ void CustomerSelector::pick(int row) {
     const Json entry = shown_[size_t(row)];
     list_->hide();
     lastCustomer_ = entry;
-    state_->onCustomerSelected(entry);
+    if (source_.picked) source_.picked(entry);
     search_->setText(customerText(entry));
 }
 
 void CustomerSelector::openAddDialog() {
+    if (!state_) return;
     auto *dialog = new AddCustomerDialog(state_, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
@@ -198,10 +208,10 @@ void CustomerSelector::openAddDialog() {
 }
 
 void CustomerSelector::render() {
-    const bool enabled = state_->isLocationSelected();
+    const bool enabled = !source_.enabled || source_.enabled();
     search_->setEnabled(enabled);
     add_->setEnabled(enabled);
-    const Json &chosen = state_->selectedCustomer();
+    const Json chosen = source_.selected ? source_.selected() : Json(nullptr);
     search_->setPlaceholderText(customerText(chosen));
     if (chosen != lastCustomer_) {
         // Chosen elsewhere (the reset after a sale): shown as a hint only.
@@ -284,27 +294,54 @@ QCoro::Task<> AddCustomerDialog::submit() {
 
 // ---- date
 
-DateTimeSelector::DateTimeSelector(PosScreenState *state, QWidget *parent) : QWidget(parent), state_(state) {
+DateTimeSelector::DateTimeSelector(PosScreenState *state, QWidget *parent) : QWidget(parent) {
     const QDateTime now = QDateTime::currentDateTime();
-    start_ = now.addDays(-1780);
-    end_ = now.addDays(1780);
+    source_.value = [state] { return state->transactionDate(); };
+    source_.changed = [state](const QDateTime &at) { state->onDateTimeChanged(at); };
+    source_.fixed = [state] { return state->isDateChosen(); };
+    source_.first = now.addDays(-1780);
+    source_.last = now.addDays(1780);
+    build(false);
+}
+
+DateTimeSelector::DateTimeSelector(DateTimeSource source, QWidget *parent) : QWidget(parent), source_(std::move(source)) {
+    build(true);
+}
+
+void DateTimeSelector::build(bool onForm) {
+    start_ = source_.first;
+    end_ = source_.last;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("dateButton"));
     button_->setCursor(Qt::PointingHandCursor);
-    button_->setIcon(AppIcons::icon(QStringLiteral("calendar"), Qt::white));
+    button_->setIcon(AppIcons::icon(QStringLiteral("calendar"), onForm ? theme().primary : QColor(Qt::white)));
     button_->setMinimumHeight(36);
-    button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: rgba(255,255,255,36); color: white;"
-                                          " border: 1px solid rgba(255,255,255,70); border-radius: 18px; padding: 4px 14px;"
-                                          " font-weight: 600; }"));
+    if (onForm)
+        button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: white; color: #2B333D;"
+                                              " border: 1px solid #DCE1E8; border-radius: 8px; padding: 4px 14px;"
+                                              " font-weight: 600; }"));
+    else
+        button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: rgba(255,255,255,36); color: white;"
+                                              " border: 1px solid rgba(255,255,255,70); border-radius: 18px; padding: 4px 14px;"
+                                              " font-weight: 600; }"));
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, &DateTimeSelector::pick);
+    // Until a date is picked the value follows the clock: show it going.
+    if (source_.fixed) {
+        auto *tick = new QTimer(this);
+        tick->setInterval(5000);
+        connect(tick, &QTimer::timeout, this, [this] {
+            if (!source_.fixed()) render();
+        });
+        tick->start();
+    }
     render();
 }
 
 void DateTimeSelector::render() {
-    button_->setText(state_->transactionDate().toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
+    button_->setText(source_.value().toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
 }
 
 void DateTimeSelector::pick() {
@@ -316,12 +353,13 @@ void DateTimeSelector::pick() {
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("datePicker"));
     calendar->setDateRange(start_.date(), end_.date());
-    calendar->setSelectedDate(state_->transactionDate().date());
+    const QDateTime current = source_.value();
+    calendar->setSelectedDate(current.date());
     column->addWidget(calendar);
     auto *time = new QTimeEdit(dialog);
     time->setObjectName(QStringLiteral("timePicker"));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
-    time->setTime(QTime(state_->transactionDate().time().hour(), state_->transactionDate().time().minute()));
+    time->setTime(QTime(current.time().hour(), current.time().minute()));
     column->addWidget(time);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -334,7 +372,7 @@ void DateTimeSelector::pick() {
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this, [this, calendar, time] {
         const QTime t(time->time().hour(), time->time().minute());
-        state_->onDateTimeChanged(QDateTime(calendar->selectedDate(), t));
+        source_.changed(QDateTime(calendar->selectedDate(), t));
     });
     dialog->open();
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 
 class PosScreenState;
 class QComboBox;
@@ -28,13 +29,25 @@ private:
     QComboBox *box_;
 };
 
+// What a customer search works on: the suggestions for a typed text, what
+// a pick does, the customer shown as the field's hint, and whether the
+// field can be used now (none: always).
+struct CustomerSource {
+    std::function<Json(const QString &)> search;
+    std::function<void(const Json &)> picked;
+    std::function<Json()> selected;
+    std::function<bool()> enabled;
+};
+
 // The customer choice above the cart: the chosen customer, a search field
 // whose suggestions (name or mobile, case ignored) drop down while typing
-// (arrow keys and Enter pick one), and the add-customer button.
+// (arrow keys and Enter pick one), and the add-customer button. Other
+// screens use it over a source of their own, without the add button.
 class CustomerSelector : public QWidget {
     Q_OBJECT
 public:
     CustomerSelector(PosScreenState *state, QWidget *parent = nullptr);
+    CustomerSelector(CustomerSource source, QWidget *parent = nullptr);
     QLineEdit *searchField() const { return search_; }
     QListWidget *suggestions() const { return list_; }
     QToolButton *addButton() const { return add_; }
@@ -45,11 +58,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void build();
     void showSuggestions();
     void pick(int row);
     void openAddDialog();
 
-    PosScreenState *state_;
+    PosScreenState *state_ = nullptr;  // the POS screen's (the add button's) holder
+    CustomerSource source_;
     QLabel *title_;
     QLineEdit *search_;
     QListWidget *list_;
@@ -90,13 +105,26 @@ private:
     bool busy_ = false;
 };
 
+// What a date and time field shows and changes, and the days it offers.
+struct DateTimeSource {
+    std::function<QDateTime()> value;
+    std::function<void(const QDateTime &)> changed;
+    QDateTime first, last;
+    // When set and false, the value follows the clock and the field shows it
+    // going (the POS sale takes the time of the pay press until a date is
+    // picked).
+    std::function<bool()> fixed;
+};
+
 // The sale date of the POS app bar: "yyyy-MM-dd  HH:mm" on a card; a click
 // opens the date and time picker (1780 days either side of the moment the
-// screen opened). A dismissed picker changes nothing.
+// screen opened). A dismissed picker changes nothing. Over a source of
+// their own, other screens get the same field on a white form.
 class DateTimeSelector : public QWidget {
     Q_OBJECT
 public:
     DateTimeSelector(PosScreenState *state, QWidget *parent = nullptr);
+    DateTimeSelector(DateTimeSource source, QWidget *parent = nullptr);
     QPushButton *button() const { return button_; }
     void render();
     // The range offered by the picker.
@@ -104,9 +132,10 @@ public:
     QDate lastDate() const { return end_.date(); }
 
 private:
+    void build(bool onForm);
     void pick();
 
-    PosScreenState *state_;
+    DateTimeSource source_;
     QPushButton *button_;
     QDateTime start_, end_;
 };

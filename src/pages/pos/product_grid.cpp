@@ -6,6 +6,7 @@
 #include "pages/products/product_views.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
 #include "ui/paged_list_view.h"
 #include "ui/size_config.h"
@@ -32,7 +33,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     column->setContentsMargins(12, 12, 12, 6);
     column->setSpacing(10);
 
-    priceGroup_ = new QComboBox(this);
+    priceGroup_ = new ChoiceBox(this);
     priceGroup_->setObjectName(QStringLiteral("priceGroupChoice"));
     priceGroup_->setMinimumHeight(38);
     priceGroup_->setFocusPolicy(Qt::ClickFocus);

@@ -166,7 +166,7 @@ void ProductItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const bool rtl = option.direction == Qt::RightToLeft;
     const double h = hover_.value(index.row(), 0.0);
     if (grid_) {
-        const QRect card = option.rect.adjusted(8, 6, -8, -10);
+        const QRect card = option.rect.adjusted(gridMargin, 6, -gridMargin, -10);
         paintGrid(p, card, index, rtl, h);
     } else {
         const QRect card = option.rect.adjusted(4, listGap / 2 - 2, -4, -(listGap / 2) - 2);
@@ -213,34 +213,55 @@ void ProductItemDelegate::paintImage(QPainter *p, const QRectF &rect, const QPai
     p->restore();
 }
 
-void ProductItemDelegate::paintPriceAndStock(QPainter *p, const QRect &area, const QModelIndex &index, bool rtl) const {
+ProductItemDelegate::PriceRow ProductItemDelegate::priceRow(const QString &price, const QString &stockText, int width) {
     const ThemeData &t = AppTheme::lightTheme();
-    // the stock chip at the far end
-    const QString stock = index.data(ProductRoles::StockText).toString();
+    PriceRow row;
+    row.stock = stockText;
     const QFont chipFont = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onPrimary, 12.5, 700, 0.2).font();
     const QFontMetrics cfm(chipFont);
+    auto chipWidth = [&] { return 8 + (row.chipIcon ? 16 + 5 : 0) + cfm.horizontalAdvance(row.stock) + 9; };
+    row.priceFont = AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 16.5, 900, 0.1).font();
+    auto priceWidth = [&] { return QFontMetrics(row.priceFont).horizontalAdvance(price); };
+    auto fits = [&] { return priceWidth() + priceGap + chipWidth() <= width; };
+    if (!fits()) row.chipIcon = false;
+    for (int px = 16; px >= 12 && !fits(); --px) row.priceFont.setPixelSize(px);
+    if (!fits())
+        row.stock = cfm.elidedText(row.stock, Qt::ElideRight,
+                                   qMax(cfm.horizontalAdvance(QStringLiteral("…")), width - priceWidth() - priceGap - 17));
+    row.priceWidth = priceWidth();
+    row.chipWidth = chipWidth();
+    return row;
+}
+
+void ProductItemDelegate::paintPriceAndStock(QPainter *p, const QRect &area, const QModelIndex &index, bool rtl) const {
+    const ThemeData &t = AppTheme::lightTheme();
+    const QString priceText = index.data(ProductRoles::PriceText).toString();
+    const PriceRow row = priceRow(priceText, index.data(ProductRoles::StockText).toString(), area.width());
+    const QFont chipFont = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onPrimary, 12.5, 700, 0.2).font();
     const int chipH = 24, iconS = 16;
-    const int chipW = 8 + iconS + 5 + cfm.horizontalAdvance(stock) + 9;
-    const int chipX = rtl ? area.left() : area.right() - chipW + 1;
-    const QRect chip(chipX, area.center().y() - chipH / 2 + 1, chipW, chipH);
+    // the stock chip at the far end
+    const int chipX = rtl ? area.left() : area.right() - row.chipWidth + 1;
+    const QRect chip(chipX, area.center().y() - chipH / 2 + 1, row.chipWidth, chipH);
     p->setPen(Qt::NoPen);
     p->setBrush(t.primary);
     p->drawRoundedRect(chip, 6, 6);
-    const QRect icon(rtl ? chip.right() - 8 - iconS + 1 : chip.left() + 8, chip.center().y() - iconS / 2 + 1, iconS, iconS);
-    p->drawPixmap(icon, AppIcons::pixmap(QStringLiteral("stocking"), iconS, t.onPrimary, p->device()->devicePixelRatioF()));
+    QRect text(chip.left() + 9, chip.top(), chip.width() - 17, chip.height());
+    if (row.chipIcon) {
+        const QRect icon(rtl ? chip.right() - 8 - iconS + 1 : chip.left() + 8, chip.center().y() - iconS / 2 + 1, iconS, iconS);
+        p->drawPixmap(icon, AppIcons::pixmap(QStringLiteral("stocking"), iconS, t.onPrimary, p->device()->devicePixelRatioF()));
+        text = rtl ? QRect(chip.left() + 9, chip.top(), chip.width() - 9 - 8 - iconS - 5, chip.height())
+                   : QRect(icon.right() + 6, chip.top(), chip.right() - icon.right() - 6 - 8, chip.height());
+    }
     p->setFont(chipFont);
     p->setPen(t.onPrimary);
-    const QRect text = rtl ? QRect(chip.left() + 9, chip.top(), chip.width() - 9 - 8 - iconS - 5, chip.height())
-                           : QRect(icon.right() + 6, chip.top(), chip.right() - icon.right() - 6 - 8, chip.height());
-    p->drawText(text, Qt::AlignCenter, stock);
-    // the price at the start
-    const QFont priceFont = AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 16.5, 900, 0.1).font();
-    p->setFont(priceFont);
+    p->drawText(text, Qt::AlignCenter, row.stock);
+    // the price at the start, whole
+    p->setFont(row.priceFont);
     p->setPen(t.primary);
-    const QRect priceRect = rtl ? QRect(chip.right() + 8, area.top(), area.right() - chip.right() - 8, area.height())
-                                : QRect(area.left(), area.top(), chip.left() - area.left() - 8, area.height());
-    const QString price = QFontMetrics(priceFont).elidedText(index.data(ProductRoles::PriceText).toString(), Qt::ElideRight, priceRect.width());
-    p->drawText(priceRect, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | Qt::TextForceLeftToRight, price);
+    const QRect priceRect = rtl ? QRect(chip.right() + priceGap, area.top(), area.right() - chip.right() - priceGap, area.height())
+                                : QRect(area.left(), area.top(), chip.left() - area.left() - priceGap, area.height());
+    p->drawText(priceRect, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | Qt::TextForceLeftToRight |
+                               Qt::TextDontClip, priceText);
 }
 
 void ProductItemDelegate::paintList(QPainter *p, const QRect &card, const QModelIndex &index, bool rtl, double h) const {
@@ -292,7 +313,7 @@ void ProductItemDelegate::paintGrid(QPainter *p, const QRect &card, const QModel
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), kRadius, kRadius);
     p->fillPath(shape, t.card);
-    const int pad = 14;
+    const int pad = gridPad;
     const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 15.5, 700, 0.1).font();
     const QFontMetrics fm(nameFont);
     // The picture is at least 160 high and takes what the name and price leave.

@@ -37,6 +37,24 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // How the price and the stock chip share a row of that width: the price
+    // is never cut. When both do not fit side by side the chip drops its
+    // icon, then the price steps down from 16.5 to 12 px, and last the
+    // chip's figure gives way with an ellipsis.
+    struct PriceRow {
+        QFont priceFont;
+        int priceWidth = 0;
+        bool chipIcon = true;
+        QString stock;  // as shown in the chip
+        int chipWidth = 0;
+    };
+    static PriceRow priceRow(const QString &price, const QString &stock, int width);
+    static constexpr int priceGap = 8;
+    // The width of a grid tile's price row.
+    static int gridPriceRowWidth(int tileWidth) { return tileWidth - 2 * gridMargin - 2 * gridPad; }
+    static constexpr int gridMargin = 8;  // around the card in its cell
+    static constexpr int gridPad = 14;    // inside the card
+
     static constexpr int listImage = 80;   // the row's picture, 80 by 80
     static constexpr int gridImage = 160;  // the tile's picture height
     static constexpr int listGap = 12;     // between rows

@@ -113,20 +113,11 @@ void Products::build() {
     // app bar: title, location choice, cart with badge
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
-    location_ = new ChoiceBox(bar_);
+    location_ = new ChoiceBox(bar_, ChoiceBox::Tone::OnPrimary);
     location_->setObjectName(QStringLiteral("locationChoice"));
     location_->setMinimumHeight(36);
     location_->setMaximumWidth(260);
     location_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    location_->setArrowColor(Qt::white);
-    location_->setStyleSheet(QStringLiteral(
-        "ChoiceBox#locationChoice { background: rgba(255,255,255,36); color: white; border: 1px solid rgba(255,255,255,70);"
-        " border-radius: 18px; padding: 4px 34px 4px 14px; font-weight: 600; font-size: 14px; }"
-        "ChoiceBox#locationChoice:hover { background: rgba(255,255,255,52); }"
-        "ChoiceBox#locationChoice::drop-down { border: none; width: 30px; }"
-        "ChoiceBox#locationChoice::down-arrow { image: none; width: 0; height: 0; }"
-        "ChoiceBox#locationChoice QAbstractItemView { background: white; color: #2B333D; border: 1px solid #DCE1E8;"
-        " selection-background-color: #EEF1F5; selection-color: #2B333D; outline: none; }"));
     bar_->addWidget(location_);
     bar_->addSpacing(6);
     cart_ = new CartButton(bar_);

@@ -2,12 +2,14 @@
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/helper_views.h"
+#include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
@@ -247,17 +249,7 @@ QWidget *Sales::buildServerTab() {
     serverListStack_->addWidget(list_);
     column->addWidget(serverListStack_, 1);
 
-    endIndicator_ = new QWidget(page);
-    endIndicator_->setObjectName(QStringLiteral("endIndicator"));
-    auto *end = new QHBoxLayout(endIndicator_);
-    end->setContentsMargins(0, 2, 0, 2);
-    end->addStretch(1);
-    endSpinner_ = new Spinner(endIndicator_, 28);
-    endText_ = new QLabel(endIndicator_);
-    endText_->setStyleSheet(QStringLiteral("font-weight: 700; color: #B3261E;"));
-    end->addWidget(endSpinner_);
-    end->addWidget(endText_);
-    end->addStretch(1);
+    endIndicator_ = new LoadMoreRow(state_->serverSales(), page);
     column->addWidget(endIndicator_);
 
     serverStack_->addWidget(unauthorised_);
@@ -293,11 +285,11 @@ QWidget *Sales::buildFilterPanel() {
     grid->setContentsMargins(0, 6, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    location_ = new QComboBox(filterBody_);
+    location_ = new ChoiceBox(filterBody_);
     location_->setObjectName(QStringLiteral("locationChoice"));
-    customer_ = new QComboBox(filterBody_);
+    customer_ = new ChoiceBox(filterBody_);
     customer_->setObjectName(QStringLiteral("customerChoice"));
-    status_ = new QComboBox(filterBody_);
+    status_ = new ChoiceBox(filterBody_);
     status_->setObjectName(QStringLiteral("statusChoice"));
     dateBox_ = panelButton(QStringLiteral("dateBox"), false, filterBody_);
     grid->addWidget(textLine(translate(QStringLiteral("location")) + QStringLiteral(" : "), filterBody_), 0, 0);
@@ -453,17 +445,9 @@ void Sales::renderServer() {
     serverStack_->setCurrentIndex(state_->viewPermission() ? 1 : 0);
     PagedLoader *loader = state_->serverSales();
     serverListStack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(serverEmpty_) : list_);
-    // The end of the list: while more pages may follow.
-    const bool more = loader->count() > 0 && !loader->atEnd();
-    endIndicator_->setVisible(more);
-    if (more) {
-        const bool online = Helper::checkConnectivity();
-        // It turns while a page is on its way: after a page failed nothing
-        // turns, and the next scroll to the end reads it again.
-        endSpinner_->setVisible(online && loader->isLoading());
-        endText_->setVisible(!online);
-        endText_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
-    }
+    // It turns while a page is on its way: after a page failed nothing
+    // turns, and the next scroll to the end reads it again.
+    endIndicator_->refresh();
     renderFilter();
 }
 
@@ -511,7 +495,7 @@ void Sales::renderFilter() {
 
 QCoro::Task<> Sales::confirmDeleteRecent(Json row) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::ask(this, QString(), translate(QStringLiteral("are_you_sure")),
+    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteRecent(row);
@@ -527,7 +511,7 @@ QCoro::Task<> Sales::askGone(qint64 sellId, QString invoiceNo) {
 
 QCoro::Task<> Sales::confirmDeleteServer(qint64 id) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::ask(this, QString(), translate(QStringLiteral("are_you_sure")),
+    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteServer(id);

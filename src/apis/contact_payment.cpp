@@ -1,0 +1,51 @@
+#include "apis/contact_payment.h"
+#include "api_end_points.h"
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcContactPayment, "tillvoro.contact_payment")
+
+QCoro::Task<std::optional<Json>> ContactPaymentApi::getCustomerDue(qint64 customerId) {
+    const QUrl url(ApiEndPoints::customerDue() + QString::number(customerId));
+    const HttpResult result = co_await getAuthorized(url);
+    if (!result.reply) {
+        qCWarning(lcContactPayment).noquote() << "Failed to load the due of customer" << customerId << ":"
+                                              << result.failure->message;
+        co_return std::nullopt;
+    }
+    // An error reply vouches for no due, whatever its body holds.
+    std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
+    if (!body)
+        qCWarning(lcContactPayment).noquote() << "The due of customer" << customerId << "was not given: Status"
+                                              << result.reply->status;
+    co_return body;
+}
+
+QCoro::Task<std::optional<int>> ContactPaymentApi::postContactPayment(Json body) {
+    const QUrl url(ApiEndPoints::addContactPayment());
+    const HttpResult result = co_await sendAuthorized("POST", url, std::move(body));
+    if (!result.reply) {
+        qCWarning(lcContactPayment).noquote() << "Contact payment without a reply:" << result.failure->message;
+        co_return std::nullopt;
+    }
+    if (!result.reply->ok()) qCWarning(lcContactPayment).noquote() << "Contact payment refused: Status" << result.reply->status;
+    // The back end answers a payment with JSON: a success status over
+    // anything else (a proxy's page, a cut body) does not prove it.
+    if (result.reply->ok() && !result.reply->json()) {
+        qCWarning(lcContactPayment).noquote() << "Contact payment: Status" << result.reply->status << "without JSON";
+        co_return std::nullopt;
+    }
+    co_return result.reply->status;
+}
+
+std::optional<QString> ContactPaymentApi::sellDue(const Json &reply) {
+    const Json data = jsonMember(reply, "data");
+    if (!data.is_array() || data.empty()) return std::nullopt;
+    const Json due = jsonMember(data[0], "sell_due");
+    if (due.is_number()) return qs(due.dump());
+    if (!due.is_string()) return std::nullopt;
+    const QString text = qs(due.get<std::string>()).trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !qIsFinite(value)) return std::nullopt;
+    return text;
+}

@@ -1,0 +1,275 @@
+#include "pages/contact_payment/contact_payment.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "pages/pos/pos_selectors.h"
+#include "ui/app_bar.h"
+#include "ui/app_theme.h"
+#include "ui/choice_box.h"
+#include "ui/input_filters.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+#include "ui/wait_dialog.h"
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QFrame *card(QWidget *parent, const char *name) {
+    auto *c = new QFrame(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }")
+                         .arg(QString::fromLatin1(name)));
+    return c;
+}
+
+QLabel *caption(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #2B333D; border: none;"));
+    return l;
+}
+
+ChoiceBox *choice(const char *name, QWidget *parent) {
+    auto *box = new ChoiceBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumHeight(38);
+    box->setMinimumWidth(180);
+    return box;
+}
+
+// Fills a choice with the texts (only when they changed) and selects one.
+void fill(ChoiceBox *box, const QStringList &texts, int current) {
+    QStringList have;
+    for (int i = 0; i < box->count(); ++i) have << box->itemText(i);
+    if (have != texts) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(texts);
+    }
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(current);
+}
+}  // namespace
+
+ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new ContactPaymentState(this)) {
+    setObjectName(QStringLiteral("contactPayment"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(translate(QStringLiteral("contact_payment")));
+    bar_->setTitleCentered(true);
+    column->addWidget(bar_);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("contactPaymentContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#contactPaymentContent { background: #F4F6F9; }"));
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(18);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(18);
+
+    // The customer and the due.
+    auto *left = card(content, "customerCard");
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(20, 18, 20, 20);
+    leftColumn->setSpacing(12);
+    leftColumn->addWidget(caption(translate(QStringLiteral("select_customer")), left));
+    CustomerSource source;
+    source.search = [this](const QString &text) { return state_->searchCustomers(text); };
+    source.picked = [this](const Json &entry) { state_->pickCustomer(entry); };
+    source.selected = [this] { return state_->chosenCustomer(); };
+    customer_ = new CustomerSelector(source, left);
+    leftColumn->addWidget(customer_);
+    leftColumn->addSpacing(8);
+    dueCaption_ = new QLabel(translate(QStringLiteral("due")).toUpper(), left);
+    dueCaption_->setAlignment(Qt::AlignCenter);
+    dueCaption_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #6B7380; border: none;"));
+    leftColumn->addWidget(dueCaption_);
+    due_ = new QLabel(left);
+    due_->setObjectName(QStringLiteral("dueText"));
+    due_->setAlignment(Qt::AlignCenter);
+    due_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1; border: none;").arg(theme().error.name()));
+    leftColumn->addWidget(due_);
+    leftColumn->addStretch(1);
+    cards->addWidget(left, 1);
+
+    // The payment details.
+    auto *right = card(content, "paymentCard");
+    auto *rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(20, 18, 20, 20);
+    details_ = new QWidget(right);
+    details_->setObjectName(QStringLiteral("paymentDetails"));
+    auto *grid = new QGridLayout(details_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(caption(translate(QStringLiteral("payment_details")), details_), 0, 0, 1, 3);
+    auto *amountLabel = new QLabel(translate(QStringLiteral("payment_amount")), details_);
+    amountLabel->setStyleSheet(QStringLiteral("color: #6B7380; border: none;"));
+    grid->addWidget(amountLabel, 1, 0, 1, 3);
+    auto *amountRow = new QFrame(details_);
+    amountRow->setObjectName(QStringLiteral("amountRow"));
+    amountRow->setStyleSheet(QStringLiteral("QFrame#amountRow { border: 1px solid #DCE1E8; border-radius: 10px; background: white; }"));
+    auto *amountLine = new QHBoxLayout(amountRow);
+    amountLine->setContentsMargins(12, 2, 8, 2);
+    symbol_ = new QLabel(amountRow);
+    symbol_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #2B333D; border: none;"));
+    amountLine->addWidget(symbol_);
+    amount_ = new QLineEdit(amountRow);
+    amount_->setObjectName(QStringLiteral("amountField"));
+    amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount_->setMinimumHeight(40);
+    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount_->setValidator(new TruncatingFilter(QStringLiteral("^(\\d+)?\\.?\\d{0,2}"), amount_));
+    amount_->setStyleSheet(QStringLiteral("QLineEdit { border: none; font-size: 18px; background: transparent; }"));
+    amountLine->addWidget(amount_, 1);
+    grid->addWidget(amountRow, 2, 0, 1, 3);
+    amountError_ = new QLabel(details_);
+    amountError_->setObjectName(QStringLiteral("amountError"));
+    amountError_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border: none;").arg(theme().error.name()));
+    amountError_->hide();
+    grid->addWidget(amountError_, 3, 0, 1, 3);
+    location_ = choice("locationChoice", details_);
+    method_ = choice("methodChoice", details_);
+    account_ = choice("accountChoice", details_);
+    int row = 4;
+    for (auto [key, box] : {std::pair{"location", location_}, {"payment_method", method_}, {"payment_account", account_}}) {
+        auto *label = new QLabel(translate(QString::fromLatin1(key)), details_);
+        label->setStyleSheet(QStringLiteral("font-weight: 600; color: #2B333D; border: none;"));
+        grid->addWidget(label, row, 0);
+        auto *colon = new QLabel(QStringLiteral(" : "), details_);
+        colon->setStyleSheet(QStringLiteral("border: none;"));
+        grid->addWidget(colon, row, 1);
+        grid->addWidget(box, row, 2);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    rightColumn->addWidget(details_);
+    rightColumn->addStretch(1);
+    cards->addWidget(right, 1);
+    outer->addLayout(cards);
+
+    submit_ = new QPushButton(translate(QStringLiteral("submit")), content);
+    submit_->setObjectName(QStringLiteral("submitButton"));
+    submit_->setCursor(Qt::PointingHandCursor);
+    submit_->setMinimumHeight(46);
+    submit_->setMinimumWidth(240);
+    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                          " font-size: 16px; font-weight: 700; padding: 0 32px; }"
+                                          "QPushButton:disabled { background: #B9B6F2; }")
+                               .arg(theme().primary.name()));
+    outer->addWidget(submit_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    connect(amount_, &QLineEdit::textEdited, this, [this](const QString &text) { state_->amount = text; });
+    connect(amount_, &QLineEdit::returnPressed, submit_, &QPushButton::click);
+    connect(submit_, &QPushButton::clicked, this, [this] { state_->onSubmit(); });
+    connect(location_, &QComboBox::activated, this, [this](int i) { state_->chooseLocation(i); });
+    connect(method_, &QComboBox::activated, this, [this](int i) { state_->chooseMethod(i); });
+    connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
+
+    connect(state_, &ContactPaymentState::changed, this, &ContactPayment::render);
+    connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
+    connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
+    connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
+    connect(state_, &ContactPaymentState::formReset, this, [this] {
+        amount_->clear();
+        amountError_->hide();
+    });
+    connect(state_, &ContactPaymentState::paid, this, [this] {
+        Navigator *nav = Navigator::of(this);
+        QWidget *top = window();
+        if (!nav) return;
+        // Back to the main layout, the notice, and a fresh main layout on top.
+        nav->popUntil(QStringLiteral("/layout"));
+        Toast::Style green;
+        green.background = QColor(0x2E, 0x9E, 0x4F);
+        Toast::show(top, translate(QStringLiteral("payment_successful")), green);
+        nav->pushNamed(QStringLiteral("/layout"));
+    });
+    state_->start();
+    render();
+    QTimer::singleShot(0, this, [this] {
+        if (customer_) customer_->searchField()->setFocus();
+    });
+}
+
+ContactPayment::~ContactPayment() {
+    state_->close();
+    showBusy(false);
+}
+
+void ContactPayment::showBusy(bool busy) {
+    if (busy && !wait_) {
+        wait_ = WaitDialog::withText(window(), translate(QStringLiteral("loading")));
+        wait_->showOver(this);
+    } else if (!busy && wait_) {
+        WaitDialog *dialog = wait_;
+        wait_ = nullptr;
+        dialog->finish();
+    }
+}
+
+void ContactPayment::render() {
+    customer_->render();
+    const std::optional<QString> formatted = Helper::formatCurrency(state_->due());
+    due_->setText(state_->currencySymbol() + QLatin1Char(' ') + formatted.value_or(Helper::formatCurrency(0.0)));
+    const bool shown = state_->detailsShown();
+    details_->setVisible(shown);
+    symbol_->setText(state_->currencySymbol());
+    if (amount_->text() != state_->amount) amount_->setText(state_->amount);
+    amountError_->setText(state_->amountError().isEmpty() ? QString() : translate(state_->amountError()));
+    amountError_->setVisible(shown && !state_->amountError().isEmpty());
+
+    QStringList names;
+    int at = 0, i = 0;
+    for (const Json &l : state_->locationChoices()) {
+        names << jsonText(l, "name");
+        if (jsonText(l, "id") == jsonText(state_->chosenLocation(), "id")) at = i;
+        ++i;
+    }
+    // The start entry "Set Location" is shown until a location is chosen.
+    if (jsonInt(state_->chosenLocation(), "id").value_or(0) == 0) {
+        location_->setPlaceholderText(jsonText(state_->chosenLocation(), "name"));
+        at = -1;
+    }
+    fill(location_, names, at);
+    names.clear();
+    at = -1;
+    i = 0;
+    for (const Json &m : state_->methodChoices()) {
+        names << jsonText(m, "value");
+        if (&m == &state_->chosenMethod()) at = i;
+        ++i;
+    }
+    method_->setPlaceholderText(jsonText(state_->chosenMethod(), "value"));
+    fill(method_, names, at);
+    names.clear();
+    at = 0;
+    i = 0;
+    for (const Json &a : state_->accountChoices()) {
+        names << jsonText(a, "name");
+        if (jsonMember(a, "id") == jsonMember(state_->chosenAccount(), "id")) at = i;
+        ++i;
+    }
+    fill(account_, names, at);
+    submit_->setEnabled(!state_->isSending());
+    if (shown && !detailsWereShown_) QTimer::singleShot(0, amount_, [a = amount_] { a->setFocus(); });
+    detailsWereShown_ = shown;
+}

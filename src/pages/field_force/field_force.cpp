@@ -1,0 +1,347 @@
+#include "pages/field_force/field_force.h"
+#include "helpers/other_helpers.h"
+#include "locale/my_localizations.h"
+#include "pages/field_force/add_visit.h"
+#include "pages/field_force/forms.h"
+#include "platform/url_launcher.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/choice_box.h"
+#include "ui/helper_views.h"
+#include "ui/navigator.h"
+#include "ui/load_more_row.h"
+#include "ui/paged_list_view.h"
+#include "ui/side_drawer.h"
+#include "ui/spinner.h"
+#include "ui/toast.h"
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QLabel *line(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    // At the reading start of the screen's direction, whatever script the text is in.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                    (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none;").arg(size).arg(weight).arg(color));
+    return l;
+}
+
+QToolButton *iconButton(const char *name, const QString &icon, const QColor &color, QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(AppIcons::icon(icon, color));
+    b->setIconSize({22, 22});
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QStringList numbersOf(const Json &contact) {
+    QStringList out;
+    for (const Json &n : jsonMember(contact, "contact_numbers")) out << (n.is_string() ? qs(n.get<std::string>()) : qs(n.dump()));
+    return out;
+}
+
+// One met-person line: "1. name, mobile, designation", only when all three are there.
+QString metLine(const Json &visit, int n) {
+    const QString suffix = n == 1 ? QString() : QString::number(n);
+    const Json name = jsonMember(visit, ss(QStringLiteral("meet_with") + suffix).c_str());
+    const Json mobile = jsonMember(visit, ss(QStringLiteral("meet_with_mobile_no") + suffix).c_str());
+    const Json designation = jsonMember(visit, ss(QStringLiteral("meet_with_designation") + suffix).c_str());
+    if (name.is_null() || mobile.is_null() || designation.is_null()) return {};
+    auto t = [](const Json &v) { return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump()); };
+    return QString::number(n) + QStringLiteral(". ") + t(name) + QStringLiteral(", ") + t(mobile) + QStringLiteral(", ") + t(designation);
+}
+}  // namespace
+
+// ---- card
+
+VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("visitCard"));
+    setStyleSheet(QStringLiteral("QFrame#visitCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    const Json contact = jsonMember(visit, "contact");
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 12, 6);
+    column->setSpacing(4);
+    if (!jsonMember(contact, "supplier_business_name").is_null())
+        column->addWidget(line(jsonText(contact, "supplier_business_name"), this, 18, 700));
+    auto *head = new QHBoxLayout;
+    auto *wide = new QVBoxLayout;
+    wide->setSpacing(3);
+    wide->addWidget(line(jsonText(visit, "visit_id"), this, 15, 700, theme().primary.name()));
+    if (!jsonMember(visit, "contact_id").is_null())
+        wide->addWidget(line(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
+    if (!jsonMember(contact, "name").is_null())
+        wide->addWidget(line(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + jsonText(contact, "name"), this));
+    wide->addWidget(line(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
+                             jsonText(jsonMember(visit, "user"), "name"), this));
+    const QString status = jsonMember(visit, "status").is_null() ? QStringLiteral("-") : jsonText(visit, "status").toUpper();
+    wide->addWidget(line(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
+    if (jsonMember(visit, "visited_on").is_null())
+        wide->addWidget(line(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
+                                 jsonText(visit, "visit_on", QStringLiteral(" - ")), this));
+    else
+        wide->addWidget(line(translate(QStringLiteral("visited_on")) + QStringLiteral(" : ") + jsonText(visit, "visited_on"), this));
+    head->addLayout(wide, 5);
+    auto *narrow = new QVBoxLayout;
+    narrow->setSpacing(2);
+    if (editable) {
+        edit_ = iconButton("editVisit", QStringLiteral("edit"), theme().primary, this);
+        edit_->setToolTip(translate(QStringLiteral("update")));
+        narrow->addWidget(edit_, 0, Qt::AlignHCenter);
+        connect(edit_, &QToolButton::clicked, this, &VisitCard::editPressed);
+    }
+    QStringList numbers = numbersOf(contact);
+    if (!numbers.isEmpty()) {
+        QStringList chat = numbers, call = numbers;
+        menus_ << HelperViews::callDropdown(chat, QStringLiteral("whatsApp"), this)
+               << HelperViews::callDropdown(call, QStringLiteral("call"), this);
+        menus_[0]->setObjectName(QStringLiteral("chatMenu"));
+        menus_[1]->setObjectName(QStringLiteral("callMenu"));
+        for (QToolButton *m : menus_) narrow->addWidget(m, 0, Qt::AlignHCenter);
+    }
+    narrow->addStretch(1);
+    head->addLayout(narrow, 1);
+    column->addLayout(head);
+
+    details_ = new QWidget(this);
+    details_->setObjectName(QStringLiteral("visitDetails"));
+    auto *more = new QVBoxLayout(details_);
+    more->setContentsMargins(0, 6, 0, 0);
+    more->setSpacing(4);
+    auto *place = new QHBoxLayout;
+    auto *placeText = new QVBoxLayout;
+    if (jsonMember(visit, "visited_address").is_null()) {
+        if (!jsonMember(contact, "name").is_null()) more->addWidget(line(jsonText(contact, "name"), details_, 15, 600));
+        if (!jsonMember(contact, "supplier_business_name").is_null())
+            more->addWidget(line(jsonText(contact, "supplier_business_name"), details_));
+        if (!jsonMember(contact, "address").is_null()) placeText->addWidget(line(jsonText(contact, "address"), details_));
+        if (jsonText(contact, "email") != QString() || !contact.contains("email"))
+            placeText->addWidget(line(jsonText(contact, "email"), details_, 13, 400, QStringLiteral("#6B7380")));
+        if (!numbers.isEmpty()) placeText->addWidget(line(numbers.join(QStringLiteral(", ")) + QLatin1Char(' '), details_));
+    } else {
+        placeText->addWidget(line(jsonText(visit, "visited_address"), details_));
+    }
+    place->addLayout(placeText, 1);
+    map_ = iconButton("mapButton", QStringLiteral("map"), theme().primary, details_);
+    connect(map_, &QToolButton::clicked, this, &VisitCard::mapPressed);
+    place->addWidget(map_, 0, Qt::AlignTop);
+    more->addLayout(place);
+    more->addWidget(line(translate(QStringLiteral("meet_with")) + QStringLiteral(" : "), details_, 14, 600));
+    for (int n = 1; n <= 3; ++n)
+        if (const QString met = metLine(visit, n); !met.isEmpty()) more->addWidget(line(met, details_));
+    column->addWidget(details_);
+    details_->hide();
+
+    chevron_ = iconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
+    connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
+    column->addWidget(chevron_, 0, Qt::AlignHCenter);
+}
+
+void VisitCard::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    details_->setVisible(expanded);
+    layout()->activate();
+    chevron_->setIcon(AppIcons::icon(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), theme().onSurface));
+}
+
+QString VisitCard::text() const {
+    QStringList out;
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) out << l->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+// ---- list
+
+FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForceState(this)) {
+    setObjectName(QStringLiteral("fieldForce"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(translate(QStringLiteral("field_force_visits")));
+    filter_ = bar_->addAction(QStringLiteral("filter"), translate(QStringLiteral("filter")));
+    filter_->setObjectName(QStringLiteral("filterButton"));
+    column->addWidget(bar_);
+
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("fieldForceBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#fieldForceBody { background: #F4F6F9; }"));
+    auto *inner = new QVBoxLayout(body);
+    inner->setContentsMargins(16, 12, 16, 8);
+    inner->setSpacing(10);
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(0);
+    auto *group = new QButtonGroup(this);
+    const char *keys[3] = {"today", "tomorrow", "all"};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QPushButton(translate(QString::fromLatin1(keys[i])), body);
+        b->setObjectName(QStringLiteral("dayToggle%1").arg(i));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(38);
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; padding: 0 22px;"
+                                        " font-weight: 600; } QPushButton:checked { background: %1; color: white; }")
+                             .arg(theme().primary.name()));
+        group->addButton(b, i);
+        toggles->addWidget(b);
+        days_ << b;
+        connect(b, &QPushButton::clicked, this, [this, i] { state_->pressDay(i); });
+    }
+    toggles->addStretch(1);
+    inner->addLayout(toggles);
+
+    stack_ = new QStackedWidget(body);
+    empty_ = new NoDataView(stack_);
+    list_ = new PagedListView(state_->visits(), [this](const Json &, int row, int role) -> QVariant {
+        if (role != Qt::SizeHintRole) return {};
+        auto *card = qobject_cast<VisitCard *>(list_->indexWidget(list_->model()->index(row, 0)));
+        return QSize(0, card ? card->sizeHint().height() : 150);
+    }, stack_);
+    list_->setObjectName(QStringLiteral("visitList"));
+    list_->setSpacing(5);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setUniformItemSizes(false);  // a card opened is taller than the others
+    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    stack_->addWidget(empty_);
+    stack_->addWidget(list_);
+    inner->addWidget(stack_, 1);
+
+    endIndicator_ = new LoadMoreRow(state_->visits(), body);
+    inner->addWidget(endIndicator_);
+    column->addWidget(body, 1);
+
+    add_ = new QPushButton(QStringLiteral("+ ") + translate(QStringLiteral("add")), this);
+    add_->setObjectName(QStringLiteral("addVisitButton"));
+    add_->setCursor(Qt::PointingHandCursor);
+    add_->setMinimumHeight(48);
+    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px;"
+                                       " padding: 0 26px; font-size: 16px; font-weight: 700; }")
+                            .arg(theme().primary.name()));
+    add_->raise();
+
+    drawer_ = new SideDrawer(this);
+    drawer_->setWidthFraction(0.75);
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("filterPanel"));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(20, 20, 20, 20);
+    panelColumn->setSpacing(12);
+    auto *title = line(translate(QStringLiteral("filter")), panel, 18, 700);
+    title->setAlignment(Qt::AlignCenter);
+    panelColumn->addWidget(title);
+    auto divider = [panel] {
+        auto *d = new QFrame(panel);
+        d->setFrameShape(QFrame::HLine);
+        d->setStyleSheet(QStringLiteral("color: #E3E7EF;"));
+        return d;
+    };
+    panelColumn->addWidget(divider());
+    panelColumn->addWidget(line(translate(QStringLiteral("visit_status")) + QStringLiteral(" : "), panel, 15, 600));
+    statusBox_ = new ChoiceBox(panel);
+    statusBox_->setObjectName(QStringLiteral("statusChoice"));
+    statusBox_->setMinimumHeight(40);
+    for (const Json &s : FieldForceState::statusList()) statusBox_->addItem(jsonText(s, "value"), jsonText(s, "key"));
+    panelColumn->addWidget(statusBox_);
+    panelColumn->addWidget(divider());
+    panelColumn->addStretch(1);
+    drawer_->setContent(panel);
+
+    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
+    connect(drawer_, &SideDrawer::opened, statusBox_, qOverload<>(&QWidget::setFocus));
+    connect(statusBox_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(statusBox_->itemData(i).toString()); });
+    connect(add_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->pushPage(new NewVisitForm);
+    });
+    PagedLoader *loader = state_->visits();
+    connect(loader, &PagedLoader::appended, this, &FieldForce::addCards);
+    connect(state_, &FieldForceState::changed, this, &FieldForce::render);
+    connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    state_->start();
+    render();
+}
+
+FieldForce::~FieldForce() { state_->close(); }
+
+QList<VisitCard *> FieldForce::cards() const {
+    QList<VisitCard *> out;
+    auto *model = list_->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (auto *c = qobject_cast<VisitCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
+    return out;
+}
+
+void FieldForce::addCards(int first, int count) {
+    auto *model = list_->model();
+    PagedLoader *loader = state_->visits();
+    for (int i = first; i < first + count; ++i) {
+        const Json visit = loader->rowAt(i);
+        auto *card = new VisitCard(visit, FieldForceState::canRecordOutcome(visit), list_->viewport());
+        card->ensurePolished();
+        card->layout()->activate();
+        connect(card, &VisitCard::chevronPressed, this, [this, i] { state_->toggleExpanded(i); });
+        connect(card, &VisitCard::editPressed, this, [this, visit] { openOutcomeForm(visit); });
+        connect(card, &VisitCard::mapPressed, this, [visit] { UrlLauncher::launch(FieldForceState::mapLink(visit)); });
+        list_->setIndexWidget(model->index(i, 0), card);
+    }
+    relayout();  // the rows take their cards' heights
+    render();
+}
+
+void FieldForce::openOutcomeForm(const Json &visit) {
+    if (Navigator *nav = Navigator::of(this)) nav->pushPage(new VisitForm(visit));
+}
+
+void FieldForce::relayout() { list_->doItemsLayout(); }
+
+void FieldForce::render() {
+    const QList<bool> selection = state_->daySelection();
+    for (int i = 0; i < days_.size(); ++i) days_[i]->setChecked(selection.value(i));
+    statusBox_->setCurrentIndex(qMax(0, statusBox_->findData(state_->statusChoice())));
+    PagedLoader *loader = state_->visits();
+    stack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(empty_) : list_);
+    const QList<VisitCard *> all = cards();
+    bool moved = false;
+    for (int i = 0; i < all.size(); ++i) {
+        const bool open = state_->expanded() == i;
+        if (all[i]->isExpanded() != open) {
+            all[i]->setExpanded(open);
+            moved = true;
+        }
+    }
+    if (moved) relayout();
+    // The row after the visits: while more pages may follow.
+    endIndicator_->refresh();
+    placeAddButton();
+}
+
+void FieldForce::placeAddButton() {
+    add_->adjustSize();
+    const int margin = 24;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? margin : width() - add_->width() - margin;
+    add_->move(x, height() - add_->height() - margin - (endIndicator_->isVisible() ? endIndicator_->height() : 0));
+    add_->raise();
+    drawer_->raise();
+}
+
+void FieldForce::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}

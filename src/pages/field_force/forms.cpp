@@ -1,0 +1,182 @@
+#include "pages/field_force/forms.h"
+#include "locale/my_localizations.h"
+#include "pages/field_force/visit_form_parts.h"
+#include "ui/app_bar.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/elided_label.h"
+#include "ui/helper_views.h"
+#include "ui/input_filters.h"
+#include "ui/navigator.h"
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace VisitFormParts;
+
+namespace {
+const ThemeData &theme() { return AppTheme::lightTheme(); }
+
+QToolButton *listEntry(const char *name, const QString &text, QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIconSize({22, 22});
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { font-size: 14px; font-weight: 600; color: %1; padding: 4px; }")
+                         .arg(theme().primary.name()));
+    return b;
+}
+}  // namespace
+
+VisitForm::VisitForm(const Json &visit, QWidget *parent) : VisitForm(new VisitFormState(visit), parent) {}
+
+VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
+    : VisitFormPage(state, jsonText(state->visit(), "visit_id"), "visitForm", parent), state_(state) {
+    state_->setParent(this);
+    QWidget *content = this->content();
+    QVBoxLayout *form = this->form();
+    form->addWidget(heading(translate(QStringLiteral("Did_you_meet_with_the_contact")), content));
+    form->addLayout(radioPair(yes_, "metContact", translate(QStringLiteral("yes")), no_, "didNotMeetContact",
+                              translate(QStringLiteral("no")), content));
+    reasonPart_ = new QWidget(content);
+    auto *reasonColumn = new QVBoxLayout(reasonPart_);
+    reasonColumn->setContentsMargins(0, 0, 0, 0);
+    reasonColumn->addWidget(label(translate(QStringLiteral("reason")) + QStringLiteral(" : "), reasonPart_));
+    reason_ = textArea("reasonField", reasonPart_);
+    reasonColumn->addWidget(reason_);
+    reasonError_ = checkMessage("reasonError", reasonPart_);
+    reasonColumn->addWidget(reasonError_);
+    form->addWidget(reasonPart_);
+
+    form->addWidget(heading(translate(QStringLiteral("take_photo_of_the_contact_or_visited_place")), content));
+    auto *photoRow = new QHBoxLayout;
+    photoButton_ = new QPushButton(AppIcons::icon(QStringLiteral("camera"), theme().primary),
+                                   translate(QStringLiteral("choose_file")), content);
+    photoButton_->setObjectName(QStringLiteral("photoButton"));
+    photoButton_->setCursor(Qt::PointingHandCursor);
+    photoButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px solid %1; color: %1; border-radius: 8px;"
+                                               " padding: 6px 16px; font-weight: 600; background: white; }")
+                                    .arg(theme().primary.name()));
+    photoRow->addWidget(photoButton_);
+    photoName_ = new ElidedLabel(content);
+    photoName_->setObjectName(QStringLiteral("photoName"));
+    photoRow->addWidget(photoName_, 1);
+    form->addLayout(photoRow);
+
+    form->addWidget(heading(translate(QStringLiteral("meet_with")) + QStringLiteral(" :* "), content));
+    const char *fieldKeys[3] = {"name", "mobile_no", "designation"};
+    auto personRow = [&](int person, QWidget *holder, QVBoxLayout *into) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        for (int f = 0; f < 3; ++f) {
+            const int index = person * 3 + f;
+            auto *cell = new QVBoxLayout;
+            cell->setSpacing(2);
+            auto *edit = new QLineEdit(holder);
+            edit->setObjectName(QStringLiteral("person%1_%2").arg(person + 1).arg(QString::fromLatin1(fieldKeys[f])));
+            edit->setPlaceholderText(translate(QString::fromLatin1(fieldKeys[f])));
+            edit->setStyleSheet(lineEditStyle());
+            if (f == 1) edit->setValidator(TruncatingFilter::digits(edit));
+            persons_[size_t(index)] = edit;
+            cell->addWidget(edit);
+            if (person == 0) {
+                personErrors_[size_t(f)] = checkMessage(f == 0 ? "meetWithError" : f == 1 ? "mobileError" : "designationError", holder);
+                cell->addWidget(personErrors_[size_t(f)]);
+            }
+            cell->addStretch(1);
+            row->addLayout(cell, 1);
+            connect(edit, &QLineEdit::textEdited, this, [this, index](const QString &t) { state_->persons[size_t(index)] = t; });
+        }
+        into->addLayout(row);
+    };
+    auto *first = new QVBoxLayout;
+    personRow(0, content, first);
+    form->addLayout(first);
+    second_ = listEntry("addMeet2", translate(QStringLiteral("add_meet")) + QStringLiteral(" 2"), content);
+    form->addWidget(second_, 0, Qt::AlignLeft);
+    secondPart_ = new QWidget(content);
+    auto *secondColumn = new QVBoxLayout(secondPart_);
+    secondColumn->setContentsMargins(0, 0, 0, 0);
+    personRow(1, secondPart_, secondColumn);
+    form->addWidget(secondPart_);
+    third_ = listEntry("addMeet3", translate(QStringLiteral("add_meet")) + QStringLiteral(" 3"), content);
+    form->addWidget(third_, 0, Qt::AlignLeft);
+    thirdPart_ = new QWidget(content);
+    auto *thirdColumn = new QVBoxLayout(thirdPart_);
+    thirdColumn->setContentsMargins(0, 0, 0, 0);
+    personRow(2, thirdPart_, thirdColumn);
+    form->addWidget(thirdPart_);
+
+    auto *placeRow = new QHBoxLayout;
+    placeRow->addWidget(label(translate(QStringLiteral("visited_address")) + QStringLiteral(" : "), content));
+    location_ = new QPushButton(AppIcons::icon(QStringLiteral("map_pin"), theme().primary),
+                                translate(QStringLiteral("get_current_location")), content);
+    location_->setObjectName(QStringLiteral("locationButton"));
+    location_->setCursor(Qt::PointingHandCursor);
+    location_->setStyleSheet(photoButton_->styleSheet());
+    placeRow->addWidget(location_);
+    placeRow->addStretch(1);
+    form->addLayout(placeRow);
+    visited_ = new QLabel(content);
+    visited_->setObjectName(QStringLiteral("visitedAddress"));
+    visited_->setWordWrap(true);
+    form->addWidget(visited_);
+    form->addWidget(label(translate(QStringLiteral("discussions_with_the_contact")) + QStringLiteral(" : "), content));
+    discussion_ = textArea("discussionField", content);
+    form->addWidget(discussion_);
+    form->addSpacing(10);
+    update_ = new QPushButton(translate(QStringLiteral("update")), content);
+    update_->setObjectName(QStringLiteral("updateButton"));
+    update_->setCursor(Qt::PointingHandCursor);
+    update_->setStyleSheet(primaryButtonStyle());
+    form->addWidget(update_);
+    finishForm();
+
+    connect(yes_, &QRadioButton::clicked, this, [this] { state_->setStatus(QStringLiteral("met_contact")); });
+    connect(no_, &QRadioButton::clicked, this, [this] { state_->setStatus(QStringLiteral("did_not_meet_contact")); });
+    connect(reason_, &QPlainTextEdit::textChanged, this, [this] { state_->reason = reason_->toPlainText(); });
+    connect(discussion_, &QPlainTextEdit::textChanged, this, [this] { state_->discussion = discussion_->toPlainText(); });
+    connect(photoButton_, &QPushButton::clicked, this, [this] { state_->imgFromCamera(); });
+    connect(second_, &QToolButton::clicked, this, [this] { state_->toggleSecond(); });
+    connect(third_, &QToolButton::clicked, this, [this] { state_->toggleThird(); });
+    connect(location_, &QPushButton::clicked, this, [this] { state_->getCurrentLocation(); });
+    connect(update_, &QPushButton::clicked, this, [this] { state_->send(); });
+    connect(state_, &VisitFormState::changed, this, &VisitForm::render);
+    render();
+    QTimer::singleShot(0, yes_, [y = yes_] { y->setFocus(); });
+}
+
+VisitForm::~VisitForm() { state_->close(); }
+
+void VisitForm::render() {
+    const QString status = state_->status();
+    if (status == QLatin1String("met_contact")) yes_->setChecked(true);
+    if (status == QLatin1String("did_not_meet_contact")) no_->setChecked(true);
+    reasonPart_->setVisible(status == QLatin1String("did_not_meet_contact"));
+    showCheck(reasonError_, state_->reasonError());
+    photoName_->setText(state_->photo() ? QFileInfo(*state_->photo()).fileName() : QString());
+    for (int f = 0; f < 3; ++f) showCheck(personErrors_[size_t(f)], state_->personErrors()[size_t(f)]);
+    secondPart_->setVisible(state_->secondShown());
+    thirdPart_->setVisible(state_->thirdShown());
+    second_->setIcon(AppIcons::icon(state_->secondShown() ? QStringLiteral("minus_circle") : QStringLiteral("plus_circle"),
+                                    theme().primary));
+    third_->setIcon(AppIcons::icon(state_->thirdShown() ? QStringLiteral("minus_circle") : QStringLiteral("plus_circle"),
+                                   theme().primary));
+    visited_->setText(state_->visitedAddress());
+    visited_->setVisible(!state_->visitedAddress().isEmpty());
+    location_->setEnabled(!state_->isLocating());
+    showLoader(state_->isLoading());
+    update_->setEnabled(!state_->isLoading());
+}

@@ -1,0 +1,154 @@
+#include "pages/field_force/visit_form_parts.h"
+#include "locale/my_localizations.h"
+#include "states/forms_state.h"
+#include "ui/app_bar.h"
+#include "ui/app_theme.h"
+#include "ui/helper_views.h"
+#include "ui/navigator.h"
+#include "ui/toast.h"
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace VisitFormParts {
+
+QPlainTextEdit *textArea(const char *name, QWidget *parent) {
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setTabChangesFocus(true);
+    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #DCE1E8; border-radius: 8px; background: white;"
+                                       " padding: 4px; font-size: 14px; } QPlainTextEdit:focus { border: 1.5px solid %1; }")
+                            .arg(AppTheme::lightTheme().primary.name()));
+    const int lineHeight = edit->fontMetrics().lineSpacing();
+    auto fit = [edit, lineHeight] {
+        const int lines = qBound(2, edit->document()->lineCount(), 6);
+        edit->setFixedHeight(lines * lineHeight + 22);
+    };
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, fit);
+    fit();
+    return edit;
+}
+
+QLabel *heading(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #2B333D;"));
+    return l;
+}
+
+QLabel *label(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #4A5361;"));
+    return l;
+}
+
+QLabel *checkMessage(const char *name, QWidget *parent) {
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::lightTheme().error.name()));
+    l->hide();
+    return l;
+}
+
+void showCheck(QLabel *message, const QString &key) {
+    message->setText(key.isEmpty() ? QString() : translate(key));
+    message->setVisible(!key.isEmpty());
+}
+
+QString lineEditStyle() {
+    return QStringLiteral("QLineEdit { border: 1px solid #DCE1E8; border-radius: 8px; background: white; padding: 2px 8px;"
+                          " font-size: 14px; min-height: 36px; } QLineEdit:focus { border: 1.5px solid %1; }")
+        .arg(AppTheme::lightTheme().primary.name());
+}
+
+QString primaryButtonStyle() {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 0 32px;"
+                          " min-height: 46px; font-size: 16px; font-weight: 700; } QPushButton:disabled { background: #B9B6F2; }")
+        .arg(AppTheme::lightTheme().primary.name());
+}
+
+QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,
+                       const char *secondName, const QString &secondText, QWidget *parent) {
+    auto *row = new QHBoxLayout;
+    first = new QRadioButton(firstText, parent);
+    first->setObjectName(QString::fromLatin1(firstName));
+    second = new QRadioButton(secondText, parent);
+    second->setObjectName(QString::fromLatin1(secondName));
+    auto *group = new QButtonGroup(parent);
+    group->addButton(first);
+    group->addButton(second);
+    row->addWidget(first);
+    row->addWidget(second);
+    row->addStretch(1);
+    return row;
+}
+
+}  // namespace VisitFormParts
+
+VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent)
+    : QWidget(parent), toasts_(new ToastBatch(this)) {
+    setObjectName(QString::fromLatin1(name));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar_ = new AppBar(this);
+    bar_->setTitle(title);
+    column->addWidget(bar_);
+    stack_ = new QStackedWidget(this);
+    column->addWidget(stack_, 1);
+    content_ = new QWidget;
+    auto *centre = new QHBoxLayout(content_);
+    form_ = new QVBoxLayout;
+    form_->setSpacing(8);
+    form_->addSpacing(12);
+    centre->addStretch(1);
+    centre->addLayout(form_, 4);
+    centre->addStretch(1);
+    connect(holder, &VisitFormHolder::toast, toasts_, &ToastBatch::add);
+    connect(holder, &VisitFormHolder::errorNotice, toasts_, &ToastBatch::error);
+    connect(holder, &VisitFormHolder::done, this, [this] {
+        toasts_->flush();
+        if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
+    });
+}
+
+void VisitFormPage::finishForm() {
+    form_->addStretch(1);
+    auto *scroll = new QScrollArea(stack_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content_);
+    stack_->addWidget(scroll);
+    stack_->addWidget(HelperViews::loadingIndicator(stack_));
+}
+
+void VisitFormPage::showLoader(bool loading) { stack_->setCurrentIndex(loading ? 1 : 0); }
+
+bool VisitFormPage::isShowingLoader() const { return stack_->currentIndex() == 1; }
+
+ToastBatch::ToastBatch(QWidget *context) : QObject(context), context_(context) {}
+
+void ToastBatch::add(const QString &key) {
+    if (pending_.isEmpty()) QTimer::singleShot(0, this, &ToastBatch::flush);
+    pending_ << translate(key);
+}
+
+void ToastBatch::flush() {
+    const QStringList texts = pending_;
+    pending_.clear();
+    if (!texts.isEmpty()) Toast::show(context_->window(), texts.join(QLatin1Char('\n')));
+}
+
+void ToastBatch::error(const QString &key) {
+    pending_.clear();
+    Toast::error(context_, translate(key));
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QWidget>
+
+class AppBar;
+class QHBoxLayout;
+class QLabel;
+class QRadioButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ToastBatch;
+class VisitFormHolder;
+
+// Pieces the two visit forms share.
+namespace VisitFormParts {
+// A text input of two to six lines: it grows with its text up to six.
+QPlainTextEdit *textArea(const char *name, QWidget *parent);
+// A bold heading, a field label and the red check message under an input.
+QLabel *heading(const QString &text, QWidget *parent);
+QLabel *label(const QString &text, QWidget *parent);
+QLabel *checkMessage(const char *name, QWidget *parent);
+// The message of one check: shown with its translated text, or hidden.
+void showCheck(QLabel *message, const QString &key);
+QString lineEditStyle();
+QString primaryButtonStyle();
+// Two radio buttons in one row (object names and texts given); the row.
+QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,
+                       const char *secondName, const QString &secondText, QWidget *parent);
+}  // namespace VisitFormParts
+
+// The frame of the two visit forms: the app bar, the form's column in the
+// middle of a scrolling page, and the loading indicator in its place while a
+// send is under way. The holder's messages are shown (those of one press
+// together); when the server took the visit the form closes.
+class VisitFormPage : public QWidget {
+    Q_OBJECT
+public:
+    AppBar *appBar() const { return bar_; }
+    bool isShowingLoader() const;
+
+protected:
+    VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent);
+    QWidget *content() const { return content_; }
+    QVBoxLayout *form() const { return form_; }
+    // Ends the column and puts the page together (after the last field).
+    void finishForm();
+    void showLoader(bool loading);
+
+private:
+    ToastBatch *toasts_;
+    AppBar *bar_;
+    QStackedWidget *stack_;
+    QWidget *content_;
+    QVBoxLayout *form_;
+};
+
+// The short messages of one press, shown together in one toast, in order.
+class ToastBatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ToastBatch(QWidget *context);
+    // Adds a message (a translation key); the toast shows once the press is handled.
+    void add(const QString &key);
+    // An error message: shown alone, red.
+    void error(const QString &key);
+    // Shows what is pending now (before the form closes).
+    void flush();
+
+private:
+    QWidget *context_;
+    QStringList pending_;
+};

@@ -1,0 +1,33 @@
+#include "platform/photo_capture.h"
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPhoto, "tillvoro.photo")
+
+namespace {
+class NoCapture : public PhotoCapture {
+public:
+    QCoro::Task<std::optional<QString>> capture() override {
+        qCWarning(lcPhoto) << "no photo capture installed";
+        co_return std::nullopt;
+    }
+};
+std::shared_ptr<PhotoCapture> &installed() {
+    static std::shared_ptr<PhotoCapture> c;
+    return c;
+}
+}  // namespace
+
+PhotoCapture &PhotoCapture::instance() {
+    static NoCapture none;
+    if (installed()) return *installed();
+    return none;
+}
+
+void PhotoCapture::setInstance(std::shared_ptr<PhotoCapture> capture) { installed() = std::move(capture); }
+
+QCoro::Task<std::optional<QString>> PhotoCapture::takePhoto() {
+    std::shared_ptr<PhotoCapture> keep = installed();
+    PhotoCapture &source = keep ? *keep : instance();
+    std::optional<QString> path = co_await source.capture();
+    co_return path;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Taking a photo: the application installs the desktop one (the camera when
+// the machine has one, else an image file the user picks); tests install a
+// double that hands over a file path. Until one is installed every request
+// gives nothing and a log line.
+class PhotoCapture {
+public:
+    virtual ~PhotoCapture() = default;
+    // The path of the image file taken or picked, or nullopt when the user
+    // cancelled or nothing could take a photo.
+    virtual QCoro::Task<std::optional<QString>> capture() = 0;
+
+    static PhotoCapture &instance();
+    static void setInstance(std::shared_ptr<PhotoCapture> capture);
+    // One capture through the installed stand-in, kept alive while it runs.
+    static QCoro::Task<std::optional<QString>> takePhoto();
+};

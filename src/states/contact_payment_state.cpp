@@ -1,0 +1,254 @@
+#include "states/contact_payment_state.h"
+#include "apis/contact_payment.h"
+#include "helpers/other_helpers.h"
+#include "models/contact_model.h"
+#include "models/system.h"
+#include "money.h"
+#include <QPointer>
+#include <cmath>
+
+namespace {
+// The text of an id as the stored settings may hold it (a number or a text).
+QString idText(const Json &id) {
+    if (id.is_string()) return qs(id.get<std::string>()).trimmed();
+    if (id.is_number_integer()) return qs(id.dump());
+    if (id.is_number()) {
+        const double v = id.get<double>();
+        if (std::floor(v) == v) return QString::number(qint64(v));
+    }
+    return {};
+}
+
+Json integerOrNull(const Json &v) {
+    const QString text = idText(v);
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? Json(n) : Json(nullptr);
+}
+
+// An amount exactly as the text spells it (the due has four decimals);
+// nullopt for text that is no number.
+std::optional<Money> exact(const QString &text) {
+    const std::optional<Decimal> value = Decimal::parse(text);
+    if (!value || value->scale > 6) return std::nullopt;
+    return Money::fromDecimal(*value, 6);
+}
+}  // namespace
+
+ContactPaymentState::ContactPaymentState(QObject *parent)
+    : QObject(parent),
+      chosenCustomer_(selectCustomerEntry()),
+      locations_(Json::array({setLocationEntry()})),
+      chosenLocation_(setLocationEntry()),
+      placeholder_(placeholderMethod()),
+      accounts_(Json::array({noAccount()})),
+      chosenAccount_(noAccount()) {}
+
+ContactPaymentState::~ContactPaymentState() { close(); }
+
+Json ContactPaymentState::selectCustomerEntry() { return Json{{"id", 0}, {"name", "Select Customer"}, {"mobile", " - "}}; }
+Json ContactPaymentState::setLocationEntry() { return Json{{"id", 0}, {"name", "Set Location"}}; }
+Json ContactPaymentState::placeholderMethod() { return Json{{"name", "name"}, {"value", "value"}, {"account_id", nullptr}}; }
+Json ContactPaymentState::noAccount() { return Json{{"id", nullptr}, {"name", "None"}}; }
+
+void ContactPaymentState::start() {
+    selectCustomer();
+    setPaymentDetails();
+    setLocationMap();
+}
+
+void ContactPaymentState::close() { closed_ = true; }
+
+void ContactPaymentState::selectCustomer() {
+    Json list = Json::array({selectCustomerEntry()});
+    for (const Json &c : Contact().get())
+        list.push_back(Json{{"id", jsonMember(c, "id")}, {"name", jsonMember(c, "name")}, {"mobile", jsonMember(c, "mobile")}});
+    customers_ = std::move(list);
+    emit changed();
+}
+
+void ContactPaymentState::setLocationMap() {
+    Json list = Json::array();
+    const Json stored = System().get(QStringLiteral("location"));
+    if (stored.is_array())
+        for (const Json &l : stored)
+            if (l.is_object()) list.push_back(Json{{"id", jsonMember(l, "id")}, {"name", jsonMember(l, "name")}});
+    locations_ = std::move(list);
+    emit changed();
+}
+
+void ContactPaymentState::setPaymentDetails() {
+    currencySymbol_ = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
+    emit changed();
+    System system;
+    const std::optional<qint64> locationId = jsonInt(chosenLocation_, "id");
+    Json stored = locationId ? system.get(QStringLiteral("payment_method"), int(*locationId)) : Json::array();
+    if (!stored.is_array()) stored = Json::array();
+    Json accounts = Json::array({noAccount()});
+    Json storedAccounts = system.getPaymentAccounts();
+    QStringList taken;
+    if (storedAccounts.is_array())
+        for (const Json &a : storedAccounts) {
+            const QString id = idText(jsonMember(a, "id"));
+            if (id.isEmpty() || taken.contains(id)) continue;
+            bool named = false;
+            for (const Json &m : stored) named = named || idText(jsonMember(m, "account_id")) == id;
+            if (!named) continue;
+            taken << id;
+            accounts.push_back(Json{{"id", jsonMember(a, "id")}, {"name", jsonMember(a, "name")}});
+        }
+    accounts_ = std::move(accounts);
+    Json methods = Json::array();
+    for (const Json &m : stored)
+        if (m.is_object())
+            methods.push_back(Json{{"name", jsonMember(m, "name")},
+                                   {"value", jsonMember(m, "label")},
+                                   {"account_id", integerOrNull(jsonMember(m, "account_id"))}});
+    methods_ = std::move(methods);
+    chosenMethodIndex_ = methods_.empty() ? -1 : qMin(qMax(chosenMethodIndex_, 0), int(methods_.size()) - 1);
+    emit changed();
+}
+
+Json ContactPaymentState::searchCustomers(const QString &text) const {
+    Json out = Json::array();
+    const QString lower = text.toLower();
+    for (const Json &c : customers_)
+        if (jsonText(c, "name").toLower().contains(lower) || jsonText(c, "mobile").contains(text)) out.push_back(c);
+    return out;
+}
+
+QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
+    const Json picked = entry;
+    QPointer<ContactPaymentState> self(this);
+    const int pick = ++pick_;
+    chosenCustomer_ = picked;
+    // Until this customer's due has loaded, no payment can be made for anyone.
+    paidCustomerId_ = 0;
+    due_ = QStringLiteral("0.00");
+    amountError_.clear();
+    emit changed();
+    const qint64 id = jsonInt(picked, "id").value_or(0);
+    if (id == 0 || closed_) co_return;
+    if (!Helper::checkConnectivity()) {
+        emit toast(QStringLiteral("check_connectivity"));
+        co_return;
+    }
+    loadingDue_ = true;
+    emit busy(QStringLiteral("loading"));
+    ContactPaymentApi api;
+    const std::optional<Json> reply = co_await api.getCustomerDue(id);
+    if (!self || closed_) co_return;
+    loadingDue_ = false;
+    emit idle();
+    if (pick != pick_) co_return;  // another customer was picked meanwhile
+    const std::optional<QString> due = reply ? ContactPaymentApi::sellDue(*reply) : std::nullopt;
+    if (!due) {
+        emit errorNotice(QStringLiteral("due_not_loaded"));
+        emit changed();
+        co_return;
+    }
+    due_ = *due;
+    paidCustomerId_ = id;
+    amount.clear();
+    emit formReset();
+    emit changed();
+}
+
+void ContactPaymentState::chooseLocation(int index) {
+    if (index < 0 || index >= int(locations_.size())) return;
+    chosenLocation_ = locations_[size_t(index)];
+    chosenMethodIndex_ = 0;
+    setPaymentDetails();
+    accountOfMethod();
+    emit changed();
+}
+
+void ContactPaymentState::chooseMethod(int index) {
+    if (index < 0 || index >= int(methods_.size())) return;
+    chosenMethodIndex_ = index;
+    accountOfMethod();
+    emit changed();
+}
+
+void ContactPaymentState::accountOfMethod() {
+    const QString accountId = idText(jsonMember(chosenMethod(), "account_id"));
+    chosenAccount_ = noAccount();
+    for (const Json &a : accounts_)
+        if (!accountId.isEmpty() && idText(jsonMember(a, "id")) == accountId) chosenAccount_ = a;
+}
+
+void ContactPaymentState::chooseAccount(int index) {
+    if (index < 0 || index >= int(accounts_.size())) return;
+    chosenAccount_ = accounts_[size_t(index)];
+    // The method entry keeps the account: choosing the method again brings it back.
+    if (chosenMethodIndex_ >= 0 && chosenMethodIndex_ < int(methods_.size()))
+        methods_[size_t(chosenMethodIndex_)]["account_id"] = integerOrNull(jsonMember(chosenAccount_, "id"));
+    emit changed();
+}
+
+std::optional<QString> ContactPaymentState::validateAmount(const QString &text, const QString &due) {
+    const QString invalid = QStringLiteral("enter_valid_payment_amount");
+    const std::optional<Decimal> typed = Decimal::parse(text);
+    // More than two decimals is no amount of the form (the field keeps two).
+    if (!typed || typed->scale > 2) return invalid;
+    const std::optional<Money> value = exact(text), limit = exact(due);
+    if (!value || !limit || *value < Money::fromUnits(1, 2) || *value > *limit) return invalid;
+    return std::nullopt;
+}
+
+Json ContactPaymentState::paymentBody(const QDateTime &at) const {
+    const Json &method = chosenMethod();
+    return Json{{"contact_id", paidCustomerId_},
+                {"amount", Money::fromInput(amount, Money::precision()).toJson()},
+                {"method", jsonMember(method, "name")},
+                {"account_id", jsonMember(method, "account_id")},
+                {"paid_on", ss(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
+}
+
+QCoro::Task<> ContactPaymentState::onSubmit() {
+    if (sending_ || loadingDue_ || closed_) co_return;
+    QPointer<ContactPaymentState> self(this);
+    if (!Helper::checkConnectivity()) {
+        emit toast(QStringLiteral("check_connectivity"));
+        co_return;
+    }
+    amountError_.clear();
+    if (detailsShown())
+        if (auto error = validateAmount(amount, due_)) {
+            amountError_ = *error;
+            emit changed();
+            co_return;
+        }
+    emit changed();
+    if (jsonInt(chosenLocation_, "id").value_or(0) == 0) {
+        emit toast(QStringLiteral("error_invalid_location"));
+        co_return;
+    }
+    if (!detailsShown()) {
+        emit toast(QStringLiteral("please_pick_customer"));
+        co_return;
+    }
+    if (methods_.empty() || chosenMethodIndex_ < 0) {
+        emit toast(QStringLiteral("please_choose_payment_method"));
+        co_return;
+    }
+    sending_ = true;
+    emit busy(QStringLiteral("loading"));
+    emit changed();
+    const Json body = paymentBody(clock());
+    ContactPaymentApi api;
+    const std::optional<int> status = co_await api.postContactPayment(body);
+    if (!self || closed_) co_return;
+    sending_ = false;
+    emit idle();
+    emit changed();
+    if (!status) {
+        emit errorNotice(QStringLiteral("payment_outcome_unknown"));
+        co_return;
+    }
+    if (*status < 200 || *status > 299) {
+        emit errorNotice(QStringLiteral("payment_refused"));
+        co_return;
+    }
+    emit paid();
+}

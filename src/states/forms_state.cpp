@@ -1,0 +1,148 @@
+#include "states/forms_state.h"
+#include "apis/field_force.h"
+#include "helpers/other_helpers.h"
+#include "platform/photo_capture.h"
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <cmath>
+
+void VisitFormHolder::replyHandling(const std::optional<int> &status) {
+    if (!status) {
+        emit errorNotice(QStringLiteral("visit_outcome_unknown"));
+    } else if (*status < 200 || *status > 299) {
+        emit errorNotice(QStringLiteral("visit_not_saved"));
+    } else {
+        emit toast(QStringLiteral("status_updated"));
+        emit done();
+    }
+}
+
+VisitFormState::VisitFormState(Json visit, QObject *parent)
+    : VisitFormHolder(parent), visit_(std::move(visit)), status_(jsonText(visit_, "status")) {}
+
+VisitFormState::~VisitFormState() { close(); }
+
+void VisitFormState::setStatus(const QString &status) {
+    status_ = status;
+    emit changed();
+}
+
+void VisitFormState::toggleSecond() {
+    second_ = !second_;
+    emit changed();
+}
+
+void VisitFormState::toggleThird() {
+    third_ = !third_;
+    emit changed();
+}
+
+double VisitFormState::clampLatitude(double latitude) { return qBound(-90.0, latitude, 90.0); }
+
+double VisitFormState::wrapLongitude(double longitude) {
+    if (longitude >= -180 && longitude < 180) return longitude;
+    double m = std::fmod(longitude + 180, 360.0);
+    if (m < 0) m += 360;
+    return m - 180;
+}
+
+QString VisitFormState::coordinateText(double value) {
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
+}
+
+QCoro::Task<> VisitFormState::getCurrentLocation() {
+    if (locating_ || closed_) co_return;
+    QPointer<VisitFormState> self(this);
+    locating_ = true;
+    emit changed();
+    const std::optional<Position> fix = co_await PositionSource::getCurrentPosition();
+    if (!self || closed_) co_return;
+    locating_ = false;
+    if (!fix || !std::isfinite(fix->latitude) || !std::isfinite(fix->longitude)) {
+        emit toast(QStringLiteral("position_unavailable"));
+        emit changed();
+        co_return;
+    }
+    position_ = Position{clampLatitude(fix->latitude), wrapLongitude(fix->longitude)};
+    visitedAddress_ = QStringLiteral("longitude: ") + coordinateText(position_->longitude) + QStringLiteral(", latitude: ") +
+                      coordinateText(position_->latitude);
+    emit changed();
+}
+
+QCoro::Task<> VisitFormState::imgFromCamera() {
+    if (capturing_ || closed_) co_return;
+    QPointer<VisitFormState> self(this);
+    capturing_ = true;
+    const std::optional<QString> taken = co_await PhotoCapture::takePhoto();
+    if (!self || closed_) co_return;
+    capturing_ = false;
+    if (taken) photo_ = *taken;
+    emit changed();
+}
+
+Json VisitFormState::outcomeBody(const QDateTime &at, const QString &photoBase64) const {
+    Json body = Json::object();
+    body["status"] = ss(status_);
+    if (status_ == QLatin1String("did_not_meet_contact")) body["reason_to_not_meet_contact"] = ss(reason);
+    body["visited_on"] = ss(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const char *keys[9] = {"meet_with",  "meet_with_mobileno",  "meet_with_designation",
+                           "meet_with2", "meet_with_mobileno2", "meet_with_designation2",
+                           "meet_with3", "meet_with_mobileno3", "meet_with_designation3"};
+    for (size_t i = 0; i < 9; ++i) body[keys[i]] = ss(persons[i]);
+    body["latitude"] = position_ ? ss(coordinateText(position_->latitude)) : std::string();
+    body["longitude"] = position_ ? ss(coordinateText(position_->longitude)) : std::string();
+    body["comments"] = ss(discussion);
+    body["photo"] = ss(photoBase64);
+    return body;
+}
+
+QCoro::Task<> VisitFormState::send() {
+    if (loading_ || closed_) co_return;
+    QPointer<VisitFormState> self(this);
+    if (!Helper::checkConnectivity()) {
+        emit toast(QStringLiteral("check_connectivity"));
+        co_return;
+    }
+    bool ready = true;
+    if (status_ == QLatin1String("assigned") || status_.isEmpty()) {
+        emit toast(QStringLiteral("please_enter_visit_status"));
+        ready = false;
+    }
+    QByteArray photo;
+    if (!photo_) {
+        emit toast(QStringLiteral("please_upload_image_of_visited_place"));
+        ready = false;
+    } else {
+        QFile file(*photo_);
+        if (!file.open(QIODevice::ReadOnly) || (photo = file.readAll()).isEmpty()) {
+            emit toast(QStringLiteral("photo_not_readable"));
+            ready = false;
+        }
+    }
+    if (!position_) {
+        emit toast(QStringLiteral("please_add_current_location"));
+        ready = false;
+    }
+    reasonError_.clear();
+    if (status_ == QLatin1String("did_not_meet_contact") && reason.trimmed().isEmpty())
+        reasonError_ = QStringLiteral("please_provide_reason");
+    const char *checks[3] = {"please_provide_meet_with", "please_provide_meet_with_mobile_no", "please_provide_designation"};
+    for (size_t i = 0; i < 3; ++i) personErrors_[i] = persons[i].trimmed().isEmpty() ? QString::fromLatin1(checks[i]) : QString();
+    emit changed();
+    const bool valid = reasonError_.isEmpty() && personErrors_[0].isEmpty() && personErrors_[1].isEmpty() && personErrors_[2].isEmpty();
+    if (!ready || !valid) co_return;
+    loading_ = true;
+    emit changed();
+    const Json body = outcomeBody(clock(), QString::fromLatin1(photo.toBase64()));
+    photo.clear();
+    const qint64 id = jsonInt(visit_, "id").value_or(0);
+    FieldForceApi api;
+    const std::optional<int> status = co_await api.update(body, id);
+    if (!self || closed_) co_return;
+    loading_ = false;
+    emit changed();
+    replyHandling(status);
+}

@@ -1,0 +1,340 @@
+#pragma once
+// The contact payment and field-force road of the fault matrix: a customer's
+// due and a payment against it on the contact payment screen, the visit
+// list's first and later pages, a visit scheduled and a visit's outcome
+// recorded; each call under every fault, through the real screens.
+//
+// Every pair: the screen settles, a message the staff can read is shown,
+// what was typed is still there (a form stays open), the local data of
+// before is still there; then the faults are cleared and the staff go on as
+// the message tells them: in the end one payment and one visit are on the
+// server, never two.
+#include "backoffice_road.h"
+#include "apis/system.h"
+#include "pages/contact_payment/contact_payment.h"
+#include "pages/field_force/add_visit.h"
+#include "pages/field_force/field_force.h"
+#include "pages/field_force/forms.h"
+#include "states/forms_state.h"
+#include "ui/choice_box.h"
+#include "ui/elided_label.h"
+#include "ui/helper_views.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace visitsroad {
+
+using faultmatrix::Call;
+using faultmatrix::Fault;
+using backofficeroad::kApi;
+
+inline QList<Call> paymentCalls() {
+    return {
+        {"customer due", "GET", kApi + "/contactapi/2"},
+        {"contact payment", "POST", kApi + "/contactapi-payment"},
+    };
+}
+// Today's twelve visits of the user, ten a page.
+inline QList<Call> visitCalls() {
+    return {
+        {"visit list first page", "GET", kApi + "/field-force"},
+        {"visit list later page", "GET", kApi + "/field-force?page=2"},
+        {"visit scheduled", "POST", kApi + "/field-force/create"},
+        {"visit outcome", "POST", kApi + "/field-force/update-visit-status/601"},
+    };
+}
+
+inline QString duePaid() { return jsonText(TestEnv::backend().data("visits")["dues"], "2"); }
+inline int serverPayments() { return int(TestEnv::backend().data("visits")["payments"].size()); }
+
+// ---- contact payment -----------------------------------------------------------------
+
+// The customers and payment accounts the screen offers (the round signs in
+// without the customer download).
+inline void prepareCustomers() {
+    QCoro::waitFor(PaymentAccounts().get());
+    QVERIFY(Contact().insertContact(TestEnv::backend().data("customers")["customers"]).ok);
+}
+inline ContactPayment *openPayment(ScreenDriver &driver) {
+    driver.open("/layout");
+    driver.navigator()->pushNamed("/contactPayment");
+    return driver.page<ContactPayment>();
+}
+inline void pickZoe(ContactPayment *screen) {
+    QLineEdit *search = screen->customerField()->searchField();
+    search->window()->activateWindow();
+    search->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return search->hasFocus(); }, 3000));
+    ScreenDriver::clearField(search);
+    ScreenDriver::type(search, "zoe");
+    QVERIFY(QTest::qWaitFor([&] { return screen->customerField()->suggestions()->isVisible(); }, 3000));
+    ScreenDriver::press(search, Qt::Key_Return);
+}
+
+// After a pair: the faults cleared (a late answer has come and gone), the
+// customer picked again and the due loaded.
+inline void pickAgain(const Fault &fault, ContactPayment *screen) {
+    TestEnv::backend().clearOverrides();
+    if (backofficeroad::isLate(fault)) QTest::qWait(faultmatrix::lateByMs + 500);
+    pickZoe(screen);
+    QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
+}
+
+// The due of the customer picked fails: no details, nothing to pay for; the
+// customer picked again without the fault shows the due.
+inline void due(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    using namespace faultmatrix;
+    prepareCustomers();
+    const Snapshot before = Snapshot::of(round.userId);
+    ScreenDriver driver;
+    ContactPayment *screen = openPayment(driver);
+    QVERIFY(screen);
+    FM_VERIFY(settle());
+    arm(call, fault);
+    MessageWatch watch;
+    pickZoe(screen);
+    FM_VERIFY(settle([&] { return !screen->state()->isLoadingDue(); }));
+    FM_VERIFY(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    QVERIFY(!screen->details()->isVisible());
+    QCOMPARE(screen->state()->paidCustomerId(), 0);
+    FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
+
+    pickAgain(fault, screen);
+    FM_VERIFY(settle());
+    QCOMPARE(screen->state()->due(), QString("250.0000"));
+}
+
+// A payment the server did not confirm: the screen stays with the amount
+// typed and says so. The staff pick the customer again to see the due (as
+// the message of a lost answer asks), and pay again only when it is unchanged.
+inline void payment(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    using namespace faultmatrix;
+    prepareCustomers();
+    const Snapshot before = Snapshot::of(round.userId);
+    ScreenDriver driver;
+    ContactPayment *screen = openPayment(driver);
+    QVERIFY(screen);
+    pickZoe(screen);
+    QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
+    QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+    ScreenDriver::type(screen->amountField(), "40");
+    const QList<Typed> typed{{screen->amountField(), "40"}};
+    FM_VERIFY(settle());
+    arm(call, fault);
+    MessageWatch watch;
+    QVERIFY(ScreenDriver::click(screen->submitButton()));
+    FM_VERIFY(settle([&] { return !screen->state()->isSending(); }));
+    QVERIFY2(driver.page<ContactPayment>() == screen, "the screen closed although the payment was not confirmed");
+    FM_VERIFY(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(typedKept(typed));
+    FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
+
+    pickAgain(fault, screen);
+    FM_VERIFY(settle());
+    if (screen->state()->due() == QLatin1String("250.0000")) {
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        ScreenDriver::type(screen->amountField(), "40");
+        QVERIFY(ScreenDriver::click(screen->submitButton()));
+        QVERIFY(QTest::qWaitFor([&] { return driver.navigator()->routeNames() == QStringList({"/layout", "/layout"}); }, 10000));
+        FM_VERIFY(settle());
+    }
+    QCOMPARE(serverPayments(), 1);
+    QCOMPARE(duePaid(), QString("210.0000"));
+}
+
+// ---- the visit list ------------------------------------------------------------------
+
+inline FieldForce *openVisits(ScreenDriver &driver) {
+    driver.open("/fieldForce");
+    return driver.page<FieldForce>();
+}
+
+// The first page fails: said, the no-data view, and today's toggle loads the
+// list again. A later page fails: the first page stays, and scrolling on
+// reads it again.
+inline void visitList(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    using namespace faultmatrix;
+    const Snapshot before = Snapshot::of(round.userId);
+    const bool firstPage = backofficeroad::isFirstPage(call);
+    if (firstPage) arm(call, fault);
+    MessageWatch watch;
+    ScreenDriver driver;
+    FieldForce *screen = openVisits(driver);
+    QVERIFY(screen);
+    PagedLoader *loader = screen->state()->visits();
+    if (firstPage) {
+        QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 0; }, 5000));
+    } else {
+        FM_VERIFY(armLaterPage(call, fault, loader, screen->list(), watch));
+    }
+    FM_VERIFY(pageFailureShown(loader, watch));
+    QCOMPARE(screen->cards().size(), firstPage ? 0 : 10);
+    QCOMPARE(screen->emptyView()->isVisible(), firstPage);
+    FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
+
+    TestEnv::backend().clearOverrides();
+    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    if (firstPage) {
+        QVERIFY(ScreenDriver::click(screen->dayToggles()[0]));
+        QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
+    }
+    backofficeroad::readToEnd(loader, screen->list());
+    if (QTest::currentTestFailed()) return;
+    FM_VERIFY(settle());
+    QCOMPARE(screen->cards().size(), 12);
+}
+
+// ---- scheduling a visit --------------------------------------------------------------
+
+inline int serverVisitsTo(const QString &name) {
+    int n = 0;
+    for (const Json &v : TestEnv::backend().data("visits")["visits"]) n += jsonText(v, "visit_to") == name ? 1 : 0;
+    return n;
+}
+inline QString uniqueName() {
+    static int n = 0;
+    return QStringLiteral("Kiosk %1").arg(++n);
+}
+
+// A visit the server did not confirm: the form stays with what was typed.
+// Refused, it is saved again from there; without an answer the staff look in
+// the list (all days) first and schedule it again only when it is not there.
+inline void scheduleVisit(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    using namespace faultmatrix;
+    const Snapshot before = Snapshot::of(round.userId);
+    ScreenDriver driver;
+    FieldForce *list = openVisits(driver);
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitFor([&] { return list->cards().size() == 10; }, 5000));
+    QVERIFY(ScreenDriver::click(list->addButton()));
+    QPointer<NewVisitForm> form = driver.page<NewVisitForm>();
+    QVERIFY(form);
+    const QString name = uniqueName();
+    ScreenDriver::type(form->personField(), name);
+    form->addressField()->setFocus();
+    QTest::keyClicks(form->addressField(), "Torget 1");
+    const QList<Typed> typed{{form->personField(), name}};
+    FM_VERIFY(settle());
+    arm(call, fault);
+    MessageWatch watch;
+    QVERIFY(ScreenDriver::click(form->saveButton()));
+    FM_VERIFY(settle([&] { return form && !form->state()->isLoading(); }));
+    QVERIFY2(driver.page<NewVisitForm>() == form.data(), "the form closed although the visit was not confirmed");
+    FM_VERIFY(messageShown(watch));
+    const QString shown = watch.last();
+    qInfo().noquote() << "shown:" << shown;
+    FM_VERIFY(typedKept(typed));
+    QCOMPARE(form->addressField()->toPlainText(), QString("Torget 1"));
+    FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
+
+    TestEnv::backend().clearOverrides();
+    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    bool listed = false;
+    if (shown == translate(QStringLiteral("visit_outcome_unknown"))) {
+        driver.navigator()->pop();
+        QVERIFY(QTest::qWaitFor([&] { return driver.page<FieldForce>() == list; }, 3000));
+        QVERIFY(ScreenDriver::click(list->dayToggles()[2]));
+        PagedLoader *loader = list->state()->visits();
+        QVERIFY(QTest::qWaitFor([&] { return loader->count() > 0 && !loader->isLoading(); }, 5000));
+        backofficeroad::readToEnd(loader, list->list());
+        for (VisitCard *c : list->cards()) listed = listed || c->text().contains(name);
+        if (!listed) {
+            QVERIFY(ScreenDriver::click(list->addButton()));
+            form = driver.page<NewVisitForm>();
+            QVERIFY(form);
+            ScreenDriver::type(form->personField(), name);
+            form->addressField()->setFocus();
+            QTest::keyClicks(form->addressField(), "Torget 1");
+        }
+    }
+    if (!listed) {
+        QVERIFY(ScreenDriver::click(form->saveButton()));
+        QVERIFY(QTest::qWaitFor([&] { return driver.page<FieldForce>() == list; }, 10000));
+    }
+    FM_VERIFY(settle());
+    QCOMPARE(serverVisitsTo(name), 1);
+}
+
+// ---- a visit's outcome ---------------------------------------------------------------
+
+// An outcome the server did not confirm: the form stays with the photo, the
+// position and what was typed; sent again (the same outcome of the same
+// visit, never a second visit) it closes and the visit is recorded.
+inline void outcome(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    using namespace faultmatrix;
+    const Snapshot before = Snapshot::of(round.userId);
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("place.png");
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(photo));
+    auto camera = std::make_shared<ScriptedPhotoCapture>();
+    camera->answers = {photo};
+    PhotoCapture::setInstance(camera);
+    auto position = std::make_shared<RecordingPositionSource>();
+    position->otherwise = GeoPosition{59.8586, 17.6389};
+    PositionSource::setInstance(position);
+    ScreenDriver driver;
+    FieldForce *list = openVisits(driver);
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitFor([&] { return list->cards().size() == 10; }, 5000));
+    VisitCard *card = list->cards().first();
+    QVERIFY(card->editButton());
+    QVERIFY(ScreenDriver::click(card->editButton()));
+    QPointer<VisitForm> form = driver.page<VisitForm>();
+    QVERIFY(form);
+    QVERIFY(ScreenDriver::click(form->yesChoice()));
+    QVERIFY(ScreenDriver::click(form->photoButton()));
+    QVERIFY(QTest::qWaitFor([&] { return form->photoName()->text() == "place.png"; }, 3000));
+    QVERIFY(ScreenDriver::click(form->locationButton()));
+    QVERIFY(QTest::qWaitFor([&] { return form->visitedAddress()->isVisible(); }, 3000));
+    const QStringList texts{"Zoe Adams", "0701112233", "Buyer"};
+    QList<Typed> typed;
+    for (int i = 0; i < 3; ++i) {
+        ScreenDriver::type(form->personField(i), texts[i]);
+        typed << Typed{form->personField(i), texts[i]};
+    }
+    FM_VERIFY(settle());
+    arm(call, fault);
+    MessageWatch watch;
+    QVERIFY(ScreenDriver::click(form->updateButton()));
+    FM_VERIFY(settle([&] { return form && !form->state()->isLoading(); }));
+    QVERIFY2(driver.page<VisitForm>() == form.data(), "the form closed although the outcome was not confirmed");
+    FM_VERIFY(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(typedKept(typed));
+    QCOMPARE(form->photoName()->text(), QString("place.png"));
+    FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
+
+    TestEnv::backend().clearOverrides();
+    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    QVERIFY(ScreenDriver::click(form->updateButton()));
+    QVERIFY(QTest::qWaitFor([&] { return driver.page<FieldForce>() == list; }, 10000));
+    FM_VERIFY(settle());
+    int visits = 0;
+    for (const Json &v : TestEnv::backend().data("visits")["visits"])
+        if (v["id"] == 601) {
+            ++visits;
+            QCOMPARE(v["status"], Json("met_contact"));
+            QCOMPARE(v["visited_address_latitude"], Json("59.8586"));
+        }
+    QCOMPARE(visits, 1);
+    PhotoCapture::setInstance(nullptr);
+    PositionSource::setInstance(nullptr);
+}
+
+inline void runPair(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
+    tally.tried(call, fault);
+    if (call.name == "customer due") due(call, fault, round, tally);
+    else if (call.name == "contact payment") payment(call, fault, round, tally);
+    else if (call.name == "visit scheduled") scheduleVisit(call, fault, round, tally);
+    else if (call.name == "visit outcome") outcome(call, fault, round, tally);
+    else visitList(call, fault, round, tally);
+}
+
+}  // namespace visitsroad

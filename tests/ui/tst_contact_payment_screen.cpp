@@ -1,0 +1,164 @@
+// The contact payment screen driven like the shop's staff: pick the customer
+// in the search, wait for the due, type the amount, choose the branch and
+// submit; what a failed due or a second press leaves; its pictures.
+//   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests contact_payment_screen screenshots
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "apis/system.h"
+#include "locale/my_localizations.h"
+#include "models/contact_model.h"
+#include "pages/contact_payment/contact_payment.h"
+#include "pages/pos/pos_selectors.h"
+#include "platform/connectivity.h"
+#include "ui/choice_box.h"
+#include "ui/toast.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QString kPayment = QStringLiteral("/connector/api/contactapi-payment");
+
+// The customer search: typed, and the first suggestion taken with Enter.
+void pickCustomer(ContactPayment *screen, const QString &typed) {
+    QLineEdit *search = screen->customerField()->searchField();
+    search->window()->activateWindow();
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    ScreenDriver::clearField(search);
+    ScreenDriver::type(search, typed);
+    QTRY_VERIFY(screen->customerField()->suggestions()->isVisible());
+    ScreenDriver::press(search, Qt::Key_Return);
+}
+}  // namespace
+
+class ContactPaymentScreenTest : public QObject {
+    Q_OBJECT
+
+    ContactPayment *open(ScreenDriver &d) {
+        d.open("/layout");
+        d.navigator()->pushNamed("/contactPayment");
+        auto *screen = d.page<ContactPayment>();
+        if (screen) screen->window()->activateWindow();
+        return screen;
+    }
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        TestEnv::backend().data("customers")["generated"] = 0;
+        QVERIFY(TestEnv::signInWithCatalogue());
+        QCoro::waitFor(PaymentAccounts().get());
+        QVERIFY(Contact().insertContact(TestEnv::backend().data("customers")["customers"]).ok);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        AppLocalizations::setCurrent(nullptr);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The whole road: the due shows, the amount field takes the focus, Enter
+    // pays, and a fresh main layout opens over the one before.
+    void payAsTheStaffDo() {
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        QVERIFY(screen);
+        QVERIFY(!screen->details()->isVisible());
+        QTRY_VERIFY(screen->customerField()->searchField()->hasFocus());
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        QCOMPARE(screen->dueText()->text(), QString::fromUtf8("€ 250.00"));
+        QTRY_VERIFY(screen->amountField()->hasFocus());
+        ScreenDriver::type(screen->amountField(), "12.345");
+        QCOMPARE(screen->amountField()->text(), QString("12.34"));
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        QCOMPARE(screen->methodChoice()->currentText(), QString("Cash"));
+        QCOMPARE(screen->accountChoice()->currentText(), QString("Cash Drawer"));
+        QVERIFY(ScreenDriver::choose(screen->methodChoice(), "Card"));
+        QCOMPARE(screen->accountChoice()->currentText(), QString("Main Bank Account"));
+        ScreenDriver::press(screen->amountField(), Qt::Key_Return);
+        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/layout"}));
+        QCOMPARE(ScreenDriver::toast(), translate("payment_successful"));
+        const auto log = TestEnv::backend().requests("POST", kPayment);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].json["amount"], Json(12.34));
+        QCOMPARE(log[0].json["method"], Json("card"));
+        QCOMPARE(log[0].json["account_id"], Json(2));
+    }
+
+    // A customer whose due fails after one whose due loaded: the details go,
+    // nothing is paid for the first one, and the screen says why.
+    void failedDueHidesTheDetails() {
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        ScreenDriver::type(screen->amountField(), "10");
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        backend::Override o;
+        o.status = 500;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi/4", o);
+        pickCustomer(screen, "nordic");
+        QTRY_COMPARE(ScreenDriver::toast(), translate("due_not_loaded"));
+        QVERIFY(!screen->details()->isVisible());
+        QVERIFY(screen->customerField()->searchField()->placeholderText().startsWith("Nordic Traders AB") ||
+                screen->customerField()->searchField()->text().startsWith("Nordic Traders AB"));
+        QVERIFY(ScreenDriver::click(screen->submitButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("please_pick_customer"));
+        QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
+    }
+
+    // Two presses while the first payment is on its way send one payment;
+    // an amount above the due says so under the field.
+    void secondPressSendsNothing() {
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        ScreenDriver::type(screen->amountField(), "300");
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        QVERIFY(ScreenDriver::click(screen->submitButton()));
+        QTRY_VERIFY(screen->amountError()->isVisible());
+        QCOMPARE(screen->amountError()->text(), translate("enter_valid_payment_amount"));
+        ScreenDriver::clearField(screen->amountField());
+        ScreenDriver::type(screen->amountField(), "30");
+        backend::Override late;
+        late.delayMs = 400;
+        TestEnv::backend().setOverride("POST", kPayment, late);
+        screen->submitButton()->click();
+        screen->submitButton()->click();
+        ScreenDriver::press(screen->amountField(), Qt::Key_Return);
+        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/layout"}));
+        QCOMPARE(TestEnv::backend().count("POST", kPayment), 1);
+    }
+
+    void screenshots_data() { ScreenDriver::languageRows(); }
+    void screenshots() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        QTest::qWait(300);
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contact_payment" + suffix));
+        pickCustomer(screen, "nordic");
+        QTRY_VERIFY(screen->details()->isVisible());
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        ScreenDriver::type(screen->amountField(), "1500");
+        QVERIFY(ScreenDriver::click(screen->submitButton()));
+        QTRY_VERIFY(screen->amountError()->isVisible());
+        QTest::qWait(300);
+        QVERIFY(ScreenDriver::screenshot(d.window(), "contact_payment_details" + suffix));
+    }
+};
+
+TILLVORO_TEST(ContactPaymentScreenTest, "contact_payment_screen")
+#include "tst_contact_payment_screen.moc"
