@@ -124,12 +124,6 @@ private:
     sqlite3_stmt *statement_ = nullptr;
 };
 
-// Tables made from the catalogue, filled in the publish transaction once the
-// three tables and their indexes are in place: the branches' stored orders.
-// Anything else that is derived from the catalogue is filled here too, so it
-// is replaced together with it or not at all.
-bool fillDerivedTables(QSqlDatabase &db, QString *error) { return CatalogueQuery::writeOrders(db, error); }
-
 // One download's staging tables in the user's file. Each page goes into
 // them in one transaction of its own; publishing puts them in the place of
 // the real tables in one transaction (the real tables dropped, the staging
@@ -212,7 +206,7 @@ public:
         bool ok = swapTables(error);
         ok = ok && run(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
-        ok = ok && fillDerivedTables(db_, error);
+        ok = ok && Variations::fillDerivedTables(db_, error);
         ok = ok && run(handle_, QStringLiteral("COMMIT"), error);
         if (!ok) {
             QString ignored;
@@ -305,6 +299,8 @@ std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
 }  // namespace
+
+bool Variations::fillDerivedTables(QSqlDatabase db, QString *error) { return CatalogueQuery::writeOrders(db, error); }
 
 QCoro::Task<Outcome> Variations::refresh() {
     const std::optional<int> user = currentUserId();
