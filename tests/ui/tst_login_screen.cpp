@@ -73,7 +73,7 @@ FileCheck readFile(const QString &path) {
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid");
+            q.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
             while (q.next()) out.tables << q.value(0).toString();
             q.exec("PRAGMA user_version");
             if (q.next()) out.version = q.value(0).toInt();
@@ -202,14 +202,12 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
-        QCOMPARE(file.tables, (QStringList{"system", "contact", "variations", "variations_location_details",
-                                           "product_locations", "sell", "sell_lines", "sell_payments",
-                                           "sell_create_pending", "sell_send_pending", "variations_order_parts",
-                                           "variations_stock", "variations_stock_parts", "variations_stock_state",
-                                           "sell_synced_after_download", "variations_pairs", "variations_search",
-                                           "variations_search_data",
-                                           "variations_search_idx", "variations_search_docsize",
-                                           "variations_search_config"}));
+        QCOMPARE(file.tables, (QStringList{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines",
+                                           "sell_payments", "sell_send_pending", "sell_synced_after_download", "system",
+                                           "variations", "variations_location_details", "variations_order_parts",
+                                           "variations_pairs", "variations_search", "variations_search_config",
+                                           "variations_search_data", "variations_search_docsize", "variations_search_idx",
+                                           "variations_stock", "variations_stock_parts", "variations_stock_state"}));
         QCOMPARE(file.version, 6);
 
         // The settings: the user record as the server sent it, every
