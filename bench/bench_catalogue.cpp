@@ -351,13 +351,13 @@ int main(int argc, char *argv[]) {
     // (3) the targets, each beside its floor: the same rows fetched by id.
     std::printf("targets at %d variations: median over %d first visits (nothing remembered), beside the floor\n", count,
                 runs);
-    ByIds floor;
+    ByIds byIds;
     auto firstVisit = [&](int page, const QString &search, const VariationFilter &filter) {
         const Json rows = Variations().get(1, page, search, filter).rows;
         const std::vector<qint64> ids = idsOf(rows);
         const bench::Stats s = bench::measure(runs, [&] { Variations().get(1, page, search, filter); },
                                               CatalogueQuery::forgetPositions);
-        const bench::Stats f = bench::measure(runs, [&] { floor.fetch(ids); });
+        const bench::Stats f = bench::measure(runs, [&] { byIds.fetch(ids); });
         return std::pair{s.median, f.median};
     };
     int stocked = 0;
@@ -401,7 +401,7 @@ int main(int argc, char *argv[]) {
                 const std::vector<qint64> ids = idsOf(rows);
                 others(i);
                 const auto t1 = std::chrono::steady_clock::now();
-                floor.fetch(ids);
+                byIds.fetch(ids);
                 floorMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
             }
             std::sort(pageMs.begin(), pageMs.end());

@@ -194,7 +194,8 @@ QStringList catalogueEndState() {
     for (const char *term : {"Coffee", "BIG", "null", "Loaf"})
         add(QString("search ") + term, QString("SELECT group_concat(rowid, ' ') FROM (SELECT rowid FROM variations_search "
                                                "WHERE variations_search MATCH '\"%1\"' ORDER BY rowid)").arg(term));
-    add("order", "SELECT location_id, sort, hex(ids) FROM variations_order ORDER BY location_id, sort");
+    add("order", "SELECT location_id, sort, group_concat(hex(ids), '') FROM (SELECT * FROM variations_order_parts "
+                 "ORDER BY location_id, sort, part) GROUP BY location_id, sort ORDER BY location_id, sort");
     add("staging", "SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM sqlite_temp_master) "
                    "WHERE name LIKE '%staging%'");
     return lines;
