@@ -108,6 +108,28 @@ QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
     co_return r;
 }
 
+QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
+    const HttpResult r = co_await getAuthorized(QUrl(endpoint(path)));
+    DataReply out;
+    if (!r.reply) {
+        out.error = failed(r.failure ? r.failure->message : QStringLiteral("no reply"));
+        co_return out;
+    }
+    out.status = r.reply->status;
+    const std::optional<Json> body = r.reply->json();
+    if (!body) {
+        out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
+        co_return out;
+    }
+    out.data = jsonMember(*body, "data");
+    co_return out;
+}
+
+QString Api::failed(const QString &why) {
+    qWarning().noquote() << "ERROR" << why;
+    return why;
+}
+
 QCoro::Task<HttpResult> Api::sendAuthorized(QByteArray method, QUrl url, Json body) {
     const QByteArray text = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
     HttpResult r = co_await sendAuthorizedText(method, url, text);

@@ -62,4 +62,16 @@ protected:
     // message that ApiErrorHandler gives for the failure (logged as "ERROR "
     // and its text). Without a stored token nothing is sent.
     QCoro::Task<ApiResponse> getData(const QString &path, const QUrlQuery &query = {});
+    // GET of an API path with the stored token, for a JSON reply: its
+    // "data" member (null when it has none) and the status, or why nothing
+    // could be read (no token, no reply, a body that is not JSON). Every
+    // reason given, here or by the caller through failed(), goes to the
+    // developer log as "ERROR " and the text.
+    struct DataReply {
+        Json data;
+        int status = 0;
+        QString error;  // empty when a JSON body came
+    };
+    QCoro::Task<DataReply> getDataMember(const QString &path);
+    static QString failed(const QString &why);
 };

@@ -41,13 +41,27 @@ bool sameId(const Json &a, const Json &b) {
     return a == b;
 }
 
+// The rate in percent of the stored tax entry of that id (the last match
+// wins); 0 when none matches; nullopt when a matching amount is no number.
+std::optional<Decimal> taxRateOf(const Json &taxes, const Json &taxId) {
+    Decimal rate;
+    if (!taxes.is_array()) return rate;
+    for (const Json &tax : taxes) {
+        if (!sameId(jsonMember(tax, "id"), taxId)) continue;
+        const auto amount = Decimal::fromJson(jsonMember(tax, "amount"));
+        if (!amount) return std::nullopt;
+        rate = *amount;
+    }
+    return rate;
+}
+
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
-// The formatted amount of a number known to be one.
-QString money(double value) { return Helper::formatCurrency(value); }
+// An amount at the business precision, grouped.
+QString money(const Money &value) { return Helper::formatCurrency(value); }
 
 // "<symbol> <formatted amount>"
-QString amountText(const QString &symbol, double value) { return esc(symbol) + QLatin1Char(' ') + money(value); }
+QString amountText(const QString &symbol, const Money &value) { return esc(symbol) + QLatin1Char(' ') + money(value); }
 
 // A two-column row: left and right are ready HTML.
 QString rowInvoice(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
@@ -111,14 +125,6 @@ QString InvoiceFormatter::numberText(double value) {
     return text;
 }
 
-double InvoiceFormatter::fixedTwo(double value) {
-    if (!std::isfinite(value)) return value;
-    // Fifteen significant digits drop the binary noise of the product
-    // (1.005 x 100 = 100.49999999999999) before rounding.
-    const double scaled = QString::number(value * 100, 'g', 15).toDouble();
-    return std::round(scaled) / 100;
-}
-
 std::optional<InvoiceFormatter::DateTexts> InvoiceFormatter::dateTexts(const QString &stored) {
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,6})\\d*)?)?)?\\s*$"));
@@ -145,7 +151,7 @@ bool InvoiceFormatter::setTax(const Json &taxId) {
     if (!taxes.is_array()) return true;
     for (const Json &tax : taxes) {
         if (!sameId(jsonMember(tax, "id"), taxId)) continue;
-        const auto rate = numberOf(jsonMember(tax, "amount"));
+        const auto rate = Decimal::fromJson(jsonMember(tax, "amount"));
         if (!rate) return false;
         taxName = textOfInvoice(jsonMember(tax, "name")).value_or(QString());
         taxRate = *rate;
@@ -156,7 +162,10 @@ bool InvoiceFormatter::setTax(const Json &taxId) {
 DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const AppLocalizations &context) {
     const auto lines = SellDatabase().get(sellId);
     if (!lines) return lines.as<QString>();
-    subTotal = 0;
+    const Json taxes = System().get(QStringLiteral("tax"));
+    const int p = Money::precision();
+    const int unitDecimals = SaleTotals::unitPriceDecimals();
+    subTotal = Money::zero(p);
     QString html = QStringLiteral("<tr class=\"bb-lg\">");
     const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
     const char *const widths[] = {"30%", "20%", "20%", "20%"};
@@ -166,27 +175,26 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
     html += QStringLiteral("</tr>");
 
     for (const Json &line : *lines) {
-        const Json discount = jsonMember(line, "discount_amount");
-        const Json discountType = jsonMember(line, "discount_type");
-        const Json taxId = jsonMember(line, "tax_rate_id");
-        const Json price = jsonMember(line, "unit_price");
-        const auto quantity = numberOf(jsonMember(line, "quantity"));
-        const auto perUnit = Helper::calculateTaxAndDiscount(discount, discountType, taxId, price);
-        const auto unitTotalText = Helper::calculateTotal(discount, discountType, taxId, price);
-        if (!quantity || !perUnit || !unitTotalText)
+        const auto price = Money::fromJson(jsonMember(line, "unit_price"), unitDecimals);
+        const auto discount = Decimal::fromJson(jsonMember(line, "discount_amount"));
+        const auto quantity = Decimal::fromJson(jsonMember(line, "quantity"));
+        const auto rate = taxRateOf(taxes, jsonMember(line, "tax_rate_id"));
+        if (!price || !discount || !quantity || !rate)
             return DbResult<QString>::failure(
                 failure(QStringLiteral("line %1 has a price, discount, quantity or tax that is not a number")
                             .arg(jsonText(line, "id"))));
+        // The cart's figures: the unit at the unit-price decimals, the line
+        // amount rounded once to the currency.
+        const SaleTotals::Unit unit = SaleTotals::unit(*price, *rate, jsonText(line, "discount_type"), *discount);
+        const Money amount = SaleTotals::lineAmount(unit.total, *quantity);
+        subTotal += amount;
         // A line's discount and tax count once per unit sold.
-        lineDiscount += (*perUnit)["discountAmount"].get<double>() * *quantity;
-        lineTax += (*perUnit)["taxAmount"].get<double>() * *quantity;
-        // The unit total is rounded to cents before it is multiplied.
-        const double unitTotal = unitTotalText->toDouble();
-        const double lineTotal = *quantity * unitTotal;
-        subTotal += lineTotal;
+        lineDiscount += unit.discount.times(*quantity, p);
+        lineTax += unit.tax.times(*quantity, p);
 
         const QString name = jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku");
-        const QString cells[] = {esc(name), Helper::formatQuantity(*quantity), money(unitTotal), money(lineTotal)};
+        const QString cells[] = {esc(name), Helper::formatQuantity(quantity->toDouble()), money(unit.total),
+                                 money(amount)};
         html += QStringLiteral("<tr class=\"bb-lg\">");
         for (int i = 0; i < 4; ++i)
             html += QStringLiteral("<td width=\"%1\"><p>%2</p></td>").arg(QLatin1String(widths[i]), cells[i]);
@@ -195,28 +203,23 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
     return DbResult<QString>::success(html);
 }
 
-Json InvoiceFormatter::getTotalAmount(const QString &discountType, const QString &symbol, double discountAmount) const {
-    double afterDiscount = 0;
-    double discountValue = 0;
-    QString label;
-    const bool percentage = discountType == QLatin1String("percentage");
-    if (discountType == QLatin1String("fixed")) {
-        afterDiscount = subTotal - discountAmount;
-        label = symbol + QLatin1Char(' ') + numberText(discountAmount);
-        discountValue = discountAmount;
-    } else if (percentage) {
-        discountValue = subTotal * discountAmount / 100;
-        afterDiscount = subTotal - discountValue;
-        label = numberText(discountAmount) + QStringLiteral(" %");
-    } else {
-        return Json::object();
-    }
-    const double tax = fixedTwo(afterDiscount * taxRate / 100);
-    double total = afterDiscount + tax;
-    if (percentage) total = fixedTwo(total);
-    return Json{{"taxAmount", ss(money(tax))},
-                {"totalAmount", ss(numberText(total))},
-                {"discountAmount", discountValue},
+std::optional<SaleTotals::Order> InvoiceFormatter::orderTotals(const QString &discountType,
+                                                               const Decimal &discountAmount) const {
+    if (discountType != QLatin1String("fixed") && discountType != QLatin1String("percentage")) return std::nullopt;
+    return SaleTotals::order(subTotal, discountType, discountAmount, taxRate);
+}
+
+Json InvoiceFormatter::getTotalAmount(const QString &discountType, const QString &symbol,
+                                      const Decimal &discountAmount) const {
+    const auto order = orderTotals(discountType, discountAmount);
+    if (!order) return Json::object();
+    // The label shows the discount as it was entered (5 -> "5.0").
+    const QString entered = numberText(discountAmount.toDouble());
+    const QString label = discountType == QLatin1String("fixed") ? symbol + QLatin1Char(' ') + entered
+                                                                  : entered + QStringLiteral(" %");
+    return Json{{"taxAmount", ss(money(order->tax))},
+                {"totalAmount", ss(order->total.toString())},
+                {"discountAmount", order->discount.toJson()},
                 {"discountType", ss(label)}};
 }
 
@@ -265,14 +268,14 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
 
     // Payment rows and the total paid; change given back counts negative.
     // A line of 0 is counted but not listed.
-    double paid = 0;
+    Money paid = Money::zero();
     QString paymentRows;
     for (const Json &payment : *payments) {
-        const auto amount = numberOf(jsonMember(payment, "amount"));
+        const auto amount = Money::fromJson(jsonMember(payment, "amount"));
         if (!amount) return DbResult<QString>::failure(failure(QStringLiteral("a payment amount is not a number")));
         const bool isReturn = numberOf(jsonMember(payment, "is_return")).value_or(0) != 0;
         paid += isReturn ? -*amount : *amount;
-        if (*amount > 0)
+        if (amount->isPositive())
             paymentRows += rowInvoice(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
                                    (isReturn ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral(") (") +
                                    dates->day + QStringLiteral(") "),
@@ -289,19 +292,24 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     address << textOfInvoice(jsonMember(customer, "country")).value_or(QString());
 
     const Json shippingValue = jsonMember(sale, "shipping_charges");
-    const auto shipping = shippingValue.is_null() ? std::optional<double>(0) : numberOf(shippingValue);
+    const auto shipping = shippingValue.is_null() ? std::optional<Money>(Money::zero()) : Money::fromJson(shippingValue);
     const Json discountValue = jsonMember(sale, "discount_amount");
-    const auto discountAmount = discountValue.is_null() ? std::optional<double>(0) : numberOf(discountValue);
+    const auto discountAmount =
+        discountValue.is_null() ? std::optional<Decimal>(Decimal{}) : Decimal::fromJson(discountValue);
     if (!shipping || !discountAmount)
         return DbResult<QString>::failure(failure(QStringLiteral("the shipping charges or the discount are not a number")));
 
     // A sale without a known discount type carries no order discount.
-    Json totals = getTotalAmount(jsonText(sale, "discount_type"), symbol, *discountAmount);
-    if (totals.empty()) totals = getTotalAmount(QStringLiteral("fixed"), symbol, 0);
-    const double total = qs(totals["totalAmount"].get<std::string>()).toDouble();
-    const double discount = totals["discountAmount"].get<double>();
-    const double grandTotal = fixedTwo(total + *shipping);
-    const double due = paid < grandTotal ? fixedTwo(grandTotal - paid) : 0;
+    QString discountType = jsonText(sale, "discount_type");
+    Decimal discountEntered = *discountAmount;
+    if (!orderTotals(discountType, discountEntered)) {
+        discountType = QStringLiteral("fixed");
+        discountEntered = Decimal{};
+    }
+    const SaleTotals::Order order = *orderTotals(discountType, discountEntered);
+    const Json totals = getTotalAmount(discountType, symbol, discountEntered);
+    const Money grandTotal = order.total + *shipping;
+    const Money due = paid < grandTotal ? grandTotal - paid : Money::zero();
 
     const bool rightToLeft = context.languageCode() == QLatin1String("ar");
     // In a right-to-left receipt numbers with separators keep their order
@@ -343,27 +351,26 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("sub_total")),
                 QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, subTotal)),
                 QStringLiteral("left text-left")) + QLatin1Char('\n');
-    if (*shipping >= 0.01)
+    if (shipping->isPositive())
         html += rowInvoice(tr("shipping_charges") + QLatin1Char(':'), amountText(symbol, *shipping)) + QLatin1Char('\n');
-    if (discount > 0)
+    if (order.discount.isPositive())
         html += rowInvoice(tr("discount") + QStringLiteral(" <small>(") + esc(qs(totals["discountType"].get<std::string>())) +
                         QStringLiteral(")</small> :"),
-                    QStringLiteral("(-) ") + amountText(symbol, discount)) + QLatin1Char('\n');
-    if (lineDiscount > 0)
+                    QStringLiteral("(-) ") + amountText(symbol, order.discount)) + QLatin1Char('\n');
+    if (lineDiscount.isPositive())
         html += rowInvoice(tr("discount") + QStringLiteral(" :"), QStringLiteral("(-) ") + amountText(symbol, lineDiscount)) +
                 QLatin1Char('\n');
     if (taxName != QLatin1String("taxRates"))
         html += rowInvoice(tr("tax") + QStringLiteral(" (") + esc(taxName) + QStringLiteral("):"),
-                    QStringLiteral("(+) ") + esc(symbol) + QLatin1Char(' ') +
-                        esc(qs(totals["taxAmount"].get<std::string>()))) + QLatin1Char('\n');
-    if (lineTax > 0)
+                    QStringLiteral("(+) ") + amountText(symbol, order.tax)) + QLatin1Char('\n');
+    if (lineTax.isPositive())
         html += rowInvoice(tr("tax") + QStringLiteral(" :"), QStringLiteral("(+) ") + amountText(symbol, lineTax)) +
                 QLatin1Char('\n');
     html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("total")),
                 QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, grandTotal))) + QLatin1Char('\n');
     html += paymentRows;
     html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("paid"), amountText(symbol, paid)) + QLatin1Char('\n');
-    if (due > 0) html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
+    if (due.isPositive()) html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
     html += QStringLiteral("<div class=\"border-bottom width-100\">&nbsp;</div>\n");
     html += QStringLiteral("</div>\n");
     html += styleSheet();

@@ -13,11 +13,18 @@ Money priceWithoutTax(const Money &price, const Decimal &rate) {
     return price.ratio(Decimal::of(100), Decimal{rate.mantissa + hundred, rate.scale}, unitPriceDecimals());
 }
 
-Money unitPrice(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount) {
+Unit unit(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount) {
     const int d = unitPriceDecimals();
-    const Money off = isFixed(discountType) ? Money::fromDecimal(discount, d) : price.percent(discount, d);
-    const Money net = price.roundedTo(d) - off;
-    return net + net.percent(taxRate, d);
+    Unit u;
+    u.discount = isFixed(discountType) ? Money::fromDecimal(discount, d) : price.percent(discount, d);
+    const Money net = price.roundedTo(d) - u.discount;
+    u.tax = net.percent(taxRate, d);
+    u.total = net + u.tax;
+    return u;
+}
+
+Money unitPrice(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount) {
+    return unit(price, taxRate, discountType, discount).total;
 }
 
 Money lineAmount(const Money &unit, const Decimal &quantity) { return unit.times(quantity, Money::precision()); }

@@ -13,8 +13,17 @@ namespace SaleTotals {
 int unitPriceDecimals();
 // A price without the tax of that rate: price x 100 / (100 + rate).
 Money priceWithoutTax(const Money &price, const Decimal &rate);
-// One unit of a line after its discount ("fixed": an amount off, otherwise
-// that percent off) and with its tax rate in percent.
+// One unit of a line, at the unit-price decimals: its discount ("fixed": an
+// amount off, otherwise that percent of the price), the tax of that rate in
+// percent on what the discount leaves, and the unit's total (price less
+// discount plus tax).
+struct Unit {
+    Money discount;
+    Money tax;
+    Money total;
+};
+Unit unit(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount);
+// The unit's total alone.
 Money unitPrice(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount);
 // A line's amount: the unit times the quantity, rounded to the currency precision.
 Money lineAmount(const Money &unit, const Decimal &quantity);

@@ -1,11 +1,4 @@
 #include "ui/paged_list_view.h"
-#include "helpers/other_helpers.h"
-#include "locale/my_localizations.h"
-#include "ui/app_icons.h"
-#include "ui/app_theme.h"
-#include "ui/spinner.h"
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -73,33 +66,4 @@ void PagedListView::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-PagedEndRow::PagedEndRow(PagedLoader *loader, QWidget *parent) : QWidget(parent), loader_(loader) {
-    setObjectName(QStringLiteral("endIndicator"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->addStretch(1);
-    spinner_ = new Spinner(this, 28);
-    const QColor error = AppTheme::lightTheme().error;
-    icon_ = new QLabel(this);
-    icon_->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 20, error, devicePixelRatioF()));
-    text_ = new QLabel(this);
-    text_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(error.name()));
-    row->addWidget(spinner_);
-    row->addWidget(icon_);
-    row->addWidget(text_);
-    row->addStretch(1);
-    render();
-}
-
-void PagedEndRow::render() {
-    const bool more = loader_->count() > 0 && !loader_->atEnd();
-    setVisible(more);
-    if (!more) return;
-    const bool online = Helper::checkConnectivity();
-    spinner_->setVisible(online && loader_->isLoading());
-    icon_->setVisible(!online);
-    text_->setVisible(!online);
-    text_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
 }

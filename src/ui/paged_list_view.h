@@ -50,25 +50,3 @@ private:
     PagedListModel *model_;
     bool checkQueued_ = false;
 };
-
-class QLabel;
-class Spinner;
-
-// The row under a paged server list while more pages may follow: a spinner
-// while a page is on its way, or, offline, "check_connectivity" with an
-// error icon. Hidden while the list is empty or complete. After a failed
-// page nothing turns: the next scroll to the end reads it again.
-class PagedEndRow : public QWidget {
-    Q_OBJECT
-public:
-    PagedEndRow(PagedLoader *loader, QWidget *parent = nullptr);
-    // Shows what the loader's state calls for (the screens call it as they redraw).
-    void render();
-    QLabel *text() const { return text_; }
-
-private:
-    PagedLoader *loader_;
-    Spinner *spinner_;
-    QLabel *icon_;
-    QLabel *text_;
-};

@@ -6,6 +6,7 @@
 #include "locale/my_localizations.h"
 #include "states/contacts_state.h"
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -90,17 +91,19 @@ private slots:
         if (!orderBy.isEmpty()) state.setOrderBy(orderBy);
         if (descending) state.toggleDirection();
         QCOMPARE(state.getUrl(), TestEnv::backend().baseUrl() + "/connector/api" + expected);
-        // What the back end was asked for last is that address.
+        // The back end is asked for that address. Every change above started
+        // a read of its own, and those may reach the back end in any order.
         state.submitSearch();
         const QString path = tab == 0 ? kLeads : kContacts;
-        QTRY_VERIFY(!state.list(tab)->isLoading());
-        QCOMPARE(queries(path).last(), expected.mid(expected.indexOf('?') + 1));
+        const QString query = expected.mid(expected.indexOf('?') + 1);
+        QTRY_VERIFY(queries(path).contains(query));
         // Switching the sort off drops both keys again.
         if (sort) {
+            const QString unsorted = QString(query).remove(QRegularExpression("&order_by=[^&]*&direction=[^&]*"));
+            const auto asked = [&] { return queries(path).count(unsorted); };
+            const qsizetype before = asked();
             state.toggleSort();
-            QTRY_VERIFY(!state.list(tab)->isLoading());
-            QVERIFY(!queries(path).last().contains("order_by"));
-            QVERIFY(!queries(path).last().contains("direction"));
+            QTRY_VERIFY(asked() > before);
         }
     }
 

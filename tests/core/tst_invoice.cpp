@@ -73,9 +73,35 @@ private slots:
             << "4x10 @2; 2x20 10 percentage @1" << "fixed" << 0.0 << 0 << "" << "" << 2
             << "Subtotal:|€ 85.64\nDiscount :|(-) € 4.00\nTax :|(+) € 9.64\nTotal:|€ 85.64\n"
                "Total Paid|€ 0.00\nTotal Due|€ 85.64";
-        QTest::newRow("unit total rounded to cents before multiplying")
+        // the line amount is rounded once, as the cart rounds it (3 x 3.335 = 10.005)
+        QTest::newRow("line amount rounded once")
             << "3x3.335" << "fixed" << 0.0 << 0 << "" << "" << 2
-            << "Subtotal:|€ 10.02\nTotal:|€ 10.02\nTotal Paid|€ 0.00\nTotal Due|€ 10.02";
+            << "Subtotal:|€ 10.01\nTotal:|€ 10.01\nTotal Paid|€ 0.00\nTotal Due|€ 10.01";
+        QTest::newRow("12.10 x 3 paid exactly")
+            << "3x12.1" << "fixed" << 0.0 << 0 << "" << "cash 36.3" << 2
+            << "Subtotal:|€ 36.30\nTotal:|€ 36.30\ncash (+) (04/03/2026)|€ 36.30\nTotal Paid|€ 36.30";
+        QTest::newRow("2.675 shown as it is paid")
+            << "1x2.675" << "fixed" << 0.0 << 0 << "" << "cash 2.68" << 2
+            << "Subtotal:|€ 2.68\nTotal:|€ 2.68\ncash (+) (04/03/2026)|€ 2.68\nTotal Paid|€ 2.68";
+        // 10.00 with 19 % in it, stored without its tax as the cart stores it
+        QTest::newRow("tax-inclusive price")
+            << "3x8.4034 @1" << "fixed" << 0.0 << 0 << "" << "cash 30" << 2
+            << "Subtotal:|€ 30.00\nTax :|(+) € 4.79\nTotal:|€ 30.00\ncash (+) (04/03/2026)|€ 30.00\nTotal Paid|€ 30.00";
+        QTest::newRow("precision 3, 590.933 paid exactly")
+            << "1x590.933" << "fixed" << 0.0 << 0 << "" << "card 590.933" << 3
+            << "Subtotal:|€ 590.933\nTotal:|€ 590.933\ncard (+) (04/03/2026)|€ 590.933\nTotal Paid|€ 590.933";
+        QTest::newRow("precision 3, line tax, shipping and change")
+            << "3x10.005 @2" << "fixed" << 0.0 << 0 << "2.5" << "cash 40; cash 5.384 return" << 3
+            << "Subtotal:|€ 32.116\nShipping charges:|€ 2.500\nTax :|(+) € 2.101\nTotal:|€ 34.616\n"
+               "cash (+) (04/03/2026)|€ 40.000\ncash (-) (04/03/2026)|€ 5.384\nTotal Paid|€ 34.616";
+        QTest::newRow("precision 3, percentage discount and order tax")
+            << "2x19.999" << "percentage" << 10.0 << 4 << "" << "" << 3
+            << "Subtotal:|€ 39.998\nDiscount (10.0 %) :|(-) € 4.000\nTax (Deposit 12.5%):|(+) € 4.500\n"
+               "Total:|€ 40.498\nTotal Paid|€ 0.000\nTotal Due|€ 40.498";
+        QTest::newRow("precision 3, fixed discount and line discount")
+            << "2x10 0.3335 fixed" << "fixed" << 0.3335 << 0 << "" << "card 18.666" << 3
+            << "Subtotal:|€ 19.333\nDiscount (€ 0.3335) :|(-) € 0.334\nDiscount :|(-) € 0.667\nTotal:|€ 18.999\n"
+               "card (+) (04/03/2026)|€ 18.666\nTotal Paid|€ 18.666\nTotal Due|€ 0.333";
         QTest::newRow("order tax fixed to two decimals")
             << "1x33.33" << "fixed" << 0.0 << 4 << "" << "" << 2
             << "Subtotal:|€ 33.33\nTax (Deposit 12.5%):|(+) € 4.17\nTotal:|€ 37.50\nTotal Paid|€ 0.00\n"
@@ -100,10 +126,11 @@ private slots:
         QTest::newRow("unknown discount type carries no discount")
             << "1x10" << "" << 5.0 << 0 << "" << "" << 2
             << "Subtotal:|€ 10.00\nTotal:|€ 10.00\nTotal Paid|€ 0.00\nTotal Due|€ 10.00";
+        // every figure at the precision: the due is what the shown figures leave
         QTest::newRow("business precision 0")
             << "1x1234.5" << "percentage" << 0.0 << 0 << "" << "cash 1000.4" << 0
             << "Subtotal:|€ 1,235\nTotal:|€ 1,235\ncash (+) (04/03/2026)|€ 1,000\nTotal Paid|€ 1,000\n"
-               "Total Due|€ 234";
+               "Total Due|€ 235";
     }
     void totals() {
         QFETCH(QString, lines);
@@ -137,17 +164,17 @@ private slots:
         InvoiceFormatter f;
         QVERIFY(f.generateInvoice(id, 3).ok());
         QCOMPARE(f.taxName, QString("Service 5%"));
-        QCOMPARE(f.taxRate, 5.0);
-        QCOMPARE(f.subTotal, 3 * 9.63 + 2 * 5.0);
-        QCOMPARE(f.lineDiscount, 3.0);
-        QVERIFY(qAbs(f.lineTax - 3 * 0.63) < 1e-9);
+        QVERIFY(f.taxRate == Decimal::of(5));
+        QCOMPARE(f.subTotal.toString(), QString("38.89"));  // 3 x 9.63 + 2 x 5
+        QCOMPARE(f.lineDiscount.toString(), QString("3.00"));
+        QCOMPARE(f.lineTax.toString(), QString("1.89"));
         // Built again by the same object: the same receipt, not doubled sums.
         const QString first = *f.generateInvoice(id, 3);
         QCOMPARE(*f.generateInvoice(id, 3), first);
-        QCOMPARE(f.lineDiscount, 3.0);
+        QCOMPARE(f.lineDiscount.toString(), QString("3.00"));
         QVERIFY(f.generateInvoice(id, nullptr).ok());
         QCOMPARE(f.taxName, QString("taxRates"));  // no order tax left over
-        const Json none = f.getTotalAmount("voucher", "€", 5);
+        const Json none = f.getTotalAmount("voucher", "€", Decimal::of(5));
         QVERIFY(none.is_object() && none.empty());
     }
 
@@ -335,22 +362,19 @@ private slots:
     void numberTexts_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("fixed");
-        QTest::newRow("whole") << 5.0 << "5.0" << 5.0;
-        QTest::newRow("half") << 2.5 << "2.5" << 2.5;
-        QTest::newRow("tenth") << 0.1 << "0.1" << 0.1;
-        QTest::newRow("large") << 1234567.0 << "1234567.0" << 1234567.0;
-        QTest::newRow("1.005") << 1.005 << "1.005" << 1.01;
-        QTest::newRow("2.675") << 2.675 << "2.675" << 2.68;
-        QTest::newRow("negative") << -1.005 << "-1.005" << -1.01;
-        QTest::newRow("tax") << 4.16625 << "4.16625" << 4.17;
+        QTest::newRow("whole") << 5.0 << "5.0";
+        QTest::newRow("half") << 2.5 << "2.5";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("large") << 1234567.0 << "1234567.0";
+        QTest::newRow("1.005") << 1.005 << "1.005";
+        QTest::newRow("2.675") << 2.675 << "2.675";
+        QTest::newRow("negative") << -1.005 << "-1.005";
+        QTest::newRow("tax") << 4.16625 << "4.16625";
     }
     void numberTexts() {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QFETCH(double, fixed);
         QCOMPARE(InvoiceFormatter::numberText(value), text);
-        QCOMPARE(InvoiceFormatter::fixedTwo(value), fixed);
     }
 };
 

@@ -1,11 +1,13 @@
 // Exact money at the business's currency precision: the amount type itself,
 // then one table of sales through the POS summary and its cash sale, the cart
-// page's figures and the checkout's payment lines, down to the stored sale
-// and the bodies the upload sends.
+// page's figures and the checkout's payment lines, down to the stored sale,
+// its receipt and the bodies the upload sends.
 #include "apis/system.h"
+#include "helpers/invoice.h"
 #include "helpers/other_helpers.h"
 #include "money.h"
 #include "platform/connectivity.h"
+#include "receipt_test_data.h"
 #include "sale_test_data.h"
 #include "states/cart_state.h"
 #include "states/checkout_state.h"
@@ -23,6 +25,22 @@ namespace {
 QString jsonOf(const Json &map, const char *key) { return qs(jsonMember(map, key).dump()); }
 
 Json storedSale(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
+
+// The receipt's sub total and total rows and whether it shows a due, as
+// "sub total|total|due" ("-" for no due row).
+QString receiptFigures(qint64 sellId) {
+    const Json sale = storedSale(sellId);
+    const auto html = InvoiceFormatter().generateInvoice(sellId, jsonMember(sale, "tax_rate_id"));
+    if (!html) return "FAILED: " + html.error;
+    QString sub, total, due = "-";
+    for (const QString &row : receipttest::rowsOf(*html).split('\n')) {
+        const QString amount = row.section('|', 1).section(' ', -1);  // "€ 36.30" -> "36.30"
+        if (row.startsWith("Subtotal:|")) sub = amount;
+        else if (row.startsWith("Total:|")) total = amount;
+        else if (row.startsWith("Total Due|")) due = amount;
+    }
+    return sub + "|" + total + "|" + due;
+}
 }  // namespace
 
 class MoneyTest : public QObject {
@@ -37,8 +55,10 @@ private slots:
         QCoro::waitFor(Tax().get());
         QCoro::waitFor(PaymentAccounts().get());
         Connectivity::setForced(false);  // the bodies are checked, not sent
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));  // the receipt's labels
     }
     void cleanup() {
+        AppLocalizations::setCurrent(nullptr);
         Money::setPrecision(2);
         Connectivity::setForced(true);
     }
@@ -105,19 +125,25 @@ private slots:
         QTest::addColumn<QString>("discountType");
         QTest::addColumn<QString>("discount");
         QTest::addColumn<int>("taxId");
+        QTest::addColumn<int>("lineTaxId");  // the product's tax, in its price
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("payments");
         QTest::addColumn<QString>("change");
-        QTest::newRow("12.10 x 3") << 2 << "12.10" << 3 << "fixed" << "" << 0 << "36.30" << "36.30" << "0.00";
-        QTest::newRow("2.675 shown and paid alike") << 2 << "2.675" << 1 << "fixed" << "" << 0 << "2.68" << "" << "0.00";
-        QTest::newRow("precision 3, split of the shown rest") << 3 << "590.933" << 1 << "fixed" << "" << 0 << "590.933"
+        QTest::newRow("12.10 x 3") << 2 << "12.10" << 3 << "fixed" << "" << 0 << 0 << "36.30" << "36.30" << "0.00";
+        QTest::newRow("2.675 shown and paid alike") << 2 << "2.675" << 1 << "fixed" << "" << 0 << 0 << "2.68" << "" << "0.00";
+        QTest::newRow("precision 3, split of the shown rest") << 3 << "590.933" << 1 << "fixed" << "" << 0 << 0 << "590.933"
                                                            << "542.99;rest" << "0.000";
-        QTest::newRow("precision 0") << 0 << "1234.5" << 2 << "fixed" << "" << 0 << "2469" << "2000;rest" << "0";
-        QTest::newRow("change given") << 2 << "100" << 1 << "fixed" << "" << 0 << "100.00" << "120" << "20.00";
-        QTest::newRow("percentage and tax at 3") << 3 << "19.999" << 3 << "percentage" << "10" << 4 << "60.747" << ""
+        QTest::newRow("precision 0") << 0 << "1234.5" << 2 << "fixed" << "" << 0 << 0 << "2469" << "2000;rest" << "0";
+        QTest::newRow("change given") << 2 << "100" << 1 << "fixed" << "" << 0 << 0 << "100.00" << "120" << "20.00";
+        QTest::newRow("percentage and tax at 3") << 3 << "19.999" << 3 << "percentage" << "10" << 4 << 0 << "60.747" << ""
                                                  << "0.000";
-        QTest::newRow("fixed and tax at 2") << 2 << "10.10" << 3 << "fixed" << "5.05" << 2 << "27.02" << "20;rest"
+        QTest::newRow("fixed and tax at 2") << 2 << "10.10" << 3 << "fixed" << "5.05" << 2 << 0 << "27.02" << "20;rest"
                                             << "0.00";
+        // 10.00 with 19 % in it, stored without the tax (8.4034) as the cart stores it
+        QTest::newRow("tax-inclusive price at 2") << 2 << "10.00" << 3 << "fixed" << "" << 0 << 1 << "30.00" << ""
+                                                  << "0.00";
+        QTest::newRow("tax-inclusive price at 3") << 3 << "10.005" << 3 << "fixed" << "" << 0 << 2 << "30.015"
+                                                  << "30;rest" << "0.000";
     }
     void sale() {
         QFETCH(int, precision);
@@ -126,13 +152,14 @@ private slots:
         QFETCH(QString, discountType);
         QFETCH(QString, discount);
         QFETCH(int, taxId);
+        QFETCH(int, lineTaxId);
         QFETCH(QString, total);
         QFETCH(QString, payments);
         QFETCH(QString, change);
         Money::setPrecision(precision);
         const Money zero = Money::zero(precision);
         QVERIFY(addVariation(10, 100, "Item", 0, 0.0));
-        const Json item = product(10, 100, nullptr, Json(ss(price)));
+        const Json item = product(10, 100, lineTaxId ? Json(lineTaxId) : Json(nullptr), Json(ss(price)));
 
         // The POS summary and its cash sale.
         {
@@ -147,6 +174,7 @@ private slots:
             pos.cart()->setDiscountText(discount);
             pos.cart()->setTaxId(taxId);
             QCOMPARE(pos.cart()->total().toString(), total);
+            const Money posSubTotal = pos.cart()->subTotal();
             PosSubmitResult r;
             [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
             QTRY_VERIFY(!pos.isSubmitting());
@@ -155,6 +183,8 @@ private slots:
             QCOMPARE(Money::read(sale, "invoice_amount").toString(), total);
             QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
             QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
+            // its receipt shows what the summary showed, and nothing due
+            QCOMPARE(receiptFigures(r.sellId), posSubTotal.format() + "|" + Money::parse(total)->format() + "|-");
             const auto bodies = Sell::uploadBodies(sale);
             QVERIFY(bodies);
             const Json &sent = bodies->create["sells"][0];
@@ -195,6 +225,8 @@ private slots:
         QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
         QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
         QCOMPARE(Money::read(sale, "change_return").toString(), change);
+        QCOMPARE(receiptFigures(*checkout.state().sellId), cart.calculateSubTotal().format() + "|" +
+                                                                Money::parse(total)->format() + "|-");
         // The sales list shows it paid and offers no payment.
         const SalesState::Status status =
             SalesState::checkStatus(Money::read(sale, "invoice_amount"), Money::read(sale, "pending_amount"));

@@ -46,12 +46,7 @@ void storeFixtureContacts(int count) {
 
 void shot(QWidget *window, const QString &name) {
     QTest::qWait(300);
-    const QImage image = window->grab().toImage();
-    QVERIFY(!image.isNull());
-    const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QVERIFY(image.save(dir + "/" + name + ".png"));
+    QVERIFY(ScreenDriver::screenshot(window, name));
 }
 
 // Turns the totals card to its back (order discount, tax, customer button).

@@ -56,10 +56,7 @@ class ExpenseScreenTest : public QObject {
         QVERIFY(ScreenDriver::choose(form()->choice(Field::Method), "Card"));
     }
     void save(const QString &name) {
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(driver_->window()->grab().toImage().save(dir + "/" + name + ".png"));
+        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
     }
 
 private slots:

@@ -12,6 +12,7 @@
 #include "models/contact_model.h"
 #include "pages/field_force/add_visit.h"
 #include "pages/field_force/field_force.h"
+#include "ui/load_more_row.h"
 #include "pages/field_force/forms.h"
 #include "pages/pos/pos_selectors.h"
 #include "ui/app_bar.h"

@@ -72,12 +72,7 @@ class PurchaseScreensTest : public QObject {
     }
     void save(const QString &name) {
         QTest::qWait(300);
-        const QImage image = driver_->window()->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(dir + "/" + name + ".png"));
+        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
     }
 
 private slots:

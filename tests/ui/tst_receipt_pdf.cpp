@@ -65,8 +65,8 @@ QImage picture(const QString &pdf, const QString &name) {
 }
 
 // A counter sale: coffee, tea with 7 % line tax, bread with 10 % off, an
-// order discount of 2, 5 % order tax, paid 50 in cash with 2.85 back.
-qint64 shopSale() {
+// order discount of 2, 5 % order tax, paid 50 in cash with that back.
+qint64 shopSale(const QString &change = "2.85") {
     saletest::addVariation(1, 1001, "Arabica Coffee Beans", 1, 18.5, 18.5, "AB%1");
     saletest::addVariation(3, 1003, "Breakfast Tea", 1, 3.2, 3.2, "AB1");
     saletest::addVariation(4, 1004, "Baker's \"Best\" Loaf - Small", 1, 2.4, 2.4, "BAKE-S");
@@ -76,7 +76,7 @@ qint64 shopSale() {
     s.taxId = 3;
     s.lines = {Line{2, 18.5, 0.0, "fixed", nullptr, 1001, {}}, Line{1, 3.2, 0.0, "fixed", 2, 1003, {}},
                Line{3, 2.4, 10.0, "percentage", nullptr, 1004, {}}};
-    s.payments = paymentsOf("cash 50; cash 2.85 return");
+    s.payments = paymentsOf("cash 50; cash " + change + " return");
     return storeSale(s);
 }
 }  // namespace
@@ -108,6 +108,7 @@ private slots:
         PrintService::setInstance(printer_);
     }
     void cleanup() {
+        Money::setPrecision(2);
         PrintService::setInstance(nullptr);
         AppLocalizations::setCurrent(nullptr);
     }
@@ -166,6 +167,39 @@ private slots:
 
         const QImage image = picture(pdf, "receipt-local-en");
         QVERIFY(qAbs(image.width() - 909) <= 1 && qAbs(image.height() - 1286) <= 1);  // A4 at 110 dpi
+    }
+
+    // A currency of three decimals: every figure of the same sale at three
+    // places, the tea's 3.424 and the order tax's 2.245 included.
+    void localReceiptAtPrecisionThree() {
+        Money::setPrecision(3);
+        const qint64 id = shopSale("2.851");
+        QVERIFY(id);
+        const QString pdf = sharedPdf(id, "receipt-local-en-precision3");
+        QVERIFY(!pdf.isEmpty());
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QStringList expected = {
+            "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.500\\s+37\\.000",
+            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.424",
+            "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.160\\s+6\\.480",
+            "^\\s*Subtotal:\\s{10,}€ 46\\.904$",
+            "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.000$",
+            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.720$",
+            "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.245$",
+            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.224$",
+            "^\\s*Total:\\s{10,}€ 47\\.149$",
+            "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.000$",
+            "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.851$",
+            "^\\s*Total Paid\\s{10,}€ 47\\.149$",
+        };
+        qsizetype at = 0;
+        for (const QString &line : expected) {
+            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
+            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
+            at = m.capturedEnd();
+        }
+        QVERIFY(!text.contains("Due"));
+        QVERIFY(!picture(pdf, "receipt-local-en-precision3").isNull());
     }
 
     // Arabic: labels start at the right edge, amounts end at the left.

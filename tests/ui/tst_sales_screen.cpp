@@ -12,6 +12,7 @@
 #include "platform/connectivity.h"
 #include "ui/custom_snackbar.h"
 #include "ui/helper_views.h"
+#include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include <QComboBox>
 #include <QLabel>
@@ -133,6 +134,12 @@ private slots:
         QCOMPARE(card->action("pay") != nullptr, payShown);
         QVERIFY(card->action("print") && card->action("share") && card->action("edit"));
         QVERIFY(!card->action("delete"));  // no "sell.delete"
+        // every action says what it does when the pointer rests on it
+        for (const char *name : {"print", "share", "edit", "pay"})
+            if (QToolButton *b = card->action(name)) {
+                QVERIFY(!b->toolTip().isEmpty());
+                QCOMPARE(b->toolTip(), translate(name));
+            }
         QVERIFY(card->syncAlert());        // never uploaded
         QCOMPARE(s->syncButton()->font().weight(), QFont::Black);
     }
@@ -182,6 +189,8 @@ private slots:
         QTRY_COMPARE(s->recentCards().size(), 1);
         QVERIFY(!s->recentCards().first()->syncAlert());
         QCOMPARE(s->syncButton()->font().weight(), QFont::Medium);
+        QTRY_VERIFY(s->recentCards().first()->action("delete"));
+        QCOMPARE(s->recentCards().first()->action("delete")->toolTip(), translate("delete"));
 
         Connectivity::setForced(false);
         QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));

@@ -10,6 +10,7 @@
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
 #include "ui/navigator.h"
+#include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
 #include "ui/spinner.h"
@@ -222,7 +223,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     stack_->addWidget(list_);
     inner->addWidget(stack_, 1);
 
-    endIndicator_ = new PagedEndRow(state_->visits(), body);
+    endIndicator_ = new LoadMoreRow(state_->visits(), body);
     inner->addWidget(endIndicator_);
     column->addWidget(body, 1);
 
@@ -326,7 +327,7 @@ void FieldForce::render() {
     }
     if (moved) relayout();
     // The row after the visits: while more pages may follow.
-    endIndicator_->render();
+    endIndicator_->refresh();
     placeAddButton();
 }
 

@@ -7,7 +7,7 @@
 class AppBar;
 class ChoiceBox;
 class NoDataView;
-class PagedEndRow;
+class LoadMoreRow;
 class PagedListView;
 class QLabel;
 class QPushButton;
@@ -62,7 +62,7 @@ public:
     PagedListView *list() const { return list_; }
     NoDataView *emptyView() const { return empty_; }
     QList<VisitCard *> cards() const;
-    PagedEndRow *endIndicator() const { return endIndicator_; }
+    LoadMoreRow *endIndicator() const { return endIndicator_; }
     QToolButton *filterButton() const { return filter_; }
     SideDrawer *filterDrawer() const { return drawer_; }
     ChoiceBox *statusChoice() const { return statusBox_; }
@@ -85,7 +85,7 @@ private:
     QStackedWidget *stack_;
     NoDataView *empty_;
     PagedListView *list_;
-    PagedEndRow *endIndicator_;
+    LoadMoreRow *endIndicator_;
     QPushButton *add_;
     SideDrawer *drawer_;
     ChoiceBox *statusBox_;

@@ -9,6 +9,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/helper_views.h"
+#include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
@@ -248,7 +249,7 @@ QWidget *Sales::buildServerTab() {
     serverListStack_->addWidget(list_);
     column->addWidget(serverListStack_, 1);
 
-    endIndicator_ = new PagedEndRow(state_->serverSales(), page);
+    endIndicator_ = new LoadMoreRow(state_->serverSales(), page);
     column->addWidget(endIndicator_);
 
     serverStack_->addWidget(unauthorised_);
@@ -446,7 +447,7 @@ void Sales::renderServer() {
     serverListStack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(serverEmpty_) : list_);
     // It turns while a page is on its way: after a page failed nothing
     // turns, and the next scroll to the end reads it again.
-    endIndicator_->render();
+    endIndicator_->refresh();
     renderFilter();
 }
 

@@ -6,7 +6,7 @@
 
 class AppBar;
 class NoDataView;
-class PagedEndRow;
+class LoadMoreRow;
 class PagedListView;
 class QComboBox;
 class QLabel;
@@ -73,7 +73,7 @@ public:
     QPushButton *dateBox() const { return dateBox_; }
     QPushButton *resetButton() const { return reset_; }
     QPushButton *okButton() const { return ok_; }
-    PagedEndRow *endIndicator() const { return endIndicator_; }
+    LoadMoreRow *endIndicator() const { return endIndicator_; }
 
     static constexpr int serverCardHeight = 230;
 
@@ -112,7 +112,7 @@ private:
     QStackedWidget *serverListStack_;
     NoDataView *serverEmpty_;
     PagedListView *list_;
-    PagedEndRow *endIndicator_;
+    LoadMoreRow *endIndicator_;
     QWidget *filterHeader_;
     QLabel *chevron_;
     QWidget *filterBody_;
