@@ -177,7 +177,7 @@ private slots:
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en-precision3");
         QVERIFY(!pdf.isEmpty());
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
         const QStringList expected = {
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.500\\s+37\\.000",
             "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.424",
