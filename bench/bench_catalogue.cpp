@@ -104,21 +104,61 @@ int main(int argc, char *argv[]) {
     const QString file = DbProvider().database().databaseName();
     const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
     const QString bareFile = TestEnv::dir() + "/bare.db";
-    double bare = 1e9, bareIndexed = 1e9;
+    // The same end state built bare, each step after the rows are in, in one
+    // transaction: what the mirror cannot do without.
+    std::vector<std::string> tables = bench::schemaOf(file, false), searchIndex;
+    for (const std::string &sql : bench::schemaOf(file, true))
+        if (sql.rfind("CREATE VIRTUAL TABLE", 0) == 0) searchIndex.push_back(sql);
+    auto exec = [](QSqlDatabase &db, const QStringList &statements) {
+        for (const QString &sql : statements)
+            if (!QSqlQuery(db).exec(sql)) return false;
+        return true;
+    };
+    const std::vector<bench::Step> endState{
+        {"indexes", [&](QSqlDatabase &db) { return exec(db, DbProvider::catalogueIndexes()); }},
+        {"search index", [&](QSqlDatabase &db) {
+             return exec(db, {QString::fromStdString(searchIndex.at(0)),
+                              "INSERT INTO variations_search (variations_search) VALUES ('rebuild')"});
+         }},
+        {"derived tables", [&](QSqlDatabase &db) {
+             QString error;
+             return exec(db, {"CREATE TABLE variations_order (location_id INTEGER, sort INTEGER, ids BLOB, "
+                              "PRIMARY KEY (location_id, sort))"}) &&
+                    Variations::fillDerivedTables(db, &error);
+         }},
+    };
+    double bare = 1e9;
+    std::vector<std::pair<std::string, double>> floor;
+    double floorMs = 1e9;
     for (int i = 0; i < 3; ++i) {
-        bare = std::min(bare, bench::bareInsertMs(bareFile, bench::schemaOf(file, false), rows));
-        bareIndexed = std::min(bareIndexed, bench::bareInsertMs(bareFile, bench::schemaOf(file, true), rows,
-                                                                {"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"}));
+        bare = std::min(bare, bench::bareInsertMs(bareFile, tables, rows));
+        const auto steps = bench::bareEndStateMs(bareFile, tables, rows, endState);
+        double total = 0;
+        for (const auto &step : steps) total += step.second;
+        if (!steps.empty() && total < floorMs) {
+            floorMs = total;
+            floor = steps;
+        }
     }
+    QFile::remove(bareFile);
     std::printf("mirror into an empty catalogue: %8.0f ms   bare C-API insert of the same %zu + %zu + %zu rows: %.0f ms "
-                "(%.1fx; target within 3x)\n",
+                "(%.1fx; target at most 2x)\n",
                 mirrorMs[0], rows[0].values.size(), rows[1].values.size(), rows[2].values.size(), bare, mirrorMs[0] / bare);
-    std::printf("mirror replacing a catalogue:   %8.0f ms   (%.1fx the bare insert)\n", mirrorMs[1], mirrorMs[1] / bare);
-    std::printf("  bare C-API insert with the same indexes, then the search index filled: %.0f ms (mirror %.1fx that)\n",
-                bareIndexed, mirrorMs[0] / bareIndexed);
+    std::printf("mirror replacing a catalogue:   %8.0f ms   (%.1fx the bare insert; target at most 2x)\n", mirrorMs[1],
+                mirrorMs[1] / bare);
+    QString steps;
+    for (const auto &[name, ms] : floor) steps += QStringLiteral("%1%2 %3").arg(steps.isEmpty() ? "" : " + ").arg(qRound(ms)).arg(name.c_str());
+    std::printf("  the same end state built bare, in one transaction: %s = %.0f ms (%.1fx the bare insert); "
+                "the mirror %.1fx / %.1fx that\n",
+                qPrintable(steps), floorMs, floorMs / bare, mirrorMs[0] / floorMs, mirrorMs[1] / floorMs);
+    bench::growth("mirror, empty / replacing (x the bare insert)", count,
+                  QStringLiteral("%1 / %2 ms (%3x / %4x)").arg(qRound(mirrorMs[0])).arg(qRound(mirrorMs[1]))
+                      .arg(mirrorMs[0] / bare, 0, 'f', 1).arg(mirrorMs[1] / bare, 0, 'f', 1));
+    bench::growth("bare insert; same end state built bare", count,
+                  QStringLiteral("%1 ms; %2 ms").arg(qRound(bare)).arg(qRound(floorMs)));
     const double rss = bench::residentMb();
     malloc_trim(0);
-    std::printf("resident memory after the download: %.0f MB, after malloc_trim %.0f MB (target under 100 MB signed in)\n",
+    std::printf("this process (the test back end and its pages too) after the download: %.0f MB, after malloc_trim %.0f MB\n",
                 rss, bench::residentMb());
 
     // (2) the query, with 10,000 local sale lines

@@ -1,20 +1,26 @@
 // Start-up, sign-in and memory of the client, measured from outside:
-//   bench_startup [variations] [customers] [launches] [sign-ins]   (default 20000 5000 10 4)
+//   bench_startup [variations] [customers] [launches] [sign-ins] [--page-delay MIN-MAX]
+//   (default 20000 5000 10 4, a back end answering at once)
 // (1) the real client binary launched again and again (fresh local files,
 //     TILLVORO_REPORT_STARTUP) until its splash is painted: median time since
 //     the launch, beside a bare Qt program painting a plain window;
 // (2) a sign-in with the stand-alone test back end in another process
-//     serving that many variations and customers: from the press of "login"
-//     to the main layout painted, median over fresh local files, beside the
-//     same requests fetched alone (the server's and the wire's share);
+//     serving that many variations and customers (with --page-delay, each
+//     page of the catalogue and of the customer list answered that late):
+//     from the press of "login" to the main layout painted, median over
+//     fresh local files, beside the same requests fetched alone by a bare
+//     client in the order and overlap the sign-in needs them (what the
+//     server and the wire take at the least);
 // (3) the resident memory (VmRSS) of the client process with the layout
-//     shown, with the freed heap handed back after the set-up and without.
+//     shown and once the customer download has ended, with the freed heap
+//     handed back and without.
 // The driven client is this program started again with "--client": the
 // program's own start-up steps, then the splash's "login", the form typed
 // and "login" pressed as a cashier would.
 #include "bench_support.h"
 #include "screen_driver.h"
 #include "config.h"
+#include "apis/customer_api.h"
 #include "pages/layout.h"
 #include "pages/splash.h"
 #include "locale/app_language.h"
@@ -104,10 +110,15 @@ int runClient(int argc, char *argv[]) {
     Layout *layout = nullptr;
     if (!QTest::qWaitFor([&] { return (layout = a.root->findChild<Layout *>()) && layout->isVisible(); }, 120000))
         return fail("layout");
-    // What the layout starts (the home page, its reads) settles; then the
-    // launcher reads the memory and ends this process.
+    // What the layout starts (the home page, its reads) settles; the launcher
+    // reads the memory, then again once the customer download has ended, and
+    // ends this process.
     QTest::qWait(1500);
-    std::printf("ready\n");
+    std::printf("settled\n");
+    std::fflush(stdout);
+    (void)QTest::qWaitFor([] { return !CustomerApi::downloadsRunning(); }, 180000);
+    QTest::qWait(500);
+    std::printf("ready %d\n", CustomerApi::lastDownload().published ? 1 : 0);
     std::fflush(stdout);
     return app.exec();
 }
@@ -220,16 +231,19 @@ Launch launchToSplash(const QString &program, const QStringList &args) {
 // The sign-in's steps as the back end saw them (its --trace lines), in ms.
 struct Phases {
     double toFirstRequest = -1;  // the press to the sign-in request's arrival
-    double settings = -1;        // sign-in, user and settings fetches, to the first customer request
-    double customers = -1;       // the customer download, to the first catalogue request
-    double catalogue = -1;       // the catalogue pages, to the last one answered
+    double settings = -1;        // sign-in, user and settings fetches, to the first customer or catalogue request
+    double customers = -1;       // the customer page count and the workers' first pages (beside the catalogue)
+    double catalogue = -1;       // the catalogue pages, from the first request to the last one answered
     double serverCatalogue = 0;  // of which the server took to answer
+    double betweenPages = 0;     // of which the client took between a page's answer and the next request
     double toLayout = -1;        // the last page answered to the layout painted
 };
 
 struct SignIn {
     double ms = -1;          // submit to layout painted
     double residentMb = -1;  // the layout shown, settled
+    double customersMb = -1; // once the customer download has ended
+    bool customersWhole = false;
     double splashMb = -1;
     double cpuSeconds = -1;  // the client's processor time from the submit to the layout settled
     Phases phases;
@@ -237,25 +251,30 @@ struct SignIn {
 
 Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
     Phases ph;
-    qint64 sign = 0, customers = 0, catalogue = 0, lastPage = 0;
+    qint64 sign = 0, firstCustomer = 0, customersDone = 0, firstPage = 0, lastPage = 0, lastAnswer = 0;
     for (const QByteArray &line : trace.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() < 5 || f[0] != "request") continue;
         const qint64 arrived = f[1].toLongLong(), answered = f[2].toLongLong();
         if (arrived < submit || arrived > layout) continue;
         if (f[4] == "/oauth/token" && !sign) sign = arrived;
-        if (f[4].startsWith("/connector/api/contactapi") && !customers) customers = arrived;
+        if (f[4].startsWith("/connector/api/contactapi")) {
+            if (!firstCustomer) firstCustomer = arrived;
+            customersDone = std::max(customersDone, answered);
+        }
         if (f[4].startsWith("/connector/api/variation")) {
-            if (!catalogue) catalogue = arrived;
+            if (!firstPage) firstPage = arrived;
+            if (lastAnswer) ph.betweenPages += double(std::max<qint64>(0, arrived - lastAnswer)) / 1e6;
+            lastAnswer = answered;
             lastPage = std::max(lastPage, answered);
             ph.serverCatalogue += double(answered - arrived) / 1e6;
         }
     }
-    if (!sign || !customers || !catalogue) return ph;
+    if (!sign || !firstCustomer || !firstPage) return ph;
     ph.toFirstRequest = double(sign - submit) / 1e6;
-    ph.settings = double(customers - sign) / 1e6;
-    ph.customers = double(catalogue - customers) / 1e6;
-    ph.catalogue = double(lastPage - catalogue) / 1e6;
+    ph.settings = double(std::min(firstCustomer, firstPage) - sign) / 1e6;
+    ph.customers = double(customersDone - firstCustomer) / 1e6;
+    ph.catalogue = double(lastPage - firstPage) / 1e6;
     ph.toLayout = double(layout - lastPage) / 1e6;
     return ph;
 }
@@ -269,7 +288,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
     SignIn s;
     qint64 submit = 0, layout = 0;
     double cpuAtSubmit = 0;
-    const bool ok = readLines(p, 180000, [&](const QByteArray &line, bool err) {
+    const bool ok = readLines(p, 360000, [&](const QByteArray &line, bool err) {
         const QList<QByteArray> f = line.split(' ');
         if (err) {
             if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "layout") layout = f[3].toLongLong();
@@ -284,9 +303,13 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
             std::fprintf(stderr, "the driven client stopped at: %s\n", line.constData());
             return true;
         }
-        if (line == "ready") {
+        if (line == "settled") {
             s.residentMb = residentMbOf(p.processId());
             s.cpuSeconds = cpuSecondsOf(p.processId()) - cpuAtSubmit;
+        }
+        if (f.size() == 2 && f[0] == "ready") {
+            s.customersMb = residentMbOf(p.processId());
+            s.customersWhole = f[1] == "1";
             return true;
         }
         return false;
@@ -299,19 +322,36 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
     return s;
 }
 
-// The requests of the set-up fetched one after another with a bare client
-// (no JSON read, nothing stored): what the server and the wire take.
+// The requests the sign-in waits for, fetched by a bare client (no JSON
+// kept, nothing stored) in the order and overlap the sign-in needs them: the
+// sign-in, the user, the eight settings fetches together, then side by
+// side the customer page count with the first page of each customer worker,
+// and the catalogue pages one after another (each names the next). What the
+// server and the wire take at the least.
 double fetchAloneMs(const QString &baseUrl) {
     QNetworkAccessManager nam;
-    auto send = [&](QNetworkRequest r, const QByteArray *post) {
+    QString token;
+    auto request = [&](const QString &url) {
+        QNetworkRequest r{QUrl(url)};
         r.setRawHeader("Accept", "application/json");
-        QNetworkReply *reply = post ? nam.post(r, *post) : nam.get(r);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        return QJsonDocument::fromJson(body).object();
+        r.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        return r;
+    };
+    // Sends the requests together; the replies' JSON objects in order.
+    auto all = [&](const QList<QNetworkRequest> &requests, const QByteArray *post = nullptr) {
+        QList<QNetworkReply *> replies;
+        for (const QNetworkRequest &r : requests) replies << (post ? nam.post(r, *post) : nam.get(r));
+        QList<QJsonObject> out;
+        for (QNetworkReply *reply : replies) {
+            if (!reply->isFinished()) {
+                QEventLoop loop;
+                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            out << QJsonDocument::fromJson(reply->readAll()).object();
+            reply->deleteLater();
+        }
+        return out;
     };
     QUrlQuery form;
     form.addQueryItem("grant_type", "password");
@@ -321,32 +361,49 @@ double fetchAloneMs(const QString &baseUrl) {
     form.addQueryItem("password", "demo1234");
     QNetworkRequest tokenRequest(QUrl(baseUrl + "/oauth/token"));
     tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    tokenRequest.setRawHeader("Accept", "application/json");
     const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
-    const QString token = send(tokenRequest, &body).value("access_token").toString();
-    if (token.isEmpty()) return -1;
-    auto pages = [&](const QString &first) {
-        QString url = first;
-        while (!url.isEmpty()) {
-            QNetworkRequest r{QUrl(url)};
-            r.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-            const QJsonObject page = send(r, nullptr);
-            url = page.value("links").toObject().value("next").toString();
-            if (url.isEmpty()) url = page.value("next_page_url").toString();
-        }
-    };
+    const QString api = baseUrl + "/connector/api";
     return bench::elapsedMs([&] {
-        pages(baseUrl + "/connector/api/contactapi?type=customer&per_page=750");
-        pages(baseUrl + "/connector/api/variation?per_page=3000&not_for_selling=0");
+        token = all({tokenRequest}, &body).value(0).value("access_token").toString();
+        all({request(api + "/user/loggedin")});
+        QList<QNetworkRequest> settings;
+        for (const char *path : {"/business-details", "/user/loggedin", "/brand", "/taxonomy?type=product",
+                                 "/payment-methods", "/tax", "/business-location", "/payment-accounts"})
+            settings << request(api + path);
+        all(settings);
+        // The customers: the page count, then the first page of each worker.
+        const QString customers = api + "/contactapi?type=customer&per_page=750";
+        QNetworkReply *count = nam.get(request(customers));
+        QList<QNetworkReply *> firstPages;
+        QObject::connect(count, &QNetworkReply::finished, &nam, [&, count] {
+            const int last = QJsonDocument::fromJson(count->readAll()).object().value("meta").toObject().value("last_page").toInt();
+            for (const CustomerDownloadPlan::Range &range : CustomerApi::plan(CustomerApi::processorCount(), last).ranges)
+                firstPages << nam.get(request(customers + "&page=" + QString::number(range.firstPage)));
+        });
+        // The catalogue, page after page.
+        QString url = api + "/variation?per_page=3000&not_for_selling=0";
+        while (!url.isEmpty()) url = all({request(url)}).value(0).value("links").toObject().value("next").toString();
+        (void)QTest::qWaitFor([&] {
+            if (!count->isFinished()) return false;
+            for (QNetworkReply *r : firstPages)
+                if (!r->isFinished()) return false;
+            return true;
+        }, 60000);
+        count->deleteLater();
+        for (QNetworkReply *r : firstPages) r->deleteLater();
     });
 }
 }  // namespace
 
 // The stand-alone test back end serving that many variations and customers;
 // the address it listens on, empty when it did not start.
-QString startBackend(QProcess &server, int variations, int customers) {
+QString startBackend(QProcess &server, int variations, int customers, const QString &pageDelay) {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(TILLVORO_BACKEND_BINARY, {"--port", "0", "--variations", QString::number(variations), "--customers",
-                                           QString::number(customers), "--trace"});
+    QStringList args{"--port", "0", "--variations", QString::number(variations), "--customers", QString::number(customers),
+                     "--trace"};
+    if (!pageDelay.isEmpty()) args << "--page-delay" << pageDelay;
+    server.start(TILLVORO_BACKEND_BINARY, args);
     QString baseUrl;
     readLines(server, 60000, [&](const QByteArray &line, bool) {  // the trace lines come later
         const auto m = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(line));
@@ -361,85 +418,98 @@ int main(int argc, char *argv[]) {
     if (argc > 1 && qstrcmp(argv[1], "--bare") == 0) return runBare(argc, argv);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int variations = argc > 1 ? QString(argv[1]).toInt() : 20000;
-    const int customers = argc > 2 ? QString(argv[2]).toInt() : 5000;
-    const int launches = argc > 3 ? QString(argv[3]).toInt() : 10;
-    const int signIns = argc > 4 ? QString(argv[4]).toInt() : 4;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString pageDelay;
+    if (const int at = int(args.indexOf("--page-delay")); at >= 0 && at + 1 < args.size()) {
+        pageDelay = args[at + 1];
+        args.remove(at, 2);
+    }
+    const int variations = args.size() > 0 ? args[0].toInt() : 20000;
+    const int customers = args.size() > 1 ? args[1].toInt() : 5000;
+    const int launches = args.size() > 2 ? args[2].toInt() : 10;
+    const int signIns = args.size() > 3 ? args[3].toInt() : 4;
     const QString self = QCoreApplication::applicationFilePath();
 
     // (1) start to splash
-    std::vector<double> client, clientOwn, clientMb, bare;
-    for (int i = 0; i < launches; ++i) {
-        const Launch c = launchToSplash(TILLVORO_CLIENT_BINARY, {});
-        const Launch b = launchToSplash(self, {"--bare"});
-        if (c.ms < 0 || b.ms < 0) {
-            std::fprintf(stderr, "a launch did not report its first paint\n");
-            return 1;
+    if (launches > 0) {
+        std::vector<double> client, clientOwn, clientMb, bare;
+        for (int i = 0; i < launches; ++i) {
+            const Launch c = launchToSplash(TILLVORO_CLIENT_BINARY, {});
+            const Launch b = launchToSplash(self, {"--bare"});
+            if (c.ms < 0 || b.ms < 0) {
+                std::fprintf(stderr, "a launch did not report its first paint\n");
+                return 1;
+            }
+            client.push_back(c.ms);
+            clientOwn.push_back(c.ownMs);
+            clientMb.push_back(c.residentMb);
+            bare.push_back(b.ms);
         }
-        client.push_back(c.ms);
-        clientOwn.push_back(c.ownMs);
-        clientMb.push_back(c.residentMb);
-        bare.push_back(b.ms);
+        std::printf("== start to splash painted, median of %d launches (offscreen, fresh local files) ==\n", launches);
+        std::printf("client: %.0f ms from the launch (%.0f ms by the kernel's start time)   bare Qt window painted: %.0f ms   "
+                    "(client's own start-up %.0f ms); resident at the splash %.0f MB\n",
+                    median(client), median(clientOwn), median(bare), median(client) - median(bare), median(clientMb));
     }
-    std::printf("== start to splash painted, median of %d launches (offscreen, fresh local files) ==\n", launches);
-    std::printf("client: %.0f ms from the launch (%.0f ms by the kernel's start time)   bare Qt window painted: %.0f ms   "
-                "(client's own start-up %.0f ms); resident at the splash %.0f MB\n",
-                median(client), median(clientOwn), median(bare), median(client) - median(bare), median(clientMb));
+    if (signIns <= 0) return 0;
 
     // (2), (3) the sign-in against a back end in another process
     QProcess server;
-    const QString baseUrl = startBackend(server, variations, customers);
+    const QString baseUrl = startBackend(server, variations, customers, pageDelay);
     if (baseUrl.isEmpty()) {
         std::fprintf(stderr, "the test back end did not start\n");
         return 1;
     }
-    std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers ==\n",
-                variations, customers);
-    const double alone = fetchAloneMs(baseUrl);
-    std::vector<double> ms, mb, msNoTrim, mbNoTrim, splashMb, cpu;
-    std::vector<double> ph[6];
+    std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers, %s ==\n",
+                variations, customers,
+                pageDelay.isEmpty() ? "pages answered at once" : qPrintable("each page answered after " + pageDelay + " ms"));
+    std::vector<double> ms, alone, mb, customersMb, splashMb, cpu;
+    std::vector<double> ph[7];
+    bool whole = true;
+    auto failed = [&] {
+        std::fprintf(stderr, "a sign-in did not reach the main layout\n");
+        stop(server);
+        return 1;
+    };
     for (int i = 0; i < signIns; ++i) {
-        for (bool trim : {true, false}) {
-            const SignIn s = signInOnce(self, server, baseUrl, trim);
-            if (s.ms < 0 || s.residentMb < 0) {
-                std::fprintf(stderr, "a sign-in did not reach the main layout\n");
-                stop(server);
-                return 1;
-            }
-            (trim ? ms : msNoTrim).push_back(s.ms);
-            (trim ? mb : mbNoTrim).push_back(s.residentMb);
-            splashMb.push_back(s.splashMb);
-            if (trim) {
-                cpu.push_back(s.cpuSeconds);
-                const Phases &x = s.phases;
-                int k = 0;
-                for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.toLayout})
-                    ph[k++].push_back(v);
-            }
-            std::printf("  run %d%s: %.0f ms, %.0f MB, client processor time %.2f s\n", i + 1, trim ? "" : " (heap kept)",
-                        s.ms, s.residentMb, s.cpuSeconds);
-        }
+        alone.push_back(fetchAloneMs(baseUrl));
+        const SignIn s = signInOnce(self, server, baseUrl, true);
+        if (s.ms < 0 || s.residentMb < 0) return failed();
+        ms.push_back(s.ms);
+        mb.push_back(s.residentMb);
+        customersMb.push_back(s.customersMb);
+        whole = whole && s.customersWhole;
+        splashMb.push_back(s.splashMb);
+        cpu.push_back(s.cpuSeconds);
+        const Phases &x = s.phases;
+        int k = 0;
+        for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.betweenPages,
+                         x.toLayout})
+            ph[k++].push_back(v);
+        std::printf("  run %d: %.0f ms (the same requests alone %.0f ms), %.0f MB at the layout, %.0f MB after the "
+                    "customers, client processor time %.2f s\n",
+                    i + 1, s.ms, alone.back(), s.residentMb, s.customersMb, s.cpuSeconds);
     }
+    // The freed heap kept (no malloc_trim), once: what the allocator holds.
+    const SignIn kept = signInOnce(self, server, baseUrl, false);
+    if (kept.ms < 0) return failed();
     stop(server);
-    // The same catalogue with one page of customers: the customer download's
-    // pauses between pages (its request rate limit) then cost nothing.
-    std::vector<double> onePage;
-    {
-        QProcess small;
-        const QString url = startBackend(small, variations, 700);
-        for (int i = 0; i < 2 && !url.isEmpty(); ++i) onePage.push_back(signInOnce(self, small, url, true).ms);
-        stop(small);
-    }
-    std::printf("login to main layout: %.0f ms median of %d (target under 1500 ms), client processor time %.2f s   "
-                "the same requests fetched alone: %.0f ms (the server's and the wire's share)   with one page of "
-                "customers (700): %.0f ms\n",
-                median(ms), signIns, median(cpu), alone, median(onePage));
+    const double ratio = median(ms) / median(alone);
+    std::printf("sign-in press to layout: %.0f ms median of %d   the same requests fetched alone: %.0f ms   %.2fx "
+                "(target at most 1.3x)   client processor time %.2f s\n",
+                median(ms), signIns, median(alone), ratio, median(cpu));
     std::printf("  steps, as the back end saw them (median): the press to the sign-in request %.0f ms, sign-in, user and "
-                "settings %.0f ms, customers %.0f ms, catalogue pages %.0f ms (the server answering %.0f ms of it), "
-                "the last page to the layout painted %.0f ms\n",
-                median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]));
-    std::printf("resident memory, layout shown: %.0f MB (target under 100 MB)   freed heap kept (no malloc_trim): "
-                "%.0f MB, login %.0f ms   driven client at its splash: %.0f MB\n",
-                median(mb), median(mbNoTrim), median(msNoTrim), median(splashMb));
+                "settings %.0f ms, then beside each other the customers' page count and first pages %.0f ms and the "
+                "catalogue pages %.0f ms (the server answering %.0f ms of it, the client between a page's answer and "
+                "the next request %.0f ms), the last page to the layout painted %.0f ms\n",
+                median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]), median(ph[6]));
+    std::printf("resident memory: layout shown %.0f MB, after the customer download %.0f MB (target under 64 MB; every "
+                "customer page in: %s)   freed heap kept (no malloc_trim): %.0f / %.0f MB   driven client at its "
+                "splash: %.0f MB\n",
+                median(mb), median(customersMb), whole ? "yes" : "NO", kept.residentMb, kept.customersMb,
+                median(splashMb));
+    bench::growth("sign-in press to layout (x the same requests alone)", variations,
+                  QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(alone))).arg(ratio, 0, 'f', 2));
+    bench::growth("resident memory: layout / after the customers", variations,
+                  QStringLiteral("%1 / %2 MB").arg(qRound(median(mb))).arg(qRound(median(customersMb))));
     return 0;
 }

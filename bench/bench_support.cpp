@@ -1,6 +1,7 @@
 #include "bench_support.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace bench {
@@ -64,6 +65,39 @@ std::vector<std::string> schemaOf(const QString &file, bool extras) {
     return out;
 }
 
+namespace {
+// One prepared insert per table, bound by position.
+void insertRows(sqlite3 *db, const std::vector<Rows> &rows) {
+    for (const Rows &r : rows) {
+        std::string sql = "INSERT INTO " + r.table + " (";
+        std::string marks;
+        for (size_t c = 0; c < r.columns.size(); ++c) {
+            sql += (c ? ", " : "") + r.columns[c];
+            marks += c ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        for (const auto &row : r.values) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                const QVariant &v = row[c];
+                const int i = int(c) + 1;
+                if (v.isNull()) sqlite3_bind_null(st, i);
+                else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i, v.toLongLong());
+                else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, i, v.toDouble());
+                else {
+                    const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+                    sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_STATIC);
+                }
+            }
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+}
+}  // namespace
+
 double bareInsertMs(const QString &file, const std::vector<std::string> &schema, const std::vector<Rows> &rows,
                     const std::vector<std::string> &after) {
     QFile::remove(file);
@@ -72,38 +106,44 @@ double bareInsertMs(const QString &file, const std::vector<std::string> &schema,
     for (const std::string &s : schema) sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr);
     const double ms = elapsedMs([&] {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const Rows &r : rows) {
-            std::string sql = "INSERT INTO " + r.table + " (";
-            std::string marks;
-            for (size_t c = 0; c < r.columns.size(); ++c) {
-                sql += (c ? ", " : "") + r.columns[c];
-                marks += c ? ", ?" : "?";
-            }
-            sql += ") VALUES (" + marks + ")";
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-            for (const auto &row : r.values) {
-                for (size_t c = 0; c < row.size(); ++c) {
-                    const QVariant &v = row[c];
-                    const int i = int(c) + 1;
-                    if (v.isNull()) sqlite3_bind_null(st, i);
-                    else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i, v.toLongLong());
-                    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, i, v.toDouble());
-                    else {
-                        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
-                        sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_STATIC);
-                    }
-                }
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-        }
+        insertRows(db, rows);
         for (const std::string &sql : after) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });
     sqlite3_close(db);
     return ms;
+}
+
+std::vector<std::pair<std::string, double>> bareEndStateMs(const QString &file, const std::vector<std::string> &schema,
+                                                           const std::vector<Rows> &rows, const std::vector<Step> &steps) {
+    std::vector<std::pair<std::string, double>> out;
+    QFile::remove(file);
+    const QString name = QStringLiteral("bench-end-state");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
+        sqlite3 *h = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        bool ok = h != nullptr;
+        for (const std::string &s : schema)
+            if (ok) ok = sqlite3_exec(h, s.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            out.emplace_back("insert", elapsedMs([&] { insertRows(h, rows); }));
+            for (const Step &step : steps) {
+                out.emplace_back(step.name, elapsedMs([&] { ok = ok && step.run(db); }));
+            }
+            out.emplace_back("commit", elapsedMs([&] { ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; }));
+        }
+        if (!ok) out.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+void growth(const char *figure, int size, const QString &cell) {
+    std::printf("@growth %s|%d|%s\n", figure, size, qPrintable(cell));
 }
 
 }  // namespace bench

@@ -59,6 +59,21 @@ std::vector<std::string> schemaOf(const QString &file, bool extras);
 double bareInsertMs(const QString &file, const std::vector<std::string> &schema, const std::vector<Rows> &rows,
                     const std::vector<std::string> &after = {});
 
+// The same rows inserted as bareInsertMs does, then each step, all in one
+// transaction on a fresh file (through a Qt connection, for the steps that
+// take one): the ms of the insert, of each step and of the commit, in order.
+// Empty when a step fails.
+struct Step {
+    std::string name;
+    std::function<bool(QSqlDatabase &)> run;
+};
+std::vector<std::pair<std::string, double>> bareEndStateMs(const QString &file, const std::vector<std::string> &schema,
+                                                           const std::vector<Rows> &rows, const std::vector<Step> &steps);
+
+// A line that scripts/bench.sh gathers into the growth table at the end:
+// "@growth <figure>|<size>|<cell>".
+void growth(const char *figure, int size, const QString &cell);
+
 
 // The products screen benchmark's helpers.
 

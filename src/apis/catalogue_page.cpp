@@ -1,13 +1,16 @@
 #include "catalogue_page.h"
 #include "json.h"
 #include <simdjson.h>
+#include <charconv>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace dom = simdjson::dom;
 
 namespace {
 
-// The map or list that an element is known to be.
 dom::object objectOf(dom::element e) {
     dom::object o;
     if (e.get_object().get(o)) return {};
@@ -39,30 +42,39 @@ bool needsEscape(std::string_view s) {
     return false;
 }
 
-// The value's JSON text, as a JSON tree writes it.
-std::string dumpOf(const dom::element *e) {
-    if (!e) return "null";
+// Appends the value's JSON text, as a JSON tree writes it.
+void appendDump(std::string &out, const dom::element *e) {
+    if (!e) {
+        out += "null";
+        return;
+    }
     switch (e->type()) {
-    case dom::element_type::INT64: return std::to_string(e->get_int64().value_unsafe());
-    case dom::element_type::UINT64: return std::to_string(e->get_uint64().value_unsafe());
+    case dom::element_type::INT64: out += std::to_string(e->get_int64().value_unsafe()); return;
+    case dom::element_type::UINT64: out += std::to_string(e->get_uint64().value_unsafe()); return;
     case dom::element_type::STRING: {
         const std::string_view s = e->get_string().value_unsafe();
-        if (!needsEscape(s)) return '"' + std::string(s) + '"';
+        if (!needsEscape(s)) {
+            out += '"';
+            out += s;
+            out += '"';
+            return;
+        }
         break;
     }
     default: break;
     }
-    return toJson(*e).dump();
+    out += toJson(*e).dump();
 }
 
-// A member as the text it is written with: texts as they are, anything else
-// (an absent member too) in its JSON form.
-std::string textOf(const dom::element *e) {
-    if (e && e->type() == dom::element_type::STRING) return std::string(e->get_string().value_unsafe());
-    return dumpOf(e);
+// Appends a member as the text it is written with: texts as they are,
+// anything else (an absent member too) in its JSON form.
+void appendText(std::string &out, const dom::element *e) {
+    if (e && e->type() == dom::element_type::STRING) out += e->get_string().value_unsafe();
+    else appendDump(out, e);
 }
 
-SqlValue sqlValue(const dom::element *e) {
+// The value to bind; lists and maps are written as JSON text into scratch.
+SqlValue sqlValue(const dom::element *e, std::string &scratch) {
     SqlValue v;
     if (!e) return v;
     switch (e->type()) {
@@ -85,13 +97,28 @@ SqlValue sqlValue(const dom::element *e) {
         break;
     case dom::element_type::STRING:
         v.kind = SqlValue::Kind::Text;
-        v.text = std::string(e->get_string().value_unsafe());
+        v.text = e->get_string().value_unsafe();
         break;
     default:
+        scratch = toJson(*e).dump();
         v.kind = SqlValue::Kind::Text;
-        v.text = toJson(*e).dump();
+        v.text = scratch;
     }
     return v;
+}
+
+// A decimal text as the server writes it ("12.5000", "-3"): digits with at
+// most one point and a leading minus.
+bool plainDecimal(std::string_view s) {
+    if (s.empty()) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') digit = true;
+        else if (s[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
 }
 
 // A stock figure: a number, or a text that reads as one (blanks around it
@@ -104,6 +131,12 @@ std::optional<double> quantity(const dom::element *e) {
     case dom::element_type::DOUBLE: return e->get_double().value_unsafe();
     case dom::element_type::STRING: {
         const std::string_view s = e->get_string().value_unsafe();
+        if (plainDecimal(s)) {
+            double d = 0;
+            const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+            if (ec == std::errc() && end == s.data() + s.size()) return d;
+        }
+        // Anything else as Qt reads a number (exponents, blanks around it).
         bool ok = false;
         const double d = QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed().toDouble(&ok);
         return ok ? std::optional<double>(d) : std::nullopt;
@@ -139,12 +172,13 @@ Members<N> members(dom::object object, const std::array<std::string_view, N> &ke
 
 // Record members: the columns by their index (display_name, index 5, is
 // made, not read), then the two lists of rows.
+constexpr size_t kColumns = CatalogueRowWriter::columnCount;
 constexpr size_t kDisplayName = 5, kSellingPriceGroup = 18, kLocations = 20, kStock = 21, kRecordSlots = 22;
 
 size_t recordSlot(std::string_view key) {
     static const std::unordered_map<std::string_view, size_t> byKey = [] {
         std::unordered_map<std::string_view, size_t> m;
-        const auto &names = CatalogueRecord::columnNames();
+        const auto &names = CatalogueRowWriter::columnNames();
         for (size_t i = 0; i < names.size(); ++i)
             if (i != kDisplayName) m.emplace(names[i], i);
         m.emplace("product_locations", kLocations);
@@ -158,100 +192,14 @@ size_t recordSlot(std::string_view key) {
 bool isArray(const dom::element *e) { return e && e->type() == dom::element_type::ARRAY; }
 bool isObject(dom::element e) { return e.type() == dom::element_type::OBJECT; }
 
-// Decodes one record; an empty text, or why it cannot be stored.
-QString decodeRecord(dom::element r, CatalogueRecord &out) {
-    if (!isObject(r)) return QStringLiteral("not an object");
-    Members<kRecordSlots> m;
-    for (const dom::key_value_pair field : objectOf(r)) {
-        const size_t slot = recordSlot(field.key);
-        if (slot < kRecordSlots) m.set(slot, field.value);
-    }
-    const dom::element *name = m[2];
-    if (!name || name->type() != dom::element_type::STRING) return QStringLiteral("product_name is not a text");
-    for (const auto &[slot, list] : {std::pair{kSellingPriceGroup, "selling_price_group"},
-                                     std::pair{kLocations, "product_locations"},
-                                     std::pair{kStock, "variation_location_details"}})
-        if (!isArray(m[slot])) return QStringLiteral("%1 is not a list").arg(QLatin1String(list));
-    const dom::array groups = arrayOf(*m[kSellingPriceGroup]);
-    for (const dom::element g : groups)
-        if (!isObject(g)) return QStringLiteral("a selling_price_group entry is not an object");
-    static constexpr std::array<std::string_view, 4> stockKeys{"product_id", "variation_id", "location_id",
-                                                               "qty_available"};
-    for (const dom::element d : arrayOf(*m[kStock])) {
-        if (!isObject(d)) return QStringLiteral("a qty_available is not a number");
-        const Members<4> s = members(objectOf(d), stockKeys);
-        const std::optional<double> qty = quantity(s[3]);
-        if (!qty) return QStringLiteral("a qty_available is not a number");
-        out.stock.push_back({sqlValue(s[0]), sqlValue(s[1]), sqlValue(s[2]), *qty});
-    }
-
-    for (size_t i = 0; i < out.columns.size(); ++i)
-        if (i != kDisplayName && i != kSellingPriceGroup) out.columns[i] = sqlValue(m[i]);
-    SqlValue &display = out.columns[kDisplayName];
-    display.kind = SqlValue::Kind::Text;
-    display.text = textOf(name) + " " + textOf(m[3]) + "  " + textOf(m[4]);
-    if (groups.size() > 0) {
-        // [{"key": price_group_id, "value": price_inc_tax}, ...] as written by a JSON tree
-        static constexpr std::array<std::string_view, 2> groupKeys{"price_group_id", "price_inc_tax"};
-        std::string text = "[";
-        for (const dom::element g : groups) {
-            const Members<2> gm = members(objectOf(g), groupKeys);
-            if (text.size() > 1) text += ',';
-            text += "{\"key\":" + dumpOf(gm[0]) + ",\"value\":" + dumpOf(gm[1]) + "}";
-        }
-        text += ']';
-        out.columns[kSellingPriceGroup].kind = SqlValue::Kind::Text;
-        out.columns[kSellingPriceGroup].text = std::move(text);
-    }
-    out.productKey = dumpOf(m[0]);
-    static constexpr std::array<std::string_view, 1> idKey{"id"};
-    for (const dom::element l : arrayOf(*m[kLocations])) {
-        // Only the branch id is read: an entry without one names no branch.
-        const dom::element *id = nullptr;
-        Members<1> lm;
-        if (isObject(l)) {
-            lm = members(objectOf(l), idKey);
-            id = lm[0];
-        }
-        if (!id || id->type() == dom::element_type::NULL_VALUE) ++out.locationsWithoutId;
-        else out.locationIds.push_back(sqlValue(id));
-    }
-    return {};
-}
-
-std::optional<CataloguePage> decode(dom::element body) {
-    if (!isObject(body)) return std::nullopt;
-    static constexpr std::array<std::string_view, 2> bodyKeys{"data", "links"};
-    const Members<2> top = members(objectOf(body), bodyKeys);
-    if (!isArray(top[0])) return std::nullopt;
-    CataloguePage page;
-    if (top[1] && isObject(*top[1])) {
-        static constexpr std::array<std::string_view, 1> nextKey{"next"};
-        const Members<1> links = members(objectOf(*top[1]), nextKey);
-        if (links[0] && links[0]->type() == dom::element_type::STRING) {
-            const std::string_view next = links[0]->get_string().value_unsafe();
-            page.next = QString::fromUtf8(next.data(), qsizetype(next.size()));
-        }
-    }
-    const dom::array data = arrayOf(*top[0]);
-    page.records.reserve(data.size());
-    int index = 0;
-    for (const dom::element r : data) {
-        ++index;
-        page.records.emplace_back();
-        const QString problem = decodeRecord(r, page.records.back());
-        if (!problem.isEmpty()) {
-            page.rejectedRecord = index;
-            page.problem = problem;
-            break;
-        }
-    }
-    return page;
-}
+using RecordMembers = Members<kRecordSlots>;
+constexpr std::array<std::string_view, 4> kStockKeys{"product_id", "variation_id", "location_id", "qty_available"};
+constexpr std::array<std::string_view, 2> kGroupKeys{"price_group_id", "price_inc_tax"};
+constexpr std::array<std::string_view, 1> kIdKey{"id"};
 
 }  // namespace
 
-const std::array<const char *, CatalogueRecord::columnCount> &CatalogueRecord::columnNames() {
+const std::array<const char *, CatalogueRowWriter::columnCount> &CatalogueRowWriter::columnNames() {
     static const std::array<const char *, columnCount> names{
         "product_id", "variation_id", "product_name", "product_variation_name", "variation_name",
         "display_name", "sku", "sub_sku", "type", "enable_stock", "brand_id", "unit_id", "category_id",
@@ -260,15 +208,185 @@ const std::array<const char *, CatalogueRecord::columnCount> &CatalogueRecord::c
     return names;
 }
 
-std::optional<CataloguePage> CataloguePage::parse(const QByteArray &utf8) {
-    dom::parser parser;
+struct CataloguePageReader::State {
+    dom::parser parser;  // kept for the whole download: its buffers are made once
+    dom::array data;
+    std::optional<QString> next;
+    int rejected = 0;
+    QString problem;
+    int locationsWithoutId = 0;
+    // Of each record checked: its members, and the figures of its stock rows
+    // (in order, over the records).
+    std::vector<RecordMembers> records;
+    std::vector<double> quantities;
+    // The keys of the last record in their order, with their slots: records
+    // of one page nearly always share it, so a key is compared, not looked up.
+    std::vector<std::pair<std::string, size_t>> keyOrder;
+    // Texts made for a row (display name, selling price groups, lists and
+    // maps written as JSON), one per column or value, reused row after row.
+    std::array<std::string, kColumns> columnText;
+    std::array<std::string, 3> stockText;
+    std::string locationText;
+    std::string productKey;
+    std::unordered_set<std::string> productsSeen;
+
+    size_t slotOf(std::string_view key, size_t position) {
+        if (position < keyOrder.size() && keyOrder[position].first == key) return keyOrder[position].second;
+        const size_t slot = recordSlot(key);
+        if (position >= keyOrder.size()) keyOrder.resize(position + 1);
+        keyOrder[position] = {std::string(key), slot};
+        return slot;
+    }
+
+    // Checks one record and keeps its members; an empty text, or why it
+    // cannot be stored.
+    QString check(dom::element r, RecordMembers &m) {
+        if (!isObject(r)) return QStringLiteral("not an object");
+        size_t position = 0;
+        for (const dom::key_value_pair field : objectOf(r)) {
+            const size_t slot = slotOf(field.key, position++);
+            if (slot < kRecordSlots) m.set(slot, field.value);
+        }
+        const dom::element *name = m[2];
+        if (!name || name->type() != dom::element_type::STRING) return QStringLiteral("product_name is not a text");
+        for (const auto &[slot, list] : {std::pair{kSellingPriceGroup, "selling_price_group"},
+                                         std::pair{kLocations, "product_locations"},
+                                         std::pair{kStock, "variation_location_details"}})
+            if (!isArray(m[slot])) return QStringLiteral("%1 is not a list").arg(QLatin1String(list));
+        for (const dom::element g : arrayOf(*m[kSellingPriceGroup]))
+            if (!isObject(g)) return QStringLiteral("a selling_price_group entry is not an object");
+        for (const dom::element s : arrayOf(*m[kStock])) {
+            if (!isObject(s)) return QStringLiteral("a qty_available is not a number");
+            const Members<4> sm = members(objectOf(s), kStockKeys);
+            const std::optional<double> qty = quantity(sm[3]);
+            if (!qty) return QStringLiteral("a qty_available is not a number");
+            quantities.push_back(*qty);
+        }
+        return {};
+    }
+
+    bool write(const RecordMembers &m, const double *&quantity, CatalogueRowWriter &writer) {
+        std::array<SqlValue, kColumns> columns;
+        for (size_t i = 0; i < kColumns; ++i)
+            if (i != kDisplayName && i != kSellingPriceGroup) columns[i] = sqlValue(m[i], columnText[i]);
+        std::string &display = columnText[kDisplayName];
+        display.clear();
+        appendText(display, m[2]);
+        display += ' ';
+        appendText(display, m[3]);
+        display += "  ";
+        appendText(display, m[4]);
+        columns[kDisplayName].kind = SqlValue::Kind::Text;
+        columns[kDisplayName].text = display;
+        const dom::array groups = arrayOf(*m[kSellingPriceGroup]);
+        if (groups.size() > 0) {
+            // [{"key": price_group_id, "value": price_inc_tax}, ...] as written by a JSON tree
+            std::string &text = columnText[kSellingPriceGroup];
+            text = "[";
+            for (const dom::element g : groups) {
+                const Members<2> gm = members(objectOf(g), kGroupKeys);
+                if (text.size() > 1) text += ',';
+                text += "{\"key\":";
+                appendDump(text, gm[0]);
+                text += ",\"value\":";
+                appendDump(text, gm[1]);
+                text += '}';
+            }
+            text += ']';
+            columns[kSellingPriceGroup].kind = SqlValue::Kind::Text;
+            columns[kSellingPriceGroup].text = text;
+        }
+
+        productKey.clear();
+        appendDump(productKey, m[0]);
+        if (productsSeen.insert(productKey).second) {
+            // Only the branch id is read: an entry without one names no
+            // branch and is left out, the rest of the record is kept.
+            for (const dom::element l : arrayOf(*m[kLocations])) {
+                const dom::element *id = nullptr;
+                Members<1> lm;
+                if (isObject(l)) {
+                    lm = members(objectOf(l), kIdKey);
+                    id = lm[0];
+                }
+                if (!id || id->type() == dom::element_type::NULL_VALUE) {
+                    ++locationsWithoutId;
+                    continue;
+                }
+                if (!writer.location(columns[0], sqlValue(id, locationText))) return false;
+            }
+        }
+        for (const dom::element s : arrayOf(*m[kStock])) {
+            const Members<4> sm = members(objectOf(s), kStockKeys);
+            if (!writer.stock(sqlValue(sm[0], stockText[0]), sqlValue(sm[1], stockText[1]), sqlValue(sm[2], stockText[2]),
+                              *quantity++))
+                return false;
+        }
+        return writer.variation(columns);
+    }
+};
+
+CataloguePageReader::CataloguePageReader() : d(std::make_unique<State>()) {}
+CataloguePageReader::~CataloguePageReader() = default;
+
+const std::optional<QString> &CataloguePageReader::next() const { return d->next; }
+int CataloguePageReader::rejectedRecord() const { return d->rejected; }
+const QString &CataloguePageReader::problem() const { return d->problem; }
+int CataloguePageReader::locationsWithoutId() const { return d->locationsWithoutId; }
+
+bool CataloguePageReader::read(const QByteArray &utf8) {
+    State &s = *d;
+    s.data = {};
+    s.next.reset();
+    s.rejected = 0;
+    s.problem.clear();
+    s.locationsWithoutId = 0;
+    s.records.clear();
+    s.quantities.clear();
     dom::element body;
-    if (!parser.parse(utf8.constData(), size_t(utf8.size())).get(body)) return decode(body);
-    // The fast parser refuses a few texts that are still JSON (integers beyond
-    // 64 bits, a byte order mark): those pages go through the JSON tree, which
-    // writes them back in a form that it accepts.
-    const std::optional<Json> tree = parseJson(utf8);
-    if (!tree) return std::nullopt;
-    if (parser.parse(tree->dump()).get(body)) return std::nullopt;
-    return decode(body);
+    if (s.parser.parse(utf8.constData(), size_t(utf8.size())).get(body)) {
+        // The fast parser refuses a few texts that are still JSON (integers
+        // beyond 64 bits, a byte order mark): those pages go through the JSON
+        // tree, which writes them back in a form that it accepts.
+        const std::optional<Json> tree = parseJson(utf8);
+        if (!tree) return false;
+        if (s.parser.parse(tree->dump()).get(body)) return false;
+    }
+    if (!isObject(body)) return false;
+    static constexpr std::array<std::string_view, 2> bodyKeys{"data", "links"};
+    const Members<2> top = members(objectOf(body), bodyKeys);
+    if (!isArray(top[0])) return false;
+    if (top[1] && isObject(*top[1])) {
+        static constexpr std::array<std::string_view, 1> nextKey{"next"};
+        const Members<1> links = members(objectOf(*top[1]), nextKey);
+        if (links[0] && links[0]->type() == dom::element_type::STRING) {
+            const std::string_view next = links[0]->get_string().value_unsafe();
+            s.next = QString::fromUtf8(next.data(), qsizetype(next.size()));
+        }
+    }
+    s.data = arrayOf(*top[0]);
+    s.records.reserve(s.data.size());
+    int index = 0;
+    for (const dom::element r : s.data) {
+        ++index;
+        s.records.emplace_back();
+        const QString problem = s.check(r, s.records.back());
+        if (!problem.isEmpty()) {
+            s.rejected = index;
+            s.problem = problem;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CataloguePageReader::write(CatalogueRowWriter &writer) {
+    State &s = *d;
+    if (s.rejected) return false;
+    s.productsSeen.clear();
+    s.locationsWithoutId = 0;
+    const double *quantity = s.quantities.data();
+    for (const RecordMembers &m : s.records)
+        if (!s.write(m, quantity, writer)) return false;
+    return true;
 }

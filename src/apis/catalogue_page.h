@@ -1,54 +1,72 @@
 #pragma once
-// A page of the server's variation list, decoded in one pass straight into
-// the rows that the catalogue mirror writes (no JSON tree of the page).
+// The pages of the server's variation list, read by one JSON parser kept for
+// a whole download and handed record by record, value by value, to the
+// writer of the rows: no tree of the page and no copy of its values.
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 // A value as it is bound to a column, kept as the JSON value arrived:
 // numbers and texts as they are (the REAL and INTEGER columns turn numeric
 // texts into numbers), true and false as 1 and 0, lists and maps as their
-// JSON text.
+// JSON text. A text points into the reader's buffers and lasts until the
+// writer's call that received it returns.
 struct SqlValue {
     enum class Kind : unsigned char { Null, Integer, Real, Text };
     Kind kind = Kind::Null;
     long long integer = 0;
     double real = 0;
-    std::string text;
+    std::string_view text;
 };
 
-// One variation record of the page, as rows.
-struct CatalogueRecord {
-    // The columns of "variations" after its id, in the order they are written.
+// Takes the rows of a page in the order they are stored: for each record
+// its product_locations rows (for the first record of a product on the
+// page), its stock rows, then its variations row. A false return stops the
+// page.
+class CatalogueRowWriter {
+public:
+    // The columns of "variations" after its id, in the order they are bound.
     static constexpr int columnCount = 20;
     static const std::array<const char *, columnCount> &columnNames();
 
-    std::array<SqlValue, columnCount> columns;
-    // product_id in its JSON form: records whose texts are equal are one product.
-    std::string productKey;
-    // The "id" of every product_locations entry that has one, in order.
-    std::vector<SqlValue> locationIds;
-    int locationsWithoutId = 0;  // entries that are no map or have no id
-    struct Stock {
-        SqlValue productId, variationId, locationId;
-        double quantity = 0;
-    };
-    std::vector<Stock> stock;  // one per variation_location_details entry
+    virtual ~CatalogueRowWriter() = default;
+    virtual bool location(const SqlValue &productId, const SqlValue &locationId) = 0;
+    virtual bool stock(const SqlValue &productId, const SqlValue &variationId, const SqlValue &locationId,
+                       double quantity) = 0;
+    virtual bool variation(const std::array<SqlValue, columnCount> &columns) = 0;
 };
 
-struct CataloguePage {
-    std::vector<CatalogueRecord> records;
-    std::optional<QString> next;  // links.next when it is a text
-    // The first record that cannot be stored (counted from 1) and why; 0 when
-    // every record can. The records after it are not decoded.
-    int rejectedRecord = 0;
-    QString problem;
+class CataloguePageReader {
+public:
+    CataloguePageReader();
+    ~CataloguePageReader();
+    CataloguePageReader(const CataloguePageReader &) = delete;
+    CataloguePageReader &operator=(const CataloguePageReader &) = delete;
 
-    // The page from the reply's JSON text (UTF-8); nullopt when the text is
-    // not JSON or holds no "data" list. A key given twice counts with its
-    // last value.
-    static std::optional<CataloguePage> parse(const QByteArray &utf8);
+    // Reads a reply's JSON text (UTF-8) and checks every record of its
+    // "data" list. False when the text is not JSON or holds no "data" list.
+    // A key given twice counts with its last value. The page is kept until
+    // the next read.
+    bool read(const QByteArray &utf8);
+
+    // links.next of the page read, when it is a text.
+    const std::optional<QString> &next() const;
+    // The first record that cannot be stored (counted from 1) and why; 0
+    // when every record can (only then may the page be written).
+    int rejectedRecord() const;
+    const QString &problem() const;
+    // Entries of product_locations that name no branch (no map, or no id),
+    // over the records whose branches are written.
+    int locationsWithoutId() const;
+
+    // Hands the rows of the page read to the writer (a page without a
+    // rejected record). False when the writer refused a row.
+    bool write(CatalogueRowWriter &writer);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
 };

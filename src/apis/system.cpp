@@ -155,6 +155,14 @@ QCoro::Task<Json> PaymentAccounts::get() {
 }
 
 QCoro::Task<Outcome> SystemApi::store() {
+    const Outcome settings = co_await storeSettings();
+    if (!settings.ok) co_return settings;
+    CustomerApi customers;
+    const Outcome outcome = co_await customers.get();
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> SystemApi::storeSettings() {
     // The fetchers live in this frame until every request has completed.
     Business business;
     Permissions permissions;
@@ -195,10 +203,7 @@ QCoro::Task<Outcome> SystemApi::store() {
                                           static_cast<const SettingsFetcher *>(&location)}) {
         if (needed->failure()) co_return Outcome::failed(*needed->failure());
     }
-
-    CustomerApi customers;
-    const Outcome outcome = co_await customers.get();
-    co_return outcome;
+    co_return Outcome::success();
 }
 
 QCoro::Task<> System::refreshPermissionList() {

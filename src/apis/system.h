@@ -81,4 +81,7 @@ public:
     // customers are then not fetched); otherwise the outcome is the customer
     // download's.
     static QCoro::Task<Outcome> store();
+    // The first part of store(): the eight fetchers, with the same outcome
+    // (the customer download is left to the caller).
+    static QCoro::Task<Outcome> storeSettings();
 };

@@ -1,6 +1,5 @@
 #include "variations_api.h"
 #include "apis/api_handler/api_error_handler.h"
-#include "locale/my_localizations.h"
 #include <QDebug>
 
 QString VariationsApi::firstPage() const { return endpoint("/variation?per_page=3000&not_for_selling=0"); }
@@ -21,12 +20,6 @@ QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &address
         out.outcome = Outcome::failed(ApiErrorHandler::getMessage(f));
         co_return out;
     }
-    std::optional<CataloguePage> page = CataloguePage::parse(r.reply->jsonText());
-    if (!page) {
-        qWarning().noquote() << "Catalogue page is not a variation list: Status" << r.reply->status;
-        out.outcome = Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
-        co_return out;
-    }
-    out.page = std::move(*page);
+    out.json = r.reply->jsonText();
     co_return out;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include "apis/api.h"
-#include "apis/catalogue_page.h"
 
 // Fetches one page of the server's variation list (the sellable catalogue).
 class VariationsApi : public Api {
@@ -9,12 +8,12 @@ public:
     QString firstPage() const;
 
     struct PageResult {
-        // The page's "data" records in order, decoded into rows, and the
-        // server's links.next (none on the last page); set when outcome.ok.
-        CataloguePage page;
+        // The reply's JSON text (UTF-8), for CataloguePageReader; set when
+        // outcome.ok.
+        QByteArray json;
         Outcome outcome;
     };
-    // GET of one page with the bearer headers. A transport failure, a failing
-    // status, a body that is not JSON or a reply without a "data" list fails.
+    // GET of one page with the bearer headers. A transport failure or a
+    // failing status fails; the body is read by the caller.
     QCoro::Task<PageResult> get(const QString &address);
 };

@@ -2,11 +2,11 @@
 // pages from the server and stage them, so they live above both the local
 // tables and the server client.
 #include "models/variations.h"
+#include "apis/catalogue_page.h"
 #include "apis/variations_api.h"
 #include "locale/my_localizations.h"
 #include "models/catalogue_query.h"
 #include "models/database.h"
-#include "models/staging.h"
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
@@ -18,25 +18,64 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
-#include <unordered_set>
 
 namespace {
 
-const char *const kStockColumns = "product_id, variation_id, location_id, qty_available";
-const char *const kLocationColumns = "product_id, location_id";
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
+enum Table { kVariations, kStock, kLocations };
 
 QString variationColumns() {
     QStringList cols;
-    for (const char *c : CatalogueRecord::columnNames()) cols << QLatin1String(c);
+    for (const char *c : CatalogueRowWriter::columnNames()) cols << QLatin1String(c);
     return cols.join(", ");
 }
+QString columnsOf(int table) {
+    switch (table) {
+    case kVariations: return variationColumns();
+    case kStock: return QStringLiteral("product_id, variation_id, location_id, qty_available");
+    default: return QStringLiteral("product_id, location_id");
+    }
+}
+
+// The table that one download fills in the user's file, in place of the
+// real one until it is published: "staging_<table>".
+QString stagingOf(int table) { return QStringLiteral("staging_") + QLatin1String(kTables[table]); }
 
 // The connection's SQLite handle, for the download's bulk inserts.
 sqlite3 *sqliteHandle(const QSqlDatabase &db) {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// Runs statements on the handle; false with the error on the first failure.
+bool run(sqlite3 *db, const QString &sql, QString *error) {
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+    *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    return false;
+}
+bool run(sqlite3 *db, const QStringList &statements, QString *error) {
+    for (const QString &sql : statements)
+        if (!run(db, sql, error)) return false;
+    return true;
+}
+
+// The first integer of a query's first row (0 when none).
+qint64 integerOf(sqlite3 *db, const char *sql, const char *text) {
+    sqlite3_stmt *st = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, text, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+// The counter of an autoincrement table: the last id it handed out.
+qint64 sequenceOf(sqlite3 *db, const QString &table) {
+    return integerOf(db, "SELECT seq FROM main.sqlite_sequence WHERE name = ?", table.toUtf8().constData());
 }
 
 // An INSERT prepared once and run for every row, its values bound by position.
@@ -48,14 +87,17 @@ public:
     BulkInsert &operator=(const BulkInsert &) = delete;
 
     bool prepare(sqlite3 *db, const QString &sql, QString *error) {
-        sqlite3_finalize(statement_);
-        statement_ = nullptr;
+        finalize();
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
                                nullptr) == SQLITE_OK)
             return true;
         *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
+    }
+    void finalize() {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
     }
     // Columns count from 1. A text stays where it is until run() has returned.
     void bind(int column, const SqlValue &v) {
@@ -69,114 +111,176 @@ public:
         }
     }
     void bind(int column, double v) { sqlite3_bind_double(statement_, column, v); }
+    void bind(int column, qint64 v) { sqlite3_bind_int64(statement_, column, v); }
     // Inserts the bound row.
-    bool run(QString *error) {
-        if (sqlite3_step(statement_) == SQLITE_DONE) {
-            sqlite3_reset(statement_);
-            return true;
-        }
-        *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+    bool run() {
+        const bool done = sqlite3_step(statement_) == SQLITE_DONE;
         sqlite3_reset(statement_);
-        return false;
+        return done;
     }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_))); }
 
 private:
     sqlite3_stmt *statement_ = nullptr;
 };
 
-// The staging copies of the three tables for one download, on the
-// connection that the download writes to, with their inserts prepared once.
-class Staging {
+// One download's staging tables in the user's file. Each page goes into
+// them in one transaction of its own; publishing puts them in the place of
+// the real tables in one transaction (the real tables dropped, the staging
+// ones renamed), so the rows are written once and the catalogue of before
+// stays whole until then. Every row is given the id the real table would
+// have given it (its counter onwards, in the order of the rows), so the ids
+// are those of a plain replace. The staging tables go with the object
+// unless published; one that an interrupted run left is dropped first.
+class CatalogueStaging : public CatalogueRowWriter {
 public:
-    explicit Staging(QSqlDatabase db)
-        : db_(db), tables_(std::move(db), {kTables[0], kTables[1], kTables[2]}) {}
+    explicit CatalogueStaging(QSqlDatabase db) : db_(std::move(db)), handle_(sqliteHandle(db_)) {}
+    ~CatalogueStaging() override { drop(); }
+    CatalogueStaging(const CatalogueStaging &) = delete;
+    CatalogueStaging &operator=(const CatalogueStaging &) = delete;
 
     bool create(QString *error) {
-        if (!tables_.create(error)) return false;
-        sqlite3 *handle = sqliteHandle(db_);
-        if (!handle) {
+        if (!handle_) {
             *error = QStringLiteral("the connection is not an SQLite connection");
             return false;
         }
+        drop();
+        for (int t = 0; t < 3; ++t) {
+            // The table's own definition under the staging name.
+            QString sql = DbProvider::createStatement(QLatin1String(kTables[t]));
+            const QString head = QStringLiteral("CREATE TABLE %1 ").arg(QLatin1String(kTables[t]));
+            if (!sql.startsWith(head)) {
+                *error = QStringLiteral("no definition of table %1").arg(QLatin1String(kTables[t]));
+                return false;
+            }
+            sql.replace(0, head.size(), QStringLiteral("CREATE TABLE %1 ").arg(stagingOf(t)));
+            if (!run(handle_, sql, error)) return false;
+            last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
+        }
         QStringList marks;
-        for (int i = 0; i < CatalogueRecord::columnCount; ++i) marks << "?";
-        return location_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?)")
-                                             .arg(StagingTables::copyOf("product_locations"), kLocationColumns),
-                                 error) &&
-               stock_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?)")
-                                          .arg(StagingTables::copyOf("variations_location_details"), kStockColumns),
-                              error) &&
-               variation_.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(StagingTables::copyOf("variations"), variationColumns(),
-                                                   marks.join(", ")),
-                                  error);
+        for (int i = 0; i < CatalogueRowWriter::columnCount; ++i) marks << "?";
+        return inserts_[kLocations].prepare(
+                   handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?, ?)").arg(stagingOf(kLocations), columnsOf(kLocations)),
+                   error) &&
+               inserts_[kStock].prepare(
+                   handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?, ?, ?, ?)").arg(stagingOf(kStock), columnsOf(kStock)),
+                   error) &&
+               inserts_[kVariations].prepare(handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, %3)")
+                                                          .arg(stagingOf(kVariations), variationColumns(), marks.join(", ")),
+                                             error);
     }
 
-    // One page in one transaction: each record's product_locations rows (for
-    // the first record of a product on this page), its stock rows and its row.
-    bool writePage(const CataloguePage &page, int pageNo, QString *error) {
-        if (page.rejectedRecord) {
-            qWarning().noquote() << "Catalogue record" << page.rejectedRecord << "of page" << pageNo
-                                 << "rejected:" << page.problem;
-            *error = translate(QStringLiteral("server_reply_unreadable"));
+    // The rows of the page just read, in one transaction.
+    bool writePage(CataloguePageReader &reader, int pageNo, QString *error) {
+        const qint64 before[3] = {last_[0], last_[1], last_[2]};
+        bool ok = run(handle_, QStringLiteral("BEGIN"), error);
+        if (ok) {
+            ok = reader.write(*this);
+            if (!ok) *error = failure_;
+            ok = ok && run(handle_, QStringLiteral("COMMIT"), error);
+            if (!ok) {
+                QString ignored;
+                run(handle_, QStringLiteral("ROLLBACK"), &ignored);
+                std::copy(std::begin(before), std::end(before), std::begin(last_));
+            }
+        }
+        if (!ok) {
+            qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
+            *error = translate(QStringLiteral("local_database_error"));
             return false;
         }
-        if (inTransaction(db_, error, [&] { return insertPage(page, error); })) return true;
-        qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
-        *error = translate(QStringLiteral("local_database_error"));
-        return false;
-    }
-
-    // Replaces the three catalogue tables with the staged rows, in one
-    // transaction. Their indexes, the search index and the branches' orders
-    // are made afresh from the rows once they are in (much faster than
-    // keeping them up to date row by row).
-    bool publish(QString *error) {
-        const QStringList before = DbProvider::searchIndexPause() + DbProvider::orderPause() +
-                                   DbProvider::catalogueIndexesDrop();
-        const QStringList after = DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() +
-                                  DbProvider::orderTriggers();
-        return tables_.publish({{"variations", variationColumns()},
-                                {"variations_location_details", kStockColumns},
-                                {"product_locations", kLocationColumns}},
-                               error, before, after, [this](QString *e) { return CatalogueQuery::writeOrders(db_, e); });
-    }
-
-private:
-    bool insertPage(const CataloguePage &page, QString *error) {
-        std::unordered_set<std::string> productsSeen;  // product ids of this page, in their JSON form
-        int locationsWithoutId = 0;
-        for (const CatalogueRecord &r : page.records) {
-            const SqlValue &productId = r.columns[0];
-            if (productsSeen.insert(r.productKey).second) {
-                // Only the branch id is read: an entry without one names no
-                // branch and is left out, the rest of the record is kept.
-                locationsWithoutId += r.locationsWithoutId;
-                for (const SqlValue &id : r.locationIds) {
-                    location_.bind(1, productId);
-                    location_.bind(2, id);
-                    if (!location_.run(error)) return false;
-                }
-            }
-            for (const CatalogueRecord::Stock &s : r.stock) {
-                stock_.bind(1, s.productId);
-                stock_.bind(2, s.variationId);
-                stock_.bind(3, s.locationId);
-                stock_.bind(4, s.quantity);
-                if (!stock_.run(error)) return false;
-            }
-            for (int col = 0; col < CatalogueRecord::columnCount; ++col) variation_.bind(col + 1, r.columns[size_t(col)]);
-            if (!variation_.run(error)) return false;
-        }
-        if (locationsWithoutId)
-            qWarning().noquote() << "Catalogue: skipped" << locationsWithoutId << "product location(s) without an id";
+        if (reader.locationsWithoutId())
+            qWarning().noquote() << "Catalogue: skipped" << reader.locationsWithoutId()
+                                 << "product location(s) without an id";
         return true;
     }
 
+    // Replaces the three catalogue tables with the staged ones, in one
+    // transaction: the real tables dropped (their indexes and triggers with
+    // them), the staged ones renamed into their place, the counters set as a
+    // plain replace leaves them, the indexes, the search index and the
+    // derived tables made from the rows.
+    bool publish(QString *error) {
+        for (BulkInsert &insert : inserts_) insert.finalize();
+        if (!run(handle_, QStringLiteral("BEGIN"), error)) return false;
+        bool ok = swapTables(error);
+        ok = ok && run(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
+                       error);
+        ok = ok && Variations::fillDerivedTables(db_, error);
+        ok = ok && run(handle_, QStringLiteral("COMMIT"), error);
+        if (!ok) {
+            QString ignored;
+            run(handle_, QStringLiteral("ROLLBACK"), &ignored);
+            return false;
+        }
+        return true;
+    }
+
+    bool location(const SqlValue &productId, const SqlValue &locationId) override {
+        BulkInsert &i = inserts_[kLocations];
+        i.bind(1, ++last_[kLocations]);
+        i.bind(2, productId);
+        i.bind(3, locationId);
+        return ran(i);
+    }
+    bool stock(const SqlValue &productId, const SqlValue &variationId, const SqlValue &locationId,
+               double quantity) override {
+        BulkInsert &i = inserts_[kStock];
+        i.bind(1, ++last_[kStock]);
+        i.bind(2, productId);
+        i.bind(3, variationId);
+        i.bind(4, locationId);
+        i.bind(5, quantity);
+        return ran(i);
+    }
+    bool variation(const std::array<SqlValue, columnCount> &columns) override {
+        BulkInsert &i = inserts_[kVariations];
+        i.bind(1, ++last_[kVariations]);
+        for (int col = 0; col < columnCount; ++col) i.bind(col + 2, columns[size_t(col)]);
+        return ran(i);
+    }
+
+private:
+    bool ran(BulkInsert &insert) {
+        if (insert.run()) return true;
+        failure_ = insert.error();
+        return false;
+    }
+
+    // The counter of each table as a plain replace leaves it: the last id
+    // given, or the one before when the table took no row.
+    QStringList sequenceRows() const {
+        QStringList sql;
+        for (int t = 0; t < 3; ++t) {
+            sql << QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = '%1'").arg(QLatin1String(kTables[t]));
+            if (last_[t] > 0)
+                sql << QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES ('%1', %2)")
+                           .arg(QLatin1String(kTables[t]))
+                           .arg(last_[t]);
+        }
+        return sql;
+    }
+
+    bool swapTables(QString *error) {
+        QStringList sql;
+        for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
+        for (int t = 0; t < 3; ++t)
+            sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
+        return run(handle_, sql + sequenceRows(), error);
+    }
+
+    void drop() {
+        if (!handle_ || !db_.isOpen()) return;
+        for (BulkInsert &insert : inserts_) insert.finalize();
+        QString ignored;
+        for (int t = 0; t < 3; ++t) run(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
+    }
+
     QSqlDatabase db_;
-    StagingTables tables_;
-    // after tables_: finalized before the copies are dropped
-    BulkInsert location_, stock_, variation_;
+    sqlite3 *handle_ = nullptr;
+    qint64 last_[3] = {0, 0, 0};  // the last id given (staged, or the real table's counter)
+    QString failure_;
+    BulkInsert inserts_[3];
 };
 
 // The download in progress; later callers wait for its outcome.
@@ -195,6 +299,8 @@ std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
 }  // namespace
+
+bool Variations::fillDerivedTables(QSqlDatabase db, QString *error) { return CatalogueQuery::writeOrders(db, error); }
 
 QCoro::Task<Outcome> Variations::refresh() {
     const std::optional<int> user = currentUserId();
@@ -222,17 +328,21 @@ QCoro::Task<Outcome> Variations::store() {
         qWarning().noquote() << "The local database cannot be opened:" << DbProvider::lastError();
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
-    Staging staging(db);
+    CatalogueStaging staging(db);
     QString error;
     if (!staging.create(&error)) {
         qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
+    // Each page is read as soon as it is in, and the next one asked for
+    // before its rows are stored, so the server works on it meanwhile.
+    CataloguePageReader reader;
     VariationsApi api;
     QString address = api.firstPage();
+    QCoro::Task<VariationsApi::PageResult> pending = api.get(address);
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
-        VariationsApi::PageResult result = co_await api.get(address);
+        VariationsApi::PageResult result = co_await pending;
         if (currentUserId() != owner) {
             qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
             co_return Outcome::failed(kUserChanged);
@@ -241,13 +351,27 @@ QCoro::Task<Outcome> Variations::store() {
             qWarning().noquote() << "Catalogue download failed at page" << pageNo << ":" << result.outcome.error;
             co_return result.outcome;
         }
+        if (!reader.read(result.json)) {
+            qWarning().noquote() << "Catalogue page" << pageNo << "is not a variation list";
+            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
+        }
+        result.json = QByteArray();  // the page is in the reader now
+        if (reader.rejectedRecord()) {
+            qWarning().noquote() << "Catalogue record" << reader.rejectedRecord() << "of page" << pageNo
+                                 << "rejected:" << reader.problem();
+            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
+        }
+        const std::optional<QString> next = reader.next();
+        if (next) {
+            address = VariationsApi::pageAddress(*next, QUrl(address)).toString();
+            pending = api.get(address);
+        }
         if (!db.isOpen()) {
             qWarning().noquote() << "The local database was closed during the catalogue download";
             co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
-        if (!staging.writePage(result.page, pageNo, &error)) co_return Outcome::failed(error);
-        if (!result.page.next) break;
-        address = VariationsApi::pageAddress(*result.page.next, QUrl(address)).toString();
+        if (!staging.writePage(reader, pageNo, &error)) co_return Outcome::failed(error);
+        if (!next) break;
     }
     if (!staging.publish(&error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;

@@ -36,6 +36,14 @@ public:
     // download in helpers/catalogue_download.cpp (it talks to the server).
     QCoro::Task<Outcome> refresh();
 
+    // Fills the tables made from the catalogue (the branches' stored
+    // orders). Run by the download in the transaction that publishes a new
+    // catalogue, once its three tables, their indexes and the search index
+    // are in place; whatever else is made from the catalogue is filled here
+    // too, so it is replaced together with it or not at all. Defined with
+    // the download.
+    static bool fillDerivedTables(QSqlDatabase db, QString *error);
+
     // Empties the three catalogue tables (in one transaction).
     bool deleteVariationDetails();
     // The number of rows of "variations" (-1 when the database cannot be read).

@@ -1,4 +1,5 @@
 #include "states/login_state.h"
+#include "apis/customer_api.h"
 #include "apis/system.h"
 #include "apis/user.h"
 #include "config.h"
@@ -53,6 +54,27 @@ QCoro::Task<Outcome> downloadCatalogue(const std::optional<QString> &lastSyncRef
 // replaced once all its pages are in. A failure of anything the counter
 // cannot work without ends the set-up with the text to show; the detail is
 // in the developer log.
+// Step 14, the login catalogue rule: the catalogue downloaded again (and
+// the local sales emptied) when it is due.
+QCoro::Task<Outcome> catalogueStep(const std::optional<QString> &lastSyncRef, const QDateTime &nowRef) {
+    const std::optional<QString> lastSync = lastSyncRef;  // copied before the first suspension
+    const QDateTime now = nowRef;
+    const std::optional<int> prevUserId = Preferences::getInt(kPrevUserId);
+    const std::optional<int> storedUserId = Preferences::getInt(kUserId);
+    if (prevUserId && storedUserId && *prevUserId == *storedUserId) {
+        if (!LoginCubit::catalogueDue(lastSync, now)) co_return Outcome::success();
+        if (!Helper::checkConnectivity()) co_return Outcome::success();
+        const Outcome catalogue = co_await downloadCatalogue(lastSync);
+        if (!catalogue.ok) co_return catalogue;
+        System().insertProductLastSyncDateTimeNow();
+        wipeSales();
+        co_return Outcome::success();
+    }
+    wipeSales();
+    const Outcome catalogue = co_await downloadCatalogue(lastSync);
+    co_return catalogue;
+}
+
 QCoro::Task<Outcome> setUp(const QString &accessToken) {
     const QString token = accessToken;  // copied before the first suspension
     if (token.isEmpty()) {
@@ -97,25 +119,24 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
     }
     SessionWatch::instance().renewed();
 
-    // 12-13. The settings download (with the customer download), then the stamp.
-    const Outcome settings = co_await SystemApi::store();
+    // 12. The settings download. The customer download that ends it runs
+    // beside steps 13 and 14: the catalogue does not wait for the customers'
+    // first pages, and the set-up ends once both are done.
+    const Outcome settings = co_await SystemApi::storeSettings();
     if (!settings.ok) co_return settings;
-    System().insertProductLastSyncDateTimeNow();
+    CustomerApi customerApi;
+    QCoro::Task<Outcome> customers = customerApi.get();
 
-    // 14. The catalogue and the local sales.
-    const std::optional<int> prevUserId = Preferences::getInt(kPrevUserId);
-    const std::optional<int> storedUserId = Preferences::getInt(kUserId);
-    if (prevUserId && storedUserId && *prevUserId == *storedUserId) {
-        if (!LoginCubit::catalogueDue(lastSync, now)) co_return Outcome::success();
-        if (!Helper::checkConnectivity()) co_return Outcome::success();
-        const Outcome catalogue = co_await downloadCatalogue(lastSync);
-        if (!catalogue.ok) co_return catalogue;
-        System().insertProductLastSyncDateTimeNow();
-        wipeSales();
-        co_return Outcome::success();
+    // 13-14. The stamp, then the catalogue and the local sales.
+    System().insertProductLastSyncDateTimeNow();
+    const Outcome catalogue = co_await catalogueStep(lastSync, now);
+    const Outcome customersDone = co_await customers;
+    if (!customersDone.ok) {
+        // The set-up fails as it did before the stamp, which goes back; a
+        // catalogue that came whole meanwhile stays.
+        System().restoreProductLastSync(lastSync);
+        co_return customersDone;
     }
-    wipeSales();
-    const Outcome catalogue = co_await downloadCatalogue(lastSync);
     co_return catalogue;
 }
 }  // namespace

@@ -52,3 +52,18 @@ assert "{base}" not in json.dumps(first), "an address was left unexpanded"
 assert customers["meta"]["total"] == 20 + 7, customers["meta"]  # and the 7 hand-written customers
 PY
 echo "generated catalogue and customers: ok"
+
+# A back end slow per page: each page of the two lists waits between the two
+# figures, the same page always as long.
+kill $PID 2>/dev/null || true
+wait $PID 2>/dev/null || true
+start --variations 3100 --customers 20 --page-delay 300-600
+sign_in
+took() { curl -s -o /dev/null -w '%{time_total}' -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT$1"; }
+A=$(took '/connector/api/variation?per_page=3000&not_for_selling=0')
+B=$(took '/connector/api/variation?per_page=3000&not_for_selling=0&page=2')
+C=$(took '/connector/api/contactapi?type=customer&per_page=750')
+D=$(took '/connector/api/user/loggedin')
+python3 -c "import sys; a,b,c,d=map(float,sys.argv[1:]); assert 0.3<=a<0.9 and 0.3<=b<0.9 and 0.3<=c<0.9, (a,b,c); assert d<0.3, d" "$A" "$B" "$C" "$D"
+{ timeout 5 "$BIN" --port 0 --page-delay 9-3 2>&1 >/dev/null || true; } | grep -q 'wants MIN-MAX' || { echo "a reversed range was taken"; exit 1; }
+echo "page delay: ok"

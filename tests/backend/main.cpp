@@ -1,6 +1,6 @@
 // tillvoro-test-backend: the local back end for tests and the demo run.
 //   tillvoro-test-backend [--port N] [--client-secret S] [--fixtures DIR]
-//                         [--variations N] [--customers N] [--trace]
+//                         [--variations N] [--customers N] [--trace] [--page-delay MIN-MAX]
 #include "test_backend.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +50,10 @@ int main(int argc, char *argv[]) {
     QCommandLineOption customersOpt("customers", "Serve N generated customers besides the fixture's contacts.", "N");
     QCommandLineOption traceOpt("trace", "Write a line to stdout for every request answered, with the monotonic "
                                          "clock's nanoseconds at its arrival and at its answer.");
-    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt, traceOpt});
+    QCommandLineOption pageDelayOpt("page-delay", "Answer every page of the catalogue and of the customer list "
+                                                  "after MIN to MAX ms (a fixed spread over the page numbers): a back "
+                                                  "end that is slow per page.", "MIN-MAX");
+    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt, traceOpt, pageDelayOpt});
     parser.process(app);
 
     backend::TestBackend::Options options;
@@ -73,6 +76,17 @@ int main(int argc, char *argv[]) {
         server.data("variations") = backend::Json{{"data", backend::scaledCatalogue(server.data("variations"), n)}};
     }
     if (parser.isSet(customersOpt)) server.data("customers")["generated"] = count(customersOpt);
+    if (parser.isSet(pageDelayOpt)) {
+        const QStringList range = parser.value(pageDelayOpt).split('-');
+        bool okMin = false, okMax = false;
+        const int lo = range.value(0).toInt(&okMin), hi = range.size() > 1 ? range[1].toInt(&okMax) : lo;
+        if (!okMin || (range.size() > 1 && !okMax) || range.size() > 2 || lo < 0 || hi < lo) {
+            std::fprintf(stderr, "--page-delay wants MIN-MAX in ms, not \"%s\"\n", qPrintable(parser.value(pageDelayOpt)));
+            return 1;
+        }
+        for (const char *path : {"/connector/api/variation", "/connector/api/contactapi"})
+            server.setPageDelay(QString::fromLatin1(path), lo, hi);
+    }
     const quint16 port = server.start(quint16(parser.value(portOpt).toUInt()));
     if (!port) {
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(portOpt)));

@@ -134,6 +134,24 @@ void TestBackend::setOverride(const QString &method, const QString &path, Overri
 void TestBackend::clearOverrides() {
     QMutexLocker lock(&mutex_);
     overrides_.clear();
+    pageDelays_.clear();
+}
+
+void TestBackend::setPageDelay(const QString &path, int minMs, int maxMs) {
+    QMutexLocker lock(&mutex_);
+    if (maxMs <= 0) pageDelays_.remove(path);
+    else pageDelays_[path] = {qMax(0, qMin(minMs, maxMs)), maxMs};
+}
+
+int TestBackend::pageDelayMs(const QString &path, int page) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = pageDelays_.find(path);
+    if (it == pageDelays_.end()) return 0;
+    const auto [lo, hi] = *it;
+    // A fixed fraction per page number (Knuth's multiplicative hash), so that
+    // two runs see the same slow and fast pages.
+    const quint32 spread = quint32(qMax(1, page)) * 2654435761u;
+    return lo + int(qint64(hi - lo) * (spread >> 16) / 65535);
 }
 
 QList<Request> TestBackend::log() const {
@@ -333,18 +351,20 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         write(sock, r, applied ? applied->truncateBodyAt : -1);
     };
 
-    if (applied && applied->applyLate && applied->delayMs > 0) {
+    const int delayMs = (applied ? applied->delayMs : 0) +
+                        pageDelayMs(req.path, req.queryValue("page").isEmpty() ? 1 : req.queryValue("page").toInt());
+    if (applied && applied->applyLate && delayMs > 0) {
         // The server works on past the client's time-out: the request takes
         // effect then, and is answered if the connection is still open.
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(applied->delayMs, this, [this, guard, answer, handled, req]() mutable {
+        QTimer::singleShot(delayMs, this, [this, guard, answer, handled, req]() mutable {
             Request late = req;
             *handled = dispatch(late);
             if (guard) answer(guard.data());
         });
-    } else if (applied && applied->delayMs > 0) {
+    } else if (delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(applied->delayMs, this, [guard, answer]() mutable {
+        QTimer::singleShot(delayMs, this, [guard, answer]() mutable {
             if (guard) answer(guard.data());
         });
     } else {

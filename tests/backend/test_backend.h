@@ -106,6 +106,16 @@ public:
     void setOverride(const QString &method, const QString &path, Override o);
     void clearOverrides();
 
+    // A back end that is slow per page: every request of a paged list at
+    // `path` ("/connector/api/variation") is answered after a delay between
+    // minMs and maxMs, the same for the same page number in every run (a
+    // fixed spread over the pages), on top of any override's delay. Requests
+    // of several pages at once are each answered after their own delay.
+    // maxMs 0 switches it off for that path; clearOverrides() for every path.
+    void setPageDelay(const QString &path, int minMs, int maxMs);
+    // The delay of page `page` (1 when the request names none) at `path`.
+    int pageDelayMs(const QString &path, int page) const;
+
     // The request log.
     QList<Request> log() const;
     QList<Request> requests(const QString &method, const QString &pathPattern) const;
@@ -156,6 +166,7 @@ private:
     quint16 port_ = 0;
     QList<Route> routes_;
     QList<OverrideState> overrides_;
+    QHash<QString, QPair<int, int>> pageDelays_;  // path -> min, max ms
     QList<Request> log_;
     mutable QMutex mutex_;
     QHash<QString, Json> data_;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <set>
 
@@ -165,6 +166,52 @@ QStringList catalogueRows() {
     }
     return lines;
 }
+
+// Everything a download leaves behind: the rows of the three tables
+// (catalogueRows), their autoincrement counters, their indexes (name, table,
+// columns), their triggers, the search index's matches for a few terms, the
+// branches' stored orders, and no staging leftovers.
+QStringList catalogueEndState() {
+    QSqlDatabase db = DbProvider().database();
+    QStringList lines = catalogueRows();
+    auto add = [&](const QString &kind, const QString &sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) qFatal("cannot read %s: %s", qPrintable(kind), qPrintable(sql));
+        while (q.next()) {
+            Json line = Json::array({ss(kind)});
+            for (int i = 0; i < q.record().count(); ++i) line.push_back(ss(q.value(i).toString()));
+            lines << qs(line.dump());
+        }
+    };
+    const QString tables = "('variations', 'variations_location_details', 'product_locations')";
+    add("sequence", "SELECT name, seq FROM main.sqlite_sequence WHERE name IN " + tables + " ORDER BY name");
+    add("index", "SELECT M.name, M.tbl_name, group_concat(coalesce(X.name, '') || ' ' || X.\"desc\" || ' ' || X.coll, ', ') "
+                 "FROM sqlite_master M, pragma_index_xinfo(M.name) X WHERE M.type = 'index' AND M.tbl_name IN " + tables +
+                 " AND X.key GROUP BY M.name ORDER BY M.name");
+    add("trigger", "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN " + tables +
+                   " ORDER BY name");
+    for (const char *term : {"Coffee", "BIG", "null", "Loaf"})
+        add(QString("search ") + term, QString("SELECT group_concat(rowid, ' ') FROM (SELECT rowid FROM variations_search "
+                                               "WHERE variations_search MATCH '\"%1\"' ORDER BY rowid)").arg(term));
+    add("order", "SELECT location_id, sort, hex(ids) FROM variations_order ORDER BY location_id, sort");
+    add("staging", "SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM sqlite_temp_master) "
+                   "WHERE name LIKE '%staging%'");
+    return lines;
+}
+
+// Compares with a reference file of tests/core/fixtures; writes it instead
+// when TILLVORO_WRITE_CATALOGUE_ROWS is set.
+void compareWithReference(const QStringList &lines, const QString &name) {
+    const QString reference = QString(QT_TESTCASE_SOURCEDIR) + "/core/fixtures/" + name;
+    if (qEnvironmentVariableIsSet("TILLVORO_WRITE_CATALOGUE_ROWS")) {
+        QFile out(reference);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((lines.join('\n') + '\n').toUtf8());
+    }
+    const QStringList expected = QString::fromUtf8(fixture(name)).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i) QCOMPARE(lines[i], expected[i]);
+}
 }  // namespace
 
 class CatalogueTest : public QObject {
@@ -280,6 +327,51 @@ private slots:
         for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i], expected[i]);
     }
 
+    // The whole end state of a download (rows and their ids, counters,
+    // indexes, triggers, search index, stored orders) over a small catalogue
+    // of five pages, two of them of odd shapes: into an empty file, replacing
+    // a catalogue (a record gone, one renamed), and a download that fails on
+    // its third page after a first one (the first one's state, whole).
+    void endState_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("into an empty catalogue") << "once" << "catalogue_end_state_once.jsonl";
+        QTest::newRow("replacing a catalogue") << "replace" << "catalogue_end_state_replace.jsonl";
+        QTest::newRow("failing midway keeps the catalogue") << "fail" << "catalogue_end_state_once.jsonl";
+    }
+    void endState() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, reference);
+        auto &b = TestEnv::backend();
+        Json &recs = records();
+        recs.erase(recs.begin() + 24, recs.end());
+        catalogue()["max_per_page"] = 6;
+        for (const auto &[page, file] : QList<QPair<int, QString>>{{4, "catalogue_edge_page.json"},
+                                                                   {6, "catalogue_fallback_page.json"}}) {
+            backend::Override o;
+            o.body = backend::Override::Body::Bytes;
+            o.bytes = fixture(file);
+            b.setOverride("GET", QString("%1?page=%2").arg(kVariationPath).arg(page), o);
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
+        QVERIFY(refreshAsCaller().ok);
+        if (scenario != "once") {
+            recs.erase(recs.begin() + 1);
+            recs[0]["product_name"] = "Arabica Beans";
+            recs[0]["variation_location_details"] = Json::array();
+        }
+        if (scenario == "fail") {
+            backend::Override o;
+            o.status = 500;
+            b.setOverride("GET", QString(kVariationPath) + "?page=3", o);
+            QVERIFY(!refreshAsCaller().ok);
+        } else if (scenario == "replace") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
+            QVERIFY(refreshAsCaller().ok);
+        }
+        compareWithReference(catalogueEndState(), reference);
+    }
+
     // A later download replaces the catalogue: no rows of the old one stay.
     void secondDownloadReplaces() {
         QVERIFY(refreshAsCaller().ok);
@@ -368,7 +460,8 @@ private slots:
         QCOMPARE(scalar("SELECT product_name FROM variations WHERE sub_sku = 'AB%1'").toString(),
                  QString("Arabica Coffee Beans"));
         QCOMPARE(System().getProductLastSync().value_or(QString()), stamp);
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+        QCOMPARE(scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                        "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
         QVERIFY(Variations().get(1, 1).outcome.ok);
 
         // Once the server answers again, the next refresh brings the change.
@@ -432,7 +525,8 @@ private slots:
             QCOMPARE(requests[i].header("Authorization"), "Bearer " + tokenTwo.toUtf8());
         setCurrentUserId(1);
         QCOMPARE(count("variations"), userOneRows);
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+        QCOMPARE(scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                        "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
     }
 
     void pageAddress_data() {

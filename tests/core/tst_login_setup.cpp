@@ -6,6 +6,7 @@
 #include "test_registry.h"
 #include "sale_test_data.h"
 #include "config.h"
+#include "apis/customer_api.h"
 #include "states/login_state.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
@@ -318,7 +319,9 @@ private slots:
         QVERIFY(cubit.is<LoginError>());
         QCOMPARE(std::get<LoginError>(cubit.state()).message, message.contains(' ') ? message : translate(message));
         QCOMPARE(Preferences::getInt("userId"), std::nullopt);
-        QCOMPARE(b.count("GET", kCatalogue), 0);
+        // The catalogue goes ahead beside the customer download (on a first
+        // sign-in, where it is always due); the other fetches come before it.
+        QCOMPARE(b.count("GET", kCatalogue) > 0, key.isEmpty() && !sameUser);
 
         setCurrentUserId(1);
         if (sameUser) {
@@ -337,7 +340,27 @@ private slots:
             QCOMPARE(idsLoginSetup("contact"), QList<qint64>());
             QCOMPARE(values("product_last_sync"), QStringList());
         }
-        QCOMPARE(saletest::scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'").toInt(), 0);
+        QCOMPARE(saletest::scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                                  "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
+    }
+
+    // The catalogue is asked for while the customer download still waits for
+    // its page count, not after the customers' first pages; the sign-in ends
+    // once both are in.
+    void catalogueStartsBesideTheCustomers() {
+        auto &b = TestEnv::backend();
+        b.setPageDelay("/connector/api/contactapi", 1500, 1500);
+        LoginCubit cubit;
+        signIn(cubit, "demo", "demo1234");
+        QVERIFY(cubit.is<LoginSuccessfully>());
+        QStringList order;
+        for (const backend::Request &r : b.log()) {
+            if (r.path == kCatalogue) order << "catalogue";
+            else if (r.path == "/connector/api/contactapi") order << (r.queryValue("page").isEmpty() ? "count" : "customers");
+        }
+        order.removeDuplicates();
+        QCOMPARE(order, (QStringList{"count", "catalogue", "customers"}));
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, CustomerApi::lastDownload().plan.expectedMessages());
     }
 
     // A catalogue download that fails puts the earlier stamp back (or none),

@@ -72,7 +72,7 @@ FileCheck readFile(const QString &path) {
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid");
+            q.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
             while (q.next()) out.tables << q.value(0).toString();
             q.exec("PRAGMA user_version");
             if (q.next()) out.version = q.value(0).toInt();
@@ -201,12 +201,11 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
-        QCOMPARE(file.tables, (QStringList{"system", "contact", "variations", "variations_location_details",
-                                           "product_locations", "sell", "sell_lines", "sell_payments",
-                                           "sell_create_pending", "sell_send_pending", "variations_order", "variations_search",
-                                           "variations_search_data",
-                                           "variations_search_idx", "variations_search_docsize",
-                                           "variations_search_config"}));
+        QCOMPARE(file.tables, (QStringList{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines",
+                                           "sell_payments", "sell_send_pending", "system", "variations",
+                                           "variations_location_details", "variations_order", "variations_search",
+                                           "variations_search_config", "variations_search_data",
+                                           "variations_search_docsize", "variations_search_idx"}));
         QCOMPARE(file.version, 6);
 
         // The settings: the user record as the server sent it, every
