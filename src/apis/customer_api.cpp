@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QSet>
 #include <QUrlQuery>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 std::optional<int> g_processors;
@@ -96,43 +99,47 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
         const HeaderList headers = getHeader(start.token);
         for (; n <= last; ++n) {
             if (channel->stopRequested()) break;
-            HttpRequest request;
-            request.url = QUrl(start.address + "&page=" + QString::number(n));
-            request.headers = headers;
-            HttpResult result = co_await Http::send(request);
-            if (channel->stopRequested()) break;
+            // The page's reply and rows go before the pause: a worker holds no
+            // page while it waits.
+            {
+                HttpRequest request;
+                request.url = QUrl(start.address + "&page=" + QString::number(n));
+                request.headers = headers;
+                HttpResult result = co_await Http::send(request);
+                if (channel->stopRequested()) break;
 
-            QString failure;
-            HttpFailure cause;
-            Json rows;
-            if (!result.reply) {
-                cause = result.failure.value_or(HttpFailure{});
-                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(cause));
-            } else if (result.reply->status != 200) {
-                cause = HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply};
-                failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
-            } else {
-                const auto body = result.reply->json();
-                QString problem;
-                if (!body) problem = QStringLiteral("the reply is not JSON");
-                else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
-                    problem = QStringLiteral("the reply has no \"data\" list");
-                else
-                    rows = (*body)["data"];
-                if (!problem.isEmpty()) failure = QStringLiteral("Failed to read page %1: %2").arg(n).arg(problem);
-                cause = HttpFailure{HttpFailure::Kind::Format, problem, result.reply};
-            }
-            if (!failure.isEmpty()) {
-                CustomerMessage m = errorMessage(n, failure);
-                m.failure = cause;
+                QString failure;
+                HttpFailure cause;
+                Json rows;
+                if (!result.reply) {
+                    cause = result.failure.value_or(HttpFailure{});
+                    failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(failureText(cause));
+                } else if (result.reply->status != 200) {
+                    cause = HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply};
+                    failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
+                } else {
+                    auto body = result.reply->json();
+                    QString problem;
+                    if (!body) problem = QStringLiteral("the reply is not JSON");
+                    else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
+                        problem = QStringLiteral("the reply has no \"data\" list");
+                    else
+                        rows = std::move((*body)["data"]);
+                    if (!problem.isEmpty()) failure = QStringLiteral("Failed to read page %1: %2").arg(n).arg(problem);
+                    cause = HttpFailure{HttpFailure::Kind::Format, problem, result.reply};
+                }
+                if (!failure.isEmpty()) {
+                    CustomerMessage m = errorMessage(n, failure);
+                    m.failure = cause;
+                    emit channel->message(m);
+                    break;
+                }
+                CustomerMessage m;
+                m.worker = start.worker;
+                m.page = n;
+                m.rows = std::move(rows);
                 emit channel->message(m);
-                break;
             }
-            CustomerMessage m;
-            m.worker = start.worker;
-            m.page = n;
-            m.rows = std::move(rows);
-            emit channel->message(m);
             co_await channel->pause(start.pauseMs);  // also after the last page
         }
     } catch (const std::exception &e) {
@@ -297,6 +304,11 @@ void CustomerDownload::onWorkerEnded(int worker) {
     if (running()) return;
     status_->running = false;
     if (userWatch_) userWatch_->stop();
+#ifdef __GLIBC__
+    // The pages were read and freed on the workers' threads: hand the free
+    // pages of every allocator arena back, so a signed-in counter stays small.
+    if (!qEnvironmentVariableIsSet("TILLVORO_NO_MALLOC_TRIM")) malloc_trim(0);
+#endif
     if (!gate_->isOpen()) {
         // Every worker sends at least one message unless stopped, so this is
         // reached only when messages went missing.

@@ -19,6 +19,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace StartUp {
 namespace {
@@ -68,6 +71,13 @@ Application run(bool show) {
 }
 
 void installPlatformServices() {
+#ifdef __GLIBC__
+    // The downloads read their pages on several threads (the customer
+    // workers, the network): with an allocator arena for each, the memory
+    // they free stays spread over the arenas (about 13 MB after a sign-in).
+    // Two arenas keep a signed-in counter small.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     PrintService::setInstance(std::make_shared<SystemPrintService>());
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
     PhotoCapture::setInstance(std::make_shared<DesktopPhotoCapture>());
