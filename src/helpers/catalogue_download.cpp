@@ -49,21 +49,21 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db) {
 }
 
 // Runs statements on the handle; false with the error on the first failure.
-bool run(sqlite3 *db, const QString &sql, QString *error) {
+bool execSql(sqlite3 *db, const QString &sql, QString *error) {
     char *message = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return true;
     *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
     sqlite3_free(message);
     return false;
 }
-bool run(sqlite3 *db, const QStringList &statements, QString *error) {
+bool execSql(sqlite3 *db, const QStringList &statements, QString *error) {
     for (const QString &sql : statements)
-        if (!run(db, sql, error)) return false;
+        if (!execSql(db, sql, error)) return false;
     return true;
 }
 
 // The first integer of a query's first row (0 when none).
-qint64 integerOf(sqlite3 *db, const char *sql, const char *text) {
+qint64 sqliteInteger(sqlite3 *db, const char *sql, const char *text) {
     sqlite3_stmt *st = nullptr;
     qint64 value = 0;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
@@ -75,7 +75,7 @@ qint64 integerOf(sqlite3 *db, const char *sql, const char *text) {
 }
 // The counter of an autoincrement table: the last id it handed out.
 qint64 sequenceOf(sqlite3 *db, const QString &table) {
-    return integerOf(db, "SELECT seq FROM main.sqlite_sequence WHERE name = ?", table.toUtf8().constData());
+    return sqliteInteger(db, "SELECT seq FROM main.sqlite_sequence WHERE name = ?", table.toUtf8().constData());
 }
 
 // An INSERT prepared once and run for every row, its values bound by position.
@@ -154,7 +154,7 @@ public:
                 return false;
             }
             sql.replace(0, head.size(), QStringLiteral("CREATE TABLE %1 ").arg(stagingOf(t)));
-            if (!run(handle_, sql, error)) return false;
+            if (!execSql(handle_, sql, error)) return false;
             last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
         }
         QStringList marks;
@@ -173,14 +173,14 @@ public:
     // The rows of the page just read, in one transaction.
     bool writePage(CataloguePageReader &reader, int pageNo, QString *error) {
         const qint64 before[3] = {last_[0], last_[1], last_[2]};
-        bool ok = run(handle_, QStringLiteral("BEGIN"), error);
+        bool ok = execSql(handle_, QStringLiteral("BEGIN"), error);
         if (ok) {
             ok = reader.write(*this);
             if (!ok) *error = failure_;
-            ok = ok && run(handle_, QStringLiteral("COMMIT"), error);
+            ok = ok && execSql(handle_, QStringLiteral("COMMIT"), error);
             if (!ok) {
                 QString ignored;
-                run(handle_, QStringLiteral("ROLLBACK"), &ignored);
+                execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
                 std::copy(std::begin(before), std::end(before), std::begin(last_));
             }
         }
@@ -202,15 +202,15 @@ public:
     // derived tables made from the rows.
     bool publish(const QString &started, QString *error) {
         for (BulkInsert &insert : inserts_) insert.finalize();
-        if (!run(handle_, QStringLiteral("BEGIN"), error)) return false;
+        if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
         bool ok = swapTables(error);
-        ok = ok && run(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
+        ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
         ok = ok && Variations::fillDerivedTables(db_, error, started);
-        ok = ok && run(handle_, QStringLiteral("COMMIT"), error);
+        ok = ok && execSql(handle_, QStringLiteral("COMMIT"), error);
         if (!ok) {
             QString ignored;
-            run(handle_, QStringLiteral("ROLLBACK"), &ignored);
+            execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
             return false;
         }
         return true;
@@ -266,14 +266,14 @@ private:
         for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
         for (int t = 0; t < 3; ++t)
             sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
-        return run(handle_, sql + sequenceRows(), error);
+        return execSql(handle_, sql + sequenceRows(), error);
     }
 
     void drop() {
         if (!handle_ || !db_.isOpen()) return;
         for (BulkInsert &insert : inserts_) insert.finalize();
         QString ignored;
-        for (int t = 0; t < 3; ++t) run(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
+        for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
     }
 
     QSqlDatabase db_;

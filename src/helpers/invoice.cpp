@@ -27,7 +27,7 @@ std::optional<double> numberOf(const Json &value) {
 }
 
 // A stored value as text; null, absent and "" read as absent.
-std::optional<QString> textOf(const Json &value) {
+std::optional<QString> textOfInvoice(const Json &value) {
     if (value.is_null()) return std::nullopt;
     const QString text = value.is_string() ? qs(value.get<std::string>()) : qs(value.dump());
     if (text.isEmpty()) return std::nullopt;
@@ -64,7 +64,7 @@ QString money(const Money &value) { return Helper::formatCurrency(value); }
 QString amountText(const QString &symbol, const Money &value) { return esc(symbol) + QLatin1Char(' ') + money(value); }
 
 // A two-column row: left and right are ready HTML.
-QString row(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
+QString rowInvoice(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
     return QStringLiteral("<div class=\"flex-box\"><p class=\"%1\">%2</p><p class=\"width-50 text-right\">%3</p></div>")
         .arg(leftClass, left, right);
 }
@@ -153,7 +153,7 @@ bool InvoiceFormatter::setTax(const Json &taxId) {
         if (!sameId(jsonMember(tax, "id"), taxId)) continue;
         const auto rate = Decimal::fromJson(jsonMember(tax, "amount"));
         if (!rate) return false;
-        taxName = textOf(jsonMember(tax, "name")).value_or(QString());
+        taxName = textOfInvoice(jsonMember(tax, "name")).value_or(QString());
         taxRate = *rate;
     }
     return true;
@@ -257,7 +257,7 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
             if (sameId(jsonMember(b, "id"), jsonMember(sale, "location_id"))) branch = b;
     QStringList place;
     for (const char *key : {"landmark", "city", "state", "zip_code", "country", "mobile"}) {
-        const auto part = textOf(jsonMember(branch, key));
+        const auto part = textOfInvoice(jsonMember(branch, key));
         place << (part ? *part + QLatin1Char(',') : QString());
     }
 
@@ -276,7 +276,7 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
         const bool isReturn = numberOf(jsonMember(payment, "is_return")).value_or(0) != 0;
         paid += isReturn ? -*amount : *amount;
         if (amount->isPositive())
-            paymentRows += row(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
+            paymentRows += rowInvoice(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
                                    (isReturn ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral(") (") +
                                    dates->day + QStringLiteral(") "),
                                amountText(symbol, *amount)) +
@@ -286,10 +286,10 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     // The customer's address: four parts followed by ",", then the country.
     QStringList address;
     for (const char *key : {"address_line_1", "address_line_2", "city", "state"}) {
-        const auto part = textOf(jsonMember(customer, key));
+        const auto part = textOfInvoice(jsonMember(customer, key));
         address << (part ? *part + QLatin1Char(',') : QString());
     }
-    address << textOf(jsonMember(customer, "country")).value_or(QString());
+    address << textOfInvoice(jsonMember(customer, "country")).value_or(QString());
 
     const Json shippingValue = jsonMember(sale, "shipping_charges");
     const auto shipping = shippingValue.is_null() ? std::optional<Money>(Money::zero()) : Money::fromJson(shippingValue);
@@ -348,29 +348,29 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
                 "<tbody>%1</tbody></table>\n")
                 .arg(*products);
 
-    html += row(QStringLiteral("<strong>%1:</strong>").arg(tr("sub_total")),
+    html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("sub_total")),
                 QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, subTotal)),
                 QStringLiteral("left text-left")) + QLatin1Char('\n');
     if (shipping->isPositive())
-        html += row(tr("shipping_charges") + QLatin1Char(':'), amountText(symbol, *shipping)) + QLatin1Char('\n');
+        html += rowInvoice(tr("shipping_charges") + QLatin1Char(':'), amountText(symbol, *shipping)) + QLatin1Char('\n');
     if (order.discount.isPositive())
-        html += row(tr("discount") + QStringLiteral(" <small>(") + esc(qs(totals["discountType"].get<std::string>())) +
+        html += rowInvoice(tr("discount") + QStringLiteral(" <small>(") + esc(qs(totals["discountType"].get<std::string>())) +
                         QStringLiteral(")</small> :"),
                     QStringLiteral("(-) ") + amountText(symbol, order.discount)) + QLatin1Char('\n');
     if (lineDiscount.isPositive())
-        html += row(tr("discount") + QStringLiteral(" :"), QStringLiteral("(-) ") + amountText(symbol, lineDiscount)) +
+        html += rowInvoice(tr("discount") + QStringLiteral(" :"), QStringLiteral("(-) ") + amountText(symbol, lineDiscount)) +
                 QLatin1Char('\n');
     if (taxName != QLatin1String("taxRates"))
-        html += row(tr("tax") + QStringLiteral(" (") + esc(taxName) + QStringLiteral("):"),
+        html += rowInvoice(tr("tax") + QStringLiteral(" (") + esc(taxName) + QStringLiteral("):"),
                     QStringLiteral("(+) ") + amountText(symbol, order.tax)) + QLatin1Char('\n');
     if (lineTax.isPositive())
-        html += row(tr("tax") + QStringLiteral(" :"), QStringLiteral("(+) ") + amountText(symbol, lineTax)) +
+        html += rowInvoice(tr("tax") + QStringLiteral(" :"), QStringLiteral("(+) ") + amountText(symbol, lineTax)) +
                 QLatin1Char('\n');
-    html += row(QStringLiteral("<strong>%1:</strong>").arg(tr("total")),
+    html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("total")),
                 QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, grandTotal))) + QLatin1Char('\n');
     html += paymentRows;
-    html += row(tr("total") + QLatin1Char(' ') + tr("paid"), amountText(symbol, paid)) + QLatin1Char('\n');
-    if (due.isPositive()) html += row(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
+    html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("paid"), amountText(symbol, paid)) + QLatin1Char('\n');
+    if (due.isPositive()) html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
     html += QStringLiteral("<div class=\"border-bottom width-100\">&nbsp;</div>\n");
     html += QStringLiteral("</div>\n");
     html += styleSheet();

@@ -25,7 +25,7 @@ std::optional<double> parseNumber(const QString &text) {
 
 // A value through its text form: numbers as they are, texts that spell a
 // number; null, booleans, lists and maps are no number.
-std::optional<double> numberOf(const Json &value) {
+std::optional<double> numberOfOtherHelpers(const Json &value) {
     if (value.is_number()) {
         const double v = value.get<double>();
         return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
@@ -50,7 +50,7 @@ std::optional<qint64> idOf(const Json &value) {
     return std::nullopt;
 }
 
-bool sameId(const Json &a, const Json &b) {
+bool sameIdOtherHelpers(const Json &a, const Json &b) {
     if (a.is_null() || b.is_null()) return false;
     const auto x = idOf(a), y = idOf(b);
     if (x && y) return *x == *y;
@@ -107,8 +107,8 @@ std::optional<double> taxRate(const Json &taxRateId) {
     double rate = 0;
     if (!taxes.is_array()) return rate;
     for (const Json &tax : taxes) {
-        if (!tax.is_object() || !sameId(tax.value("id", Json(nullptr)), taxRateId)) continue;
-        const auto amount = numberOf(tax.value("amount", Json(nullptr)));
+        if (!tax.is_object() || !sameIdOtherHelpers(tax.value("id", Json(nullptr)), taxRateId)) continue;
+        const auto amount = numberOfOtherHelpers(tax.value("amount", Json(nullptr)));
         if (!amount) return std::nullopt;
         rate = *amount;
     }
@@ -153,7 +153,7 @@ std::optional<QString> Helper::formatCurrency(const QString &value) {
 }
 
 std::optional<QString> Helper::formatCurrency(const Json &value) {
-    const auto v = numberOf(value);
+    const auto v = numberOfOtherHelpers(value);
     if (!v) return std::nullopt;
     return formatCurrency(*v);
 }
@@ -169,7 +169,7 @@ std::optional<QString> Helper::formatQuantity(const QString &value) {
 
 std::optional<QString> Helper::formatQuantity(const Json &value) {
     if (value.is_string()) return formatQuantity(qs(value.get<std::string>()));
-    const auto v = numberOf(value);
+    const auto v = numberOfOtherHelpers(value);
     if (!v) return std::nullopt;
     return formatQuantity(*v);
 }
@@ -178,8 +178,8 @@ double Helper::validateInput(const QString &text) { return parseNumber(text).val
 
 std::optional<QString> Helper::calculateTotal(const Json &discountAmount, const Json &discountType,
                                               const Json &taxRateId, const Json &unitPrice) {
-    const auto u = numberOf(unitPrice);
-    const auto d = numberOf(discountAmount);
+    const auto u = numberOfOtherHelpers(unitPrice);
+    const auto d = numberOfOtherHelpers(discountAmount);
     if (!u || !d) return std::nullopt;
     const auto r = taxRate(taxRateId);
     if (!r) return std::nullopt;
@@ -190,8 +190,8 @@ std::optional<QString> Helper::calculateTotal(const Json &discountAmount, const 
 std::optional<Json> Helper::calculateTaxAndDiscount(const Json &discountAmount, const Json &discountType,
                                                     const Json &taxRateId, const Json &unitPrice) {
     const auto r = taxRate(taxRateId);
-    const auto u = numberOf(unitPrice);
-    const auto d = numberOf(discountAmount);
+    const auto u = numberOfOtherHelpers(unitPrice);
+    const auto d = numberOfOtherHelpers(discountAmount);
     if (!r || !u || !d) return std::nullopt;
     const double discount = isFixed(discountType) ? *d : *u * *d / 100;
     const double tax = (*u - discount) * *r / 100;

@@ -113,7 +113,7 @@ struct Prepared {
     QString error;
 };
 
-Prepared run(const QString &sql, const QVariantList &binds) {
+Prepared runDbResult(const QString &sql, const QVariantList &binds) {
     QString error;
     auto db = connection(&error);
     if (!db) return {std::nullopt, error};
@@ -132,13 +132,13 @@ QVariantList bindsOf(const Json &map) {
 }  // namespace
 
 DbResult<Json> select(const QString &sql, const QVariantList &binds) {
-    Prepared p = run(sql, binds);
+    Prepared p = runDbResult(sql, binds);
     if (!p.query) return DbResult<Json>::failure(p.error);
     return DbResult<Json>::success(rows(*p.query));
 }
 
 DbResult<int> change(const QString &sql, const QVariantList &binds) {
-    Prepared p = run(sql, binds);
+    Prepared p = runDbResult(sql, binds);
     if (!p.query) return DbResult<int>::failure(p.error);
     return DbResult<int>::success(p.query->numRowsAffected());
 }
@@ -157,7 +157,7 @@ DbResult<qint64> insert(const QString &table, const QStringList &columns, const 
         }
         sql = "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
     }
-    Prepared p = run(sql, bindsOf(map));
+    Prepared p = runDbResult(sql, bindsOf(map));
     if (!p.query) return DbResult<qint64>::failure(p.error);
     return DbResult<qint64>::success(p.query->lastInsertId().toLongLong());
 }

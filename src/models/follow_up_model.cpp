@@ -2,7 +2,7 @@
 
 namespace {
 // The text of a value; absent and null are the empty text.
-std::string textOf(const Json &v) {
+std::string textOfFollowUp(const Json &v) {
     if (v.is_null()) return {};
     if (v.is_string()) return v.get<std::string>();
     return v.dump();
@@ -29,21 +29,21 @@ std::optional<Json> FollowUpModel::followUpForm(const Json &record) {
     Json map = Json::object();
     map["id"] = jsonMember(record, "contact_id");
     map["followUpId"] = jsonMember(record, "id");
-    map["name"] = textOf(jsonMember(customer, "name"));
-    map["mobile"] = textOf(jsonMember(customer, "mobile"));
-    map["landline"] = textOf(jsonMember(customer, "landline"));
-    map["alternate_number"] = textOf(jsonMember(customer, "alternate_number"));
-    map["title"] = textOf(jsonMember(record, "title"));
-    map["status"] = textOf(jsonMember(record, "status"));
+    map["name"] = textOfFollowUp(jsonMember(customer, "name"));
+    map["mobile"] = textOfFollowUp(jsonMember(customer, "mobile"));
+    map["landline"] = textOfFollowUp(jsonMember(customer, "landline"));
+    map["alternate_number"] = textOfFollowUp(jsonMember(customer, "alternate_number"));
+    map["title"] = textOfFollowUp(jsonMember(record, "title"));
+    map["status"] = textOfFollowUp(jsonMember(record, "status"));
     const Json category = jsonMember(record, "followup_category");
     if (category.is_object()) {
         const std::optional<qint64> id = categoryId(jsonMember(category, "id"));
-        if (id) map["followup_category"] = Json{{"id", *id}, {"name", textOf(jsonMember(category, "name"))}};
+        if (id) map["followup_category"] = Json{{"id", *id}, {"name", textOfFollowUp(jsonMember(category, "name"))}};
     }
-    map["schedule_type"] = textOf(jsonMember(record, "schedule_type"));
-    map["start_datetime"] = textOf(jsonMember(record, "start_datetime"));
-    map["end_datetime"] = textOf(jsonMember(record, "end_datetime"));
-    map["description"] = textOf(jsonMember(record, "description"));
+    map["schedule_type"] = textOfFollowUp(jsonMember(record, "schedule_type"));
+    map["start_datetime"] = textOfFollowUp(jsonMember(record, "start_datetime"));
+    map["end_datetime"] = textOfFollowUp(jsonMember(record, "end_datetime"));
+    map["description"] = textOfFollowUp(jsonMember(record, "description"));
     return map;
 }
 

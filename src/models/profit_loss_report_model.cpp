@@ -4,7 +4,7 @@
 namespace {
 bool numeric(const QString &key) { return key == QLatin1String("total_expense") || key == QLatin1String("net_profit"); }
 
-QString textOf(const Json &v) {
+QString textOfProfitLossReport(const Json &v) {
     if (v.is_null()) return QStringLiteral("null");
     if (v.is_string()) return qs(v.get<std::string>());
     return qs(v.dump());
@@ -39,7 +39,7 @@ std::optional<ProfitLossReportModel> ProfitLossReportModel::fromJson(const Json 
             }
             (key == QLatin1String("total_expense") ? m.totalExpense_ : m.netProfit_) = v;
         }
-        m.texts_ << textOf(v);
+        m.texts_ << textOfProfitLossReport(v);
     }
     if (error) error->clear();
     return m;

@@ -4,9 +4,9 @@ namespace {
 using json_record::typeName;
 
 // Reads the members of one object, remembering the first that does not fit.
-class Members {
+class PurchasesMembers {
 public:
-    explicit Members(const Json &object) : object_(object) {}
+    explicit PurchasesMembers(const Json &object) : object_(object) {}
     QString error;
 
     QString text(const char *key) {
@@ -42,7 +42,7 @@ std::optional<Purchase> Purchase::fromJson(const Json &j, QString *error) {
         if (error) *error = QStringLiteral("expected an object, got %1").arg(typeName(j));
         return std::nullopt;
     }
-    Members m(j);
+    PurchasesMembers m(j);
     Purchase p;
     p.id = m.integer("id");
     p.transactionDate = m.text("transaction_date");

@@ -26,7 +26,7 @@ bool isZero(const Json &v) {
 Json taxOrNull(const Json &v) { return isZero(v) ? Json(nullptr) : v; }
 
 // The text form of a stored value: 1 reads "1", 1.0 reads "1.0".
-QString textOf(const Json &v) {
+QString textOfSell(const Json &v) {
     if (v.is_null()) return {};
     if (v.is_string()) return qs(v.get<std::string>());
     return qs(v.dump());
@@ -244,7 +244,7 @@ DbResult<QString> Sell::damage(const Json &sell) {
     auto lines = SellDatabase().countSellLines(*id);
     if (!lines) return lines;
     if (*lines == "0") return DbResult<QString>::success(QStringLiteral("the sale has no lines"));
-    const bool quotation = textOf(jsonMember(sell, "is_quotation")) == "1";
+    const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
     const double paid = jsonNumber(sell, "invoice_amount") - jsonNumber(sell, "pending_amount");
     if (!quotation && paid > 0.005) {
         auto payments = PaymentDatabase().getPaymentLineByReturnValue(*id, 0);
@@ -310,7 +310,7 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     auto paid = payments.getPaymentLineByReturnValue(*id, 0);
     if (!paid) return paid.as<UploadBodies>();
 
-    const bool quotation = textOf(jsonMember(sell, "is_quotation")) == "1";
+    const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
     Json item = Json::object();
     item["location_id"] = jsonMember(sell, "location_id");
     item["contact_id"] = jsonMember(sell, "contact_id");

@@ -25,7 +25,7 @@ const Json &member(const Json &obj, const char *key) {
     return it == obj.end() ? none : *it;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error) {
+bool execVariations(QSqlDatabase &db, const QString &sql, QString *error) {
     QSqlQuery q(db);
     if (q.exec(sql)) return true;
     *error = q.lastError().text();
@@ -66,7 +66,7 @@ bool Variations::deleteVariationDetails() {
     QString error;
     return inTransaction(db, &error, [&] {
         for (const char *table : kTables)
-            if (!exec(db, QStringLiteral("DELETE FROM %1").arg(table), &error)) return false;
+            if (!execVariations(db, QStringLiteral("DELETE FROM %1").arg(table), &error)) return false;
         return true;
     });
 }

@@ -11,7 +11,7 @@ public:
         co_return std::nullopt;
     }
 };
-std::shared_ptr<BarcodeScanner> &installed() {
+std::shared_ptr<BarcodeScanner> &installedScanner() {
     static std::shared_ptr<BarcodeScanner> s;
     return s;
 }
@@ -19,11 +19,11 @@ std::shared_ptr<BarcodeScanner> &installed() {
 
 BarcodeScanner &BarcodeScanner::instance() {
     static NoScanner none;
-    if (installed()) return *installed();
+    if (installedScanner()) return *installedScanner();
     return none;
 }
 
-void BarcodeScanner::setInstance(std::shared_ptr<BarcodeScanner> scanner) { installed() = std::move(scanner); }
+void BarcodeScanner::setInstance(std::shared_ptr<BarcodeScanner> scanner) { installedScanner() = std::move(scanner); }
 
 QString BarcodeScanner::withoutTrailingBlanks(const QString &text) {
     qsizetype end = text.size();
@@ -33,7 +33,7 @@ QString BarcodeScanner::withoutTrailingBlanks(const QString &text) {
 
 QCoro::Task<QString> BarcodeScanner::barcodeScan() {
     // Keep the scanner alive while its dialog runs, even if another is installed meanwhile.
-    std::shared_ptr<BarcodeScanner> keep = installed();
+    std::shared_ptr<BarcodeScanner> keep = installedScanner();
     BarcodeScanner &scanner = keep ? *keep : instance();
     const std::optional<QString> text = co_await scanner.scan();
     co_return text ? withoutTrailingBlanks(*text) : QString();

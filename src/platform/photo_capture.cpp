@@ -11,7 +11,7 @@ public:
         co_return std::nullopt;
     }
 };
-std::shared_ptr<PhotoCapture> &installed() {
+std::shared_ptr<PhotoCapture> &installedCapture() {
     static std::shared_ptr<PhotoCapture> c;
     return c;
 }
@@ -19,14 +19,14 @@ std::shared_ptr<PhotoCapture> &installed() {
 
 PhotoCapture &PhotoCapture::instance() {
     static NoCapture none;
-    if (installed()) return *installed();
+    if (installedCapture()) return *installedCapture();
     return none;
 }
 
-void PhotoCapture::setInstance(std::shared_ptr<PhotoCapture> capture) { installed() = std::move(capture); }
+void PhotoCapture::setInstance(std::shared_ptr<PhotoCapture> capture) { installedCapture() = std::move(capture); }
 
 QCoro::Task<std::optional<QString>> PhotoCapture::takePhoto() {
-    std::shared_ptr<PhotoCapture> keep = installed();
+    std::shared_ptr<PhotoCapture> keep = installedCapture();
     PhotoCapture &source = keep ? *keep : instance();
     std::optional<QString> path = co_await source.capture();
     co_return path;

@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-std::shared_ptr<PositionSource> &installed() {
+std::shared_ptr<PositionSource> &installedSource() {
     static std::shared_ptr<PositionSource> s;
     return s;
 }
@@ -38,18 +38,18 @@ private:
 }  // namespace
 
 PositionSource &PositionSource::instance() {
-    if (!installed()) installed() = fromSettings();
-    return *installed();
+    if (!installedSource()) installedSource() = fromSettings();
+    return *installedSource();
 }
 
-void PositionSource::setInstance(std::shared_ptr<PositionSource> source) { installed() = std::move(source); }
+void PositionSource::setInstance(std::shared_ptr<PositionSource> source) { installedSource() = std::move(source); }
 
 QCoro::Task<std::optional<GeoPosition>> PositionSource::getCurrentPosition() {
     using P = RuntimePermissions;
     if (P::status(P::Kind::Location) != P::Status::Granted) co_return std::nullopt;
     // Held for the wait: a test may install another source meanwhile.
-    std::shared_ptr<PositionSource> source = installed();
-    if (!source) source = installed() = fromSettings();
+    std::shared_ptr<PositionSource> source = installedSource();
+    if (!source) source = installedSource() = fromSettings();
     const std::optional<GeoPosition> p = co_await source->currentPosition();
     co_return p;
 }

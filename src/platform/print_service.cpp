@@ -23,7 +23,7 @@ public:
     }
 };
 
-std::shared_ptr<PrintService> &installed() {
+std::shared_ptr<PrintService> &installedPrintService() {
     static std::shared_ptr<PrintService> s;
     return s;
 }
@@ -31,12 +31,12 @@ std::shared_ptr<PrintService> &installed() {
 
 PrintService &PrintService::instance() {
     static UnavailablePrintService unavailable;
-    if (installed()) return *installed();
+    if (installedPrintService()) return *installedPrintService();
     return unavailable;
 }
 
-void PrintService::setInstance(std::shared_ptr<PrintService> service) { installed() = std::move(service); }
-bool PrintService::hasInstance() { return bool(installed()); }
+void PrintService::setInstance(std::shared_ptr<PrintService> service) { installedPrintService() = std::move(service); }
+bool PrintService::hasInstance() { return bool(installedPrintService()); }
 
 QPageLayout PdfExport::a4Layout() {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
@@ -97,7 +97,7 @@ namespace Printing {
 QCoro::Task<bool> printDocument(const QString &html, const QString &jobName) {
     const QString document = html;
     const QString name = jobName;
-    std::shared_ptr<PrintService> keep = installed();  // alive while its dialog runs
+    std::shared_ptr<PrintService> keep = installedPrintService();  // alive while its dialog runs
     PrintService &service = keep ? *keep : PrintService::instance();
     const bool printed = co_await service.printHtml(document, name);
     co_return printed;
@@ -111,7 +111,7 @@ QCoro::Task<bool> savePdf(const QString &html, const QString &invoiceNo) {
         co_return false;
     }
     const QString file = *path;
-    std::shared_ptr<PrintService> keep = installed();
+    std::shared_ptr<PrintService> keep = installedPrintService();
     PrintService &service = keep ? *keep : PrintService::instance();
     const bool shared = co_await service.sharePdf(file);
     co_return shared;

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 namespace {
-std::shared_ptr<PublicIpLookup> &installed() {
+std::shared_ptr<PublicIpLookup> &installedLookup() {
     static std::shared_ptr<PublicIpLookup> l;
     return l;
 }
@@ -31,11 +31,11 @@ QNetworkAccessManager &manager() {
 }  // namespace
 
 PublicIpLookup &PublicIpLookup::instance() {
-    if (!installed()) installed() = std::make_shared<EchoServiceLookup>();
-    return *installed();
+    if (!installedLookup()) installedLookup() = std::make_shared<EchoServiceLookup>();
+    return *installedLookup();
 }
 
-void PublicIpLookup::setInstance(std::shared_ptr<PublicIpLookup> lookup) { installed() = std::move(lookup); }
+void PublicIpLookup::setInstance(std::shared_ptr<PublicIpLookup> lookup) { installedLookup() = std::move(lookup); }
 
 QString PublicIpLookup::echoUrl() {
     if (!urlOverride().isEmpty()) return urlOverride();

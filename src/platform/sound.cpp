@@ -82,7 +82,7 @@ private:
     QHash<QString, Voice> voices_;
 };
 
-std::shared_ptr<SoundPlayer> &installed() {
+std::shared_ptr<SoundPlayer> &installedPlayer() {
     static std::shared_ptr<SoundPlayer> p = std::make_shared<MultimediaSoundPlayer>();
     return p;
 }
@@ -92,8 +92,8 @@ QString SoundPlayer::assetFile(const QString &asset) { return extracted(asset); 
 
 bool SoundPlayer::hasAudioOutput() { return !defaultOutput().isNull(); }
 
-SoundPlayer &SoundPlayer::instance() { return *installed(); }
+SoundPlayer &SoundPlayer::instance() { return *installedPlayer(); }
 
 void SoundPlayer::setInstance(std::shared_ptr<SoundPlayer> player) {
-    installed() = player ? std::move(player) : std::make_shared<MultimediaSoundPlayer>();
+    installedPlayer() = player ? std::move(player) : std::make_shared<MultimediaSoundPlayer>();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 // The integer that a member's text form spells ("7" and 7 alike).
-std::optional<qint64> idOf(const Json &entry) {
+std::optional<qint64> idOfAddPurchase(const Json &entry) {
     const Json id = jsonMember(entry, "id");
     if (id.is_null()) return std::nullopt;
     bool ok = false;
@@ -66,7 +66,7 @@ QCoro::Task<QString> AddPurchaseCubit::_getSuppliers() {
     QList<Entry> read;
     QString error = data.is_array() ? QString() : QStringLiteral("no \"data\" list");
     for (size_t i = 0; error.isEmpty() && i < data.size(); ++i) {
-        const std::optional<qint64> id = idOf(data[i]);
+        const std::optional<qint64> id = idOfAddPurchase(data[i]);
         Json name = jsonMember(data[i], "supplier_business_name");
         if (name.is_null()) name = jsonMember(data[i], "contact_id");
         if (!id) error = QStringLiteral("data[%1].id is not a whole number").arg(i);
@@ -85,7 +85,7 @@ QString AddPurchaseCubit::_getLocationItem() {
     const Json stored = System().get(QStringLiteral("location"));
     QList<Entry> read;
     for (size_t i = 0; stored.is_array() && i < stored.size(); ++i) {
-        const std::optional<qint64> id = idOf(stored[i]);
+        const std::optional<qint64> id = idOfAddPurchase(stored[i]);
         const Json name = jsonMember(stored[i], "name");
         if (!id || !name.is_string()) {
             qWarning().noquote() << "The stored location" << i << "has no whole-number id or no name";

@@ -13,7 +13,7 @@
 
 namespace {
 // A settings value that should be a number: a number, or a text spelling one.
-std::optional<double> numberOf(const Json &value) {
+std::optional<double> numberOfCart(const Json &value) {
     if (value.is_number()) return value.get<double>();
     if (!value.is_string()) return std::nullopt;
     bool ok = false;
@@ -84,7 +84,7 @@ void CartCubit::getDefaultValues() {
         if (auto tax = integerOf(jsonMember(business, "default_sales_tax"))) state_.taxId = *tax;
     }
     if (!state_.editedSale) {
-        if (auto discount = numberOf(jsonMember(business, "default_sales_discount"))) {
+        if (auto discount = numberOfCart(jsonMember(business, "default_sales_discount"))) {
             state_.discountType = QStringLiteral("percentage");
             state_.discountText = decimalText(*discount);
             state_.discountAmount = Decimal::parse(state_.discountText).value_or(Decimal{});

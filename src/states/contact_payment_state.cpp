@@ -9,7 +9,7 @@
 
 namespace {
 // The text of an id as the stored settings may hold it (a number or a text).
-QString idText(const Json &id) {
+QString idTextContactPayment(const Json &id) {
     if (id.is_string()) return qs(id.get<std::string>()).trimmed();
     if (id.is_number_integer()) return qs(id.dump());
     if (id.is_number()) {
@@ -19,8 +19,8 @@ QString idText(const Json &id) {
     return {};
 }
 
-Json integerOrNull(const Json &v) {
-    const QString text = idText(v);
+Json integerOrNullContactPayment(const Json &v) {
+    const QString text = idTextContactPayment(v);
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     return ok ? Json(n) : Json(nullptr);
@@ -89,10 +89,10 @@ void ContactPaymentState::setPaymentDetails() {
     QStringList taken;
     if (storedAccounts.is_array())
         for (const Json &a : storedAccounts) {
-            const QString id = idText(jsonMember(a, "id"));
+            const QString id = idTextContactPayment(jsonMember(a, "id"));
             if (id.isEmpty() || taken.contains(id)) continue;
             bool named = false;
-            for (const Json &m : stored) named = named || idText(jsonMember(m, "account_id")) == id;
+            for (const Json &m : stored) named = named || idTextContactPayment(jsonMember(m, "account_id")) == id;
             if (!named) continue;
             taken << id;
             accounts.push_back(Json{{"id", jsonMember(a, "id")}, {"name", jsonMember(a, "name")}});
@@ -103,7 +103,7 @@ void ContactPaymentState::setPaymentDetails() {
         if (m.is_object())
             methods.push_back(Json{{"name", jsonMember(m, "name")},
                                    {"value", jsonMember(m, "label")},
-                                   {"account_id", integerOrNull(jsonMember(m, "account_id"))}});
+                                   {"account_id", integerOrNullContactPayment(jsonMember(m, "account_id"))}});
     methods_ = std::move(methods);
     chosenMethodIndex_ = methods_.empty() ? -1 : qMin(qMax(chosenMethodIndex_, 0), int(methods_.size()) - 1);
     emit changed();
@@ -171,10 +171,10 @@ void ContactPaymentState::chooseMethod(int index) {
 }
 
 void ContactPaymentState::accountOfMethod() {
-    const QString accountId = idText(jsonMember(chosenMethod(), "account_id"));
+    const QString accountId = idTextContactPayment(jsonMember(chosenMethod(), "account_id"));
     chosenAccount_ = noAccount();
     for (const Json &a : accounts_)
-        if (!accountId.isEmpty() && idText(jsonMember(a, "id")) == accountId) chosenAccount_ = a;
+        if (!accountId.isEmpty() && idTextContactPayment(jsonMember(a, "id")) == accountId) chosenAccount_ = a;
 }
 
 void ContactPaymentState::chooseAccount(int index) {
@@ -182,7 +182,7 @@ void ContactPaymentState::chooseAccount(int index) {
     chosenAccount_ = accounts_[size_t(index)];
     // The method entry keeps the account: choosing the method again brings it back.
     if (chosenMethodIndex_ >= 0 && chosenMethodIndex_ < int(methods_.size()))
-        methods_[size_t(chosenMethodIndex_)]["account_id"] = integerOrNull(jsonMember(chosenAccount_, "id"));
+        methods_[size_t(chosenMethodIndex_)]["account_id"] = integerOrNullContactPayment(jsonMember(chosenAccount_, "id"));
     emit changed();
 }
 

@@ -75,7 +75,7 @@ Json accountIdOf(const Json &method) {
     return Json(nullptr);
 }
 
-QString idText(const Json &v) {
+QString idTextExpense(const Json &v) {
     if (v.is_null()) return {};
     if (v.is_string()) return qs(v.get<std::string>()).trimmed();
     return qs(v.dump());
@@ -215,10 +215,10 @@ void ExpenseState::setPaymentDetails(qint64 locationId) {
     accounts_ = Json::array({placeholderAccount()});
     QStringList added;
     for (const Json &account : accounts) {
-        const QString id = idText(jsonMember(account, "id"));
+        const QString id = idTextExpense(jsonMember(account, "id"));
         if (id.isEmpty() || added.contains(id)) continue;
         bool linked = false;
-        for (const Json &m : methods) linked = linked || (!jsonMember(m, "account_id").is_null() && idText(m["account_id"]) == id);
+        for (const Json &m : methods) linked = linked || (!jsonMember(m, "account_id").is_null() && idTextExpense(m["account_id"]) == id);
         if (!linked) continue;
         added << id;
         accounts_.push_back(Json{{"id", account["id"]}, {"name", ss(jsonText(account, "name"))}});

@@ -21,7 +21,7 @@ const QString kSyncError = QStringLiteral("Sync error: ");
 const QString kLogoutError = QStringLiteral("Error during logout: ");
 
 // A stored value as text: texts as they are, other values in their JSON form.
-QString textOf(const Json &value) {
+QString textOfHome(const Json &value) {
     if (value.is_null()) return {};
     if (value.is_string()) return qs(value.get<std::string>());
     return qs(value.dump());
@@ -207,7 +207,7 @@ void HomeState::loadPaymentDetails() {
         for (const Json &entry : stored) {
             if (!entry.is_object()) continue;
             for (auto it = entry.begin(); it != entry.end(); ++it)
-                paymentMethodList_.push_back(Json{{"key", it.key()}, {"value", ss(textOf(it.value()))}});
+                paymentMethodList_.push_back(Json{{"key", it.key()}, {"value", ss(textOfHome(it.value()))}});
         }
     }
     loadStatistics();

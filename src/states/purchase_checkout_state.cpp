@@ -106,7 +106,7 @@ QString PurchaseCheckoutCubit::formatDateTime(const QDateTime &local) { return l
 
 namespace {
 // The first variation of the first product variation, when there is one.
-const product_list::Variations *firstVariation(const product_list::Data &p) {
+const product_list::Variations *firstVariationPurchaseCheckout(const product_list::Data &p) {
     if (!p.productVariations || p.productVariations->isEmpty()) return nullptr;
     const auto &variations = p.productVariations->first().variations;
     if (!variations || variations->isEmpty()) return nullptr;
@@ -240,7 +240,7 @@ QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
     QList<QStringList> rows;
     if (!parameters_.products) return rows;
     for (const auto &[product, quantity] : *parameters_.products) {
-        const product_list::Variations *v = firstVariation(product);
+        const product_list::Variations *v = firstVariationPurchaseCheckout(product);
         const QString priceText = v ? v->defaultPurchasePrice.value_or(QString()) : QString();
         const std::optional<Money> price = Money::parse(priceText);
         const bool whole = isWholeNumberText(priceText);
@@ -262,7 +262,7 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
     Money total = Money::zero();
     for (const auto &[product, quantity] : *p.products) {
         const QString id = product.id ? QString::number(*product.id) : QStringLiteral("without id");
-        const product_list::Variations *v = firstVariation(product);
+        const product_list::Variations *v = firstVariationPurchaseCheckout(product);
         const std::optional<Money> price = v ? Money::parse(v->defaultPurchasePrice.value_or(QString())) : std::nullopt;
         const std::optional<Money> priceIncTax = v ? Money::parse(v->dppIncTax.value_or(QString())) : std::nullopt;
         const std::optional<Decimal> profit = v ? Decimal::parse(v->profitPercent.value_or(QString())) : std::nullopt;

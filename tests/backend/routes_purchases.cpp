@@ -21,7 +21,7 @@ namespace backend {
 // stored, its total being final_total as sent, and the reply is
 // {"output": {"success": 1, "msg": ...}}.
 namespace {
-QString text(const Json &obj, const char *key) {
+QString textPurchases(const Json &obj, const char *key) {
     const Json v = member(obj, key);
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_number()) return QString::fromStdString(v.dump());
@@ -38,7 +38,7 @@ const Json *supplier(TestBackend &b, const QString &id) {
     const Json &fx = b.data("customers");
     if (!fx.is_object() || !fx["customers"].is_array()) return nullptr;
     for (const Json &c : fx["customers"])
-        if (text(c, "id") == id && (text(c, "type") == "supplier" || text(c, "type") == "both")) return &c;
+        if (textPurchases(c, "id") == id && (textPurchases(c, "type") == "supplier" || textPurchases(c, "type") == "both")) return &c;
     return nullptr;
 }
 
@@ -51,7 +51,7 @@ Json location(TestBackend &b, const Json &id) {
 QString userName(const Json &user) {
     QStringList parts;
     for (const char *k : {"surname", "first_name", "last_name"})
-        if (!text(user, k).isEmpty()) parts << text(user, k);
+        if (!textPurchases(user, k).isEmpty()) parts << textPurchases(user, k);
     return parts.join(' ');
 }
 
@@ -59,7 +59,7 @@ Json names(const Json &list, const char *nameKey) {
     Json out = Json::object();
     if (list.is_array())
         for (const Json &e : list)
-            if (!text(e, "id").isEmpty()) out[text(e, "id").toStdString()] = text(e, nameKey).toStdString();
+            if (!textPurchases(e, "id").isEmpty()) out[textPurchases(e, "id").toStdString()] = textPurchases(e, nameKey).toStdString();
     return out;
 }
 }  // namespace
@@ -69,10 +69,10 @@ void registerPurchasesRoutes(TestBackend &b) {
         const QString business = req.queryValue("business_id");
         const QString userId = req.queryValue("user_id");
         const Json user = b.userForToken(req.header("Authorization"));
-        if (!userId.isEmpty() && text(user, "id") != userId) return Response::error(403, "This action is unauthorized.");
+        if (!userId.isEmpty() && textPurchases(user, "id") != userId) return Response::error(403, "This action is unauthorized.");
         Json list = Json::array();
         for (const Json &p : b.data("purchases")["purchases"])
-            if (business.isEmpty() || text(p, "business_id") == business) {
+            if (business.isEmpty() || textPurchases(p, "business_id") == business) {
                 Json entry = p;
                 entry.erase("business_id");
                 entry.erase("created_by");
@@ -80,8 +80,8 @@ void registerPurchasesRoutes(TestBackend &b) {
             }
         Json suppliers = Json::object();
         for (const Json &c : b.data("customers")["customers"])
-            if (text(c, "type") == "supplier" || text(c, "type") == "both")
-                suppliers[text(c, "id").toStdString()] = text(c, "name").toStdString();
+            if (textPurchases(c, "type") == "supplier" || textPurchases(c, "type") == "both")
+                suppliers[textPurchases(c, "id").toStdString()] = textPurchases(c, "name").toStdString();
         return Response::json(Json{{"purchases", list},
                                    {"business_locations", names(b.data("business_locations"), "name")},
                                    {"suppliers", suppliers},
@@ -92,13 +92,13 @@ void registerPurchasesRoutes(TestBackend &b) {
         const Json &body = req.json;
         Json errors = Json::object();
         auto refuse = [&errors](const char *key, const char *message) { errors[key] = Json::array({message}); };
-        const Json *contact = supplier(b, text(body, "contact_id"));
+        const Json *contact = supplier(b, textPurchases(body, "contact_id"));
         if (!contact) refuse("contact_id", "The selected contact id is invalid.");
         const Json place = location(b, member(body, "location_id"));
         if (place.is_null()) refuse("location_id", "The selected location id is invalid.");
-        const QString status = text(body, "status");
+        const QString status = textPurchases(body, "status");
         if (status != "received" && status != "pending" && status != "ordered") refuse("status", "The selected status is invalid.");
-        const QDateTime date = QDateTime::fromString(text(body, "transaction_date"), "MM/dd/yyyy HH:mm");
+        const QDateTime date = QDateTime::fromString(textPurchases(body, "transaction_date"), "MM/dd/yyyy HH:mm");
         if (!date.isValid()) refuse("transaction_date", "The transaction date does not match the format m/d/Y H:i.");
         const Json lines = member(body, "purchases");
         if (!lines.is_array() || lines.empty()) refuse("purchases", "The purchases field is required.");
@@ -124,7 +124,7 @@ void registerPurchasesRoutes(TestBackend &b) {
         auto amount = [](double v) { return QString::number(v, 'f', 4).toStdString(); };
         const Json user = b.userForToken(req.header("Authorization"));
         fx["purchases"].push_back(Json{
-            {"id", id + 1}, {"business_id", text(body, "business_id").toLongLong()},
+            {"id", id + 1}, {"business_id", textPurchases(body, "business_id").toLongLong()},
             {"created_by", member(user, "id")}, {"document", nullptr},
             {"transaction_date", date.toString("yyyy-MM-dd HH:mm:ss").toStdString()},
             {"ref_no", QStringLiteral("PO2026/%1").arg(ref, 4, 10, QLatin1Char('0')).toStdString()},

@@ -12,13 +12,13 @@
 namespace backend {
 
 namespace {
-QString text(const Json &v) {
+QString textReceipt(const Json &v) {
     if (v.is_null()) return {};
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
 }
 
-double number(const Json &v) {
+double numberReceipt(const Json &v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();
     return 0;
@@ -30,30 +30,30 @@ QString money(const QString &symbol, double v) { return esc(symbol) + ' ' + QStr
 Json findBy(const Json &list, const char *key, const Json &value) {
     if (!list.is_array()) return nullptr;
     for (const Json &item : list)
-        if (!value.is_null() && number(member(item, key)) == number(value)) return item;
+        if (!value.is_null() && numberReceipt(member(item, key)) == numberReceipt(value)) return item;
     return nullptr;
 }
 
 QString productName(TestBackend &b, const Json &line) {
     const Json variation = findBy(member(b.data("variations"), "data"), "variation_id", member(line, "variation_id"));
-    if (variation.is_null()) return QStringLiteral("Item %1").arg(text(member(line, "variation_id")));
-    QString name = text(member(variation, "product_name"));
-    const QString kind = text(member(variation, "variation_name"));
+    if (variation.is_null()) return QStringLiteral("Item %1").arg(textReceipt(member(line, "variation_id")));
+    QString name = textReceipt(member(variation, "product_name"));
+    const QString kind = textReceipt(member(variation, "variation_name"));
     if (!kind.isEmpty() && kind != "DUMMY") name += " - " + kind;
     return name;
 }
 
 QString receiptPage(TestBackend &b, const Json &sale, const QString &metaTag) {
     const Json business = b.data("business");
-    const QString symbol = text(member(member(business, "currency"), "symbol"));
+    const QString symbol = textReceipt(member(member(business, "currency"), "symbol"));
     const Json branch = findBy(b.data("business_locations"), "id", member(sale, "location_id"));
     const Json customer = findBy(member(b.data("customers"), "customers"), "id", member(sale, "contact_id"));
 
     QString rows;
     double total = 0;
     for (const Json &line : member(sale, "sell_lines")) {
-        const double qty = number(member(line, "quantity"));
-        const double price = number(member(line, "unit_price"));
+        const double qty = numberReceipt(member(line, "quantity"));
+        const double price = numberReceipt(member(line, "unit_price"));
         total += qty * price;
         rows += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                                "<td align=\"right\">%4</td></tr>\n")
@@ -62,12 +62,12 @@ QString receiptPage(TestBackend &b, const Json &sale, const QString &metaTag) {
     }
     QString payments;
     for (const Json &p : member(sale, "payment_lines")) {
-        const bool change = number(member(p, "is_return")) == 1;
+        const bool change = numberReceipt(member(p, "is_return")) == 1;
         payments += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2%3</td></tr>\n")
-                        .arg(change ? QStringLiteral("Change return") : esc(text(member(p, "method"))),
-                             change ? QStringLiteral("- ") : QString(), money(symbol, number(member(p, "amount"))));
+                        .arg(change ? QStringLiteral("Change return") : esc(textReceipt(member(p, "method"))),
+                             change ? QStringLiteral("- ") : QString(), money(symbol, numberReceipt(member(p, "amount"))));
     }
-    const QString invoiceNo = esc(text(member(sale, "invoice_no")));
+    const QString invoiceNo = esc(textReceipt(member(sale, "invoice_no")));
     return QStringLiteral(
                "<!DOCTYPE html>\n<html><head>%1<title>Invoice %2</title></head><body>\n"
                "<h2 align=\"center\">%3</h2>\n"
@@ -84,10 +84,10 @@ QString receiptPage(TestBackend &b, const Json &sale, const QString &metaTag) {
                "<tr><td><b>Grand total</b></td><td align=\"right\"><b>%10</b></td></tr>\n%11</table>\n"
                "<p align=\"center\">Vielen Dank f\u00fcr Ihren Einkauf! Sch\u00f6nen Tag noch.</p>\n"
                "</body></html>\n")
-        .arg(metaTag, invoiceNo, esc(text(member(business, "name"))), esc(text(member(branch, "landmark"))),
-             esc(text(member(branch, "zip_code"))), esc(text(member(branch, "city"))),
-             esc(text(member(sale, "transaction_date"))),
-             customer.is_null() ? "Customer #" + esc(text(member(sale, "contact_id"))) : esc(text(member(customer, "name"))),
+        .arg(metaTag, invoiceNo, esc(textReceipt(member(business, "name"))), esc(textReceipt(member(branch, "landmark"))),
+             esc(textReceipt(member(branch, "zip_code"))), esc(textReceipt(member(branch, "city"))),
+             esc(textReceipt(member(sale, "transaction_date"))),
+             customer.is_null() ? "Customer #" + esc(textReceipt(member(sale, "contact_id"))) : esc(textReceipt(member(customer, "name"))),
              rows,
              money(symbol, total), payments);
 }
@@ -104,7 +104,7 @@ void registerReceiptRoutes(TestBackend &b) {
         [&b](Request &req) {
             Json sale;
             for (const Json &s : b.data("sells"))
-                if (text(member(s, "invoice_token")) == req.params.value(0)) sale = s;
+                if (textReceipt(member(s, "invoice_token")) == req.params.value(0)) sale = s;
             if (sale.is_null())
                 return Response::html("<!DOCTYPE html><html><head><title>Not Found</title></head>"
                                       "<body><h1>404 | Not Found</h1></body></html>",

@@ -11,7 +11,7 @@
 namespace backend {
 
 namespace {
-QString text(const Json &v) {
+QString textReports(const Json &v) {
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_null()) return QString();
     return QString::fromStdString(v.dump());
@@ -19,14 +19,14 @@ QString text(const Json &v) {
 
 // The date of a stored shipment as the list sends it.
 QString dateOf(const Json &sale) {
-    QString date = text(member(sale, "transaction_date"));
+    QString date = textReports(member(sale, "transaction_date"));
     if (date.startsWith("today")) date = QDate::currentDate().toString("yyyy-MM-dd") + date.mid(5);
     return date;
 }
 
 const QStringList kShippingStatuses{"ordered", "packed", "shipped", "delivered", "cancelled"};
 
-Response invalid(const std::string &field, const std::string &message) {
+Response invalidReports(const std::string &field, const std::string &message) {
     return Response::json(Json{{"message", "The given data was invalid."},
                                {"errors", Json{{field, Json::array({message})}}}},
                           422);
@@ -42,7 +42,7 @@ void registerReportRoutes(TestBackend &b) {
         for (const Json &s : b.data("shipments")) {
             const QString day = dateOf(s).left(10);
             if (!from.isEmpty() && day < from) continue;
-            if (!status.isEmpty() && text(member(s, "shipping_status")).compare(status, Qt::CaseInsensitive) != 0) continue;
+            if (!status.isEmpty() && textReports(member(s, "shipping_status")).compare(status, Qt::CaseInsensitive) != 0) continue;
             Json record = s;
             record["transaction_date"] = dateOf(s).toStdString();
             list.push_back(record);
@@ -52,9 +52,9 @@ void registerReportRoutes(TestBackend &b) {
 
     b.route("POST", "/connector/api/update-shipping-status", [&b](Request &req) {
         const Json &body = req.json;
-        if (!body.is_object() || !member(body, "id").is_number_integer()) return invalid("id", "The id field is required.");
-        const QString status = text(member(body, "shipping_status"));
-        if (!kShippingStatuses.contains(status)) return invalid("shipping_status", "The selected shipping status is invalid.");
+        if (!body.is_object() || !member(body, "id").is_number_integer()) return invalidReports("id", "The id field is required.");
+        const QString status = textReports(member(body, "shipping_status"));
+        if (!kShippingStatuses.contains(status)) return invalidReports("shipping_status", "The selected shipping status is invalid.");
         for (Json &s : b.data("shipments"))
             if (member(s, "id").is_number_integer() && s["id"] == body["id"]) {
                 s["shipping_status"] = status.toStdString();

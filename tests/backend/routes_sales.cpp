@@ -9,13 +9,13 @@
 namespace backend {
 
 namespace {
-double number(const Json &v) {
+double numberSales(const Json &v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();
     return 0;
 }
 
-Response invalid(const std::string &field, const std::string &message) {
+Response invalidSales(const std::string &field, const std::string &message) {
     return Response::json(Json{{"message", "The given data was invalid."},
                                {"errors", Json{{field, Json::array({message})}}}},
                           422);
@@ -44,7 +44,7 @@ Json paymentLine(qint64 id, qint64 saleId, const Json &amount, const Json &metho
                 {"transaction_id", saleId},
                 {"business_id", 1},
                 {"is_return", isReturn},
-                {"amount", QString::number(number(amount), 'f', 4).toStdString()},
+                {"amount", QString::number(numberSales(amount), 'f', 4).toStdString()},
                 {"method", method.is_null() ? Json("cash") : method},
                 {"card_number", nullptr},
                 {"note", note},
@@ -71,7 +71,7 @@ Json sellLines(const Json &products, qint64 saleId) {
 
 double totalOf(const Json &products) {
     double sum = 0;
-    for (const Json &p : products) sum += number(member(p, "quantity")) * number(member(p, "unit_price"));
+    for (const Json &p : products) sum += numberSales(member(p, "quantity")) * numberSales(member(p, "unit_price"));
     return sum;
 }
 
@@ -79,7 +79,7 @@ double totalOf(const Json &products) {
 Json replyOf(const Json &sale) {
     Json r = sale;
     r.erase("invoice_token");
-    if (number(member(sale, "is_quotation")) == 1) r.erase("payment_lines");
+    if (numberSales(member(sale, "is_quotation")) == 1) r.erase("payment_lines");
     return r;
 }
 
@@ -93,8 +93,8 @@ Json *findSale(Json &sells, qint64 id) {
 QString paymentStatus(const Json &sale) {
     double paid = 0;
     for (const Json &p : member(sale, "payment_lines"))
-        paid += (number(member(p, "is_return")) == 1 ? -1 : 1) * number(member(p, "amount"));
-    const double total = number(member(sale, "final_total"));
+        paid += (numberSales(member(p, "is_return")) == 1 ? -1 : 1) * numberSales(member(p, "amount"));
+    const double total = numberSales(member(sale, "final_total"));
     if (paid <= 0 && total > 0) return "due";
     return paid + 0.0001 >= total ? "paid" : "partial";
 }
@@ -146,18 +146,18 @@ void registerSalesRoutes(TestBackend &b) {
     b.route("POST", "/connector/api/sell", [&b](Request &req) {
         const Json &body = req.json;
         if (!body.is_object() || !member(body, "sells").is_array() || body["sells"].empty())
-            return invalid("sells", "The sells field is required.");
+            return invalidSales("sells", "The sells field is required.");
         Json &sells = b.data("sells");
         if (!sells.is_array()) sells = Json::array();
         const Json user = b.userForToken(req.header("Authorization"));
         Json replies = Json::array();
         for (const Json &item : body["sells"]) {
             if (!item.is_object() || !member(item, "location_id").is_number_integer())
-                return invalid("sells.0.location_id", "The location id field is required.");
+                return invalidSales("sells.0.location_id", "The location id field is required.");
             if (member(item, "contact_id").is_null())
-                return invalid("sells.0.contact_id", "The contact id field is required.");
+                return invalidSales("sells.0.contact_id", "The contact id field is required.");
             if (!member(item, "products").is_array())
-                return invalid("sells.0.products", "The products field must be an array.");
+                return invalidSales("sells.0.products", "The products field must be an array.");
             const qint64 id = nextId(sells, 1001);
             const QString token = QString::number(QRandomGenerator::global()->generate64(), 16);
             Json sale{{"id", id},
@@ -192,7 +192,7 @@ void registerSalesRoutes(TestBackend &b) {
                 stored["payment_lines"].push_back(paymentLine(pid, id, member(p, "amount"), member(p, "method"),
                                                               member(p, "note"), member(p, "account_id"), 0));
             }
-            if (number(member(item, "change_return")) > 0) {
+            if (numberSales(member(item, "change_return")) > 0) {
                 const qint64 pid = nextPaymentId(sells);
                 stored["payment_lines"].push_back(
                     paymentLine(pid, id, item["change_return"], "cash", "", nullptr, 1));
@@ -237,9 +237,9 @@ void registerSalesRoutes(TestBackend &b) {
         Json *sale = findSale(sells, req.params.value(0).toLongLong());
         if (!sale) return Response::error(404, "Sale not found.");
         const Json &body = req.json;
-        if (!body.is_object()) return invalid("body", "The body must be a JSON object.");
+        if (!body.is_object()) return invalidSales("body", "The body must be a JSON object.");
         if (body.contains("location_id") || body.contains("invoice_no"))
-            return invalid("location_id", "The location and invoice number cannot be changed.");
+            return invalidSales("location_id", "The location and invoice number cannot be changed.");
         // A payment line the sale does not hold (any more) is refused, as
         // the real back end refuses it.
         for (const Json &p : member(body, "payments")) {
@@ -247,7 +247,7 @@ void registerSalesRoutes(TestBackend &b) {
             if (!pid.is_number()) continue;
             bool held = false;
             for (const Json &l : member(*sale, "payment_lines")) held = held || member(l, "id") == pid;
-            if (!held) return invalid("payments", "The selected payment line is invalid.");
+            if (!held) return invalidSales("payments", "The selected payment line is invalid.");
         }
         for (const char *k : kUpdatable)
             if (body.contains(k)) (*sale)[k] = body[k];
@@ -268,7 +268,7 @@ void registerSalesRoutes(TestBackend &b) {
             lines.push_back(paymentLine(id, saleId, member(p, "amount"), member(p, "method"), member(p, "note"),
                                         member(p, "account_id"), 0));
         }
-        if (number(member(*sale, "change_return")) > 0) {
+        if (numberSales(member(*sale, "change_return")) > 0) {
             const Json rid = member(body, "change_return_id");
             const qint64 id = rid.is_number() ? rid.get<qint64>() : next++;
             lines.push_back(paymentLine(id, saleId, (*sale)["change_return"], "cash", "", nullptr, 1));

@@ -43,7 +43,7 @@ Json *latest(Json &records, qint64 userId) {
 // A text member of a request body ("" when absent).
 bool isText(const Json &body, const char *key) { return member(body, key).is_string(); }
 
-qint64 nextId(const Json &list) {
+qint64 nextIdStaff(const Json &list) {
     qint64 id = 0;
     if (list.is_array())
         for (const Json &e : list)
@@ -81,7 +81,7 @@ void registerStaffRoutes(TestBackend &b) {
         const bool clockedIn = open && member(*open, "clock_out_time").is_null();
         if (in) {
             if (clockedIn) return Response::json(Json{{"success", false}, {"msg", "You are already clocked in"}});
-            records.push_back(Json{{"id", nextId(records)},
+            records.push_back(Json{{"id", nextIdStaff(records)},
                                    {"business_id", 1},
                                    {"user_id", userId},
                                    {"clock_in_time", body["clock_in_time"]},
@@ -144,7 +144,7 @@ void registerStaffRoutes(TestBackend &b) {
         Json &expenses = b.data("expenses");
         if (!expenses.is_array()) expenses = Json::array();
         Json stored = body;
-        stored["id"] = nextId(expenses);
+        stored["id"] = nextIdStaff(expenses);
         stored["ref_no"] = "EP" + std::to_string(stored["id"].get<qint64>());
         stored["created_by"] = callerId(b, req);
         expenses.push_back(stored);

@@ -17,22 +17,22 @@
 namespace backend {
 
 namespace {
-Response invalid(const std::string &field, const std::string &message) {
+Response invalidVisits(const std::string &field, const std::string &message) {
     return Response::json(Json{{"message", "The given data was invalid."},
                                {"errors", Json{{field, Json::array({message})}}}},
                           422);
 }
 
-QString text(const Json &obj, const char *key) {
+QString textVisits(const Json &obj, const char *key) {
     const Json v = member(obj, key);
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_null()) return {};
     return QString::fromStdString(v.dump());
 }
 
-bool isDateTime(const Json &body, const char *key) {
+bool isDateTimeVisits(const Json &body, const char *key) {
     static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} ([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d$"));
-    return member(body, key).is_string() && pattern.match(text(body, key)).hasMatch();
+    return member(body, key).is_string() && pattern.match(textVisits(body, key)).hasMatch();
 }
 
 // Amounts in ten-thousandths, as the back end keeps them ("250.5000").
@@ -50,7 +50,7 @@ std::optional<qint64> units(const Json &v) {
 }
 std::string unitsText(qint64 u) { return QString::number(double(u) / 10000, 'f', 4).toStdString(); }
 
-Json contactById(TestBackend &b, qint64 id) {
+Json contactByIdVisits(TestBackend &b, qint64 id) {
     const Json &fx = b.data("customers");
     if (fx.is_object() && fx["customers"].is_array())
         for (const Json &c : fx["customers"])
@@ -66,9 +66,9 @@ QString expandDay(QString value) {
     return value;
 }
 
-Json served(Json visit) {
+Json servedVisits(Json visit) {
     for (const char *key : {"visit_on", "visited_on"})
-        if (member(visit, key).is_string()) visit[key] = expandDay(text(visit, key)).toStdString();
+        if (member(visit, key).is_string()) visit[key] = expandDay(textVisits(visit, key)).toStdString();
     return visit;
 }
 
@@ -85,7 +85,7 @@ void registerVisitRoutes(TestBackend &b) {
     // an unknown id gives an empty list.
     b.route("GET", "/connector/api/contactapi/(\\d+)", [&b](Request &req) {
         const qint64 id = req.params.value(0).toLongLong();
-        Json contact = contactById(b, id);
+        Json contact = contactByIdVisits(b, id);
         if (contact.is_null()) return Response::json(Json{{"data", Json::array()}});
         const Json dues = member(b.data("visits"), "dues");
         const std::string key = std::to_string(id);
@@ -98,19 +98,19 @@ void registerVisitRoutes(TestBackend &b) {
     // "yyyy-MM-dd HH:mm:ss"; 422 with Laravel's validation body otherwise.
     b.route("POST", "/connector/api/contactapi-payment", [&b](Request &req) {
         const Json &body = req.json;
-        if (!member(body, "contact_id").is_number_integer() || contactById(b, body["contact_id"].get<qint64>()).is_null())
-            return invalid("contact_id", "The selected contact id is invalid.");
+        if (!member(body, "contact_id").is_number_integer() || contactByIdVisits(b, body["contact_id"].get<qint64>()).is_null())
+            return invalidVisits("contact_id", "The selected contact id is invalid.");
         const auto amount = units(member(body, "amount"));
         if (!member(body, "amount").is_number() || !amount || *amount <= 0)
-            return invalid("amount", "The amount must be a number above 0.");
-        if (text(body, "method").trimmed().isEmpty()) return invalid("method", "The method field is required.");
-        if (!isDateTime(body, "paid_on")) return invalid("paid_on", "The paid on does not match the format Y-m-d H:i:s.");
+            return invalidVisits("amount", "The amount must be a number above 0.");
+        if (textVisits(body, "method").trimmed().isEmpty()) return invalidVisits("method", "The method field is required.");
+        if (!isDateTimeVisits(body, "paid_on")) return invalidVisits("paid_on", "The paid on does not match the format Y-m-d H:i:s.");
         Json &fx = b.data("visits");
         Json &dues = fx["dues"];
         if (!dues.is_object()) dues = Json::object();
         const std::string key = std::to_string(body["contact_id"].get<qint64>());
         const qint64 due = units(dues.contains(key) ? dues[key] : Json("0")).value_or(0);
-        if (*amount > due) return invalid("amount", "The amount may not be greater than the due.");
+        if (*amount > due) return invalidVisits("amount", "The amount may not be greater than the due.");
         dues[key] = unitsText(due - *amount);
         Json &payments = fx["payments"];
         if (!payments.is_array()) payments = Json::array();
@@ -131,10 +131,10 @@ void registerVisitRoutes(TestBackend &b) {
         const QString start = req.queryValue("start_date"), end = req.queryValue("end_date");
         Json items = Json::array();
         for (const Json &v : visits(b)) {
-            const Json visit = served(v);
-            const QString day = text(visit, "visit_on").left(10);
-            if (!assigned.isEmpty() && text(visit, "assigned_to") != assigned) continue;
-            if (!status.isEmpty() && text(visit, "status") != status) continue;
+            const Json visit = servedVisits(v);
+            const QString day = textVisits(visit, "visit_on").left(10);
+            if (!assigned.isEmpty() && textVisits(visit, "assigned_to") != assigned) continue;
+            if (!status.isEmpty() && textVisits(visit, "status") != status) continue;
             if (!start.isEmpty() && day < start) continue;
             if (!end.isEmpty() && day > end) continue;
             items.push_back(visit);
@@ -149,16 +149,16 @@ void registerVisitRoutes(TestBackend &b) {
         Json contact;
         if (body.contains("contact_id")) {
             if (!member(body, "contact_id").is_number_integer() ||
-                (contact = contactById(b, body["contact_id"].get<qint64>())).is_null())
-                return invalid("contact_id", "The selected contact id is invalid.");
+                (contact = contactByIdVisits(b, body["contact_id"].get<qint64>())).is_null())
+                return invalidVisits("contact_id", "The selected contact id is invalid.");
         } else {
-            if (text(body, "visit_to").trimmed().isEmpty()) return invalid("visit_to", "The visit to field is required.");
-            if (text(body, "visit_address").trimmed().isEmpty())
-                return invalid("visit_address", "The visit address field is required.");
+            if (textVisits(body, "visit_to").trimmed().isEmpty()) return invalidVisits("visit_to", "The visit to field is required.");
+            if (textVisits(body, "visit_address").trimmed().isEmpty())
+                return invalidVisits("visit_address", "The visit address field is required.");
         }
-        if (!member(body, "assigned_to").is_number_integer()) return invalid("assigned_to", "The assigned to field is required.");
-        if (!isDateTime(body, "visit_on")) return invalid("visit_on", "The visit on does not match the format Y-m-d H:i:s.");
-        if (!member(body, "visit_for").is_string()) return invalid("visit_for", "The visit for must be a string.");
+        if (!member(body, "assigned_to").is_number_integer()) return invalidVisits("assigned_to", "The assigned to field is required.");
+        if (!isDateTimeVisits(body, "visit_on")) return invalidVisits("visit_on", "The visit on does not match the format Y-m-d H:i:s.");
+        if (!member(body, "visit_for").is_string()) return invalidVisits("visit_for", "The visit for must be a string.");
         Json &list = visits(b);
         qint64 id = 700;
         for (const Json &v : list)
@@ -193,23 +193,23 @@ void registerVisitRoutes(TestBackend &b) {
             if (member(v, "id").is_number_integer() && v["id"].get<qint64>() == id) visit = &v;
         if (!visit) return Response::error(404, "Visit not found.");
         const Json &body = req.json;
-        const QString status = text(body, "status");
+        const QString status = textVisits(body, "status");
         if (status != "met_contact" && status != "did_not_meet_contact")
-            return invalid("status", "The selected status is invalid.");
-        if (status == "did_not_meet_contact" && text(body, "reason_to_not_meet_contact").trimmed().isEmpty())
-            return invalid("reason_to_not_meet_contact", "The reason field is required.");
-        if (!isDateTime(body, "visited_on")) return invalid("visited_on", "The visited on does not match the format Y-m-d H:i:s.");
+            return invalidVisits("status", "The selected status is invalid.");
+        if (status == "did_not_meet_contact" && textVisits(body, "reason_to_not_meet_contact").trimmed().isEmpty())
+            return invalidVisits("reason_to_not_meet_contact", "The reason field is required.");
+        if (!isDateTimeVisits(body, "visited_on")) return invalidVisits("visited_on", "The visited on does not match the format Y-m-d H:i:s.");
         for (const char *key : {"meet_with", "meet_with_mobileno", "meet_with_designation"})
-            if (text(body, key).trimmed().isEmpty()) return invalid(key, std::string("The ") + key + " field is required.");
+            if (textVisits(body, key).trimmed().isEmpty()) return invalidVisits(key, std::string("The ") + key + " field is required.");
         bool latOk = false, lngOk = false;
-        const double lat = text(body, "latitude").toDouble(&latOk), lng = text(body, "longitude").toDouble(&lngOk);
+        const double lat = textVisits(body, "latitude").toDouble(&latOk), lng = textVisits(body, "longitude").toDouble(&lngOk);
         if (!member(body, "latitude").is_string() || !latOk || lat < -90 || lat > 90)
-            return invalid("latitude", "The latitude is invalid.");
+            return invalidVisits("latitude", "The latitude is invalid.");
         if (!member(body, "longitude").is_string() || !lngOk || lng < -180 || lng > 180)
-            return invalid("longitude", "The longitude is invalid.");
-        const auto photo = QByteArray::fromBase64Encoding(text(body, "photo").toLatin1(),
+            return invalidVisits("longitude", "The longitude is invalid.");
+        const auto photo = QByteArray::fromBase64Encoding(textVisits(body, "photo").toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
-        if (!photo || photo.decoded.isEmpty()) return invalid("photo", "The photo must be an image.");
+        if (!photo || photo.decoded.isEmpty()) return invalidVisits("photo", "The photo must be an image.");
         (*visit)["status"] = status.toStdString();
         (*visit)["visited_on"] = body["visited_on"];
         (*visit)["visited_address_latitude"] = body["latitude"];

@@ -68,18 +68,18 @@ inline QList<Line> linesOf(const QString &layout) {
     return out;
 }
 
-struct Payment {
+struct ReceiptPayment {
     QString method;
     double amount = 0;
     int isReturn = 0;
 };
 
 // "method amount [return]" per payment line, ";" between lines.
-inline QList<Payment> paymentsOf(const QString &layout) {
-    QList<Payment> out;
+inline QList<ReceiptPayment> paymentsOf(const QString &layout) {
+    QList<ReceiptPayment> out;
     for (const QString &part : layout.split(';', Qt::SkipEmptyParts)) {
         const QStringList w = part.simplified().split(' ');
-        out << Payment{w.value(0), w.value(1).toDouble(), w.value(2) == "return" ? 1 : 0};
+        out << ReceiptPayment{w.value(0), w.value(1).toDouble(), w.value(2) == "return" ? 1 : 0};
     }
     return out;
 }
@@ -94,7 +94,7 @@ struct Sale {
     Json taxId = nullptr;
     Json shipping = nullptr;  // NULL as the POS screen stores it
     QList<Line> lines;
-    QList<Payment> payments;
+    QList<ReceiptPayment> payments;
 };
 
 // Stores the sale, its catalogue rows, lines and payment lines; the sale id (0 on failure).
@@ -120,7 +120,7 @@ inline qint64 storeSale(const Sale &s) {
                         {"is_completed", 1}};
         if (!SellDatabase().store(line)) return 0;
     }
-    for (const Payment &p : s.payments)
+    for (const ReceiptPayment &p : s.payments)
         if (!PaymentDatabase().store(Json{{"sell_id", *id}, {"method", ss(p.method)}, {"amount", p.amount},
                                           {"note", ""}, {"account_id", nullptr}, {"is_return", p.isReturn}}))
             return 0;

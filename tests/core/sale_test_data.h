@@ -47,6 +47,12 @@ inline void storeTaxes() {
 }
 
 // A cart product map as the catalogue query gives it.
+// The route the sales are sent to.
+inline const QString kSells = QStringLiteral("/connector/api/sell");
+
+// The stored row of a sale.
+inline Json sellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
+
 inline Json product(int productId, int variationId, const Json &taxId = nullptr, const Json &unitPrice = 100.0) {
     return Json{{"variation_id", variationId}, {"product_id", productId}, {"tax_rate_id", taxId},
                 {"discount_type", nullptr},    {"quantity", nullptr},     {"discount_amount", nullptr},

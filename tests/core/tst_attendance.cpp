@@ -19,7 +19,6 @@
 using backend::Json;
 using backend::Override;
 
-Q_DECLARE_METATYPE(backend::Json)
 
 namespace {
 const QString kApi = QStringLiteral("/connector/api");

@@ -80,7 +80,7 @@ Json rowOf(const Json &rows, qint64 variationId) {
 }
 
 // A minimal variation record of the server.
-Json record(int product, int variation, int enableStock, const Json &branches, const Json &stock) {
+Json recordCatalogue(int product, int variation, int enableStock, const Json &branches, const Json &stock) {
     Json locations = Json::array();
     for (const Json &b : branches) locations.push_back(Json{{"id", b}, {"business_id", 1}});
     Json details = Json::array();
@@ -477,8 +477,8 @@ private slots:
     // out with a warning, the record and the rest of the page are stored.
     void productLocationWithoutId() {
         Json &recs = records();
-        recs = Json::array({record(901, 9011, 1, Json::array({1, 2}), Json::array({Json::array({1, "4.0000"})})),
-                            record(902, 9021, 1, Json::array({3}), Json::array())});
+        recs = Json::array({recordCatalogue(901, 9011, 1, Json::array({1, 2}), Json::array({Json::array({1, "4.0000"})})),
+                            recordCatalogue(902, 9021, 1, Json::array({3}), Json::array())});
         recs[0]["product_locations"].push_back(Json{{"business_id", 1}, {"name", "no id"}});
         recs[0]["product_locations"].push_back(Json{{"id", nullptr}});
         recs[0]["product_locations"].push_back("3");
@@ -649,12 +649,12 @@ private slots:
         QFETCH(QVariant, expected);
         QFETCH(bool, inStock);
         const int variation = 500, product = 50;
-        Json recs = Json::array({record(product, variation, enableStock, Json::array({2, 3}), *parseJson(stock))});
+        Json recs = Json::array({recordCatalogue(product, variation, enableStock, Json::array({2, 3}), *parseJson(stock))});
         if (duplicateLocations) {
             // The product's branch listed twice, and a second variation of it
             // on the next page: product_locations holds branch 2 four times.
             recs[0]["product_locations"].push_back(recs[0]["product_locations"][0]);
-            recs.push_back(record(product, variation + 1, 1, Json::array({2, 3, 2}), Json::array()));
+            recs.push_back(recordCatalogue(product, variation + 1, 1, Json::array({2, 3, 2}), Json::array()));
         }
         catalogue() = Json{{"max_per_page", 1}, {"data", recs}};
         QVERIFY(refreshAsCaller().ok);

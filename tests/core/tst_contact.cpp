@@ -7,7 +7,7 @@
 #include <QTest>
 
 namespace {
-Json record(const Json &id, const Json &name, const Json &business = nullptr) {
+Json recordContact(const Json &id, const Json &name, const Json &business = nullptr) {
     return Json{{"id", id}, {"name", name}, {"supplier_business_name", business}, {"city", "Uppsala"},
                 {"state", "Uppland"}, {"country", "Sweden"}, {"address_line_1", "Kungsgatan 1"},
                 {"address_line_2", nullptr}, {"zip_code", "75321"}, {"mobile", "+46 70 1"}, {"type", "customer"}};
@@ -50,21 +50,21 @@ private slots:
 
     void samePageTwiceKeepsOneRowPerId() {
         Contact contact;
-        const Json page = Json::array({record(2, "Zoe"), record(3, "anna"), record(4, "Lars", "Nordic Traders AB")});
+        const Json page = Json::array({recordContact(2, "Zoe"), recordContact(3, "anna"), recordContact(4, "Lars", "Nordic Traders AB")});
         QVERIFY(contact.insertContact(page).ok);
         QVERIFY(contact.insertContact(page).ok);
         QCOMPARE(rowCount(), 3);
         QCOMPARE(qs(contact.getCustomerDetailById(4)["name"].get<std::string>()), QString("Nordic Traders AB"));
         // a later page replaces the stored row of the same id
-        QVERIFY(contact.insertContact(Json::array({record(3, "Anna Lindqvist")})).ok);
+        QVERIFY(contact.insertContact(Json::array({recordContact(3, "Anna Lindqvist")})).ok);
         QCOMPARE(rowCount(), 3);
         QCOMPARE(qs(contact.getCustomerDetailById(3)["name"].get<std::string>()), QString("Anna Lindqvist"));
     }
 
     void getOrdersByNameAndKeepsThreeColumns() {
         Contact contact;
-        QVERIFY(contact.insertContact(Json::array({record(1, "anna"), record(2, "Zed"), record(3, nullptr),
-                                                   record(4, "Bo")})).ok);
+        QVERIFY(contact.insertContact(Json::array({recordContact(1, "anna"), recordContact(2, "Zed"), recordContact(3, nullptr),
+                                                   recordContact(4, "Bo")})).ok);
         const Json rows = contact.get();
         QCOMPARE(qs(rows.dump()), QString(R"([{"id":3,"name":null,"mobile":"+46 70 1"},)"
                                           R"({"id":4,"name":"Bo","mobile":"+46 70 1"},)"
@@ -84,7 +84,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(bool, found);
         Contact contact;
-        QVERIFY(contact.insertContact(Json::array({record(5, "Erik")})).ok);
+        QVERIFY(contact.insertContact(Json::array({recordContact(5, "Erik")})).ok);
         const Json row = contact.getCustomerDetailById(Json::parse(ss(id)));
         QCOMPARE(!row.is_null(), found);
         if (found)
@@ -96,12 +96,12 @@ private slots:
     // replaces that row instead of failing.
     void singleRowReplacesDownloadedRow() {
         Contact contact;
-        QVERIFY(contact.insertContact(Json::array({record(40, "Old name")})).ok);
-        const Outcome o = contact.insertContact(Contact::contactModel(record(40, "New name")));
+        QVERIFY(contact.insertContact(Json::array({recordContact(40, "Old name")})).ok);
+        const Outcome o = contact.insertContact(Contact::contactModel(recordContact(40, "New name")));
         QVERIFY2(o.ok, qPrintable(o.error));
         QCOMPARE(rowCount(), 1);
         QCOMPARE(qs(contact.getCustomerDetailById(40)["name"].get<std::string>()), QString("New name"));
-        QVERIFY(contact.insertContact(Contact::contactModel(record(41, "Fresh"))).ok);
+        QVERIFY(contact.insertContact(Contact::contactModel(recordContact(41, "Fresh"))).ok);
         QCOMPARE(rowCount(), 2);
     }
 
@@ -109,12 +109,12 @@ private slots:
     void recordsWithoutIdAreSkipped() {
         Contact contact;
         QTest::ignoreMessage(QtWarningMsg, "Skipped 3 contact record(s) without a usable id");
-        const Json page = Json::array({record(7, "Kept"), record(nullptr, "No id"), record("x7", "Text id"),
-                                       record("8", "Text eight"), Json("not a record")});
+        const Json page = Json::array({recordContact(7, "Kept"), recordContact(nullptr, "No id"), recordContact("x7", "Text id"),
+                                       recordContact("8", "Text eight"), Json("not a record")});
         QVERIFY(contact.insertContact(page).ok);
         QCOMPARE(rowCount(), 2);
         QVERIFY(!contact.getCustomerDetailById(8).is_null());
-        const Outcome single = contact.insertContact(Contact::contactModel(record(nullptr, "No id")));
+        const Outcome single = contact.insertContact(Contact::contactModel(recordContact(nullptr, "No id")));
         QVERIFY(!single.ok);
         QVERIFY(!single.error.isEmpty());
         QCOMPARE(rowCount(), 2);
@@ -124,7 +124,7 @@ private slots:
         Contact contact;
         QVERIFY(contact.insertContact(Json::array()).ok);
         QCOMPARE(rowCount(), 0);
-        QVERIFY(contact.insertContact(Json::array({record(1, "a"), record(2, "b")})).ok);
+        QVERIFY(contact.insertContact(Json::array({recordContact(1, "a"), recordContact(2, "b")})).ok);
         QCOMPARE(contact.emptyContact(), 2);
         QCOMPARE(contact.get().size(), size_t(0));
         QCOMPARE(pos::Contact().get().size(), size_t(0));
@@ -132,7 +132,7 @@ private slots:
     }
 
     void posContactGivesEveryColumnInTableOrder() {
-        QVERIFY(Contact().insertContact(Json::array({record(9, "Nine"), record(2, "Two")})).ok);
+        QVERIFY(Contact().insertContact(Json::array({recordContact(9, "Nine"), recordContact(2, "Two")})).ok);
         pos::Contact small;
         const Json rows = small.get();
         QCOMPARE(rows.size(), size_t(2));
@@ -148,7 +148,7 @@ private slots:
 
     // Every table class follows the signed-in user's file.
     void followsTheCurrentUser() {
-        QVERIFY(Contact().insertContact(Json::array({record(1, "of user one")})).ok);
+        QVERIFY(Contact().insertContact(Json::array({recordContact(1, "of user one")})).ok);
         setCurrentUserId(2);
         QCOMPARE(Contact().get().size(), size_t(0));
         QCOMPARE(pos::Contact().database().databaseName(), DbProvider::filePath(2));

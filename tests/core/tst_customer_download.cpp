@@ -28,7 +28,7 @@ QStringList logLines() {
     return g_log;
 }
 
-int scalar(const QString &sql) {
+int scalarCustomerDownload(const QString &sql) {
     QSqlQuery q(DbProvider().database());
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(!s.published);
         QCOMPARE(storedIds(), QSet<qint64>{99999});
         QVERIFY(!requestedPages().contains(laterPage));  // its later pages are never fetched
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
         int failures = 0, lateNotes = 0;
         for (const QString &line : logLines()) {
             if (line.contains(logged)) ++failures;
@@ -500,7 +500,7 @@ private slots:
         QList<int> pages = requestedPages();
         std::sort(pages.begin(), pages.end());
         QCOMPARE(pages, (QList<int>{1, 1, 2, 3, 4, 4, 5, 6}));
-        QCOMPARE(scalar("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
     }
 
     void add_data() {

@@ -22,7 +22,7 @@ using backend::Override;
 using Field = ExpenseState::Field;
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kExpensesApi = QStringLiteral("/connector/api");
 const QDateTime kAt(QDate(2026, 1, 27), QTime(15, 30, 5));
 
 QStringList texts(const ExpenseState &s, Field f) {
@@ -31,7 +31,7 @@ QStringList texts(const ExpenseState &s, Field f) {
     return out;
 }
 int indexOf(const ExpenseState &s, Field f, const QString &text) { return int(texts(s, f).indexOf(text)); }
-QStringList notices(const QSignalSpy &spy) {
+QStringList noticesExpenses(const QSignalSpy &spy) {
     QStringList out;
     for (const QList<QVariant> &args : spy) out << args.at(0).toString();
     return out;
@@ -213,21 +213,21 @@ private slots:
         o.status = 500;
         o.body = Override::Body::Html;
         o.times = 1;
-        TestEnv::backend().setOverride("GET", kApi + "/expense-categories", o);
+        TestEnv::backend().setOverride("GET", kExpensesApi + "/expense-categories", o);
         auto s = std::make_unique<ExpenseState>();
         QSignalSpy spy(s.get(), &ExpenseState::notice);
         QCoro::waitFor(s->_initializeData());
         QVERIFY(s->categoriesFailed());
         QCOMPARE(texts(*s, Field::Category), QStringList{"Select"});
-        QCOMPARE(notices(spy), QStringList{"The expense categories could not be loaded. Choose the location again to retry."});
-        QCOMPARE(s->validate().value("category"), notices(spy).first());
+        QCOMPARE(noticesExpenses(spy), QStringList{"The expense categories could not be loaded. Choose the location again to retry."});
+        QCOMPARE(s->validate().value("category"), noticesExpenses(spy).first());
         Override late;
         late.delayMs = 150;
-        TestEnv::backend().setOverride("GET", kApi + "/expense-categories", late);
+        TestEnv::backend().setOverride("GET", kExpensesApi + "/expense-categories", late);
         QVERIFY(choose(*s, Field::Location, "Main Street Store"));
         QVERIFY(choose(*s, Field::Location, "Harbour Kiosk"));
         QVERIFY(choose(*s, Field::Location, "Main Street Store"));
-        QTRY_COMPARE(TestEnv::backend().count("GET", kApi + "/expense-categories"), 4);
+        QTRY_COMPARE(TestEnv::backend().count("GET", kExpensesApi + "/expense-categories"), 4);
         QTRY_VERIFY(!s->categoriesFailed());
         QTest::qWait(400);
         QCOMPARE(texts(*s, Field::Category), (QStringList{"Select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
@@ -262,13 +262,13 @@ private slots:
         s->setPaymentAmount("100");
         s->setNote("Quarterly water bill");
         QCOMPARE(QCoro::waitFor(s->onSubmit()), ExpenseState::SubmitEnd::Sent);
-        const QList<backend::Request> sent = TestEnv::backend().requests("POST", kApi + "/expense");
+        const QList<backend::Request> sent = TestEnv::backend().requests("POST", kExpensesApi + "/expense");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromUtf8(sent[0].body),
                  QString("{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
                          "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
                          "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}]}"));
-        QCOMPARE(notices(spy), QStringList{"Expense added successfully"});
+        QCOMPARE(noticesExpenses(spy), QStringList{"Expense added successfully"});
         QCOMPARE(done.size(), 1);
         QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
     }
@@ -310,7 +310,7 @@ private slots:
             o.body = Override::Body::Json;
             o.json = Json{{"message", "Something"}};
         }
-        TestEnv::backend().setOverride("POST", kApi + "/expense", o);
+        TestEnv::backend().setOverride("POST", kExpensesApi + "/expense", o);
         QSignalSpy done(s.get(), &ExpenseState::done);
         QCOMPARE(int(QCoro::waitFor(s->onSubmit())), end);
         QCOMPARE(done.size(), end == int(ExpenseState::SubmitEnd::Sent) ? 1 : 0);
@@ -325,9 +325,9 @@ private slots:
         Connectivity::setForced(false);
         QSignalSpy spy(s.get(), &ExpenseState::notice);
         QCOMPARE(QCoro::waitFor(s->onSubmit()), ExpenseState::SubmitEnd::Offline);
-        QCOMPARE(notices(spy), QStringList{"Please check your internet connection"});
+        QCOMPARE(noticesExpenses(spy), QStringList{"Please check your internet connection"});
         QVERIFY(s->messages().isEmpty());
-        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 0);
+        QCOMPARE(TestEnv::backend().count("POST", kExpensesApi + "/expense"), 0);
     }
 };
 

@@ -14,11 +14,11 @@
 #include <QTest>
 
 namespace {
-const QString kList = QStringLiteral("/connector/api/crm/follow-ups");
+const QString kFollowUpList = QStringLiteral("/connector/api/crm/follow-ups");
 
-QStringList queries() {
+QStringList queriesFollowUp() {
     QStringList out;
-    for (const backend::Request &r : TestEnv::backend().requests("GET", kList)) out << r.query;
+    for (const backend::Request &r : TestEnv::backend().requests("GET", kFollowUpList)) out << r.query;
     return out;
 }
 
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(state.permitted(), permitted);
         if (permitted) QTRY_VERIFY(state.list()->readsStarted() == 1 && !state.list()->isLoading());
         else QTest::qWait(100);
-        QCOMPARE(queries(), permitted ? QStringList{"order_by=start_datetime&direction=desc&per_page=10&start_date=" + today() +
+        QCOMPARE(queriesFollowUp(), permitted ? QStringList{"order_by=start_datetime&direction=desc&per_page=10&start_date=" + today() +
                                                     "&end_date=" + today()}
                                       : QStringList());
     }
@@ -124,35 +124,35 @@ private slots:
         state.list()->scrolled(50, 50);
         QTRY_VERIFY(state.list()->atEnd());
         QCOMPARE(state.list()->count(), 12);
-        QCOMPARE(queries().last(), QString("order_by=start_datetime&direction=desc&per_page=10&page=2"));
+        QCOMPARE(queriesFollowUp().last(), QString("order_by=start_datetime&direction=desc&per_page=10&page=2"));
         QStringList starts;
         for (const Json &row : state.list()->rows()) starts << jsonText(row, "start_datetime");
         QStringList sorted = starts;
         std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
         QCOMPARE(starts, sorted);
-        const int asked = queries().size();
+        const int asked = queriesFollowUp().size();
         state.list()->scrolled(50, 50);
         QTest::qWait(150);
-        QCOMPARE(queries().size(), asked);
+        QCOMPARE(queriesFollowUp().size(), asked);
     }
 
     // A status chosen while today's page is still on its way: only the
     // chosen status's follow-ups are listed.
     void filterDuringSlowPage() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        TestEnv::backend().setOverride("GET", kList, fault(0, 700, 1));
+        TestEnv::backend().setOverride("GET", kFollowUpList, fault(0, 700, 1));
         FollowUpState state;
         state.getPermission();
-        QTRY_COMPARE(queries().size(), 1);
+        QTRY_COMPARE(queriesFollowUp().size(), 1);
         state.chooseStatus("Scheduled");
-        QTRY_VERIFY(queries().size() == 2 && !state.list()->isLoading());
+        QTRY_VERIFY(queriesFollowUp().size() == 2 && !state.list()->isLoading());
         QTest::qWait(900);
         QCOMPARE(titles(state.list()), QStringList{"Show the new catalogue"});
     }
 
     void failedPage() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
-        TestEnv::backend().setOverride("GET", kList, fault(500, 0, 1));
+        TestEnv::backend().setOverride("GET", kFollowUpList, fault(500, 0, 1));
         FollowUpState state;
         QSignalSpy toasts(&state, &FollowUpState::toast);
         state.getPermission();
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(jsonText(map, "id"), QString("2"));
         QCOMPARE(jsonText(map, "name"), QString("Zoe Adams"));
 
-        TestEnv::backend().setOverride("GET", kList + "/301", fault(500, 0, 1));
+        TestEnv::backend().setOverride("GET", kFollowUpList + "/301", fault(500, 0, 1));
         state.edit(open);
         QTRY_COMPARE(toasts.size(), 1);
         QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_up"));
@@ -228,7 +228,7 @@ private slots:
             o.status = status;
             o.body = backend::Override::Body::Json;
             o.json = status == 422 ? Json{{"message", "The given data was invalid."}} : Json{{"data", Json::object()}};
-            TestEnv::backend().setOverride("POST", kList, o);
+            TestEnv::backend().setOverride("POST", kFollowUpList, o);
         }
         const Json contact{{"id", 4}, {"name", "Lars Berg"}, {"supplier_business_name", "Nordic Traders AB"}};
         FollowUpFormState form(contact, Json());
@@ -261,7 +261,7 @@ private slots:
             QCOMPARE(toasts.at(0).at(0).toString(), QString("something_went_wrong"));
             QCOMPARE(form.title(), QString("Call about the order"));
         }
-        const auto posts = TestEnv::backend().requests("POST", kList);
+        const auto posts = TestEnv::backend().requests("POST", kFollowUpList);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QString::fromStdString(posts[0].json.dump()),
                  QString(R"({"title":"Call about the order","contact_id":4,"schedule_type":"call","user_id":[1],"status":"cancelled",)"
@@ -296,7 +296,7 @@ private slots:
         form.onSubmit();
         QTRY_COMPARE(saved.size(), 1);
         QCOMPARE(saved.at(0).at(0).toString(), QString("/followUp"));
-        const auto puts = TestEnv::backend().requests("PUT", kList + "/303");
+        const auto puts = TestEnv::backend().requests("PUT", kFollowUpList + "/303");
         QCOMPARE(puts.size(), 1);
         QCOMPARE(QString::fromStdString(puts[0].json.dump()),
                  QString(R"({"title":"Renewal offer","contact_id":5,"schedule_type":"email","user_id":[1],"status":"open",)"

@@ -21,10 +21,9 @@
 using backend::Override;
 using namespace hometest;
 
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kHomeApi = QStringLiteral("/connector/api");
 
 QStringList summaryOf(const HomeState &s) {
     QStringList out;
@@ -35,7 +34,7 @@ QStringList summaryOf(const HomeState &s) {
 int unsynced() { return int(SellDatabase().getNotSyncedSells()->size()); }
 
 // The notices a holder sent, in order.
-QStringList notices(const QSignalSpy &spy) {
+QStringList noticesHome(const QSignalSpy &spy) {
     QStringList out;
     for (const QList<QVariant> &args : spy) out << args.at(0).toString();
     return out;
@@ -247,14 +246,14 @@ private slots:
         QVERIFY(second.isReady());  // returned at once
         QCoro::waitFor(first);
         QVERIFY(!home.state().syncing);
-        QCOMPARE(notices(spy), QStringList{"Synced successfully"});
+        QCOMPARE(noticesHome(spy), QStringList{"Synced successfully"});
         auto &b = TestEnv::backend();
-        QCOMPARE(b.count("POST", kApi + "/sell"), 2);
+        QCOMPARE(b.count("POST", kHomeApi + "/sell"), 2);
         int firstPages = 0;  // one catalogue download asks for its first page once
-        for (const backend::Request &r : b.requests("GET", kApi + "/variation"))
+        for (const backend::Request &r : b.requests("GET", kHomeApi + "/variation"))
             if (r.queryValue("page").isEmpty() || r.queryValue("page") == "1") ++firstPages;
         QCOMPARE(firstPages, 1);
-        QCOMPARE(b.count("GET", kApi + "/business-details"), 1);
+        QCOMPARE(b.count("GET", kHomeApi + "/business-details"), 1);
         QCOMPARE(unsynced(), 0);
     }
 
@@ -289,21 +288,21 @@ private slots:
         addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
         addSale({12, 0, {{"card", 12}}, 0, "final", 0});
         if (failure == "offline") Connectivity::setForced(false);
-        if (failure == "upload") b.setOverride("POST", kApi + "/sell", failing(500, 1));
-        if (failure.startsWith("uploads")) b.setOverride("POST", kApi + "/sell", failing(500));
-        if (failure.endsWith("catalogue")) b.setOverride("GET", kApi + "/variation", failing(503));
-        if (failure == "customers") b.setOverride("GET", kApi + "/contactapi", failing(500));
+        if (failure == "upload") b.setOverride("POST", kHomeApi + "/sell", failing(500, 1));
+        if (failure.startsWith("uploads")) b.setOverride("POST", kHomeApi + "/sell", failing(500));
+        if (failure.endsWith("catalogue")) b.setOverride("GET", kHomeApi + "/variation", failing(503));
+        if (failure == "customers") b.setOverride("GET", kHomeApi + "/contactapi", failing(500));
 
         HomeState home;
         QSignalSpy spy(&home, &HomeState::notice);
         QCoro::waitFor(home.sync());
         QCOMPARE(spy.size(), 1);
-        QVERIFY2(notices(spy).first().startsWith(notice), qPrintable(notices(spy).first()));
+        QVERIFY2(noticesHome(spy).first().startsWith(notice), qPrintable(noticesHome(spy).first()));
         QCOMPARE(spy.first().at(1).toBool(), failure != "");
         QVERIFY(!home.state().syncing);
         QCOMPARE(unsynced(), leftUnsynced);
-        QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
-        QCOMPARE(b.count("GET", kApi + "/business-details") > 0, settings);
+        QCOMPARE(b.count("GET", kHomeApi + "/variation") > 0, catalogue);
+        QCOMPARE(b.count("GET", kHomeApi + "/business-details") > 0, settings);
         if (failure == "offline") QCOMPARE(b.log().size(), 0);
     }
 
@@ -390,11 +389,11 @@ private slots:
         b.data("payment_methods") = backend::Json{{"custom_pay_2", "Voucher"}, {"cash", "Cash"}};
         b.data("business_locations")[0]["name"] = "Renamed branch";
         // Payment accounts are not needed to sell, so their failure is absorbed.
-        b.setOverride("GET", kApi + "/payment-accounts", failing(500));
+        b.setOverride("GET", kHomeApi + "/payment-accounts", failing(500));
         HomeState home;
         QSignalSpy spy(&home, &HomeState::notice);
         QCoro::waitFor(home.sync());
-        QCOMPARE(notices(spy), QStringList{"Synced successfully"});
+        QCOMPARE(noticesHome(spy), QStringList{"Synced successfully"});
 
         QCOMPARE(System().get("payment_methods"), Json::parse(R"([{"custom_pay_2":"Voucher"},{"cash":"Cash"}])"));
         QCOMPARE(jsonText(System().get("location")[0], "name"), QString("Renamed branch"));
@@ -447,7 +446,7 @@ private slots:
             else if (choice == "sync") step = QCoro::waitFor(home.syncThenLogout());
         }
         QCOMPARE(describe(step), end);
-        if (choice == "sync" && !online) QCOMPARE(notices(spy), QStringList{"Please check your internet connection"});
+        if (choice == "sync" && !online) QCOMPARE(noticesHome(spy), QStringList{"Please check your internet connection"});
         const bool out = end == "logged out";
         QCOMPARE(Preferences::getInt("prevUserId"), out ? std::optional<int>(1) : std::nullopt);
         QCOMPARE(Preferences::getInt("userId"), out ? std::nullopt : std::optional<int>(1));

@@ -18,7 +18,6 @@
 #include <QSqlQuery>
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 const QString kCatalogue = QStringLiteral("/connector/api/variation");
@@ -37,7 +36,7 @@ std::pair<qint64, qint64> storeTwoSales() {
     return {synced, unsynced};
 }
 
-QList<qint64> ids(const QString &table, const char *column = "id") {
+QList<qint64> idsLoginSetup(const QString &table, const char *column = "id") {
     QList<qint64> out;
     for (const Json &row : saletest::all(table)) out << row.value(column, Json(0)).get<qint64>();
     return out;
@@ -134,9 +133,9 @@ private slots:
         QVERIFY(*stamp >= before.addMSecs(-1));
         QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM system WHERE key = 'product_last_sync'").toInt(), 1);
         // A download empties the sale tables but keeps the sale the server never got.
-        QCOMPARE(ids("sell"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
-        QCOMPARE(ids("sell_lines", "sell_id"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
-        QCOMPARE(ids("sell_payments", "sell_id"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
+        QCOMPARE(idsLoginSetup("sell"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
+        QCOMPARE(idsLoginSetup("sell_lines", "sell_id"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
+        QCOMPARE(idsLoginSetup("sell_payments", "sell_id"), download ? QList<qint64>{unsynced} : (QList<qint64>{synced, unsynced}));
         if (download) QVERIFY(saletest::scalar("SELECT COUNT(*) FROM variations").toInt() > 0);
     }
 
@@ -335,10 +334,10 @@ private slots:
                 QVERIFY2((values(k) == before[k]) == failed, qPrintable(k));
             }
             QCOMPARE(values("product_last_sync"), before["product_last_sync"]);
-            QCOMPARE(ids("contact"), QList<qint64>{99});
+            QCOMPARE(idsLoginSetup("contact"), QList<qint64>{99});
         } else {
             if (!key.isEmpty()) QCOMPARE(values(key), QStringList());
-            QCOMPARE(ids("contact"), QList<qint64>());
+            QCOMPARE(idsLoginSetup("contact"), QList<qint64>());
             QCOMPARE(values("product_last_sync"), QStringList());
         }
         QCOMPARE(saletest::scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "

@@ -12,10 +12,9 @@
 using backend::Json;
 using backend::Override;
 
-Q_DECLARE_METATYPE(backend::Json)
 
 namespace {
-const QString kPath = QStringLiteral("/connector/api/notifications");
+const QString kNotificationsPath = QStringLiteral("/connector/api/notifications");
 }
 
 class NotificationsTest : public QObject {
@@ -38,7 +37,7 @@ private slots:
         QCOMPARE(list[0].msg, QString("Stock of Arabica Coffee Beans 1kg is low at Main Street Store"));
         QCOMPARE(list[2].createdAt, QString("1 day ago"));
         QCOMPARE(cubit->count(), 3);
-        QCOMPARE(TestEnv::backend().count("GET", kPath), 1);
+        QCOMPARE(TestEnv::backend().count("GET", kNotificationsPath), 1);
     }
 
     void emptyList() {
@@ -74,7 +73,7 @@ private slots:
         }
         if (kind == 3) TestEnv::backend().data("notifications")[1].erase("msg");
         if (kind == 0) Config::set("http://127.0.0.1:1", "16", "secret");
-        else if (kind != 3) TestEnv::backend().setOverride("GET", kPath, o);
+        else if (kind != 3) TestEnv::backend().setOverride("GET", kNotificationsPath, o);
         QCoro::waitFor(cubit.getNotification());
         QVERIFY(cubit.is<NotificationGetDataFailure>());
         QCOMPARE(std::get<NotificationGetDataFailure>(cubit.state()).message, message);

@@ -13,7 +13,6 @@
 
 using backend::Override;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class PositionIpTest : public QObject {
     Q_OBJECT

@@ -15,7 +15,7 @@
 namespace {
 using backend::Override;
 
-Json supplier(int id, const Json &businessName) {
+Json supplierPurchases(int id, const Json &businessName) {
     return Json{{"id", id}, {"business_id", 1}, {"type", "supplier"}, {"supplier_business_name", businessName},
                 {"name", "Supplier " + std::to_string(id)}, {"contact_id", "SU" + std::to_string(id)},
                 {"mobile", "+46 70 555 " + std::to_string(id)}};
@@ -114,7 +114,7 @@ private slots:
     // contact id; every stored location, inactive ones too.
     void formChoices() {
         Json &contacts = TestEnv::backend().data("customers")["customers"];
-        for (int i = 0; i < 60; ++i) contacts.push_back(supplier(100 + i, i == 0 ? Json(nullptr) : Json("Firm " + std::to_string(i))));
+        for (int i = 0; i < 60; ++i) contacts.push_back(supplierPurchases(100 + i, i == 0 ? Json(nullptr) : Json("Firm " + std::to_string(i))));
         TestEnv::backend().data("business_locations")[2]["is_active"] = 0;
         Json locations = System().get("location");
         QVERIFY(locations.is_array() && locations.size() == 3);

@@ -18,7 +18,7 @@ const QString kPagePattern = "/invoice/[0-9a-f]+";
 const QString kLocalMark = "<title>Receipt-1_2026341005</title>";
 const QString kServerMark = "Vielen Dank für Ihren Einkauf!";
 
-Json sellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
+Json receiptSellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
 
 // A cash sale of two catalogue products, uploaded when asked.
 qint64 sale(bool upload) {
@@ -59,7 +59,7 @@ private slots:
         auto &server = TestEnv::backend();
         const qint64 id = sale(true);
         QVERIFY(id);
-        const QString url = jsonText(sellRow(id), "invoice_url");
+        const QString url = jsonText(receiptSellRow(id), "invoice_url");
         QVERIFY2(url.startsWith(server.baseUrl() + "/invoice/"), qPrintable(url));
         server.clearLog();
 
@@ -97,7 +97,7 @@ private slots:
         const qint64 id = sale(true);
         QVERIFY(id);
         if (!encoding.isEmpty()) {
-            const QString url = jsonText(sellRow(id), "invoice_url") + "?encoding=" + encoding;
+            const QString url = jsonText(receiptSellRow(id), "invoice_url") + "?encoding=" + encoding;
             QVERIFY(SellDatabase().updateSells(id, Json{{"invoice_url", ss(url)}}).ok());
         }
         const ReceiptOutcome outcome = QCoro::waitFor(ReceiptPrinter::printSale(id, 2, ReceiptAction::Print));
@@ -150,7 +150,7 @@ private slots:
         auto &server = TestEnv::backend();
         const qint64 id = sale(situation != "no url");
         QVERIFY(id);
-        const QString url = jsonText(sellRow(id), "invoice_url");
+        const QString url = jsonText(receiptSellRow(id), "invoice_url");
         bool useServerPage = true;
         if (situation == "empty url") QVERIFY(SellDatabase().updateSells(id, Json{{"invoice_url", ""}}).ok());
         if (situation == "file url") QVERIFY(SellDatabase().updateSells(id, Json{{"invoice_url", "file:///etc/passwd"}}).ok());
@@ -199,7 +199,7 @@ private slots:
         QFETCH(QString, errorKey);
         auto &server = TestEnv::backend();
         const qint64 id = sale(true);
-        QString url = jsonText(sellRow(id), "invoice_url");
+        QString url = jsonText(receiptSellRow(id), "invoice_url");
         QVERIFY(SellDatabase().deleteSell(id).ok());  // only the server knows the sale now
         Override o;
         if (situation == "404") o.status = 404;

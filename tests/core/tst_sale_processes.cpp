@@ -21,7 +21,6 @@
 using namespace saletest;
 
 namespace {
-const QString kSells = QStringLiteral("/connector/api/sell");
 
 // Where the workers write their developer log (scanned with the tests' logs).
 QString workerLog() {

@@ -29,7 +29,7 @@ Json newSaleMap(const QString &status = "final", double invoice = 22.0, double p
 }
 
 // "variation:quantity:completed" per line of the sale, in line order.
-QString linesOf(qint64 sellId) {
+QString linesOfSaleSave(qint64 sellId) {
     QStringList out;
     for (const Json &l : all("sell_lines"))
         if (jsonInt(l, "sell_id") == sellId)
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(saved->linesTakenOver, 1);
         QCOMPARE(saved->linesWritten, 2);
         QCOMPARE(saved->paymentsWritten, 1);
-        QCOMPARE(linesOf(saved->sellId), QString("100:1:1 100:3:1 110:1:1"));
+        QCOMPARE(linesOfSaleSave(saved->sellId), QString("100:1:1 100:3:1 110:1:1"));
         QCOMPARE(paymentsOf(saved->sellId), QString("cash 22"));
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
         // priced as addToCart prices: the line tax taken out
@@ -101,7 +101,7 @@ private slots:
         save.payments = Json::array({payment("card", 0.0)});
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
-        QCOMPARE(linesOf(saved->sellId), QString("100:2:1"));
+        QCOMPARE(linesOfSaleSave(saved->sellId), QString("100:2:1"));
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
     }
 
@@ -118,16 +118,16 @@ private slots:
         checkout.payments = Json::array({payment("cash", 150.0), payment("card", 50.0)});
         auto sale = sell.saveSale(checkout);
         QVERIFY2(sale, qPrintable(sale.error));
-        QCOMPARE(linesOf(sale->sellId), QString("100:1:1 110:1:1"));
+        QCOMPARE(linesOfSaleSave(sale->sellId), QString("100:1:1 110:1:1"));
         QCOMPARE(paymentsOf(sale->sellId), QString("cash 150;card 50"));
-        QCOMPARE(linesOf(edited), QString("120:1:0"));
+        QCOMPARE(linesOfSaleSave(edited), QString("120:1:0"));
 
         QVERIFY(*sell.addToCart(product(13, 130), std::nullopt) > 0);
         SaleSave quotation;
         quotation.sell = newSaleMap("draft", 100.0, 100.0, 1);
         auto quote = sell.saveSale(quotation);
         QVERIFY2(quote, qPrintable(quote.error));
-        QCOMPARE(linesOf(quote->sellId), QString("130:1:1"));
+        QCOMPARE(linesOfSaleSave(quote->sellId), QString("130:1:1"));
         QCOMPARE(paymentsOf(quote->sellId), QString());
         QCOMPARE(*sell.damage((*SellDatabase().getSellBySellId(quote->sellId))[0]), QString());
     }
@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(saved->sellId, sale);
         QCOMPARE(saved->linesTakenOver, 1);
         QCOMPARE(saved->paymentsWritten, 2);
-        QCOMPARE(linesOf(sale), QString("100:5:1 120:1:1"));
-        QCOMPARE(linesOf(other), QString("130:1:0"));
+        QCOMPARE(linesOfSaleSave(sale), QString("100:5:1 120:1:1"));
+        QCOMPARE(linesOfSaleSave(other), QString("130:1:0"));
         QCOMPARE(paymentsOf(sale), QString("cash 120;cheque 130"));
         const Json row = (*SellDatabase().getSellBySellId(sale))[0];
         QCOMPARE(row["is_synced"], Json(0));
@@ -250,12 +250,12 @@ private slots:
         QVERIFY(*sell.addToCart(product(13, 130), other) > 0);
         QCOMPARE(*sell.resetCart(), 1);
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
-        QCOMPARE(linesOf(edited), QString("110:1:0 120:2:1"));
-        QCOMPARE(linesOf(other), QString("130:1:0"));
+        QCOMPARE(linesOfSaleSave(edited), QString("110:1:0 120:2:1"));
+        QCOMPARE(linesOfSaleSave(other), QString("130:1:0"));
         QVERIFY(*sell.addToCart(product(10, 100), std::nullopt) > 0);
         QCOMPARE(*sell.resetCart(edited), 1);
-        QCOMPARE(linesOf(edited), QString("120:2:1"));
-        QCOMPARE(linesOf(other), QString("130:1:0"));
+        QCOMPARE(linesOfSaleSave(edited), QString("120:2:1"));
+        QCOMPARE(linesOfSaleSave(other), QString("130:1:0"));
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("1"));
     }
 

@@ -16,7 +16,6 @@ using namespace saletest;
 using backend::Override;
 
 namespace {
-const QString kSells = QStringLiteral("/connector/api/sell");
 
 // A POS sale saved whole: two lines and one cash payment.
 qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0) {
@@ -32,7 +31,6 @@ qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0) {
     return saved ? saved->sellId : 0;
 }
 
-Json sellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
 
 // The lost-reply variants: the request takes effect, its answer is lost.
 Override lost(const QString &how) {

@@ -36,7 +36,7 @@ std::optional<Override> overrideOf(const QString &body, int status) {
 }
 
 // "method amount payment_id is_return" per payment line of the sale.
-QString paymentsOf(qint64 sellId) {
+QString paymentsOfSellUpload(qint64 sellId) {
     QStringList out;
     const Json rows = *PaymentDatabase().get(sellId, true);
     for (const Json &p : rows)
@@ -48,7 +48,6 @@ QString paymentsOf(qint64 sellId) {
     return out.join(';');
 }
 
-Json sellRow(qint64 id) { return (*SellDatabase().getSellBySellId(id))[0]; }
 
 // A sale as the checkout saves it: two lines and one cash payment.
 qint64 checkoutSale(double paid = 230.0, Json changeReturn = nullptr) {
@@ -125,7 +124,7 @@ private slots:
         QVERIFY2(url.startsWith(server.baseUrl() + "/invoice/"), qPrintable(url));
         QCOMPARE(qs(server.data("sells")[0]["invoice_url"].get<std::string>()), url);
         // The server's payment lines replace the local ones, change return included.
-        QCOMPARE(paymentsOf(id), QString("cash 250 5001 0;cash 20 5002 1"));
+        QCOMPARE(paymentsOfSellUpload(id), QString("cash 250 5001 0;cash 20 5002 1"));
 
         // An edit: the sale is unsynced again and goes up with PUT.
         Sell::SellOptions edit;
@@ -159,7 +158,7 @@ private slots:
         QCOMPARE(row["is_synced"], Json(1));
         QCOMPARE(row["transaction_id"], Json(1001));
         QCOMPARE(jsonText(row, "invoice_url"), url);
-        QCOMPARE(paymentsOf(id), QString("cash 240 5001 0;cash 10 5002 1"));
+        QCOMPARE(paymentsOfSellUpload(id), QString("cash 240 5001 0;cash 10 5002 1"));
         QCOMPARE(server.data("sells")[0]["contact_id"], backend::Json(2));
 
         // Delete: locally, then on the server by its id.
@@ -271,7 +270,7 @@ private slots:
             QVERIFY(jsonText(row, "invoice_url").startsWith(server.baseUrl() + "/invoice/"));
         else
             QCOMPARE(qs(row["invoice_url"].dump()), invoiceUrl);
-        QCOMPARE(paymentsOf(id), payments);
+        QCOMPARE(paymentsOfSellUpload(id), payments);
     }
 
     void updateReplies_data() {
@@ -335,7 +334,7 @@ private slots:
             QVERIFY(jsonText(row, "invoice_url").startsWith(server.baseUrl() + "/invoice/"));
         else
             QCOMPARE(qs(row["invoice_url"].dump()), invoiceUrl);
-        QCOMPARE(paymentsOf(id), payments);
+        QCOMPARE(paymentsOfSellUpload(id), payments);
     }
 
     void deleteReplies_data() {

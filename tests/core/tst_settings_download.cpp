@@ -13,11 +13,11 @@
 #include <QTest>
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kSettingsDownloadApi = QStringLiteral("/connector/api");
 const char *const kPaths[] = {"/business-details", "/user/loggedin", "/business-location", "/tax", "/payment-accounts"};
 
 // Every row of the key as {keyId, value}, in table order.
-Json rows(const QString &key) {
+Json rowsSettingsDownload(const QString &key) {
     QSqlQuery q(DbProvider().database());
     q.prepare("SELECT keyId, value FROM system WHERE key = ? ORDER BY id");
     q.addBindValue(key);
@@ -30,10 +30,10 @@ Json rows(const QString &key) {
 }
 
 // What the download wrote, key by key.
-Json snapshot() {
+Json snapshotSettingsDownload() {
     Json s;
     for (const char *key : {"business", "user_permissions", "location", "payment_method", "tax", "payment_accounts"})
-        s[key] = rows(key);
+        s[key] = rowsSettingsDownload(key);
     return s;
 }
 
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(download().ok);
         auto &b = TestEnv::backend();
         for (const char *path : kPaths) {
-            const auto reqs = b.requests("GET", kApi + path);
+            const auto reqs = b.requests("GET", kSettingsDownloadApi + path);
             QCOMPARE(reqs.size(), 1);
             QVERIFY(reqs[0].header("Authorization").startsWith("Bearer tok"));
             QCOMPARE(reqs[0].header("Accept"), QByteArray("application/json"));
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(system.getPaymentAccounts(), b.data("payment_accounts"));
         // One payment-method row per branch, in branch order; the branch without
         // payment methods gets JSON null.
-        const Json methods = rows("payment_method");
+        const Json methods = rowsSettingsDownload("payment_method");
         QCOMPARE(methods.size(), size_t(3));
         QCOMPARE(methods[0]["keyId"], Json(1));
         QCOMPARE(methods[1]["keyId"], Json(2));
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(system.get("tax")[0]["amount"], Json(20));
         QCOMPARE(system.getPaymentAccounts().size(), size_t(4));
         // Exactly one row per key, one per branch for the payment methods.
-        const Json s = snapshot();
+        const Json s = snapshotSettingsDownload();
         for (const char *key : {"business", "user_permissions", "location", "tax", "payment_accounts"})
             QCOMPARE(s[key].size(), size_t(1));
         QCOMPARE(s["payment_method"].size(), size_t(2));
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, message);
         auto &b = TestEnv::backend();
         QVERIFY(download().ok);
-        const Json first = snapshot();
+        const Json first = snapshotSettingsDownload();
         changeFixtures();
         backend::Override o;
         o.status = status;
@@ -186,7 +186,7 @@ private slots:
             o.body = backend::Override::Body::Json;
             o.json = Json::parse(body.toStdString());
         }
-        b.setOverride("GET", kApi + path, o);
+        b.setOverride("GET", kSettingsDownloadApi + path, o);
         b.clearLog();
         const Outcome failed = download();
         if (message.isEmpty()) {
@@ -194,12 +194,12 @@ private slots:
         } else {
             QVERIFY(!failed.ok);
             QCOMPARE(failed.error, message.contains(' ') ? message : translate(message));
-            QCOMPARE(b.count("GET", kApi + "/contactapi"), 0);  // no customers without the settings
+            QCOMPARE(b.count("GET", kSettingsDownloadApi + "/contactapi"), 0);  // no customers without the settings
         }
-        const Json second = snapshot();
+        const Json second = snapshotSettingsDownload();
         b.clearOverrides();
         QVERIFY(download().ok);
-        const Json fresh = snapshot();
+        const Json fresh = snapshotSettingsDownload();
         for (auto it = second.begin(); it != second.end(); ++it) {
             const bool failed = keys.contains(qs(it.key()));
             QVERIFY2(*it == (failed ? first : fresh)[it.key()], it.key().c_str());
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(stored.size(), size_t(2));
         QCOMPARE(stored[0], branches[0]);
         QCOMPARE(stored[1], branches[2]);
-        const Json methods = rows("payment_method");
+        const Json methods = rowsSettingsDownload("payment_method");
         QCOMPARE(methods.size(), size_t(2));
         QCOMPARE(methods[0]["keyId"], Json(1));
         QCOMPARE(methods[1]["keyId"], Json(3));
@@ -231,9 +231,9 @@ private slots:
     void everythingUnauthorized() {
         TestEnv::backend().revokeTokens();
         QVERIFY(!download().ok);
-        const Json s = snapshot();
+        const Json s = snapshotSettingsDownload();
         for (auto it = s.begin(); it != s.end(); ++it) QVERIFY2(it->empty(), it.key().c_str());
-        for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kApi + path), 1);
+        for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kSettingsDownloadApi + path), 1);
         QVERIFY(!Helper::getPermission("sell.view"));
         QVERIFY(!Helper::getLocationNameById(1));
         QCOMPARE(Helper::getFormattedBusinessDetails()["name"], Json(""));
@@ -254,7 +254,7 @@ private slots:
         TestEnv::reset();
         TestEnv::signInDirect("demo", "demo1234");
         QVERIFY(download().ok);
-        QVERIFY(rows("user_permissions").empty());
+        QVERIFY(rowsSettingsDownload("user_permissions").empty());
         QVERIFY(Helper::getPermission("sell.delete"));
         QCOMPARE(System().get("business").size(), size_t(1));
     }
@@ -264,14 +264,14 @@ private slots:
     void fetchesInFlightTogether() {
         backend::Override slow;
         slow.delayMs = 1500;
-        TestEnv::backend().setOverride("GET", kApi + "/business-details", slow);
+        TestEnv::backend().setOverride("GET", kSettingsDownloadApi + "/business-details", slow);
         QCoro::Task<Outcome> running = SystemApi::store();
         System system;
         QTRY_VERIFY(system.tryGet("tax") && system.tryGet("location") && system.tryGet("payment_accounts") &&
                     system.tryGet("user_permissions") && !system.tryGet("business"));
         QVERIFY(QCoro::waitFor(std::move(running)).ok);
         QCOMPARE(system.get("business").size(), size_t(1));
-        for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kApi + path), 1);
+        for (const char *path : kPaths) QCOMPARE(TestEnv::backend().count("GET", kSettingsDownloadApi + path), 1);
     }
 
     // The permission refresh fetches first and replaces the list only on success.
@@ -298,11 +298,11 @@ private slots:
             o.body = backend::Override::Body::Json;
             o.json = Json::parse(R"({"data":{"id":2,"is_admin":false}})");
         }
-        if (!fault.isEmpty()) b.setOverride("GET", kApi + "/user/loggedin", o);
+        if (!fault.isEmpty()) b.setOverride("GET", kSettingsDownloadApi + "/user/loggedin", o);
         QCoro::waitFor(system.refreshPermissionList());
-        QVERIFY(b.count("GET", kApi + "/user/loggedin") >= 1);  // a dropped connection is sent again once
+        QVERIFY(b.count("GET", kSettingsDownloadApi + "/user/loggedin") >= 1);  // a dropped connection is sent again once
         QCOMPARE(system.get("user_permissions"), Json::parse(expected.toStdString()));
-        QCOMPARE(rows("user_permissions").size(), size_t(1));
+        QCOMPARE(rowsSettingsDownload("user_permissions").size(), size_t(1));
     }
 };
 

@@ -16,7 +16,6 @@
 #include <QUrl>
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class StandInsTest : public QObject {
     Q_OBJECT

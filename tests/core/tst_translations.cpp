@@ -74,7 +74,7 @@ const QStringList kFrameKeys = {
         "signing_in",
 };
 
-QStringList keysOf(const QString &code) {
+QStringList keysOfTranslations(const QString &code) {
     AppLocalizations t(code);
     QString error;
     if (!t.load(&error)) return {QStringLiteral("<") + error + QStringLiteral(">")};
@@ -110,8 +110,8 @@ private slots:
     }
     void sameKeysEverywhere() {
         QFETCH(QString, code);
-        const QStringList english = keysOf("en");
-        const QStringList other = keysOf(code);
+        const QStringList english = keysOfTranslations("en");
+        const QStringList other = keysOfTranslations(code);
         QStringList missing, extra;
         for (const QString &k : english)
             if (!other.contains(k)) missing << k;

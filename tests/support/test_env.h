@@ -2,7 +2,9 @@
 #include "test_backend.h"
 #include <QString>
 #include <QTemporaryDir>
+#include <QMetaType>
 #include <memory>
+#include <optional>
 
 // The environment of a test process: one back end on a free loopback port,
 // a temporary documents folder, preferences file and token key, and the
@@ -24,3 +26,9 @@ public:
     // catalogue, and the catalogue stamp set to now. False when a step failed.
     static bool signInWithCatalogue(const QString &username = "demo", const QString &password = "demo1234");
 };
+
+// Values of the _data tables that several tests share (one declaration
+// each, the tests of a suite being compiled together).
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(backend::Json)

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::optional<int>)
 
 class AppFrameTest : public QObject {
     Q_OBJECT

@@ -21,7 +21,7 @@
 #include <QToolButton>
 
 namespace {
-const QString kList = QStringLiteral("/connector/api/crm/follow-ups");
+const QString kFollowUpList = QStringLiteral("/connector/api/crm/follow-ups");
 
 FollowUp *openList(ScreenDriver &d) {
     d.open("/followUp");
@@ -60,7 +60,7 @@ private slots:
         QVERIFY(f);
         QTRY_VERIFY(f->unauthorised()->isVisible());
         QCOMPARE(f->unauthorised()->text(), QString("You are not authorised to view this"));
-        QCOMPARE(TestEnv::backend().count("GET", kList), 0);
+        QCOMPARE(TestEnv::backend().count("GET", kFollowUpList), 0);
     }
 
     // Today's follow-ups, newest start first; the card shows what is there,
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(ScreenDriver::choose(f->typeChoice(), "Meeting"));
         QTRY_VERIFY(!f->state()->list()->isLoading());
         const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
-        QCOMPARE(TestEnv::backend().requests("GET", kList).last().query,
+        QCOMPARE(TestEnv::backend().requests("GET", kFollowUpList).last().query,
                  "order_by=start_datetime&direction=desc&per_page=10&start_date=" + tomorrow + "&end_date=" + tomorrow +
                      "&follow_up_type=meeting&status=open");
         QTRY_COMPARE(f->cards().size(), 1);
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(ScreenDriver::click(form->submitButton()));
         QTRY_COMPARE(d.navigator()->routeNames(), QStringList{"/followUp"});
         QVERIFY(d.page<FollowUp>() != f);
-        const auto puts = TestEnv::backend().requests("PUT", kList + "/304");
+        const auto puts = TestEnv::backend().requests("PUT", kFollowUpList + "/304");
         QCOMPARE(puts.size(), 1);
         QCOMPARE(jsonText(puts[0].json, "description"), QString("Left at the gate"));
         QCOMPARE(jsonText(puts[0].json, "followup_category_id"), QString("3"));
@@ -164,7 +164,7 @@ private slots:
         QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
         backend::Override fail;
         fail.status = 503;
-        TestEnv::backend().setOverride("GET", kList + "/304", fail);
+        TestEnv::backend().setOverride("GET", kFollowUpList + "/304", fail);
         QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
         QTRY_COMPARE(ScreenDriver::toast(), translate("failed_to_load_follow_up"));
         QCOMPARE(d.navigator()->currentPage(), f);

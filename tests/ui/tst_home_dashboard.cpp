@@ -49,7 +49,7 @@ using backend::Override;
 using namespace hometest;
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kHomeDashboardApi = QStringLiteral("/connector/api");
 
 // Counts how often a wait dialog of the manual sync is shown.
 class WaitDialogWatch : public QObject {
@@ -314,7 +314,7 @@ private slots:
         auto &b = TestEnv::backend();
         Override late;
         late.delayMs = 300;
-        b.setOverride("POST", kApi + "/sell", late);
+        b.setOverride("POST", kHomeDashboardApi + "/sell", late);
         openDashboard();
         WaitDialogWatch watch;
         ToastWatch toasts;
@@ -328,8 +328,8 @@ private slots:
         home()->sync();  // a press that reaches the page while the dialog is up
         waitForSyncEnd();
         QCOMPARE(watch.shown, 1);
-        QCOMPARE(b.count("POST", kApi + "/sell"), 2);
-        QCOMPARE(b.count("GET", kApi + "/business-details"), 1);
+        QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 2);
+        QCOMPARE(b.count("GET", kHomeDashboardApi + "/business-details"), 1);
         QCOMPARE(toasts.texts, QStringList{"Synced successfully"});
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
         // The figures are read again after the sync.
@@ -343,7 +343,7 @@ private slots:
         addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
         addSale({12, 0, {{"card", 12}}, 0, "final", 0});
         auto &b = TestEnv::backend();
-        b.setOverride("POST", kApi + "/sell", failing(500, 1));
+        b.setOverride("POST", kHomeDashboardApi + "/sell", failing(500, 1));
         openDashboard();
         ToastWatch toasts;
         click(home()->syncButton());
@@ -353,8 +353,8 @@ private slots:
         QVERIFY(!toasts.texts.contains("Synced successfully"));
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
         // The downloads ran all the same.
-        QVERIFY(b.count("GET", kApi + "/variation") > 0);
-        QVERIFY(b.count("GET", kApi + "/business-details") > 0);
+        QVERIFY(b.count("GET", kHomeDashboardApi + "/variation") > 0);
+        QVERIFY(b.count("GET", kHomeDashboardApi + "/business-details") > 0);
         // The next sync uploads it.
         click(home()->syncButton());
         waitForSyncEnd();
@@ -455,7 +455,7 @@ private slots:
         // The same user again.
         b.clearLog();
         typeAndSignIn("demo", "demo1234");
-        QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
+        QCOMPARE(b.count("GET", kHomeDashboardApi + "/variation") > 0, catalogue);
         QCOMPARE(int(SellDatabase().getSellBySellId(synced)->size()), catalogue ? 0 : 1);
         QCOMPARE(int(SellDatabase().getSellBySellId(waiting)->size()), 1);
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
@@ -466,7 +466,7 @@ private slots:
         b.clearLog();
         typeAndSignIn("cashier", "cashier1234");
         QCOMPARE(currentUserId(), std::optional<int>(2));
-        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        QVERIFY(b.count("GET", kHomeDashboardApi + "/variation") > 0);
         QCOMPARE(int(SellDatabase().getSells()->size()), 0);
         logOut();
         QCOMPARE(Preferences::getInt("prevUserId"), std::optional<int>(2));
@@ -475,7 +475,7 @@ private slots:
         b.clearLog();
         typeAndSignIn("demo", "demo1234");
         QCOMPARE(currentUserId(), std::optional<int>(1));
-        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        QVERIFY(b.count("GET", kHomeDashboardApi + "/variation") > 0);
         const Json left = *SellDatabase().getSells();
         QCOMPARE(int(left.size()), 1);
         QCOMPARE(jsonInt(left[0], "id"), std::optional<qint64>(waiting));
@@ -556,7 +556,7 @@ private slots:
         // The wait dialog is a window of its own: drawn onto the picture where it stands.
         Override late;
         late.delayMs = 600;
-        TestEnv::backend().setOverride("POST", kApi + "/sell", late);
+        TestEnv::backend().setOverride("POST", kHomeDashboardApi + "/sell", late);
         click(home()->syncButton());
         QTRY_VERIFY(home()->syncWaitDialog() && home()->syncWaitDialog()->isVisible());
         QTest::qWait(100);

@@ -38,10 +38,9 @@
 #include <QTest>
 #include <QToolButton>
 
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kLoginApi = QStringLiteral("/connector/api");
 
 int cronJobs() { return int(QCoreApplication::instance()->findChildren<CronJob *>().size()); }
 
@@ -166,7 +165,7 @@ private slots:
         // The settings download answers a little late, so the wait dialog can be seen.
         backend::Override late;
         late.delayMs = 300;
-        b.setOverride("GET", kApi + "/business-details", late);
+        b.setOverride("GET", kLoginApi + "/business-details", late);
 
         openLogin();
         DialogWatch watch;
@@ -192,7 +191,7 @@ private slots:
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].form.value("username"), QString("demo"));
         QCOMPARE(posts[0].form.value("password"), QString("demo1234"));
-        QCOMPARE(b.count("GET", kApi + "/variation") > 0, catalogue);
+        QCOMPARE(b.count("GET", kLoginApi + "/variation") > 0, catalogue);
 
         // The user's file beside the documents folder: eight tables (and the
         // marks of sale creates under way, the tables made from the catalogue
@@ -223,7 +222,7 @@ private slots:
         QVERIFY(file.values.value("brand").size() == 1);
 
         // The token: stored protected, never in the clear; it is the one the server issued.
-        const QByteArray bearer = b.requests("GET", kApi + "/business-details").value(0).header("Authorization");
+        const QByteArray bearer = b.requests("GET", kLoginApi + "/business-details").value(0).header("Authorization");
         QVERIFY(bearer.startsWith("Bearer "));
         const QString token = QString::fromLatin1(bearer.mid(7));
         QCOMPARE(file.values.value("token").size(), 1);
@@ -287,12 +286,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
         QTest::addColumn<QString>("message");
-        QTest::newRow("user fetch 500") << kApi + "/user/loggedin" << 500 << false << "Internal Server Error";
-        QTest::newRow("user fetch dropped") << kApi + "/user/loggedin" << 0 << true
+        QTest::newRow("user fetch 500") << kLoginApi + "/user/loggedin" << 500 << false << "Internal Server Error";
+        QTest::newRow("user fetch dropped") << kLoginApi + "/user/loggedin" << 0 << true
                                             << "Connection to API server failed due to internet connection";
-        QTest::newRow("customer pages 500") << kApi + "/contactapi" << 500 << false << "Internal Server Error";
-        QTest::newRow("business 500") << kApi + "/business-details" << 500 << false << "Internal Server Error";
-        QTest::newRow("catalogue 503") << kApi + "/variation" << 503 << false << "Service Unavailable";
+        QTest::newRow("customer pages 500") << kLoginApi + "/contactapi" << 500 << false << "Internal Server Error";
+        QTest::newRow("business 500") << kLoginApi + "/business-details" << 500 << false << "Internal Server Error";
+        QTest::newRow("catalogue 503") << kLoginApi + "/variation" << 503 << false << "Service Unavailable";
     }
     void failedSetUpReturnsToLogin() {
         QFETCH(QString, path);
@@ -442,8 +441,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen() && screen()->waitDialog(), 10000);
         reachLayout();
         QCOMPARE(b.count("POST", "/oauth/token"), 1);
-        QCOMPARE(b.count("GET", kApi + "/business-details"), 1);
-        QVERIFY(b.count("GET", kApi + "/variation") > 0);
+        QCOMPARE(b.count("GET", kLoginApi + "/business-details"), 1);
+        QVERIFY(b.count("GET", kLoginApi + "/variation") > 0);
         const FileCheck file = readFile(DbProvider::filePath(1));
         QCOMPARE(file.values.value("loggedInUser").size(), 1);
         QCOMPARE(file.values.value("token").size(), 1);

@@ -22,7 +22,7 @@
 using namespace receipttest;
 
 namespace {
-QString run(const QString &program, const QStringList &args) {
+QString runReceiptPdf(const QString &program, const QStringList &args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000)) return {};
@@ -39,7 +39,7 @@ QList<Word> words(const QString &pdf) {
     static const QRegularExpression word(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
     QList<Word> out;
-    const QString boxes = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QString boxes = runReceiptPdf("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const auto m = it.next();
         QString text = m.captured(5);
@@ -53,7 +53,7 @@ QList<Word> words(const QString &pdf) {
 // The first page as a picture; kept when TILLVORO_SCREENSHOT_DIR names a folder.
 QImage picture(const QString &pdf, const QString &name) {
     const QString stem = TestEnv::dir() + "/" + name;
-    run("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", pdf, stem});
+    runReceiptPdf("pdftoppm", {"-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", pdf, stem});
     const QImage image(stem + ".png");
     const QString keep = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
     if (!keep.isEmpty() && !image.isNull()) {
@@ -120,9 +120,9 @@ private slots:
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en");
         QVERIFY(!pdf.isEmpty());
-        const QString info = run("pdfinfo", {pdf});
+        const QString info = runReceiptPdf("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\b")), qPrintable(info));
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
         const QStringList expected = {
             "^\\s+TILLVORO CORNER STORE$",
             "Next to the station, Berlin, Berlin, 10115, Germany, \\+49 30 1234567,",
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en-precision3");
         QVERIFY(!pdf.isEmpty());
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
         const QStringList expected = {
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.500\\s+37\\.000",
             "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.424",
@@ -231,7 +231,7 @@ private slots:
         const QString pdf = sharedPdf(id, "receipt-server");
         QVERIFY(!pdf.isEmpty());
         QVERIFY(!picture(pdf, "receipt-server").isNull());
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
         QVERIFY2(text.contains("Vielen Dank für Ihren Einkauf! Schönen Tag noch."), qPrintable(text));
         QVERIFY(text.contains(QRegularExpression("Arabica Coffee Beans\\s+2\\.00\\s+€ 18\\.50\\s+€ 37\\.00")));
         QVERIFY(text.contains(QRegularExpression("Invoice number\\s+1_2026341005")));
@@ -252,8 +252,8 @@ private slots:
                 writer.setPageRanges(range);
                 if (!HtmlPrintLayout::render(html, writer)) return QString("not rendered");
             }
-            return run("pdfinfo", {path}).section("Pages:", 1).section('\n', 0, 0).trimmed() + " " +
-                   QString::number(run("pdftotext", {"-layout", path, "-"}).count("Article"));
+            return runReceiptPdf("pdfinfo", {path}).section("Pages:", 1).section('\n', 0, 0).trimmed() + " " +
+                   QString::number(runReceiptPdf("pdftotext", {"-layout", path, "-"}).count("Article"));
         };
         const QString all = pages({});
         QVERIFY2(all.section(' ', 0, 0).toInt() >= 2 && all.section(' ', 1) == "90", qPrintable(all));

@@ -43,7 +43,7 @@ using backend::Json;
 using backend::Override;
 
 namespace {
-const QString kApi = QStringLiteral("/connector/api");
+const QString kStaffScreensApi = QStringLiteral("/connector/api");
 
 }  // namespace
 
@@ -119,7 +119,7 @@ private slots:
     void notificationsOnce() {
         Override late;
         late.delayMs = 300;
-        TestEnv::backend().setOverride("GET", kApi + "/notifications", late);
+        TestEnv::backend().setOverride("GET", kStaffScreensApi + "/notifications", late);
         start();
         QVERIFY(!app_.root->hasNotifications());
         QVERIFY(nav()->pushNamed("/notify"));
@@ -136,13 +136,13 @@ private slots:
         screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
         QCOMPARE(screen->shownState(), QString("list"));
         QCOMPARE(screen->cards().size(), 3);
-        QCOMPARE(TestEnv::backend().count("GET", kApi + "/notifications"), 1);
+        QCOMPARE(TestEnv::backend().count("GET", kStaffScreensApi + "/notifications"), 1);
     }
 
     void notificationsFailure() {
         Override o;
         o.status = 503;
-        TestEnv::backend().setOverride("GET", kApi + "/notifications", o);
+        TestEnv::backend().setOverride("GET", kStaffScreensApi + "/notifications", o);
         start();
         QVERIFY(nav()->pushNamed("/notify"));
         auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
@@ -196,7 +196,7 @@ private slots:
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         QTRY_COMPARE(toasts.texts, QStringList{"Clocked in successfully"});
         QTRY_VERIFY(!home()->homeState()->state().clocking);
-        const Json body = TestEnv::backend().requests("POST", kApi + "/clock-in").last().json;
+        const Json body = TestEnv::backend().requests("POST", kStaffScreensApi + "/clock-in").last().json;
         QCOMPARE(body["clock_in_note"], Json("Early shift"));
         QCOMPARE(body["ip_address"], Json("203.0.113.7"));
         QCOMPARE(body["latitude"], Json("52.52"));
@@ -222,7 +222,7 @@ private slots:
         Override o;
         o.drop = true;
         o.times = 1;
-        TestEnv::backend().setOverride("POST", kApi + "/clock-in", o);
+        TestEnv::backend().setOverride("POST", kStaffScreensApi + "/clock-in", o);
         AttendanceNoteDialog *dialog = pressAttendance();
         QVERIFY(dialog);
         ToastWatch toasts;
@@ -235,7 +235,7 @@ private slots:
 
         Override late;
         late.delayMs = 600;
-        TestEnv::backend().setOverride("POST", kApi + "/clock-in", late);
+        TestEnv::backend().setOverride("POST", kStaffScreensApi + "/clock-in", late);
         dialog = pressAttendance();
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), QString("Late shift"));
@@ -247,7 +247,7 @@ private slots:
         QTest::mouseClick(home()->drawer()->attendanceButton(), Qt::LeftButton);
         QVERIFY(!home()->noteDialog());
         QTRY_VERIFY_WITH_TIMEOUT(!home()->homeState()->state().clocking, 5000);
-        QCOMPARE(TestEnv::backend().count("POST", kApi + "/clock-in"), 2);
+        QCOMPARE(TestEnv::backend().count("POST", kStaffScreensApi + "/clock-in"), 2);
         QCOMPARE(home()->homeState()->state().attendanceStatus, std::optional<bool>(true));
     }
 
