@@ -122,7 +122,7 @@ bool listed(const Json &sale, const Request &req) {
 // its branch, as the back end's stock does (the next catalogue download
 // shows it). Updates and deletes do not give stock back here.
 void takeStock(TestBackend &b, const Json &item) {
-    if (number(member(item, "is_quotation")) == 1 || member(item, "status") != Json("final")) return;
+    if (numberSales(member(item, "is_quotation")) == 1 || member(item, "status") != Json("final")) return;
     Json &catalogue = b.data("variations");
     if (!catalogue.is_object() || !catalogue["data"].is_array()) return;
     for (const Json &p : member(item, "products")) {
@@ -130,8 +130,8 @@ void takeStock(TestBackend &b, const Json &item) {
             if (member(record, "variation_id") != member(p, "variation_id")) continue;
             for (Json &d : record["variation_location_details"]) {
                 if (member(d, "location_id") != member(item, "location_id")) continue;
-                const double left = number(member(d, "qty_available")) - number(member(p, "quantity"));
-                d["qty_available"] = QString::number(left, 'f', 4).toStdString();
+                const double left = numberSales(member(d, "qty_available")) - numberSales(member(p, "quantity"));
+                d["qty_available"] = QString::numberSales(left, 'f', 4).toStdString();
             }
         }
     }
