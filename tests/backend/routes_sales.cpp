@@ -131,7 +131,7 @@ void takeStock(TestBackend &b, const Json &item) {
             for (Json &d : record["variation_location_details"]) {
                 if (member(d, "location_id") != member(item, "location_id")) continue;
                 const double left = numberSales(member(d, "qty_available")) - numberSales(member(p, "quantity"));
-                d["qty_available"] = QString::numberSales(left, 'f', 4).toStdString();
+                d["qty_available"] = QString::number(left, 'f', 4).toStdString();
             }
         }
     }
