@@ -358,7 +358,7 @@ private slots:
             HomeState home;
             QSignalSpy spy(&home, &HomeState::notice);
             QCoro::waitFor(home.sync());
-            QCOMPARE(notices(spy), QStringList{"Synced successfully"});
+            QCOMPARE(noticesHome(spy), QStringList{"Synced successfully"});
         } else if (road == "upload") {
             QVERIFY(QCoro::waitFor(sell.createApiSell(std::nullopt, true)).ok());
         }
