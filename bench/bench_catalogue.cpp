@@ -1,6 +1,6 @@
 // Catalogue download and catalogue query over a large catalogue, each
 // figure beside its comparison measured in the same run:
-//   bench_catalogue [variations]   (default 20000)
+//   bench_catalogue [variations] [--mirror]   (default 20000; --mirror: the download only)
 // The download's pages are made before the clock starts and replayed from
 // memory by the test back end, so the figure is the client's own work. Its
 // comparison is a bare SQLite C-API insert of exactly the rows the download
@@ -143,7 +143,8 @@ int branchRows(int location) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int count = argc > 1 ? QString(argv[1]).toInt() : 20000;
+    const int count = argc > 1 && argv[1][0] != '-' ? QString(argv[1]).toInt() : 20000;
+    const bool mirrorOnly = app.arguments().contains(QStringLiteral("--mirror"));
     TestEnv::prepareProcess();
     if (TestEnv::signInDirect().isEmpty()) {
         std::fprintf(stderr, "cannot sign in at the test back end\n");
@@ -193,7 +194,7 @@ int main(int argc, char *argv[]) {
              // the tables they are made into, and the (empty) sale tables
              // the stock is worked out from
              QStringList tables{DbProvider::createStatement("system"), DbProvider::createStatement("sell"),
-                                DbProvider::createStatement("sell_lines")};
+                                DbProvider::createStatement("sell_lines"), DbProvider::createStatement("sell_payments")};
              for (const QString &sql : DbProvider::indexStatements())
                  if (!sql.startsWith("CREATE TRIGGER")) tables << sql;
              return exec(db, tables) &&
@@ -247,6 +248,7 @@ int main(int argc, char *argv[]) {
         std::printf("  of the mirror: stored orders %.0f ms, stock per branch %.0f ms, pairs of letters %.0f ms\n", orders,
                     stock, pairs);
     }
+    if (mirrorOnly) return 0;
     const double rss = bench::residentMb();
     malloc_trim(0);
     std::printf("this process (the test back end and its pages too) after the download: %.0f MB, after malloc_trim %.0f MB\n",

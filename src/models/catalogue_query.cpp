@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -956,29 +957,71 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
     }
     if (!known.value(0).toBool()) return true;
     known.finish();
-    // Every row with the server's figure as it stands (less nothing, as the
-    // plain query takes a sum over no lines), then the rows that local lines
-    // may take from worked out again, as the sale tables' triggers do.
-    return exec(QStringLiteral(
-                    // a product listed twice at a branch gives the same rows twice
-                    "INSERT OR IGNORE INTO variations_stock (location_id, variation_id, id, stocked, qty, stock) "
-                    "SELECT PL.location_id, V.variation_id, V.id, VLD.id IS NOT NULL, VLD.qty_available, "
-                    "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
-                    "ELSE VLD.qty_available - 0 END "
-                    "FROM variations V JOIN product_locations PL ON PL.product_id = V.product_id "
-                    "AND typeof(PL.location_id) = 'integer' "
-                    "LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM "
-                    "variations_location_details D WHERE D.variation_id = V.variation_id "
-                    "AND D.location_id = PL.location_id ORDER BY D.id LIMIT 1) ORDER BY 1, 2, 3")) &&
-           exec("UPDATE variations_stock SET stock = qty - " +
-                DbProvider::stockCount(QStringLiteral("variations_stock.variation_id"),
-                                       QStringLiteral("variations_stock.location_id")) +
-                " WHERE stocked = 1 AND (location_id, variation_id) IN (SELECT S.location_id, SL.variation_id "
-                "FROM sell_lines SL JOIN sell S ON S.id = SL.sell_id)") &&
-           exec(QStringLiteral("DELETE FROM variations_stock_parts")) &&
-           exec(QStringLiteral("INSERT INTO variations_stock_parts (location_id, part, n) SELECT location_id, id >> 8, "
-                               "count(*) FROM variations_stock WHERE stock > 0 GROUP BY location_id, id >> 8")) &&
-           exec(QStringLiteral("UPDATE variations_stock_state SET valid = 1"));
+    // Every row in one pass, its stock worked out as the sale tables'
+    // triggers do: the server's figure, less what the local lines take where
+    // any line is of the variation at the branch. A variation with two stock
+    // rows at a branch takes its first one: the rows come in the table's order
+    // and then by stock row, and a row already there is kept (a product
+    // listed twice at a branch gives the same rows twice).
+    if (!exec(QStringLiteral("INSERT OR IGNORE INTO variations_stock (location_id, variation_id, id, stocked, qty, stock) "
+                             "SELECT PL.location_id, V.variation_id, V.id, VLD.id IS NOT NULL, VLD.qty_available, "
+                             "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
+                             "WHEN (PL.location_id, V.variation_id) IN (SELECT S.location_id, SL.variation_id "
+                             "FROM sell_lines SL JOIN sell S ON S.id = SL.sell_id) THEN VLD.qty_available - ") +
+              DbProvider::stockCount(QStringLiteral("V.variation_id"), QStringLiteral("PL.location_id")) +
+              QStringLiteral(" ELSE VLD.qty_available - 0 END "
+                             "FROM variations V JOIN product_locations PL ON PL.product_id = V.product_id "
+                             "AND typeof(PL.location_id) = 'integer' "
+                             "LEFT JOIN variations_location_details VLD ON VLD.variation_id = V.variation_id "
+                             "AND VLD.location_id = PL.location_id ORDER BY 1, 2, 3, VLD.id")))
+        return false;
+    // The rows in stock of each part, counted along the index of them.
+    sqlite3 *h = connectionHandle(db);
+    if (!h) {
+        *error = QStringLiteral("the connection is not an SQLite connection");
+        return false;
+    }
+    sqlite3_stmt *inStock = nullptr, *part = nullptr;
+    const auto finalize = qScopeGuard([&] {
+        sqlite3_finalize(inStock);
+        sqlite3_finalize(part);
+    });
+    if (sqlite3_prepare_v2(h, "SELECT location_id, id >> 8 FROM variations_stock WHERE stock > 0 ORDER BY location_id, id",
+                           -1, &inStock, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, "INSERT INTO variations_stock_parts (location_id, part, n) VALUES (?, ?, ?)", -1, &part,
+                           nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    qint64 location = 0, at = 0, n = 0;
+    auto put = [&] {
+        if (n == 0) return true;
+        sqlite3_bind_int64(part, 1, location);
+        sqlite3_bind_int64(part, 2, at);
+        sqlite3_bind_int64(part, 3, n);
+        const int rc = sqlite3_step(part);
+        sqlite3_reset(part);
+        if (rc == SQLITE_DONE) return true;
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    };
+    int rc;
+    while ((rc = sqlite3_step(inStock)) == SQLITE_ROW) {
+        const qint64 rowLocation = sqlite3_column_int64(inStock, 0), rowPart = sqlite3_column_int64(inStock, 1);
+        if (n && rowLocation == location && rowPart == at) {
+            ++n;
+            continue;
+        }
+        if (!put()) return false;
+        location = rowLocation;
+        at = rowPart;
+        n = 1;
+    }
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    return put() && exec(QStringLiteral("UPDATE variations_stock_state SET valid = 1"));
 }
 
 bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
