@@ -170,14 +170,12 @@ public:
                                              error);
     }
 
-    // The rows of the page just read, in one transaction.
+    // The rows of a page just read, in one transaction.
     bool writePage(CataloguePageReader &reader, int pageNo, QString *error) {
         const qint64 before[3] = {last_[0], last_[1], last_[2]};
         bool ok = execSql(handle_, QStringLiteral("BEGIN"), error);
         if (ok) {
-            ok = reader.write(*this);
-            if (!ok) *error = failure_;
-            ok = ok && execSql(handle_, QStringLiteral("COMMIT"), error);
+            ok = stage(reader, error) && execSql(handle_, QStringLiteral("COMMIT"), error);
             if (!ok) {
                 QString ignored;
                 execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
@@ -189,21 +187,20 @@ public:
             *error = translate(QStringLiteral("local_database_error"));
             return false;
         }
-        if (reader.locationsWithoutId())
-            qWarning().noquote() << "Catalogue: skipped" << reader.locationsWithoutId()
-                                 << "product location(s) without an id";
         return true;
     }
 
-    // Replaces the three catalogue tables with the staged ones, in one
-    // transaction: the real tables dropped (their indexes and triggers with
-    // them), the staged ones renamed into their place, the counters set as a
-    // plain replace leaves them, the indexes, the search index and the
-    // derived tables made from the rows.
-    bool publish(const QString &started, QString *error) {
-        for (BulkInsert &insert : inserts_) insert.finalize();
+    // Replaces the three catalogue tables with the staged ones and the rows
+    // of the last page, in one transaction (nothing else runs on the
+    // connection meanwhile): the last page's rows staged, the real tables
+    // dropped (their indexes and triggers with them), the staged ones renamed
+    // into their place, the counters set as a plain replace leaves them, the
+    // indexes, the search index and the derived tables made from the rows.
+    bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
-        bool ok = swapTables(error);
+        bool ok = stage(lastPage, error);
+        for (BulkInsert &insert : inserts_) insert.finalize();
+        ok = ok && swapTables(error);
         ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
         ok = ok && Variations::fillDerivedTables(db_, error, started);
@@ -241,6 +238,18 @@ public:
     }
 
 private:
+    // The rows of a page, inside the caller's transaction.
+    bool stage(CataloguePageReader &reader, QString *error) {
+        if (!reader.write(*this)) {
+            *error = failure_;
+            return false;
+        }
+        if (reader.locationsWithoutId())
+            qWarning().noquote() << "Catalogue: skipped" << reader.locationsWithoutId()
+                                 << "product location(s) without an id";
+        return true;
+    }
+
     bool ran(BulkInsert &insert) {
         if (insert.run()) return true;
         failure_ = insert.error();
@@ -376,10 +385,10 @@ QCoro::Task<Outcome> Variations::store() {
             qWarning().noquote() << "The local database was closed during the catalogue download";
             co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
+        if (!next) break;  // the last page goes in with the publish
         if (!staging.writePage(reader, pageNo, &error)) co_return Outcome::failed(error);
-        if (!next) break;
     }
-    if (!staging.publish(started, &error)) {
+    if (!staging.publish(reader, started, &error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }

@@ -862,28 +862,53 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
     };
     // The branches of each variation row, as the page query finds them (a
     // product_locations row of its product). Up to 64 branches are kept;
-    // the pages of any other are found without a stored order.
+    // the pages of any other are found without a stored order. The rows'
+    // masks are kept by id where the ids lie close together (as a download
+    // gives them), else by hash.
     std::vector<qint64> locations;
-    std::unordered_map<qint64, quint64> branchesOf;
+    qint64 firstId = 0;
+    std::vector<quint64> dense;
+    std::unordered_map<qint64, quint64> sparse;
+    std::vector<qint64> members;  // the ids with a branch, ascending
     {
-        Statement members;
+        Statement range;
+        if (!prepare(QStringLiteral("SELECT min(id), max(id) FROM variations"), range)) return false;
+        if (sqlite3_step(range.s) != SQLITE_ROW) return failed();
+        firstId = sqlite3_column_int64(range.s, 0);
+        const quint64 span = quint64(sqlite3_column_int64(range.s, 1)) - quint64(firstId);
+        if (sqlite3_column_type(range.s, 0) != SQLITE_NULL && span < (quint64(1) << 21)) dense.resize(span + 1);
+    }
+    auto maskOf = [&](qint64 id) -> quint64 * {
+        if (!dense.empty()) {
+            const quint64 at = quint64(id) - quint64(firstId);
+            return at < dense.size() ? &dense[at] : nullptr;
+        }
+        const auto it = sparse.find(id);
+        return it == sparse.end() ? nullptr : &it->second;
+    };
+    {
+        Statement member;
         if (!prepare(QStringLiteral("SELECT PL.location_id, V.id FROM variations V "
                                     "JOIN product_locations PL ON PL.product_id = V.product_id"),
-                     members))
+                     member))
             return false;
         int rc;
-        while ((rc = sqlite3_step(members.s)) == SQLITE_ROW) {
-            if (sqlite3_column_type(members.s, 0) != SQLITE_INTEGER) continue;  // never a branch id
-            const qint64 location = sqlite3_column_int64(members.s, 0);
+        while ((rc = sqlite3_step(member.s)) == SQLITE_ROW) {
+            if (sqlite3_column_type(member.s, 0) != SQLITE_INTEGER) continue;  // never a branch id
+            const qint64 location = sqlite3_column_int64(member.s, 0);
             size_t at = std::find(locations.begin(), locations.end(), location) - locations.begin();
             if (at == locations.size()) {
                 if (locations.size() == 64) continue;
                 locations.push_back(location);
             }
-            branchesOf[sqlite3_column_int64(members.s, 1)] |= quint64(1) << at;
+            const qint64 id = sqlite3_column_int64(member.s, 1);
+            quint64 *mask = dense.empty() ? &sparse[id] : maskOf(id);
+            if (!*mask) members.push_back(id);
+            *mask |= quint64(1) << at;
         }
         if (rc != SQLITE_DONE) return failed();
     }
+    std::sort(members.begin(), members.end());
     Statement clear, insert;
     if (!prepare(QStringLiteral("DELETE FROM variations_order_parts"), clear) ||
         !prepare(QStringLiteral("INSERT INTO variations_order_parts (location_id, sort, part, ids) VALUES (?, ?, ?, ?)"),
@@ -891,22 +916,28 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
         return false;
     if (sqlite3_step(clear.s) != SQLITE_DONE) return failed();
     for (int sort = 0; sort < int(std::size(kStoredOrders)); ++sort) {
-        Statement order;
-        if (!prepare(QStringLiteral("SELECT id FROM variations ORDER BY %1").arg(QLatin1String(kStoredOrders[sort])),
-                     order))
-            return false;
         std::vector<std::string> ids(locations.size());
-        int rc;
-        while ((rc = sqlite3_step(order.s)) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(order.s, 0);
-            const auto it = branchesOf.find(id);
-            if (it == branchesOf.end()) continue;
+        auto add = [&](qint64 id, quint64 mask) {
             unsigned char bytes[8];
             qToLittleEndian<qint64>(id, bytes);
-            for (quint64 mask = it->second; mask; mask &= mask - 1)
+            for (; mask; mask &= mask - 1)
                 ids[size_t(__builtin_ctzll(mask))].append(reinterpret_cast<const char *>(bytes), 8);
+        };
+        if (sort == 0) {
+            // by id: the members as they are
+            for (const qint64 id : members) add(id, *maskOf(id));
+        } else {
+            Statement order;
+            if (!prepare(QStringLiteral("SELECT id FROM variations ORDER BY %1").arg(QLatin1String(kStoredOrders[sort])),
+                         order))
+                return false;
+            int rc;
+            while ((rc = sqlite3_step(order.s)) == SQLITE_ROW) {
+                const qint64 id = sqlite3_column_int64(order.s, 0);
+                if (const quint64 *mask = maskOf(id)) add(id, *mask);
+            }
+            if (rc != SQLITE_DONE) return failed();
         }
-        if (rc != SQLITE_DONE) return failed();
         for (size_t i = 0; i < locations.size(); ++i) {
             const size_t bytes = ids[i].size(), partBytes = size_t(kOrderPart) * 8;
             for (size_t at = 0, part = 0; at == 0 || at < bytes; at += partBytes, ++part) {
@@ -1039,16 +1070,33 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
         *error = QString::fromUtf8(sqlite3_errmsg(h));
         return false;
     };
-    // Each pair of folded letters with the ids that hold it, ascending.
-    std::unordered_map<quint64, std::vector<qint64>> rows;
-    rows.reserve(8192);
+    // Each pair of folded letters with the ids that hold it, ascending, as
+    // the varint differences stored: the rows are read in id order, so each
+    // id goes at the end of its pairs' lists (once per pair). The pairs of
+    // two ASCII characters are found by index, any other by hash.
+    struct Ids {
+        std::string bytes;
+        qint64 last = 0;
+        void add(qint64 id) {
+            if (!bytes.empty() && id == last) return;  // the row's pair seen already
+            quint64 delta = quint64(id - last);
+            last = id;
+            do {
+                unsigned char byte = delta & 0x7F;
+                delta >>= 7;
+                if (delta) byte |= 0x80;
+                bytes.push_back(char(byte));
+            } while (delta);
+        }
+    };
+    std::vector<Ids> ascii(128 * 128);
+    std::unordered_map<quint64, Ids> others;
     {
         Statement read;
         if (!prepare("SELECT id, display_name, sub_sku FROM variations ORDER BY id", read)) return false;
-        std::vector<quint64> pairs;
         int rc;
         while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
-            pairs.clear();
+            const qint64 id = sqlite3_column_int64(read.s, 0);
             for (int col = 1; col <= 2; ++col) {
                 if (sqlite3_column_type(read.s, col) == SQLITE_NULL) continue;
                 const auto *t = sqlite3_column_text(read.s, col);
@@ -1064,15 +1112,14 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
                         for (int k = 0; k < more && i < n && (t[i] & 0xC0) == 0x80; ++k) c = (c << 6) | (t[i++] & 0x3F);
                     }
                     const char32_t f = folded(c);
-                    if (!first) pairs.push_back(quint64(before) << 32 | f);
+                    if (!first) {
+                        if (before < 128 && f < 128) ascii[before * 128 + f].add(id);
+                        else others[quint64(before) << 32 | f].add(id);
+                    }
                     before = f;
                     first = false;
                 }
             }
-            std::sort(pairs.begin(), pairs.end());
-            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-            const qint64 id = sqlite3_column_int64(read.s, 0);
-            for (const quint64 p : pairs) rows[p].push_back(id);
         }
         if (rc != SQLITE_DONE) {
             *error = QString::fromUtf8(sqlite3_errmsg(h));
@@ -1096,22 +1143,10 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
         *error = QString::fromUtf8(sqlite3_errmsg(h));
         return false;
     };
-    std::string ids;
-    for (const auto &[pair, list] : rows) {
-        ids.clear();
-        qint64 last = 0;
-        for (const qint64 id : list) {
-            quint64 delta = quint64(id - last);
-            last = id;
-            do {
-                unsigned char byte = delta & 0x7F;
-                delta >>= 7;
-                if (delta) byte |= 0x80;
-                ids.push_back(char(byte));
-            } while (delta);
-        }
-        if (!put(pairText(char32_t(pair >> 32), char32_t(pair & 0xFFFFFFFF)), ids)) return false;
-    }
+    for (size_t at = 0; at < ascii.size(); ++at)
+        if (!ascii[at].bytes.empty() && !put(pairText(char32_t(at / 128), char32_t(at % 128)), ascii[at].bytes)) return false;
+    for (const auto &[pair, ids] : others)
+        if (!put(pairText(char32_t(pair >> 32), char32_t(pair & 0xFFFFFFFF)), ids.bytes)) return false;
     return put(std::string(), std::string());
 }
 
