@@ -1,8 +1,12 @@
 // A POS cash sale of five lines saved locally (Sell::saveSale: the sale, its
-// lines and its payment in one transaction), median and p99, into a file that
-// already holds 2,300 sales of 5 lines (11,500 sale lines), beside a bare
-// SQLite C-API transaction writing the same seven rows into a copy of that
-// same file, measured in the same run.
+// lines and its payment in one transaction, the stock kept per branch worked
+// out again by the sale tables' triggers), median and p99, into a file that
+// holds the mirrored catalogue and 2,300 sales of 5 lines (11,500 sale
+// lines), beside a bare SQLite C-API transaction writing the same seven rows
+// into a copy of that same file (whose triggers do the same stock work). The
+// two alternate, one save then one bare transaction, so both meet the disk in
+// the same state: a run of one after the other measured the first one while
+// the disk was still writing back the set-up.
 #include "bench_support.h"
 #include "test_env.h"
 #include "models/database.h"
@@ -11,14 +15,15 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <sqlite3.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? QString(argv[1]).toInt() : 300;
     TestEnv::prepareProcess();
-    if (TestEnv::signInDirect().isEmpty()) {
-        std::fprintf(stderr, "cannot sign in at the test back end\n");
+    if (!TestEnv::signInWithCatalogue()) {
+        std::fprintf(stderr, "cannot sign in and mirror the catalogue at the test back end\n");
         return 1;
     }
     // A file in use: earlier sales with their lines and payments.
@@ -51,22 +56,7 @@ int main(int argc, char *argv[]) {
     const QString file = TestEnv::dir() + "/bare_sale.db";
     QFile::remove(file);
     QFile::copy(DbProvider::filePath(*currentUserId()), file);
-
-    Sell sell;
-    int ticket = 0;
-    const bench::Stats saved = bench::measure(runs, [&] {
-        ++ticket;
-        SaleSave save;
-        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
-                                    "2026-03-04 10:05:00.000");
-        Json lines = Json::array();
-        for (int k = 1; k <= 5; ++k)
-            lines.push_back(Json{{"variation_id", 1000 + k}, {"product_id", k}, {"tax_rate_id", nullptr},
-                                 {"unit_price", 10.0}, {"quantity", 1.0}});
-        save.newLines = lines;
-        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 50.0}, {"note", ""}, {"account_id", nullptr}}});
-        if (!sell.saveSale(save)) std::fprintf(stderr, "save failed\n");
-    });
+    ::sync();  // the set-up's writes on the disk before anything is timed
 
     // The same rows, bare: one transaction of 1 + 5 + 1 inserts.
     sqlite3 *db = nullptr;
@@ -79,7 +69,7 @@ int main(int argc, char *argv[]) {
                            "VALUES (?, ?, ?, 1, 10, 1)", -1, &l, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO sell_payments (sell_id, method, amount, note) VALUES (?, 'cash', 50, '')", -1, &p,
                        nullptr);
-    const bench::Stats bare = bench::measure(runs, [&] {
+    auto bareSale = [&] {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_text(s, 1, "B1", -1, SQLITE_STATIC);
         sqlite3_step(s);
@@ -96,7 +86,29 @@ int main(int argc, char *argv[]) {
         sqlite3_step(p);
         sqlite3_reset(p);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
+    };
+
+    Sell sell;
+    int ticket = 0;
+    auto posSale = [&] {
+        ++ticket;
+        SaleSave save;
+        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
+                                    "2026-03-04 10:05:00.000");
+        Json lines = Json::array();
+        for (int k = 1; k <= 5; ++k)
+            lines.push_back(Json{{"variation_id", 1000 + k}, {"product_id", k}, {"tax_rate_id", nullptr},
+                                 {"unit_price", 10.0}, {"quantity", 1.0}});
+        save.newLines = lines;
+        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 50.0}, {"note", ""}, {"account_id", nullptr}}});
+        if (!sell.saveSale(save)) std::fprintf(stderr, "save failed\n");
+    };
+    std::vector<double> savedMs, bareMs;
+    for (int i = 0; i < runs; ++i) {
+        savedMs.push_back(bench::timedMs(posSale));
+        bareMs.push_back(bench::timedMs(bareSale));
+    }
+    const bench::Stats saved = bench::statsOf(savedMs), bare = bench::statsOf(bareMs);
     for (sqlite3_stmt *st : {s, l, p}) sqlite3_finalize(st);
     sqlite3_close(db);
     std::printf("POS cash sale, 5 lines + 1 payment, saved locally into a file with %d sale lines (%d saves): "

@@ -21,19 +21,30 @@ struct Stats {
     double median = 0, p99 = 0;  // ms
 };
 
+// The median and p99 of timings (ms).
+inline Stats statsOf(std::vector<double> ms) {
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    return Stats{at(0.5), at(0.99)};
+}
+
+// The ms one call of f takes.
+inline double timedMs(const std::function<void()> &f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // `before` (not timed) runs ahead of every call.
 inline Stats measure(int runs, const std::function<void()> &f, const std::function<void()> &before = {}) {
     std::vector<double> ms;
     ms.reserve(size_t(runs));
     for (int i = 0; i < runs; ++i) {
         if (before) before();
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(timedMs(f));
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    return Stats{at(0.5), at(0.99)};
+    return statsOf(std::move(ms));
 }
 
 inline double elapsedMs(const std::function<void()> &f) { return measure(1, f).median; }

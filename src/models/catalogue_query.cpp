@@ -1,4 +1,5 @@
 #include "models/catalogue_query.h"
+#include "models/kept_statements.h"
 #include "models/system.h"
 #include <QDebug>
 #include <QSqlDriver>
@@ -18,21 +19,7 @@
 
 namespace {
 
-sqlite3 *connectionHandle(const QSqlDatabase &db) {
-    if (!db.driver()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-// The statement behind a prepared query; null once the driver finalized it
-// (the connection was closed).
-sqlite3_stmt *statementHandle(const QSqlQuery &q) {
-    if (!q.result()) return nullptr;
-    const QVariant v = q.result()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0) return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(v.constData());
-}
+sqlite3 *connectionHandle(const QSqlDatabase &db) { return KeptStatements::handleOf(db); }
 
 // Changes whenever the main database changes: on a write of this connection
 // and, from the next read on, on a commit of any other connection.
@@ -73,10 +60,10 @@ struct List {
 
 struct Connection {
     sqlite3 *handle = nullptr;
-    std::unique_ptr<QSqlQuery> sentinel;  // finalized by the driver when the connection closes
+    KeptStatements *kept = nullptr;
+    quint64 generation = 0;  // the kept statements' fresh start this state belongs to
     unsigned version = 0;
     sqlite3_int64 changes = -1;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements;
     // Dropped on any change of the file:
     std::optional<std::optional<QString>> stamp;
     // Whether the stock kept per branch is in step, and the time after which
@@ -98,19 +85,20 @@ struct Connection {
     }
 };
 
-// By connection name. Never destroyed: the driver finalizes the statements
-// when it closes, also at exit.
+// By connection name.
 std::map<QString, Connection> &g_connections = *new std::map<QString, Connection>;
 
 // The state of this open connection, started afresh when the connection is
 // another one or was closed since the last call.
-Connection *connectionFor(QSqlDatabase &db, sqlite3 *h) {
+Connection *connectionFor(QSqlDatabase &db) {
+    KeptStatements *kept = KeptStatements::of(db);
+    if (!kept) return nullptr;
     Connection &c = g_connections[db.connectionName()];
-    if (c.handle != h || !c.sentinel || !statementHandle(*c.sentinel)) {
+    if (c.kept != kept || c.generation != kept->generation()) {
         c = Connection();
-        c.handle = h;
-        c.sentinel = std::make_unique<QSqlQuery>(db);
-        if (!c.sentinel->prepare(QStringLiteral("SELECT 1")) || !statementHandle(*c.sentinel)) return nullptr;
+        c.kept = kept;
+        c.generation = kept->generation();
+        c.handle = kept->handle();
     }
     return &c;
 }
@@ -125,25 +113,9 @@ void checkChanges(Connection &c) {
     c.changes = n;
 }
 
-sqlite3_stmt *statement(Connection &c, QSqlDatabase &db, const QString &sql, QString *error) {
-    if (auto it = c.statements.find(sql); it != c.statements.end()) {
-        if (sqlite3_stmt *s = statementHandle(*it->second)) return s;
-        c.statements.erase(it);
-    }
-    if (c.statements.size() >= 96) c.statements.clear();  // a bound on the kinds of list kept
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        *error = q->lastError().text();
-        return nullptr;
-    }
-    sqlite3_stmt *s = statementHandle(*q);
-    if (!s) {
-        *error = QStringLiteral("the catalogue query has no statement");
-        return nullptr;
-    }
-    c.statements.emplace(sql, std::move(q));
-    return s;
+sqlite3_stmt *statement(Connection &c, QSqlDatabase &, const QString &sql, QString *error) {
+    QSqlQuery *q = c.kept->query(sql, error);
+    return q ? KeptStatements::handleOf(*q) : nullptr;
 }
 
 // A value to bind: a number, a text, or a kept column value.
@@ -808,8 +780,8 @@ bool readStockState(Connection &c, QSqlDatabase &db, Outcome *outcome) {
 Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page, const QString &searchTerm,
                                       const VariationFilter &filter) {
     Variations::Page out;
-    sqlite3 *h = connectionHandle(db);
-    Connection *c = h ? connectionFor(db, h) : nullptr;
+    Connection *c = connectionFor(db);
+    sqlite3 *h = c ? c->handle : nullptr;
     if (!c) {
         out.outcome = Outcome::failed(QStringLiteral("The local database cannot be read"));
         return out;

@@ -1,5 +1,6 @@
 #include "db_result.h"
 #include "models/database.h"
+#include "models/kept_statements.h"
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -108,20 +109,29 @@ bool Transaction::commit() {
 namespace saledb {
 
 namespace {
+// A statement run on the shared connection, kept prepared for the next time
+// (the same texts come again at every sale). Its result is read, then the
+// statement is let go of (finish()) before anything else runs.
 struct Prepared {
-    std::optional<QSqlQuery> query;
+    QSqlQuery *query = nullptr;
     QString error;
 };
 
 Prepared runDbResult(const QString &sql, const QVariantList &binds) {
     QString error;
     auto db = connection(&error);
-    if (!db) return {std::nullopt, error};
-    QSqlQuery q(*db);
-    if (!q.prepare(sql)) return {std::nullopt, queryError(q)};
-    for (const QVariant &v : binds) q.addBindValue(v);
-    if (!q.exec()) return {std::nullopt, queryError(q)};
-    return {std::move(q), {}};
+    if (!db) return {nullptr, error};
+    KeptStatements *kept = KeptStatements::of(*db);
+    if (!kept) return {nullptr, QStringLiteral("the local database is not an SQLite file")};
+    QSqlQuery *q = kept->query(sql, &error);
+    if (!q) return {nullptr, QStringLiteral("the statement failed: ") + error};
+    for (int i = 0; i < binds.size(); ++i) q->bindValue(i, binds[i]);
+    if (!q->exec()) {
+        const QString failed = queryError(*q);
+        q->finish();
+        return {nullptr, failed};
+    }
+    return {q, {}};
 }
 
 QVariantList bindsOf(const Json &map) {
@@ -134,13 +144,17 @@ QVariantList bindsOf(const Json &map) {
 DbResult<Json> select(const QString &sql, const QVariantList &binds) {
     Prepared p = runDbResult(sql, binds);
     if (!p.query) return DbResult<Json>::failure(p.error);
-    return DbResult<Json>::success(rows(*p.query));
+    Json out = rows(*p.query);
+    p.query->finish();
+    return DbResult<Json>::success(std::move(out));
 }
 
 DbResult<int> change(const QString &sql, const QVariantList &binds) {
     Prepared p = runDbResult(sql, binds);
     if (!p.query) return DbResult<int>::failure(p.error);
-    return DbResult<int>::success(p.query->numRowsAffected());
+    const int changed = p.query->numRowsAffected();
+    p.query->finish();
+    return DbResult<int>::success(changed);
 }
 
 DbResult<qint64> insert(const QString &table, const QStringList &columns, const Json &map) {
@@ -159,7 +173,9 @@ DbResult<qint64> insert(const QString &table, const QStringList &columns, const 
     }
     Prepared p = runDbResult(sql, bindsOf(map));
     if (!p.query) return DbResult<qint64>::failure(p.error);
-    return DbResult<qint64>::success(p.query->lastInsertId().toLongLong());
+    const qint64 id = p.query->lastInsertId().toLongLong();
+    p.query->finish();
+    return DbResult<qint64>::success(id);
 }
 
 DbResult<int> update(const QString &table, const QStringList &columns, const Json &map, const QString &where,

@@ -2,6 +2,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "models/database.h"
+#include "models/db_result.h"
 #include "models/system.h"
 #include "platform/documents.h"
 #include <QFile>
@@ -210,6 +211,29 @@ private slots:
         q.exec("SELECT COUNT(*) FROM system");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
+    }
+
+    // The sale tables' statements stay prepared on the connection: after a
+    // close (sign-out) and an open of another file under the same
+    // connection, or of another user's file, they read the file open now.
+    void keptStatementsFollowTheConnection() {
+        const QString sql = QStringLiteral("SELECT value FROM system WHERE key = ?");
+        auto notes = [&] {
+            auto r = saledb::select(sql, {QStringLiteral("note")});
+            return r ? *r : Json("failed: " + r.error.toStdString());
+        };
+        setCurrentUserId(7);
+        System().insert("note", "\"seven\"");
+        QCOMPARE(notes().size(), size_t(1));
+        DbProvider::closeDatabase();
+        QVERIFY(QFile::remove(DbProvider::filePath(7)));
+        QCOMPARE(notes(), Json::array());  // a new file, not the closed one
+        System().insert("note", "\"again\"");
+        setCurrentUserId(9);
+        System().insert("note", "\"nine\"");
+        QCOMPARE(notes()[0]["value"], Json("\"nine\""));
+        setCurrentUserId(7);
+        QCOMPARE(notes()[0]["value"], Json("\"again\""));
     }
 };
 
