@@ -87,3 +87,6 @@ public:
     // spacing (the app bar goes in first).
     static QVBoxLayout *pageColumn(QWidget *page, const QColor &background = QColor(0xF4, 0xF6, 0xF9));
 };
+
+// The screens' shorthand for the application's theme.
+inline const ThemeData &theme() { return AppTheme::lightTheme(); }

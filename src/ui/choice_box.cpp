@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 
 namespace {
-const char *kText = "#2B333D";
+const char *kChoiceText = "#2B333D";
 const char *kBorder = "#DCE1E8";
 const char *kTint = "#E8EDF4";
 }  // namespace
@@ -27,7 +27,7 @@ QString ChoiceBox::popupStyleSheet() {
                " selection-background-color: %3; selection-color: %4; padding: 2px 0; }"
                "QAbstractItemView::item { min-height: 34px; padding: 0 12px; color: %1; background: white; }"
                "QAbstractItemView::item:hover, QAbstractItemView::item:selected { background: %3; color: %4; }")
-        .arg(QLatin1String(kText), QLatin1String(kBorder), QLatin1String(kTint), AppTheme::lightTheme().primary.name());
+        .arg(QLatin1String(kChoiceText), QLatin1String(kBorder), QLatin1String(kTint), AppTheme::lightTheme().primary.name());
 }
 
 void ChoiceBox::stylePopup(QComboBox *box) {
@@ -41,8 +41,8 @@ void ChoiceBox::stylePopup(QComboBox *box) {
     QPalette p = list->palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::Text, QColor(QLatin1String(kText)));
-    p.setColor(QPalette::WindowText, QColor(QLatin1String(kText)));
+    p.setColor(QPalette::Text, QColor(QLatin1String(kChoiceText)));
+    p.setColor(QPalette::WindowText, QColor(QLatin1String(kChoiceText)));
     p.setColor(QPalette::Highlight, QColor(QLatin1String(kTint)));
     p.setColor(QPalette::HighlightedText, AppTheme::lightTheme().primary);
     list->setPalette(p);
@@ -81,7 +81,7 @@ void ChoiceBox::applyTone() {
                           "ChoiceBox:disabled { background: #F4F6F9; color: #8A94A6; }"
                           "ChoiceBox::drop-down { border: none; width: 30px; }"
                           "ChoiceBox::down-arrow { image: none; width: 0; height: 0; }")
-                          .arg(primary.name(), QLatin1String(kText), QLatin1String(kBorder)));
+                          .arg(primary.name(), QLatin1String(kChoiceText), QLatin1String(kBorder)));
     }
     update();
 }

@@ -29,15 +29,14 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-const QColor kGreen(0x2E, 0x9E, 0x5B);
-const QColor kRed(0xD6, 0x3B, 0x3B);
+const QColor kCartGreen(0x2E, 0x9E, 0x5B);
+const QColor kCartRed(0xD6, 0x3B, 0x3B);
 
 QString money(const CartCubit &cubit, const Money &value) { return cubit.state().currencySymbol + Helper::formatCurrency(value); }
 
 QString quantityText(const Json &line) { return CartCubit::decimalText(jsonNumber(line, "quantity", 0)).remove(QRegularExpression("\\.0$")); }
 
-QToolButton *iconButton(const QString &icon, const QColor &color, const char *name, QWidget *parent) {
+QToolButton *cartIconButton(const QString &icon, const QColor &color, const char *name, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(AppIcons::icon(icon, color));
@@ -87,7 +86,7 @@ void fillDiscountTypes(QComboBox *box, const QString &value) {
     box->setCurrentIndex(box->findData(value));
 }
 
-QFrame *card(QWidget *parent, const char *name) {
+QFrame *cartCard(QWidget *parent, const char *name) {
     auto *f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
     f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E8ECF4; border-radius: 10px; }")
@@ -102,7 +101,7 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     setObjectName(QStringLiteral("cartLine"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QFrame *frame = card(this, "cartLineFrame");
+    QFrame *frame = cartCard(this, "cartLineFrame");
     outer->addWidget(frame);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 12, 8, 12);
@@ -137,15 +136,15 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     quantityBox->addWidget(quantityField);
     auto *steps = new QVBoxLayout;
     steps->setSpacing(0);
-    plusButton = iconButton(QStringLiteral("plus_circle"), kGreen, "plusButton", frame);
-    minusButton = iconButton(QStringLiteral("minus_circle"), kRed, "minusButton", frame);
+    plusButton = cartIconButton(QStringLiteral("plus_circle"), kCartGreen, "plusButton", frame);
+    minusButton = cartIconButton(QStringLiteral("minus_circle"), kCartRed, "minusButton", frame);
     steps->addWidget(plusButton);
     steps->addWidget(minusButton);
     quantityBox->addLayout(steps);
     top->addLayout(quantityBox);
 
-    editButton = iconButton(QStringLiteral("edit"), theme().primary, "editButton", frame);
-    deleteButton = iconButton(QStringLiteral("delete"), kRed, "deleteButton", frame);
+    editButton = cartIconButton(QStringLiteral("edit"), theme().primary, "editButton", frame);
+    deleteButton = cartIconButton(QStringLiteral("delete"), kCartRed, "deleteButton", frame);
     top->addWidget(editButton, 0, Qt::AlignTop);
     top->addWidget(deleteButton, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -315,7 +314,7 @@ void CartPage::build() {
 }
 
 QWidget *CartPage::buildFront() {
-    QFrame *front = card(nullptr, "totalsFront");
+    QFrame *front = cartCard(nullptr, "totalsFront");
     auto *c = new QVBoxLayout(front);
     c->setContentsMargins(24, 20, 24, 20);
     subTotal_ = new QLabel(front);
@@ -339,7 +338,7 @@ QWidget *CartPage::buildFront() {
 }
 
 QWidget *CartPage::buildBack() {
-    QFrame *back = card(nullptr, "totalsBack");
+    QFrame *back = cartCard(nullptr, "totalsBack");
     auto *c = new QVBoxLayout(back);
     c->setContentsMargins(20, 12, 20, 12);
     c->setSpacing(8);

@@ -29,18 +29,16 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
-const QColor kText(0x2B, 0x33, 0x3D);
-const QColor kMuted(0x6B, 0x74, 0x80);
-const QColor kRed(0xD3, 0x2F, 0x2F);
+const QColor kCheckoutText(0x2B, 0x33, 0x3D);
+const QColor kCheckoutMuted(0x6B, 0x74, 0x80);
+const QColor kCheckoutRed(0xD3, 0x2F, 0x2F);
 
 // A change or a balance shows red from the smallest unit of the currency on.
 bool aboveZero(const Money &amount) { return amount.rounded().isPositive(); }
 
 QString labelText(const QString &key) { return translate(key) + QStringLiteral(" : "); }
 
-QFrame *card(QWidget *parent, const char *name) {
+QFrame *checkoutCard(QWidget *parent, const char *name) {
     auto *f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
     f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E6E9EE; border-radius: 12px; }")
@@ -48,7 +46,7 @@ QFrame *card(QWidget *parent, const char *name) {
     return f;
 }
 
-QLabel *label(QWidget *parent, const QString &text, double size = 14, int weight = 600, QColor color = kText) {
+QLabel *label(QWidget *parent, const QString &text, double size = 14, int weight = 600, QColor color = kCheckoutText) {
     auto *l = new QLabel(text, parent);
     AppTheme::getTextStyle(theme().textTheme.bodyMedium, color, size, weight, 0.1).applyTo(l);
     return l;
@@ -62,7 +60,7 @@ QLineEdit *field(QWidget *parent, const char *name, const QString &placeholder =
     return e;
 }
 
-QComboBox *choice(QWidget *parent, const char *name) {
+QComboBox *checkoutChoice(QWidget *parent, const char *name) {
     auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(40);
@@ -101,14 +99,14 @@ QVariant variantOf(const Json &v) {
 }
 }  // namespace
 
-BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kText) {
+BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kCheckoutText) {
     setObjectName(QStringLiteral("blockItem"));
     setStyleSheet(QStringLiteral("QFrame#blockItem { background: #F7F8FA; border: 1px solid #E6E9EE; border-radius: 10px; }"));
     setFixedHeight(72);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(4);
-    title_ = label(this, {}, 10, 800, kMuted);
+    title_ = label(this, {}, 10, 800, kCheckoutMuted);
     value_ = label(this, {}, 17, 600);
     value_->setMinimumWidth(10);
     value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -208,7 +206,7 @@ void CheckoutScreen::buildForm() {
     tiles_.clear();
 
     // date and time
-    auto *dateCard = card(form_, "dateSection");
+    auto *dateCard = checkoutCard(form_, "dateSection");
     auto *dateRow = new QHBoxLayout(dateCard);
     dateRow->setContentsMargins(16, 10, 16, 10);
     dateRow->addStretch();
@@ -263,13 +261,13 @@ void CheckoutScreen::buildForm() {
     column_->addWidget(addPayment_, 0, Qt::AlignLeft);
 
     // shipping
-    auto *shipping = card(form_, "shippingSection");
+    auto *shipping = checkoutCard(form_, "shippingSection");
     auto *shipGrid = new QGridLayout(shipping);
     shipGrid->setContentsMargins(16, 14, 16, 14);
     shipGrid->setHorizontalSpacing(14);
     shipGrid->setVerticalSpacing(6);
-    shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_charges")), 13, 700, kMuted), 0, 0);
-    shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_details")), 13, 700, kMuted), 0, 1);
+    shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_charges")), 13, 700, kCheckoutMuted), 0, 0);
+    shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_details")), 13, 700, kCheckoutMuted), 0, 1);
     shippingCharges_ = field(shipping, "shippingCharges");
     setAmountFilter(shippingCharges_);
     shippingCharges_->setText(s.shippingCharges ? amountText(*s.shippingCharges) : amountText(Money()));
@@ -298,7 +296,7 @@ void CheckoutScreen::buildForm() {
     side_->addWidget(totals);
 
     // notes, receipt layout, print
-    auto *type = card(form_, "invoiceTypeSection");
+    auto *type = checkoutCard(form_, "invoiceTypeSection");
     auto *typeCol = new QVBoxLayout(type);
     typeCol->setContentsMargins(16, 14, 16, 14);
     typeCol->setSpacing(10);
@@ -375,7 +373,7 @@ void CheckoutScreen::rebuildPayments() {
         const int index = int(i);
         const Json &line = s.payments[i];
         PaymentCard c;
-        c.card = card(form_, "paymentCard");
+        c.card = checkoutCard(form_, "paymentCard");
         auto *grid = new QGridLayout(c.card);
         grid->setContentsMargins(16, 14, 16, 14);
         grid->setHorizontalSpacing(12);
@@ -391,12 +389,12 @@ void CheckoutScreen::rebuildPayments() {
                 [this, index](const QString &text) { cubit_->updatePaymentAmount(index, text); });
         connect(c.amount, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
         amountRow->addWidget(c.amount, 1);
-        amountRow->addWidget(label(c.card, s.symbol, 15, 700, kMuted));
+        amountRow->addWidget(label(c.card, s.symbol, 15, 700, kCheckoutMuted));
         grid->addLayout(amountRow, 0, 1);
         if (index > 0) {
             c.remove = new QToolButton(c.card);
             c.remove->setObjectName(QStringLiteral("removePayment"));
-            c.remove->setIcon(AppIcons::icon(QStringLiteral("delete"), kRed));
+            c.remove->setIcon(AppIcons::icon(QStringLiteral("delete"), kCheckoutRed));
             c.remove->setIconSize(QSize(22, 22));
             c.remove->setAutoRaise(true);
             c.remove->setCursor(Qt::PointingHandCursor);
@@ -409,7 +407,7 @@ void CheckoutScreen::rebuildPayments() {
         }
 
         grid->addWidget(label(c.card, labelText(QStringLiteral("payment_method"))), 0, 2);
-        c.method = choice(c.card, "paymentMethod");
+        c.method = checkoutChoice(c.card, "paymentMethod");
         for (const Json &m : s.paymentMethods) c.method->addItem(jsonText(m, "value"), jsonText(m, "name"));
         c.method->setCurrentIndex(c.method->findData(jsonText(line, "method")));
         connect(c.method, &QComboBox::activated, this, [this, index, box = c.method](int i) {
@@ -418,7 +416,7 @@ void CheckoutScreen::rebuildPayments() {
         grid->addWidget(c.method, 0, 3);
 
         grid->addWidget(label(c.card, labelText(QStringLiteral("payment_account"))), 1, 0);
-        c.account = choice(c.card, "paymentAccount");
+        c.account = checkoutChoice(c.card, "paymentAccount");
         for (const Json &a : s.paymentAccounts) c.account->addItem(jsonText(a, "name"), variantOf(jsonMember(a, "id")));
         c.account->setCurrentIndex(indexOf(c.account, variantOf(jsonMember(line, "account_id"))));
         connect(c.account, &QComboBox::activated, this, [this, index, box = c.account](int i) {
@@ -472,13 +470,13 @@ void CheckoutScreen::render() {
     addPayment_->setEnabled(!s.paymentMethods.empty());
 
     const QString symbol = s.symbol;
-    const QColor text = kText;
+    const QColor text = kCheckoutText;
     tiles_[0]->set(labelText(QStringLiteral("total_payble")), Helper::formatCurrency(s.invoiceAmount), symbol, text);
     tiles_[1]->set(labelText(QStringLiteral("total_paying")), Helper::formatCurrency(s.totalPaying), symbol, text);
     tiles_[2]->set(labelText(QStringLiteral("change_return")), Helper::formatCurrency(s.changeReturn), symbol,
-                   aboveZero(s.changeReturn) ? kRed : text);
+                   aboveZero(s.changeReturn) ? kCheckoutRed : text);
     tiles_[3]->set(labelText(QStringLiteral("balance")), Helper::formatCurrency(s.pendingAmount), symbol,
-                   aboveZero(s.pendingAmount) ? kRed : text);
+                   aboveZero(s.pendingAmount) ? kCheckoutRed : text);
 
     {
         const QSignalBlocker b1(mobile_), b2(web_), b3(print_);

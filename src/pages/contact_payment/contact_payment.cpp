@@ -20,9 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
-QFrame *card(QWidget *parent, const char *name) {
+QFrame *paymentCard(QWidget *parent, const char *name) {
     auto *c = new QFrame(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }")
@@ -36,7 +34,7 @@ QLabel *caption(const QString &text, QWidget *parent) {
     return l;
 }
 
-ChoiceBox *choice(const char *name, QWidget *parent) {
+ChoiceBox *paymentChoice(const char *name, QWidget *parent) {
     auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(38);
@@ -82,7 +80,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     cards->setSpacing(18);
 
     // The customer and the due.
-    auto *left = card(content, "customerCard");
+    auto *left = paymentCard(content, "customerCard");
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(20, 18, 20, 20);
     leftColumn->setSpacing(12);
@@ -107,7 +105,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     cards->addWidget(left, 1);
 
     // The payment details.
-    auto *right = card(content, "paymentCard");
+    auto *right = paymentCard(content, "paymentCard");
     auto *rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(20, 18, 20, 20);
     details_ = new QWidget(right);
@@ -142,9 +140,9 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     amountError_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border: none;").arg(theme().error.name()));
     amountError_->hide();
     grid->addWidget(amountError_, 3, 0, 1, 3);
-    location_ = choice("locationChoice", details_);
-    method_ = choice("methodChoice", details_);
-    account_ = choice("accountChoice", details_);
+    location_ = paymentChoice("locationChoice", details_);
+    method_ = paymentChoice("methodChoice", details_);
+    account_ = paymentChoice("accountChoice", details_);
     int row = 4;
     for (auto [key, box] : {std::pair{"location", location_}, {"payment_method", method_}, {"payment_account", account_}}) {
         auto *label = new QLabel(translate(QString::fromLatin1(key)), details_);

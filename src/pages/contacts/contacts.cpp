@@ -27,8 +27,6 @@
 #include <cmath>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 // A value counts as present when it is there and not null.
 QString present(const Json &record, const char *key) { return jsonText(record, key); }
 

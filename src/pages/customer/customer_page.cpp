@@ -24,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 QString primaryButtonStyle() {
     return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                           " padding: 10px 24px; font-size: 15px; font-weight: 600; }"

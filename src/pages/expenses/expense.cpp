@@ -23,7 +23,7 @@
 namespace {
 using Field = ExpenseState::Field;
 
-QWidget *card(QWidget *parent, const QString &name) {
+QWidget *expenseCard(QWidget *parent, const QString &name) {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
@@ -46,7 +46,7 @@ struct TitledCard {
     QLabel *title;
 };
 TitledCard titledCard(QWidget *parent, const QString &name, const char *titleName, int spacing) {
-    QWidget *w = card(parent, name);
+    QWidget *w = expenseCard(parent, name);
     auto *column = new QVBoxLayout(w);
     column->setContentsMargins(18, 14, 18, 18);
     column->setSpacing(spacing);

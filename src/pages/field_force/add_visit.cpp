@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace VisitFormParts;
-
 NewVisitForm::NewVisitForm(QWidget *parent) : NewVisitForm(new NewVisitFormState, parent) {}
 
 NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
@@ -27,32 +25,32 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     state_->start();
     QWidget *content = this->content();
     QVBoxLayout *form = this->form();
-    form->addWidget(heading(translate(QStringLiteral("Whom_you_will_be_visiting")) + QLatin1Char('*'), content));
-    form->addLayout(radioPair(contacts_, "contactsChoice", translate(QStringLiteral("contacts")), others_, "othersChoice",
+    form->addWidget(VisitFormParts::heading(translate(QStringLiteral("Whom_you_will_be_visiting")) + QLatin1Char('*'), content));
+    form->addLayout(VisitFormParts::radioPair(contacts_, "contactsChoice", translate(QStringLiteral("contacts")), others_, "othersChoice",
                               translate(QStringLiteral("others")), content));
 
     otherPart_ = new QWidget(content);
     auto *other = new QVBoxLayout(otherPart_);
     other->setContentsMargins(0, 0, 0, 0);
     other->setSpacing(6);
-    other->addWidget(label(translate(QStringLiteral("person_or_company")) + QStringLiteral(" : "), otherPart_));
+    other->addWidget(VisitFormParts::label(translate(QStringLiteral("person_or_company")) + QStringLiteral(" : "), otherPart_));
     person_ = new QLineEdit(otherPart_);
     person_->setObjectName(QStringLiteral("personField"));
-    person_->setStyleSheet(lineEditStyle());
+    person_->setStyleSheet(VisitFormParts::lineEditStyle());
     other->addWidget(person_);
-    personError_ = checkMessage("personError", otherPart_);
+    personError_ = VisitFormParts::checkMessage("personError", otherPart_);
     other->addWidget(personError_);
-    other->addWidget(label(translate(QStringLiteral("visit_address")) + QStringLiteral(" : "), otherPart_));
-    address_ = textArea("addressField", otherPart_);
+    other->addWidget(VisitFormParts::label(translate(QStringLiteral("visit_address")) + QStringLiteral(" : "), otherPart_));
+    address_ = VisitFormParts::textArea("addressField", otherPart_);
     other->addWidget(address_);
-    addressError_ = checkMessage("addressError", otherPart_);
+    addressError_ = VisitFormParts::checkMessage("addressError", otherPart_);
     other->addWidget(addressError_);
     form->addWidget(otherPart_);
 
     contactPart_ = new QWidget(content);
     auto *contactColumn = new QVBoxLayout(contactPart_);
     contactColumn->setContentsMargins(0, 0, 0, 0);
-    contactColumn->addWidget(label(translate(QStringLiteral("contacts")) + QStringLiteral(" : "), contactPart_));
+    contactColumn->addWidget(VisitFormParts::label(translate(QStringLiteral("contacts")) + QStringLiteral(" : "), contactPart_));
     CustomerSource source;
     source.search = [this](const QString &text) { return state_->searchContacts(text); };
     source.picked = [this](const Json &entry) { state_->selectContact(entry); };
@@ -61,7 +59,7 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     contactColumn->addWidget(contact_);
     form->addWidget(contactPart_);
 
-    form->addWidget(label(translate(QStringLiteral("visit_on")) + QStringLiteral(" : "), content));
+    form->addWidget(VisitFormParts::label(translate(QStringLiteral("visit_on")) + QStringLiteral(" : "), content));
     DateTimeSource when;
     when.value = [this] { return state_->visitOn(); };
     when.changed = [this](const QDateTime &at) { state_->setVisitOn(at); };
@@ -69,14 +67,14 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     when.last = state_->lastDay();
     visitOn_ = new DateTimeSelector(when, content);
     form->addWidget(visitOn_, 0, Qt::AlignLeft);
-    form->addWidget(label(translate(QStringLiteral("purpose_of_visiting")) + QStringLiteral(" : "), content));
-    purpose_ = textArea("purposeField", content);
+    form->addWidget(VisitFormParts::label(translate(QStringLiteral("purpose_of_visiting")) + QStringLiteral(" : "), content));
+    purpose_ = VisitFormParts::textArea("purposeField", content);
     form->addWidget(purpose_);
     form->addSpacing(10);
     save_ = new QPushButton(translate(QStringLiteral("save")), content);
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setCursor(Qt::PointingHandCursor);
-    save_->setStyleSheet(primaryButtonStyle());
+    save_->setStyleSheet(VisitFormParts::primaryButtonStyle());
     form->addWidget(save_);
     finishForm();
 
@@ -102,8 +100,8 @@ void NewVisitForm::render() {
     contactPart_->setVisible(contact);
     contact_->render();
     visitOn_->render();
-    showCheck(personError_, state_->personError());
-    showCheck(addressError_, state_->addressError());
+    VisitFormParts::showCheck(personError_, state_->personError());
+    VisitFormParts::showCheck(addressError_, state_->addressError());
     showLoader(state_->isLoading());
     save_->setEnabled(!state_->isLoading());
 }

@@ -25,9 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
-QLabel *line(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
+QLabel *visitLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     // At the reading start of the screen's direction, whatever script the text is in.
@@ -37,7 +35,7 @@ QLabel *line(const QString &text, QWidget *parent, int size = 14, int weight = 4
     return l;
 }
 
-QToolButton *iconButton(const char *name, const QString &icon, const QColor &color, QWidget *parent) {
+QToolButton *visitIconButton(const char *name, const QString &icon, const QColor &color, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(AppIcons::icon(icon, color));
@@ -47,7 +45,7 @@ QToolButton *iconButton(const char *name, const QString &icon, const QColor &col
     return b;
 }
 
-QStringList numbersOf(const Json &contact) {
+QStringList contactNumbers(const Json &contact) {
     QStringList out;
     for (const Json &n : jsonMember(contact, "contact_numbers")) out << (n.is_string() ? qs(n.get<std::string>()) : qs(n.dump()));
     return out;
@@ -75,34 +73,34 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     column->setContentsMargins(16, 12, 12, 6);
     column->setSpacing(4);
     if (!jsonMember(contact, "supplier_business_name").is_null())
-        column->addWidget(line(jsonText(contact, "supplier_business_name"), this, 18, 700));
+        column->addWidget(visitLine(jsonText(contact, "supplier_business_name"), this, 18, 700));
     auto *head = new QHBoxLayout;
     auto *wide = new QVBoxLayout;
     wide->setSpacing(3);
-    wide->addWidget(line(jsonText(visit, "visit_id"), this, 15, 700, theme().primary.name()));
+    wide->addWidget(visitLine(jsonText(visit, "visit_id"), this, 15, 700, theme().primary.name()));
     if (!jsonMember(visit, "contact_id").is_null())
-        wide->addWidget(line(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
+        wide->addWidget(visitLine(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
     if (!jsonMember(contact, "name").is_null())
-        wide->addWidget(line(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + jsonText(contact, "name"), this));
-    wide->addWidget(line(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
+        wide->addWidget(visitLine(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + jsonText(contact, "name"), this));
+    wide->addWidget(visitLine(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
                              jsonText(jsonMember(visit, "user"), "name"), this));
     const QString status = jsonMember(visit, "status").is_null() ? QStringLiteral("-") : jsonText(visit, "status").toUpper();
-    wide->addWidget(line(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
+    wide->addWidget(visitLine(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
     if (jsonMember(visit, "visited_on").is_null())
-        wide->addWidget(line(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
+        wide->addWidget(visitLine(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
                                  jsonText(visit, "visit_on", QStringLiteral(" - ")), this));
     else
-        wide->addWidget(line(translate(QStringLiteral("visited_on")) + QStringLiteral(" : ") + jsonText(visit, "visited_on"), this));
+        wide->addWidget(visitLine(translate(QStringLiteral("visited_on")) + QStringLiteral(" : ") + jsonText(visit, "visited_on"), this));
     head->addLayout(wide, 5);
     auto *narrow = new QVBoxLayout;
     narrow->setSpacing(2);
     if (editable) {
-        edit_ = iconButton("editVisit", QStringLiteral("edit"), theme().primary, this);
+        edit_ = visitIconButton("editVisit", QStringLiteral("edit"), theme().primary, this);
         edit_->setToolTip(translate(QStringLiteral("update")));
         narrow->addWidget(edit_, 0, Qt::AlignHCenter);
         connect(edit_, &QToolButton::clicked, this, &VisitCard::editPressed);
     }
-    QStringList numbers = numbersOf(contact);
+    QStringList numbers = contactNumbers(contact);
     if (!numbers.isEmpty()) {
         QStringList chat = numbers, call = numbers;
         menus_ << HelperViews::callDropdown(chat, QStringLiteral("whatsApp"), this)
@@ -123,28 +121,28 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     auto *place = new QHBoxLayout;
     auto *placeText = new QVBoxLayout;
     if (jsonMember(visit, "visited_address").is_null()) {
-        if (!jsonMember(contact, "name").is_null()) more->addWidget(line(jsonText(contact, "name"), details_, 15, 600));
+        if (!jsonMember(contact, "name").is_null()) more->addWidget(visitLine(jsonText(contact, "name"), details_, 15, 600));
         if (!jsonMember(contact, "supplier_business_name").is_null())
-            more->addWidget(line(jsonText(contact, "supplier_business_name"), details_));
-        if (!jsonMember(contact, "address").is_null()) placeText->addWidget(line(jsonText(contact, "address"), details_));
+            more->addWidget(visitLine(jsonText(contact, "supplier_business_name"), details_));
+        if (!jsonMember(contact, "address").is_null()) placeText->addWidget(visitLine(jsonText(contact, "address"), details_));
         if (jsonText(contact, "email") != QString() || !contact.contains("email"))
-            placeText->addWidget(line(jsonText(contact, "email"), details_, 13, 400, QStringLiteral("#6B7380")));
-        if (!numbers.isEmpty()) placeText->addWidget(line(numbers.join(QStringLiteral(", ")) + QLatin1Char(' '), details_));
+            placeText->addWidget(visitLine(jsonText(contact, "email"), details_, 13, 400, QStringLiteral("#6B7380")));
+        if (!numbers.isEmpty()) placeText->addWidget(visitLine(numbers.join(QStringLiteral(", ")) + QLatin1Char(' '), details_));
     } else {
-        placeText->addWidget(line(jsonText(visit, "visited_address"), details_));
+        placeText->addWidget(visitLine(jsonText(visit, "visited_address"), details_));
     }
     place->addLayout(placeText, 1);
-    map_ = iconButton("mapButton", QStringLiteral("map"), theme().primary, details_);
+    map_ = visitIconButton("mapButton", QStringLiteral("map"), theme().primary, details_);
     connect(map_, &QToolButton::clicked, this, &VisitCard::mapPressed);
     place->addWidget(map_, 0, Qt::AlignTop);
     more->addLayout(place);
-    more->addWidget(line(translate(QStringLiteral("meet_with")) + QStringLiteral(" : "), details_, 14, 600));
+    more->addWidget(visitLine(translate(QStringLiteral("meet_with")) + QStringLiteral(" : "), details_, 14, 600));
     for (int n = 1; n <= 3; ++n)
-        if (const QString met = metLine(visit, n); !met.isEmpty()) more->addWidget(line(met, details_));
+        if (const QString met = metLine(visit, n); !met.isEmpty()) more->addWidget(visitLine(met, details_));
     column->addWidget(details_);
     details_->hide();
 
-    chevron_ = iconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
+    chevron_ = visitIconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
     connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
     column->addWidget(chevron_, 0, Qt::AlignHCenter);
 }
@@ -243,7 +241,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(20, 20, 20, 20);
     panelColumn->setSpacing(12);
-    auto *title = line(translate(QStringLiteral("filter")), panel, 18, 700);
+    auto *title = visitLine(translate(QStringLiteral("filter")), panel, 18, 700);
     title->setAlignment(Qt::AlignCenter);
     panelColumn->addWidget(title);
     auto divider = [panel] {
@@ -253,7 +251,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
         return d;
     };
     panelColumn->addWidget(divider());
-    panelColumn->addWidget(line(translate(QStringLiteral("visit_status")) + QStringLiteral(" : "), panel, 15, 600));
+    panelColumn->addWidget(visitLine(translate(QStringLiteral("visit_status")) + QStringLiteral(" : "), panel, 15, 600));
     statusBox_ = new ChoiceBox(panel);
     statusBox_->setObjectName(QStringLiteral("statusChoice"));
     statusBox_->setMinimumHeight(40);

@@ -21,11 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace VisitFormParts;
-
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 QToolButton *listEntry(const char *name, const QString &text, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -47,20 +43,20 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     state_->setParent(this);
     QWidget *content = this->content();
     QVBoxLayout *form = this->form();
-    form->addWidget(heading(translate(QStringLiteral("Did_you_meet_with_the_contact")), content));
-    form->addLayout(radioPair(yes_, "metContact", translate(QStringLiteral("yes")), no_, "didNotMeetContact",
+    form->addWidget(VisitFormParts::heading(translate(QStringLiteral("Did_you_meet_with_the_contact")), content));
+    form->addLayout(VisitFormParts::radioPair(yes_, "metContact", translate(QStringLiteral("yes")), no_, "didNotMeetContact",
                               translate(QStringLiteral("no")), content));
     reasonPart_ = new QWidget(content);
     auto *reasonColumn = new QVBoxLayout(reasonPart_);
     reasonColumn->setContentsMargins(0, 0, 0, 0);
-    reasonColumn->addWidget(label(translate(QStringLiteral("reason")) + QStringLiteral(" : "), reasonPart_));
-    reason_ = textArea("reasonField", reasonPart_);
+    reasonColumn->addWidget(VisitFormParts::label(translate(QStringLiteral("reason")) + QStringLiteral(" : "), reasonPart_));
+    reason_ = VisitFormParts::textArea("reasonField", reasonPart_);
     reasonColumn->addWidget(reason_);
-    reasonError_ = checkMessage("reasonError", reasonPart_);
+    reasonError_ = VisitFormParts::checkMessage("reasonError", reasonPart_);
     reasonColumn->addWidget(reasonError_);
     form->addWidget(reasonPart_);
 
-    form->addWidget(heading(translate(QStringLiteral("take_photo_of_the_contact_or_visited_place")), content));
+    form->addWidget(VisitFormParts::heading(translate(QStringLiteral("take_photo_of_the_contact_or_visited_place")), content));
     auto *photoRow = new QHBoxLayout;
     photoButton_ = new QPushButton(AppIcons::icon(QStringLiteral("camera"), theme().primary),
                                    translate(QStringLiteral("choose_file")), content);
@@ -75,7 +71,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     photoRow->addWidget(photoName_, 1);
     form->addLayout(photoRow);
 
-    form->addWidget(heading(translate(QStringLiteral("meet_with")) + QStringLiteral(" :* "), content));
+    form->addWidget(VisitFormParts::heading(translate(QStringLiteral("meet_with")) + QStringLiteral(" :* "), content));
     const char *fieldKeys[3] = {"name", "mobile_no", "designation"};
     auto personRow = [&](int person, QWidget *holder, QVBoxLayout *into) {
         auto *row = new QHBoxLayout;
@@ -87,12 +83,12 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
             auto *edit = new QLineEdit(holder);
             edit->setObjectName(QStringLiteral("person%1_%2").arg(person + 1).arg(QString::fromLatin1(fieldKeys[f])));
             edit->setPlaceholderText(translate(QString::fromLatin1(fieldKeys[f])));
-            edit->setStyleSheet(lineEditStyle());
+            edit->setStyleSheet(VisitFormParts::lineEditStyle());
             if (f == 1) edit->setValidator(TruncatingFilter::digits(edit));
             persons_[size_t(index)] = edit;
             cell->addWidget(edit);
             if (person == 0) {
-                personErrors_[size_t(f)] = checkMessage(f == 0 ? "meetWithError" : f == 1 ? "mobileError" : "designationError", holder);
+                personErrors_[size_t(f)] = VisitFormParts::checkMessage(f == 0 ? "meetWithError" : f == 1 ? "mobileError" : "designationError", holder);
                 cell->addWidget(personErrors_[size_t(f)]);
             }
             cell->addStretch(1);
@@ -120,7 +116,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     form->addWidget(thirdPart_);
 
     auto *placeRow = new QHBoxLayout;
-    placeRow->addWidget(label(translate(QStringLiteral("visited_address")) + QStringLiteral(" : "), content));
+    placeRow->addWidget(VisitFormParts::label(translate(QStringLiteral("visited_address")) + QStringLiteral(" : "), content));
     location_ = new QPushButton(AppIcons::icon(QStringLiteral("map_pin"), theme().primary),
                                 translate(QStringLiteral("get_current_location")), content);
     location_->setObjectName(QStringLiteral("locationButton"));
@@ -133,14 +129,14 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     visited_->setObjectName(QStringLiteral("visitedAddress"));
     visited_->setWordWrap(true);
     form->addWidget(visited_);
-    form->addWidget(label(translate(QStringLiteral("discussions_with_the_contact")) + QStringLiteral(" : "), content));
-    discussion_ = textArea("discussionField", content);
+    form->addWidget(VisitFormParts::label(translate(QStringLiteral("discussions_with_the_contact")) + QStringLiteral(" : "), content));
+    discussion_ = VisitFormParts::textArea("discussionField", content);
     form->addWidget(discussion_);
     form->addSpacing(10);
     update_ = new QPushButton(translate(QStringLiteral("update")), content);
     update_->setObjectName(QStringLiteral("updateButton"));
     update_->setCursor(Qt::PointingHandCursor);
-    update_->setStyleSheet(primaryButtonStyle());
+    update_->setStyleSheet(VisitFormParts::primaryButtonStyle());
     form->addWidget(update_);
     finishForm();
 
@@ -165,9 +161,9 @@ void VisitForm::render() {
     if (status == QLatin1String("met_contact")) yes_->setChecked(true);
     if (status == QLatin1String("did_not_meet_contact")) no_->setChecked(true);
     reasonPart_->setVisible(status == QLatin1String("did_not_meet_contact"));
-    showCheck(reasonError_, state_->reasonError());
+    VisitFormParts::showCheck(reasonError_, state_->reasonError());
     photoName_->setText(state_->photo() ? QFileInfo(*state_->photo()).fileName() : QString());
-    for (int f = 0; f < 3; ++f) showCheck(personErrors_[size_t(f)], state_->personErrors()[size_t(f)]);
+    for (int f = 0; f < 3; ++f) VisitFormParts::showCheck(personErrors_[size_t(f)], state_->personErrors()[size_t(f)]);
     secondPart_->setVisible(state_->secondShown());
     thirdPart_->setVisible(state_->thirdShown());
     second_->setIcon(AppIcons::icon(state_->secondShown() ? QStringLiteral("minus_circle") : QStringLiteral("plus_circle"),

@@ -19,15 +19,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 // A text that is there and not blank (null and absent are not).
 QString shown(const Json &record, const char *key) {
     const QString v = jsonText(record, key);
     return v.trimmed().isEmpty() || v == QLatin1String("null") ? QString() : v;
 }
 
-QLabel *line(const QString &text, QWidget *parent, int weight = 400, int size = 14, const QString &color = "#22252B") {
+QLabel *followUpLine(const QString &text, QWidget *parent, int weight = 400, int size = 14, const QString &color = "#22252B") {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color).arg(size).arg(weight));
@@ -80,7 +78,7 @@ CardLines linesOf(const Json &record) {
 constexpr int kLine = 20;
 constexpr int kSpacing = 8;
 
-QStringList numbersOf(const Json &record) {
+QStringList followUpNumbers(const Json &record) {
     const Json customer = jsonMember(record, "customer");
     return {jsonText(customer, "mobile"), jsonText(customer, "alternate_number"), jsonText(customer, "landline")};
 }
@@ -95,10 +93,10 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 2);
     column->setSpacing(3);
-    if (!c.business.isEmpty()) lines_ << line(c.business, this, 700);
-    lines_ << line(c.title, this, 700, 15, theme().primary.name());
+    if (!c.business.isEmpty()) lines_ << followUpLine(c.business, this, 700);
+    lines_ << followUpLine(c.title, this, 700, 15, theme().primary.name());
     if (!c.customer.isEmpty()) {
-        QLabel *l = line(c.customer, this);
+        QLabel *l = followUpLine(c.customer, this);
         l->setWordWrap(true);
         l->setMaximumHeight(3 * kLine);
         lines_ << l;
@@ -109,7 +107,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
     auto *labels = new QVBoxLayout;
     labels->setSpacing(3);
     for (const QString &text : c.labels) {
-        QLabel *l = line(text, this, 400, 13, QStringLiteral("#3A3F4B"));
+        QLabel *l = followUpLine(text, this, 400, 13, QStringLiteral("#3A3F4B"));
         lines_ << l;
         labels->addWidget(l);
     }
@@ -128,7 +126,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
         connect(edit_, &QToolButton::clicked, this, &FollowUpCard::editPressed);
     }
     if (FollowUpState::canCall(record)) {
-        QStringList chat = numbersOf(record), call = numbersOf(record);
+        QStringList chat = followUpNumbers(record), call = followUpNumbers(record);
         chat_ = HelperViews::callDropdown(chat, QStringLiteral("whatsApp"), this);
         chat_->setObjectName(QStringLiteral("chatMenu"));
         call_ = HelperViews::callDropdown(call, QStringLiteral("call"), this);
@@ -156,7 +154,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
         d->setContentsMargins(0, 0, 0, 8);
         d->setSpacing(3);
         for (const QString &text : c.details) {
-            QLabel *l = line(text, details, 400, 13, QStringLiteral("#3A3F4B"));
+            QLabel *l = followUpLine(text, details, 400, 13, QStringLiteral("#3A3F4B"));
             lines_ << l;
             d->addWidget(l);
         }
@@ -289,7 +287,7 @@ QWidget *FollowUp::buildFilterPanel() {
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(12);
-    auto *heading = line(translate(QStringLiteral("filter")), panel, 700, 18);
+    auto *heading = followUpLine(translate(QStringLiteral("filter")), panel, 700, 18);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     auto divider = [panel, column] {
@@ -300,7 +298,7 @@ QWidget *FollowUp::buildFilterPanel() {
     };
     auto choice = [&](const char *label, const QStringList &items, const QString &name) {
         auto *row = new QHBoxLayout;
-        row->addWidget(line(translate(QString::fromLatin1(label)) + QStringLiteral(" : "), panel, 600));
+        row->addWidget(followUpLine(translate(QString::fromLatin1(label)) + QStringLiteral(" : "), panel, 600));
         auto *box = new ChoiceBox(panel);
         box->setObjectName(name);
         box->addItems(items);

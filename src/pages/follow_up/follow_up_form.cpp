@@ -24,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 constexpr qint64 kBackSecs = 31622400;   // 366 days
 constexpr qint64 kAheadSecs = 15552000;  // 180 days
 
@@ -34,7 +32,7 @@ QString fieldStyle() {
                           " background: white; color: #22252B;");
 }
 
-QLabel *heading(const QString &text, QWidget *parent) {
+QLabel *formHeading(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color: #3A3F4B; font-size: 14px; font-weight: 600;"));
     return l;
@@ -126,7 +124,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     customer_->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700; padding: 12px 0;"));
     form->addWidget(customer_);
 
-    form->addWidget(heading(translate(QStringLiteral("title")) + QStringLiteral(":"), content));
+    form->addWidget(formHeading(translate(QStringLiteral("title")) + QStringLiteral(":"), content));
     title_ = new QLineEdit(content);
     title_->setObjectName(QStringLiteral("titleField"));
     title_->setPlaceholderText(translate(QStringLiteral("title")));
@@ -138,8 +136,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     auto *choices = new QGridLayout;
     choices->setHorizontalSpacing(16);
     choices->setVerticalSpacing(4);
-    choices->addWidget(heading(translate(QStringLiteral("status")) + QStringLiteral(":"), content), 0, 0);
-    choices->addWidget(heading(translate(QStringLiteral("follow_up_type")) + QStringLiteral(":"), content), 0, 1);
+    choices->addWidget(formHeading(translate(QStringLiteral("status")) + QStringLiteral(":"), content), 0, 0);
+    choices->addWidget(formHeading(translate(QStringLiteral("follow_up_type")) + QStringLiteral(":"), content), 0, 1);
     status_ = new ChoiceBox(content);
     status_->setObjectName(QStringLiteral("statusChoice"));
     status_->addItems(FollowUpFormState::statusValues());
@@ -153,7 +151,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     choices->addWidget(addMessage(QStringLiteral("follow_up_type"), content), 2, 1);
     form->addLayout(choices);
 
-    form->addWidget(heading(translate(QStringLiteral("follow_up_category")) + QStringLiteral(":"), content));
+    form->addWidget(formHeading(translate(QStringLiteral("follow_up_category")) + QStringLiteral(":"), content));
     category_ = new ChoiceBox(content);
     category_->setObjectName(QStringLiteral("categoryChoice"));
     form->addWidget(category_);
@@ -162,8 +160,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     auto *dates = new QGridLayout;
     dates->setHorizontalSpacing(16);
     dates->setVerticalSpacing(4);
-    dates->addWidget(heading(translate(QStringLiteral("start_datetime")) + QStringLiteral(":"), content), 0, 0);
-    dates->addWidget(heading(translate(QStringLiteral("end_datetime")) + QStringLiteral(":"), content), 0, 1);
+    dates->addWidget(formHeading(translate(QStringLiteral("start_datetime")) + QStringLiteral(":"), content), 0, 0);
+    dates->addWidget(formHeading(translate(QStringLiteral("end_datetime")) + QStringLiteral(":"), content), 0, 1);
     start_ = new DateTimeField(content);
     start_->setObjectName(QStringLiteral("startField"));
     end_ = new DateTimeField(content);
@@ -174,7 +172,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     dates->addWidget(addMessage(QStringLiteral("end_datetime"), content), 2, 1);
     form->addLayout(dates);
 
-    form->addWidget(heading(translate(QStringLiteral("description")) + QStringLiteral(":"), content));
+    form->addWidget(formHeading(translate(QStringLiteral("description")) + QStringLiteral(":"), content));
     description_ = new QPlainTextEdit(content);
     description_->setObjectName(QStringLiteral("descriptionField"));
     description_->setPlaceholderText(translate(QStringLiteral("description")));

@@ -35,7 +35,7 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-QWidget *card(QWidget *parent, const char *name) {
+QWidget *homeCard(QWidget *parent, const char *name) {
     auto *w = new QWidget(parent);
     w->setObjectName(QString::fromLatin1(name));
     w->setAttribute(Qt::WA_StyledBackground);
@@ -128,7 +128,7 @@ void Home::build() {
     }
     cards->addWidget(grid);
 
-    QWidget *summary = card(body, "paymentSummary");
+    QWidget *summary = homeCard(body, "paymentSummary");
     auto *summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(18, 14, 18, 16);
     summaryColumn->setSpacing(10);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget *card(const NotificationModel &n, QWidget *parent) {
+QWidget *notificationCard(const NotificationModel &n, QWidget *parent) {
     const ThemeData &t = AppTheme::lightTheme();
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("notificationCard"));
@@ -132,7 +132,7 @@ void NotificationScreen::redraw() {
         delete item;
     }
     int at = 0;
-    for (const NotificationModel &n : loaded->notifications) list_->insertWidget(at++, card(n, list_->parentWidget()));
+    for (const NotificationModel &n : loaded->notifications) list_->insertWidget(at++, notificationCard(n, list_->parentWidget()));
     body_->setCurrentWidget(scroll_);
 }
 

@@ -19,8 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-const QColor kRed(0xE5, 0x39, 0x35), kGreen(0x2E, 0x9E, 0x5B), kText(0x2B, 0x33, 0x3D), kMuted(0x6B, 0x75, 0x85);
+const QColor kSummaryRed(0xE5, 0x39, 0x35), kSummaryGreen(0x2E, 0x9E, 0x5B), kSummaryText(0x2B, 0x33, 0x3D), kSummaryMuted(0x6B, 0x75, 0x85);
 
 QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon, const QColor &color, int size = 30) {
     auto *b = new QToolButton(parent);
@@ -48,7 +47,7 @@ QLabel *text(QWidget *parent, const char *name, int px, int weight, const QColor
     return l;
 }
 
-QComboBox *choice(QWidget *parent, const char *name) {
+QComboBox *summaryChoice(QWidget *parent, const char *name) {
     auto *box = new ChoiceBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(36);
@@ -68,12 +67,12 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
-    title_ = text(this, "cartTitle", 17, 700, kText);
+    title_ = text(this, "cartTitle", 17, 700, kSummaryText);
     head->addWidget(title_);
     head->addStretch(1);
-    count_ = text(this, "cartCount", 14, 600, kMuted);
+    count_ = text(this, "cartCount", 14, 600, kSummaryMuted);
     head->addWidget(count_);
-    deleteAll_ = roundButton(this, "deleteAllButton", QStringLiteral("delete"), kRed);
+    deleteAll_ = roundButton(this, "deleteAllButton", QStringLiteral("delete"), kSummaryRed);
     head->addWidget(deleteAll_);
     column->addLayout(head);
 
@@ -90,7 +89,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     lines_->addStretch(1);
     scroll_->setWidget(linesHost_);
     column->addWidget(scroll_, 1);
-    empty_ = text(this, "cartEmptyText", 15, 500, kMuted);
+    empty_ = text(this, "cartEmptyText", 15, 500, kSummaryMuted);
     empty_->setAlignment(Qt::AlignCenter);
     column->addWidget(empty_, 1);
 
@@ -100,16 +99,16 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     column->addWidget(line);
 
     auto *taxRow = new QHBoxLayout;
-    taxLabel_ = text(this, "taxLabel", 14, 600, kText);
+    taxLabel_ = text(this, "taxLabel", 14, 600, kSummaryText);
     taxRow->addWidget(taxLabel_);
-    tax_ = choice(this, "taxChoice");
+    tax_ = summaryChoice(this, "taxChoice");
     taxRow->addWidget(tax_, 1);
     column->addLayout(taxRow);
 
     auto *discountRow = new QHBoxLayout;
-    discountLabel_ = text(this, "discountLabel", 14, 600, kText);
+    discountLabel_ = text(this, "discountLabel", 14, 600, kSummaryText);
     discountRow->addWidget(discountLabel_);
-    discountType_ = choice(this, "discountTypeChoice");
+    discountType_ = summaryChoice(this, "discountTypeChoice");
     discountRow->addWidget(discountType_, 1);
     discount_ = new QLineEdit(this);
     discount_->setObjectName(QStringLiteral("discountField"));
@@ -122,7 +121,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     column->addLayout(discountRow);
 
     auto *totalRow = new QHBoxLayout;
-    totalLabel_ = text(this, "totalLabel", 17, 700, kText);
+    totalLabel_ = text(this, "totalLabel", 17, 700, kSummaryText);
     totalRow->addWidget(totalLabel_);
     totalRow->addStretch(1);
     total_ = text(this, "cartTotal", 19, 800, theme().primary);
@@ -180,18 +179,18 @@ QWidget *CartSummary::lineCard(int index) {
     row->addWidget(icon);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
-    auto *name = text(card, "lineName", 14, 600, kText);
+    auto *name = text(card, "lineName", 14, 600, kSummaryText);
     name->setMinimumWidth(60);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString full = jsonText(line, "display_name");
     name->setText(full);
     name->setToolTip(full);
     names->addWidget(name);
-    auto *price = text(card, "linePrice", 12, 500, kMuted);
+    auto *price = text(card, "linePrice", 12, 500, kSummaryMuted);
     price->setText(symbol + Helper::formatCurrency(jsonNumber(line, "unit_price", 0.0)));
     names->addWidget(price);
     row->addLayout(names, 1);
-    auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kRed, 28);
+    auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kSummaryRed, 28);
     // The quantity can be typed too (Enter or leaving the field takes it),
     // by the same stock rule as the buttons.
     auto *quantity = new QLineEdit(card);
@@ -204,15 +203,15 @@ QWidget *CartSummary::lineCard(int index) {
                                            " padding: 1px 2px; }"
                                            "QLineEdit#lineQuantity:hover { border-color: #DCE1E8; }"
                                            "QLineEdit#lineQuantity:focus { background: white; border-color: %2; }")
-                                .arg(kText.name(), theme().primary.name()));
+                                .arg(kSummaryText.name(), theme().primary.name()));
     setAmountFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
-    auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kGreen, 28);
-    auto *amount = text(card, "lineAmount", 14, 700, kText);
+    auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kSummaryGreen, 28);
+    auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setMinimumWidth(84);
     amount->setText(symbol + Helper::formatCurrency(PosCart::lineAmount(line)));
-    auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kRed, 28);
+    auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kSummaryRed, 28);
     row->addWidget(minus);
     row->addWidget(quantity);
     row->addWidget(plus);

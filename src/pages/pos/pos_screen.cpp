@@ -26,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 QPushButton *barButton(QWidget *parent, const char *name, const QString &icon, const QColor &color) {
     auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));

@@ -22,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 QString customerText(const Json &c) { return jsonText(c, "name") + " (" + jsonText(c, "mobile") + ")"; }
 
 QLabel *fieldError(QWidget *parent, const char *name) {

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
 constexpr int kColumns = 3;
 }  // namespace
 

@@ -22,11 +22,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRed(0xD3, 0x2F, 0x2F), kGreen(0x2E, 0x9E, 0x4F), kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+const QColor kStockRed(0xD3, 0x2F, 0x2F), kStockGreen(0x2E, 0x9E, 0x4F), kStockText(0x22, 0x25, 0x2B), kStockMuted(0x6B, 0x72, 0x80);
 
 QString tr2(const QString &key, const QString &fallback) { return AppLocalizations::of().translate(key, fallback); }
 
-QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+QLabel *stockTextLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kStockText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
@@ -34,7 +34,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weigh
 }
 
 QColor stockColor(const ProductStockReportModel &line) {
-    return ProductStockReportScreenState::isLow(line) ? kRed : kGreen;
+    return ProductStockReportScreenState::isLow(line) ? kStockRed : kStockGreen;
 }
 }  // namespace
 
@@ -49,10 +49,10 @@ StockMetricTile::StockMetricTile(const QString &icon, const QColor &color, QWidg
     image->setPixmap(AppIcons::pixmap(icon, 28, color, devicePixelRatioF()));
     image->setAlignment(Qt::AlignCenter);
     column->addWidget(image);
-    label_ = textLabel(QString(), this, 13, 500, kMuted);
+    label_ = stockTextLabel(QString(), this, 13, 500, kStockMuted);
     label_->setAlignment(Qt::AlignCenter);
     column->addWidget(label_);
-    value_ = textLabel(QString(), this, 24, 700, kText);
+    value_ = stockTextLabel(QString(), this, 24, 700, kStockText);
     value_->setAlignment(Qt::AlignCenter);
     column->addWidget(value_);
 }
@@ -78,19 +78,19 @@ ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget 
     lines_ << name;
     head->addWidget(name, 1);
     column->addLayout(head);
-    stock_ = textLabel(tr2(QStringLiteral("stock"), QStringLiteral("Stock")) + QStringLiteral(": ") +
+    stock_ = stockTextLabel(tr2(QStringLiteral("stock"), QStringLiteral("Stock")) + QStringLiteral(": ") +
                            ProductStockReportModel::shown(line.stock),
                        body(), 14, 700, stockColor(line));
     stock_->setObjectName(QStringLiteral("stockLine"));
     lines_ << stock_;
     column->addWidget(stock_);
-    lines_ << textLabel(tr2(QStringLiteral("total_sold"), QStringLiteral("Total Sold")) + QStringLiteral(": ") +
+    lines_ << stockTextLabel(tr2(QStringLiteral("total_sold"), QStringLiteral("Total Sold")) + QStringLiteral(": ") +
                             ProductStockReportModel::shown(line.totalSold),
                         body());
     column->addWidget(lines_.last());
-    lines_ << textLabel(tr2(QStringLiteral("category_name"), QStringLiteral("Category")) + QStringLiteral(": ") +
+    lines_ << stockTextLabel(tr2(QStringLiteral("category_name"), QStringLiteral("Category")) + QStringLiteral(": ") +
                             ProductStockReportModel::shown(line.categoryName),
-                        body(), 14, 400, kMuted);
+                        body(), 14, 400, kStockMuted);
     column->addWidget(lines_.last());
     column->addStretch(1);
     details_ = new QPushButton(tr2(QStringLiteral("view_details"), QStringLiteral("View Details")), body());
@@ -144,16 +144,16 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     tiles->setContentsMargins(8, 8, 8, 8);
     total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
     low_ = new StockMetricTile(QStringLiteral("warning"), QColor(0xF5, 0x8A, 0x07), summary);
-    value_ = new StockMetricTile(QStringLiteral("dollar"), kGreen, summary);
+    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
     total_->setObjectName(QStringLiteral("totalProducts"));
     low_->setObjectName(QStringLiteral("lowStock"));
     value_->setObjectName(QStringLiteral("stockValue"));
     for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
     inner->addWidget(summary);
     inner->addSpacing(8);
-    heading_ = textLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
-    line_ = textLabel(QString(), content, 14, 400, kMuted);
-    error_ = textLabel(QString(), content, 14, 700, QColor(0xB3, 0x26, 0x1E));
+    heading_ = stockTextLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
+    line_ = stockTextLabel(QString(), content, 14, 400, kStockMuted);
+    error_ = stockTextLabel(QString(), content, 14, 700, QColor(0xB3, 0x26, 0x1E));
     error_->setObjectName(QStringLiteral("errorLine"));
     error_->setWordWrap(true);
     error_->hide();
@@ -196,7 +196,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     forward_ = new QToolButton(pager_);
     forward_->setObjectName(QStringLiteral("pageForward"));
     forward_->setAutoRaise(true);
-    pagerText_ = textLabel(QString(), pager_, 14, 600);
+    pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
     pagerText_->setObjectName(QStringLiteral("pagerText"));
     pagerRow->addWidget(back_);
     pagerRow->addWidget(pagerText_);
@@ -381,9 +381,9 @@ void ProductStockReportScreen::openDetails(const ProductStockReportModel &line) 
     };
     for (const auto &[label, key] : rows) {
         auto *row = new QHBoxLayout;
-        auto *name = textLabel(safeTranslate(label.key, label.fallback) + QStringLiteral(": "), d->card(), 14, 700);
+        auto *name = stockTextLabel(safeTranslate(label.key, label.fallback) + QStringLiteral(": "), d->card(), 14, 700);
         const bool stock = key == QLatin1String("stock");
-        auto *value = textLabel(line.column(key), d->card(), 14, stock ? 700 : 400, stock ? stockColor(line) : kText);
+        auto *value = stockTextLabel(line.column(key), d->card(), 14, stock ? 700 : 400, stock ? stockColor(line) : kStockText);
         value->setObjectName(QStringLiteral("detail_") + key);
         row->addWidget(name);
         row->addWidget(value, 1);

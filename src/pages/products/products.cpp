@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const ThemeData &theme() { return AppTheme::lightTheme(); }
-
 QString labelOf(const QString &label, bool isKey) { return isKey ? translate(label) : label; }
 
 // Puts the entries into a drop-down (only when they changed) and selects the
@@ -60,7 +58,7 @@ QComboBox *fullWidthChoice(QWidget *parent, const char *name) {
     return box;
 }
 
-QLabel *heading(QWidget *parent, const char *name) {
+QLabel *productsHeading(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     AppTheme::getTextStyle(theme().textTheme.titleLarge, theme().primary, 20, 800, 0.2).applyTo(l);
@@ -239,7 +237,7 @@ QWidget *Products::buildDrawer() {
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
-    sortHeading_ = heading(panel, "sortHeading");
+    sortHeading_ = productsHeading(panel, "sortHeading");
     column->addWidget(sortHeading_);
     auto *sortRow = new QHBoxLayout;
     sortRow->setSpacing(16);
@@ -253,7 +251,7 @@ QWidget *Products::buildDrawer() {
     sortRow->addWidget(byPrice_);
     column->addLayout(sortRow);
     column->addWidget(divider(panel));
-    filterHeading_ = heading(panel, "filterHeading");
+    filterHeading_ = productsHeading(panel, "filterHeading");
     column->addWidget(filterHeading_);
     inStock_ = new QCheckBox(panel);
     inStock_->setObjectName(QStringLiteral("inStockBox"));
@@ -276,7 +274,7 @@ QWidget *Products::buildDrawer() {
     section(categoryTitle_, "categoryTitle", category_, "categoryChoice");
     section(subCategoryTitle_, "subCategoryTitle", subCategory_, "subCategoryChoice");
     section(brandTitle_, "brandTitle", brand_, "brandChoice");
-    groupHeading_ = heading(panel, "groupPricesHeading");
+    groupHeading_ = productsHeading(panel, "groupPricesHeading");
     column->addWidget(groupHeading_);
     drawerPriceGroup_ = fullWidthChoice(panel, "drawerPriceGroupChoice");
     column->addWidget(drawerPriceGroup_);

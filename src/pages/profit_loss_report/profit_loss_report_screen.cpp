@@ -23,10 +23,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+const QColor kProfitText(0x22, 0x25, 0x2B), kProfitMuted(0x6B, 0x72, 0x80);
 const QColor kExportGreen(0x3C, 0xD2, 0x78), kExportRed(0xF0, 0x32, 0x3C);
 
-QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+QLabel *profitLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kProfitText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
@@ -54,7 +54,7 @@ MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFram
     title->setToolTip(title->text());
     title->setStyleSheet(QStringLiteral("color: #4B5160; font-size: 14px; font-weight: 600;"));
     title_ = title;
-    value_ = textLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
+    value_ = profitLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     row->addWidget(title_, 2);
     row->addWidget(value_, 3);
@@ -123,7 +123,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     pager_->setObjectName(QStringLiteral("pager"));
     auto *pagerRow = new QHBoxLayout(pager_);
     pagerRow->setContentsMargins(0, 0, 0, 0);
-    pagerText_ = textLabel(QString(), pager_, 14, 500, kMuted);
+    pagerText_ = profitLabel(QString(), pager_, 14, 500, kProfitMuted);
     pagerText_->setObjectName(QStringLiteral("pagerText"));
     back_ = new QToolButton(pager_);
     back_->setObjectName(QStringLiteral("pageBack"));
@@ -131,7 +131,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     forward_ = new QToolButton(pager_);
     forward_->setObjectName(QStringLiteral("pageForward"));
     forward_->setAutoRaise(true);
-    badge_ = textLabel(QString(), pager_, 14, 700, Qt::white);
+    badge_ = profitLabel(QString(), pager_, 14, 700, Qt::white);
     badge_->setObjectName(QStringLiteral("pageBadge"));
     badge_->setStyleSheet(badge_->styleSheet() +
                           QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 12px;").arg(AppTheme::lightTheme().primary.name()));
@@ -148,10 +148,10 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     auto *emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch(1);
     auto *icon = new QLabel(empty_);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, kMuted, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, kProfitMuted, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
-    emptyText_ = textLabel(QString(), empty_, 18, 600, kMuted);
+    emptyText_ = profitLabel(QString(), empty_, 18, 600, kProfitMuted);
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText_);
     retry_ = new QPushButton(empty_);

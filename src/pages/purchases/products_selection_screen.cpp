@@ -22,7 +22,7 @@
 
 namespace {
 constexpr int kRowHeight = 104;
-const QColor kText(0x22, 0x2B, 0x38);
+const QColor kSelectionText(0x22, 0x2B, 0x38);
 
 // The product's picture with rounded corners, from ImageCache; the default
 // product picture while it loads and when it cannot be had.
@@ -120,7 +120,7 @@ ProductItem::ProductItem(ProductSelectionCubit *cubit, int row, QWidget *parent)
     quantity_->setAlignment(Qt::AlignCenter);
     quantity_->setFixedSize(40, 40);
     quantity_->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 6px; }"));
-    AppTheme::getTextStyle(t.textTheme.titleMedium, kText, 16, 700, 0.1).applyTo(quantity_);
+    AppTheme::getTextStyle(t.textTheme.titleMedium, kSelectionText, 16, 700, 0.1).applyTo(quantity_);
     plus_ = stepButton(QStringLiteral("plus"), "increase", stepper_);
     steps->addWidget(minus_);
     steps->addWidget(quantity_);
@@ -139,7 +139,7 @@ void ProductItem::refresh() {
     const bool chosen = quantity > 0;
     setStyleSheet(QStringLiteral("QFrame#productItem { background: %1; border-radius: 10px; }")
                       .arg(chosen ? QStringLiteral("rgba(0,0,0,115)") : QStringLiteral("white")));
-    const QColor textColour = chosen ? Qt::white : kText;
+    const QColor textColour = chosen ? Qt::white : kSelectionText;
     AppTheme::getTextStyle(t.textTheme.titleMedium, textColour, 16, 700, 0.1).applyTo(name_);
     AppTheme::getTextStyle(t.textTheme.bodyMedium, textColour, 15, 800, 0.1).applyTo(price_);
     auto *stack = static_cast<QStackedLayout *>(add_->parentWidget()->layout());
@@ -171,7 +171,7 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     noHeader_->setObjectName(QStringLiteral("noHeader"));
     noHeader_->setAlignment(Qt::AlignCenter);
     noHeader_->setWordWrap(true);
-    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kText, 16, 600, 0.1).applyTo(noHeader_);
+    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kSelectionText, 16, 600, 0.1).applyTo(noHeader_);
     body_->addWidget(noHeader_);
     listPage_ = new QWidget(holder);
     body_->addWidget(listPage_);

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kText(0x22, 0x2B, 0x38);
-const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kPurchaseCheckoutText(0x22, 0x2B, 0x38);
+const QColor kPurchaseCheckoutGreen(0x2E, 0x7D, 0x32);
 
 void digitsAtMost(QLineEdit *field, int count) {
     field->setValidator(new TruncatingFilter(QStringLiteral("\\d{0,%1}").arg(count), field));
@@ -90,7 +90,7 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     noPurchase_->setObjectName(QStringLiteral("noPurchase"));
     noPurchase_->setAlignment(Qt::AlignCenter);
     noPurchase_->setWordWrap(true);
-    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kText, 16, 600, 0.1).applyTo(noPurchase_);
+    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kPurchaseCheckoutText, 16, 600, 0.1).applyTo(noPurchase_);
     body_->addWidget(noPurchase_);
     auto *scroll = new QScrollArea(holder);
     scroll->setWidgetResizable(true);
@@ -210,7 +210,7 @@ void PurchaseCheckoutScreen::onState() {
     if (const auto *failed = std::get_if<CheckOutFailedState>(&state)) Toast::error(this, translate(failed->messageKey));
     if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {
         Toast::Style style;
-        style.background = kGreen;
+        style.background = kPurchaseCheckoutGreen;
         Toast::show(this, translate(done->foundSaved ? QStringLiteral("purchase_already_saved")
                                                      : QStringLiteral("purchase_success")),
                     style);

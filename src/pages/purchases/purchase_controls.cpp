@@ -16,13 +16,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kText(0x2B, 0x33, 0x3D);
-const QColor kRed(0xB3, 0x26, 0x1E);
+const QColor kControlText(0x2B, 0x33, 0x3D);
+const QColor kControlRed(0xB3, 0x26, 0x1E);
 
 QLabel *fieldLabel(QWidget *parent) {
     auto *l = new QLabel(parent);
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodyMedium, kText, 14, 700, 0.1).applyTo(l);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, kControlText, 14, 700, 0.1).applyTo(l);
     return l;
 }
 
@@ -30,7 +30,7 @@ QLabel *errorLine(QWidget *parent) {
     auto *l = new QLabel(parent);
     l->setObjectName(QStringLiteral("notEmpty"));
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodySmall, kRed, 12, 600, 0.1).applyTo(l);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, kControlRed, 12, 600, 0.1).applyTo(l);
     l->hide();
     return l;
 }
@@ -171,7 +171,7 @@ DateWheelPopup::DateWheelPopup(QWidget *context, std::function<void(const QDateT
     auto *row = new QHBoxLayout(wheels);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
-    const QFont wheelFont = AppTheme::getTextStyle(t.textTheme.titleLarge, kText, 26, 600, 0.1).font();
+    const QFont wheelFont = AppTheme::getTextStyle(t.textTheme.titleLarge, kControlText, 26, 600, 0.1).font();
     auto wheel = [&](const char *name, int min, int max, int digits) {
         auto *box = new WheelBox(wheels);
         box->setObjectName(QString::fromLatin1(name));
@@ -367,7 +367,7 @@ LoadFailedView::LoadFailedView(QWidget *parent) : QWidget(parent) {
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodyMedium, kRed, 15, 600, 0.1).applyTo(message_);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, kControlRed, 15, 600, 0.1).applyTo(message_);
     column->addWidget(message_);
     retry_ = purchaseButton(QStringLiteral("retry"), this);
     retry_->setObjectName(QStringLiteral("retry"));

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kText(0x22, 0x2B, 0x38);
-const QColor kMuted(0x6B, 0x74, 0x80);
+const QColor kPurchasesText(0x22, 0x2B, 0x38);
+const QColor kPurchasesMuted(0x6B, 0x74, 0x80);
 const QColor kLightGreen(0x8B, 0xC3, 0x4A);
 const QColor kOrangeAccent(0xFF, 0xAB, 0x40);
 }  // namespace
@@ -43,10 +43,10 @@ PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidg
     texts->setSpacing(4);
     title_ = new QLabel(parameters.addedBy, this);
     title_->setTextFormat(Qt::PlainText);
-    AppTheme::getTextStyle(t.textTheme.titleMedium, kText, 16, 700, 0.1).applyTo(title_);
+    AppTheme::getTextStyle(t.textTheme.titleMedium, kPurchasesText, 16, 700, 0.1).applyTo(title_);
     subtitle_ = new QLabel(parameters.refNo, this);
     subtitle_->setTextFormat(Qt::PlainText);
-    AppTheme::getTextStyle(t.textTheme.bodyMedium, kMuted, 14, 500, 0.1).applyTo(subtitle_);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, kPurchasesMuted, 14, 500, 0.1).applyTo(subtitle_);
     alignToStart(title_);
     alignToStart(subtitle_);
     texts->addWidget(title_);
@@ -55,7 +55,7 @@ PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidg
     total_ = new QLabel(parameters.finalTotal, this);
     total_->setObjectName(QStringLiteral("purchaseTotal"));
     total_->setTextFormat(Qt::PlainText);
-    AppTheme::getTextStyle(t.textTheme.titleMedium, kText, 16, 700, 0.1).applyTo(total_);
+    AppTheme::getTextStyle(t.textTheme.titleMedium, kPurchasesText, 16, 700, 0.1).applyTo(total_);
     row->addWidget(total_);
     badge_ = new QLabel(translate(parameters.paymentStatus), this);
     badge_->setObjectName(QStringLiteral("paymentBadge"));

@@ -30,16 +30,16 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kGreen(0x2E, 0x9E, 0x4F), kRed(0xD3, 0x2F, 0x2F), kOrange(0xF5, 0x8A, 0x07), kYellowAccent(0xFF, 0xD7, 0x40),
-    kDeepPurple(0x5E, 0x35, 0xB1), kPurpleAccent(0xAA, 0x00, 0xFF), kMuted(0x6B, 0x72, 0x80);
+const QColor kSaleGreen(0x2E, 0x9E, 0x4F), kSaleRed(0xD3, 0x2F, 0x2F), kOrange(0xF5, 0x8A, 0x07), kYellowAccent(0xFF, 0xD7, 0x40),
+    kDeepPurple(0x5E, 0x35, 0xB1), kPurpleAccent(0xAA, 0x00, 0xFF), kSaleMuted(0x6B, 0x72, 0x80);
 
 // A tooltip: the key's text when the language has one.
 QString tip(const QString &key) { return AppLocalizations::of().translate(key, QString()); }
 
 QColor kindColor(SalesState::StatusKind kind) {
     switch (kind) {
-    case SalesState::StatusKind::Paid: return kGreen;
-    case SalesState::StatusKind::Due: return kRed;
+    case SalesState::StatusKind::Paid: return kSaleGreen;
+    case SalesState::StatusKind::Due: return kSaleRed;
     default: return kOrange;
     }
 }
@@ -76,7 +76,7 @@ SaleCard::SaleCard(const Content &c, QWidget *parent) : QFrame(parent) {
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     outer->addLayout(column, 1);
-    lines_ << textLine(c.date, this, 12, 400, kMuted);
+    lines_ << textLine(c.date, this, 12, 400, kSaleMuted);
     auto *number = textLine(c.numberTitle + QLatin1Char(' ') + c.number, this, 15, 700);
     lines_ << number;
     lines_ << textLine(c.invoiceAmount, this);
@@ -387,7 +387,7 @@ SaleCard *Sales::recentCard(const Json &row) {
         connect(card->addAction(QStringLiteral("edit"), QStringLiteral("edit"), t.onSurface, tip(QStringLiteral("edit"))),
                 &QToolButton::clicked, this, [this, row] { state_->edit(row); });
     if (state_->deletePermission())
-        connect(card->addAction(QStringLiteral("delete"), QStringLiteral("delete"), kRed, tip(QStringLiteral("delete"))),
+        connect(card->addAction(QStringLiteral("delete"), QStringLiteral("delete"), kSaleRed, tip(QStringLiteral("delete"))),
                 &QToolButton::clicked, this, [this, row] { confirmDeleteRecent(row); });
     connect(card->addAction(QStringLiteral("print"), QStringLiteral("print"), kDeepPurple, tip(QStringLiteral("print"))),
             &QToolButton::clicked, this, [this, row] { state_->printRecent(row, ReceiptAction::Print); });
@@ -397,7 +397,7 @@ SaleCard *Sales::recentCard(const Json &row) {
         connect(card->addAction(QStringLiteral("pay"), QStringLiteral("card"), kPurpleAccent, tip(QStringLiteral("pay"))),
                 &QToolButton::clicked, this, [this, row] { state_->pay(row); });
     if (state_->canCall(row))
-        connect(card->addAction(QStringLiteral("call"), QStringLiteral("phone"), kGreen, jsonText(row, "mobile")),
+        connect(card->addAction(QStringLiteral("call"), QStringLiteral("phone"), kSaleGreen, jsonText(row, "mobile")),
                 &QToolButton::clicked, this, [this, row] { call(jsonText(row, "mobile")); });
     return card;
 }
@@ -421,7 +421,7 @@ SaleCard *Sales::serverCard(const Json &row) {
     auto *card = new SaleCard(c);
     const qint64 id = jsonInt(row, "id").value_or(0);
     if (state_->deletePermission())
-        connect(card->addAction(QStringLiteral("delete"), QStringLiteral("delete"), kRed, tip(QStringLiteral("delete"))),
+        connect(card->addAction(QStringLiteral("delete"), QStringLiteral("delete"), kSaleRed, tip(QStringLiteral("delete"))),
                 &QToolButton::clicked, this, [this, id] { confirmDeleteServer(id); });
     if (!jsonText(row, "invoice_url").isEmpty()) {
         connect(card->addAction(QStringLiteral("print"), QStringLiteral("print"), kDeepPurple, tip(QStringLiteral("print"))),
@@ -431,7 +431,7 @@ SaleCard *Sales::serverCard(const Json &row) {
                 &QToolButton::clicked, this, [this, row] { state_->printServer(row, ReceiptAction::SharePdf); });
     }
     if (state_->canCallServer(row))
-        connect(card->addAction(QStringLiteral("call"), QStringLiteral("phone"), kGreen, jsonText(row, "mobile")),
+        connect(card->addAction(QStringLiteral("call"), QStringLiteral("phone"), kSaleGreen, jsonText(row, "mobile")),
                 &QToolButton::clicked, this, [this, row] { call(jsonText(row, "mobile")); });
     return card;
 }

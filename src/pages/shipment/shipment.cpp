@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kText(0x22, 0x25, 0x2B), kMuted(0x6B, 0x72, 0x80);
+const QColor kShipmentText(0x22, 0x25, 0x2B), kShipmentMuted(0x6B, 0x72, 0x80);
 
-QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kText) {
+QLabel *shipmentLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kShipmentText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
@@ -32,7 +32,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 14, int weigh
 // A number kept left to right inside any text ("+46 70 111 22 33").
 QString isolated(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
 
-QLabel *iconLabel(const QString &icon, QWidget *parent, const QColor &color = kMuted) {
+QLabel *iconLabel(const QString &icon, QWidget *parent, const QColor &color = kShipmentMuted) {
     auto *l = new QLabel(parent);
     l->setPixmap(AppIcons::pixmap(icon, 18, color, parent->devicePixelRatioF()));
     l->setFixedSize(20, 20);
@@ -58,13 +58,13 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 10);
     column->setSpacing(4);
-    auto *number = textLabel(QStringLiteral("#") + jsonText(row, "invoice_no"), this, 15, 700);
+    auto *number = shipmentLabel(QStringLiteral("#") + jsonText(row, "invoice_no"), this, 15, 700);
     lines_ << number;
     column->addWidget(number);
-    auto *customer = textLabel(QStringLiteral(" ") + jsonText(row, "customerName"), this);
+    auto *customer = shipmentLabel(QStringLiteral(" ") + jsonText(row, "customerName"), this);
     lines_ << customer;
     column->addLayout(iconLine(QStringLiteral("person"), customer, this));
-    auto *date = textLabel(QStringLiteral(" ") + jsonText(row, "transaction_date"), this, 13, 400, kMuted);
+    auto *date = shipmentLabel(QStringLiteral(" ") + jsonText(row, "transaction_date"), this, 13, 400, kShipmentMuted);
     lines_ << date;
     column->addLayout(iconLine(QStringLiteral("calendar"), date, this));
 
@@ -82,11 +82,11 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
         phone_->setCursor(Qt::PointingHandCursor);
         phone_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; font-size: 14px; }"
                                              "QPushButton:focus { text-decoration: underline; }")
-                                  .arg(kText.name()));
+                                  .arg(kShipmentText.name()));
         connect(phone_, &QPushButton::clicked, this, &ShipmentCard::phonePressed);
         phoneRow->addWidget(phone_);
     } else {
-        auto *none = textLabel(QStringLiteral(" -"), this, 14, 400, kMuted);
+        auto *none = shipmentLabel(QStringLiteral(" -"), this, 14, 400, kShipmentMuted);
         lines_ << none;
         phoneRow->addWidget(none);
     }
@@ -94,7 +94,7 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     left->addLayout(phoneRow);
     const QString delivered = jsonText(row, "delivered_to");
     if (!delivered.trimmed().isEmpty()) {
-        delivered_ = textLabel(QStringLiteral(" ") + delivered, this, 14, 700, primary);
+        delivered_ = shipmentLabel(QStringLiteral(" ") + delivered, this, 14, 700, primary);
         delivered_->setObjectName(QStringLiteral("deliveredTo"));
         lines_ << delivered_;
         auto *line = new QHBoxLayout;
@@ -116,7 +116,7 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     middle->addWidget(badge_, 0, Qt::AlignTop);
     column->addLayout(middle);
 
-    auto *address = textLabel(jsonText(row, "shipping_address"), this, 13, 400, kText);
+    auto *address = shipmentLabel(jsonText(row, "shipping_address"), this, 13, 400, kShipmentText);
     address->setObjectName(QStringLiteral("shippingAddress"));
     address->setWordWrap(true);
     address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 6);
@@ -140,10 +140,10 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
     setObjectName(QStringLiteral("shipmentStatusDialog"));
     setTitle(jsonText(row, "invoice_no"));
     dialogStatus_ = jsonText(row, "shipping_status");
-    const QColor muted = kMuted;
+    const QColor muted = kShipmentMuted;
     auto addBlock = [&](const QString &key, const QString &value, const QString &name) {
-        content()->addWidget(textLabel(translate(key) + QStringLiteral(" : "), card(), 14, 700));
-        auto *v = textLabel(value, card(), 14, 400, muted);
+        content()->addWidget(shipmentLabel(translate(key) + QStringLiteral(" : "), card(), 14, 700));
+        auto *v = shipmentLabel(value, card(), 14, 400, muted);
         v->setObjectName(name);
         v->setWordWrap(true);
         content()->addWidget(v);
@@ -167,13 +167,13 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
     if (dialogStatus_.isEmpty()) dialogStatus_ = status_->currentText();
     connect(status_, &QComboBox::activated, this, [this](int i) { dialogStatus_ = status_->itemText(i); });
     content()->addWidget(status_);
-    content()->addWidget(textLabel(translate(QStringLiteral("delivered_to")), card(), 13, 600, muted));
+    content()->addWidget(shipmentLabel(translate(QStringLiteral("delivered_to")), card(), 13, 600, muted));
     delivered_ = new QLineEdit(card());
     delivered_->setObjectName(QStringLiteral("deliveredToField"));
     delivered_->setPlaceholderText(translate(QStringLiteral("delivered_to")));
     delivered_->setText(jsonText(row, "delivered_to"));
     content()->addWidget(delivered_);
-    error_ = textLabel(QString(), card(), 13, 600, QColor(0xB3, 0x26, 0x1E));
+    error_ = shipmentLabel(QString(), card(), 13, 600, QColor(0xB3, 0x26, 0x1E));
     error_->setObjectName(QStringLiteral("formError"));
     error_->setWordWrap(true);
     error_->hide();
