@@ -393,18 +393,33 @@ int main(int argc, char *argv[]) {
         };
         for (const auto &[name, filter] :
              {std::pair{"deep page among other queries", VariationFilter{}}, std::pair{"deep page by name, among others", byName}}) {
+            // The ids of each call's page, found beforehand; then the page and
+            // its floor take turns at going first, since whichever goes second
+            // finds the same rows' file pages already in the cache.
+            auto pageOf = [&](int i) { return last / 4 + (i * 37) % (last / 2); };
+            std::vector<std::vector<qint64>> pageIds;
+            for (int i = 0; i < runs; ++i) pageIds.push_back(idsOf(Variations().get(1, pageOf(i), {}, filter).rows));
             std::vector<double> pageMs, floorMs;
             for (int i = 0; i < runs; ++i) {
-                const int page = last / 4 + (i * 37) % (last / 2);
-                others(i);
-                const auto t0 = std::chrono::steady_clock::now();
-                const Json rows = Variations().get(1, page, {}, filter).rows;
-                pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                const std::vector<qint64> ids = idsOf(rows);
-                others(i);
-                const auto t1 = std::chrono::steady_clock::now();
-                byIds.fetch(ids);
-                floorMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+                auto ours = [&] {
+                    others(i);
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const Json rows = Variations().get(1, pageOf(i), {}, filter).rows;
+                    pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                };
+                auto floor = [&] {
+                    others(i);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    byIds.fetch(pageIds[size_t(i)]);
+                    floorMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+                };
+                if (i % 2 == 0) {
+                    ours();
+                    floor();
+                } else {
+                    floor();
+                    ours();
+                }
             }
             std::sort(pageMs.begin(), pageMs.end());
             std::sort(floorMs.begin(), floorMs.end());

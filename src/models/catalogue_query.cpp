@@ -361,6 +361,12 @@ public:
                     keyColumns.push_back(i);
                     break;
                 }
+        // Rows read by their ids come in any order (no sort in SQLite) and
+        // are put in the stored order's, which is the list's.
+        int idColumn = -1;
+        for (int i = 0; ids && i < columns; ++i)
+            if (names[size_t(i)] == "id") idColumn = i;
+        std::vector<std::pair<size_t, Anchor>> placed;  // position in ids, keys
         Anchor last;
         bool first = true;
         int got = 0;
@@ -378,8 +384,15 @@ public:
             auto &members = row.get_ref<Json::object_t &>();
             members.reserve(size_t(columns));
             for (int i = 0; i < columns; ++i) members.emplace_back(names[size_t(i)], columnJson(s, i));
-            rows->push_back(std::move(row));
-            last = std::move(keysOfRow);
+            if (ids) {
+                const qint64 id = idColumn < 0 ? 0 : sqlite3_column_int64(s, idColumn);
+                const size_t at = size_t(std::find(ids->begin(), ids->end(), id) - ids->begin());
+                placed.emplace_back(at, std::move(keysOfRow));
+                rows->push_back(std::move(row));
+            } else {
+                rows->push_back(std::move(row));
+                last = std::move(keysOfRow);
+            }
             ++got;
         }
         if (rc != SQLITE_DONE) {
@@ -389,6 +402,15 @@ public:
             return false;
         }
         sqlite3_reset(s);
+        if (ids && !placed.empty()) {
+            std::vector<size_t> order(placed.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].first < placed[b].first; });
+            Json sorted = Json::array();
+            for (size_t i : order) sorted.push_back(std::move((*rows)[i]));
+            *rows = std::move(sorted);
+            last = std::move(placed[order.back()].second);
+        }
         if (got == Variations::pageSize) list.anchors[wanted + 1] = std::move(last);
         else list.emptyFrom = qMin(list.emptyFrom, got == 0 ? wanted : wanted + 1);
         if (list.anchors.size() > 4096) list.anchors.clear();
@@ -443,7 +465,7 @@ private:
         return rc == SQLITE_DONE;
     }
 
-    // The rows of these ids, in the list's order, with their stock.
+    // The rows of these ids, with their stock (in no particular order).
     QString byIds(const std::vector<qint64> &ids, std::vector<Bind> *binds) {
         const bool kept = *c_.stockKept;
         if (!kept) {
@@ -453,13 +475,10 @@ private:
         binds->push_back(Bind::integer(location_));
         for (int i = 0; i < Variations::pageSize; ++i)
             binds->push_back(i < int(ids.size()) ? Bind::integer(ids[size_t(i)]) : Bind::null());
-        QStringList marks, order;
+        QStringList marks;
         for (int i = 0; i < Variations::pageSize; ++i) marks << QStringLiteral("?");
-        for (const SortKey &k : keys_)
-            order << "V." + QString::fromLatin1(k.column) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         return "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) + " AS stock_available FROM variations V" +
-               QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " WHERE V.id IN (" + marks.join(", ") +
-               ") ORDER BY " + order.join(", ");
+               QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " WHERE V.id IN (" + marks.join(", ") + ")";
     }
 
     // The ids (a JSON list) of the rows holding the term's first pair of
