@@ -24,19 +24,6 @@ namespace {
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
 enum Table { kVariations, kStock, kLocations };
 
-QString variationColumns() {
-    QStringList cols;
-    for (const char *c : CatalogueRowWriter::columnNames()) cols << QLatin1String(c);
-    return cols.join(", ");
-}
-QString columnsOf(int table) {
-    switch (table) {
-    case kVariations: return variationColumns();
-    case kStock: return QStringLiteral("product_id, variation_id, location_id, qty_available");
-    default: return QStringLiteral("product_id, location_id");
-    }
-}
-
 // The table that one download fills in the user's file, in place of the
 // real one until it is published: "staging_<table>".
 QString stagingOf(int table) { return QStringLiteral("staging_") + QLatin1String(kTables[table]); }
@@ -78,50 +65,111 @@ qint64 sequenceOf(sqlite3 *db, const QString &table) {
     return sqliteInteger(db, "SELECT seq FROM main.sqlite_sequence WHERE name = ?", table.toUtf8().constData());
 }
 
-// An INSERT prepared once and run for every row, its values bound by position.
-class BulkInsert {
+// The rows of one table inserted many to a statement (prepared once, its
+// values bound by position): each row's values are kept, its texts copied
+// (the reader reuses its buffers row after row), until a statement's worth is
+// there; flush() inserts the few left one by one.
+class BatchInsert {
 public:
-    BulkInsert() = default;
-    ~BulkInsert() { sqlite3_finalize(statement_); }
-    BulkInsert(const BulkInsert &) = delete;
-    BulkInsert &operator=(const BulkInsert &) = delete;
+    static constexpr int kRows = 32;
 
-    bool prepare(sqlite3 *db, const QString &sql, QString *error) {
+    BatchInsert() = default;
+    ~BatchInsert() { finalize(); }
+    BatchInsert(const BatchInsert &) = delete;
+    BatchInsert &operator=(const BatchInsert &) = delete;
+
+    // `columns` of `table`, ids first.
+    bool prepare(sqlite3 *db, const QString &table, const QStringList &columns, QString *error) {
         finalize();
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
-                               nullptr) == SQLITE_OK)
+        columns_ = int(columns.size());
+        return prepareFor(db, table, columns, 1, &one_, error) && prepareFor(db, table, columns, kRows, &many_, error);
+    }
+    void finalize() {
+        sqlite3_finalize(one_);
+        sqlite3_finalize(many_);
+        one_ = many_ = nullptr;
+        discard();
+    }
+    // Forgets the rows kept.
+    void discard() {
+        kept_.clear();
+        texts_.clear();
+    }
+
+    // One value of the row being added, in column order.
+    void add(const SqlValue &v) {
+        Kept k{v.kind, v.integer, v.real, texts_.size(), v.text.size()};
+        if (v.kind == SqlValue::Kind::Text) {
+            if (v.text.data()) texts_.append(v.text);
+            else k.kind = SqlValue::Kind::Null;  // as a text without its bytes binds
+        }
+        kept_.push_back(k);
+    }
+    void add(qint64 v) { kept_.push_back(Kept{SqlValue::Kind::Integer, v, 0, 0, 0}); }
+    void add(double v) { kept_.push_back(Kept{SqlValue::Kind::Real, 0, v, 0, 0}); }
+    // The row added is whole: a full statement's worth goes in.
+    bool endRow() {
+        if (kept_.size() < size_t(kRows) * size_t(columns_)) return true;
+        const bool done = run(many_, 0, kRows);
+        discard();
+        return done;
+    }
+    // The rows kept go in.
+    bool flush() {
+        const size_t rows = kept_.size() / size_t(columns_);
+        for (size_t row = 0; row < rows; ++row)
+            if (!run(one_, row, 1)) return false;
+        discard();
+        return true;
+    }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(one_))); }
+
+private:
+    struct Kept {
+        SqlValue::Kind kind;
+        qint64 integer;
+        double real;
+        size_t at, size;  // a text's place in texts_
+    };
+
+    static bool prepareFor(sqlite3 *db, const QString &table, const QStringList &columns, int rows, sqlite3_stmt **st,
+                           QString *error) {
+        QString marks = QStringLiteral("(?") + QStringLiteral(", ?").repeated(int(columns.size()) - 1) + ')';
+        QStringList values;
+        for (int i = 0; i < rows; ++i) values << marks;
+        const QByteArray text =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table, columns.join(", "), values.join(", ")).toUtf8();
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, st, nullptr) ==
+            SQLITE_OK)
             return true;
         *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    void finalize() {
-        sqlite3_finalize(statement_);
-        statement_ = nullptr;
-    }
-    // Columns count from 1. A text stays where it is until run() has returned.
-    void bind(int column, const SqlValue &v) {
-        switch (v.kind) {
-        case SqlValue::Kind::Null: sqlite3_bind_null(statement_, column); break;
-        case SqlValue::Kind::Integer: sqlite3_bind_int64(statement_, column, v.integer); break;
-        case SqlValue::Kind::Real: sqlite3_bind_double(statement_, column, v.real); break;
-        case SqlValue::Kind::Text:
-            sqlite3_bind_text(statement_, column, v.text.data(), int(v.text.size()), SQLITE_STATIC);
-            break;
+
+    // Inserts `rows` rows kept from `first` on with `statement`.
+    bool run(sqlite3_stmt *statement, size_t first, int rows) {
+        const size_t from = first * size_t(columns_), count = size_t(rows) * size_t(columns_);
+        for (size_t i = 0; i < count; ++i) {
+            const Kept &k = kept_[from + i];
+            const int column = int(i) + 1;
+            switch (k.kind) {
+            case SqlValue::Kind::Null: sqlite3_bind_null(statement, column); break;
+            case SqlValue::Kind::Integer: sqlite3_bind_int64(statement, column, k.integer); break;
+            case SqlValue::Kind::Real: sqlite3_bind_double(statement, column, k.real); break;
+            case SqlValue::Kind::Text:
+                sqlite3_bind_text(statement, column, texts_.data() + k.at, int(k.size), SQLITE_STATIC);
+                break;
+            }
         }
-    }
-    void bind(int column, double v) { sqlite3_bind_double(statement_, column, v); }
-    void bind(int column, qint64 v) { sqlite3_bind_int64(statement_, column, v); }
-    // Inserts the bound row.
-    bool run() {
-        const bool done = sqlite3_step(statement_) == SQLITE_DONE;
-        sqlite3_reset(statement_);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
         return done;
     }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_))); }
 
-private:
-    sqlite3_stmt *statement_ = nullptr;
+    sqlite3_stmt *one_ = nullptr, *many_ = nullptr;
+    int columns_ = 1;
+    std::vector<Kept> kept_;
+    std::string texts_;
 };
 
 // One download's staging tables in the user's file. Each page goes into
@@ -157,17 +205,13 @@ public:
             if (!execSql(handle_, sql, error)) return false;
             last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
         }
-        QStringList marks;
-        for (int i = 0; i < CatalogueRowWriter::columnCount; ++i) marks << "?";
-        return inserts_[kLocations].prepare(
-                   handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?, ?)").arg(stagingOf(kLocations), columnsOf(kLocations)),
-                   error) &&
-               inserts_[kStock].prepare(
-                   handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, ?, ?, ?, ?)").arg(stagingOf(kStock), columnsOf(kStock)),
-                   error) &&
-               inserts_[kVariations].prepare(handle_, QStringLiteral("INSERT INTO %1 (id, %2) VALUES (?, %3)")
-                                                          .arg(stagingOf(kVariations), variationColumns(), marks.join(", ")),
-                                             error);
+        QStringList variationColumns{QStringLiteral("id")};
+        for (const char *c : CatalogueRowWriter::columnNames()) variationColumns << QLatin1String(c);
+        return inserts_[kLocations].prepare(handle_, stagingOf(kLocations),
+                                            {"id", "product_id", "location_id"}, error) &&
+               inserts_[kStock].prepare(handle_, stagingOf(kStock),
+                                        {"id", "product_id", "variation_id", "location_id", "qty_available"}, error) &&
+               inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error);
     }
 
     // The rows of a page just read, in one transaction.
@@ -199,7 +243,7 @@ public:
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
         bool ok = stage(lastPage, error);
-        for (BulkInsert &insert : inserts_) insert.finalize();
+        for (BatchInsert &insert : inserts_) insert.finalize();
         ok = ok && swapTables(error);
         ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
@@ -214,33 +258,41 @@ public:
     }
 
     bool location(const SqlValue &productId, const SqlValue &locationId) override {
-        BulkInsert &i = inserts_[kLocations];
-        i.bind(1, ++last_[kLocations]);
-        i.bind(2, productId);
-        i.bind(3, locationId);
-        return ran(i);
+        BatchInsert &i = inserts_[kLocations];
+        i.add(++last_[kLocations]);
+        i.add(productId);
+        i.add(locationId);
+        return ended(i);
     }
     bool stock(const SqlValue &productId, const SqlValue &variationId, const SqlValue &locationId,
                double quantity) override {
-        BulkInsert &i = inserts_[kStock];
-        i.bind(1, ++last_[kStock]);
-        i.bind(2, productId);
-        i.bind(3, variationId);
-        i.bind(4, locationId);
-        i.bind(5, quantity);
-        return ran(i);
+        BatchInsert &i = inserts_[kStock];
+        i.add(++last_[kStock]);
+        i.add(productId);
+        i.add(variationId);
+        i.add(locationId);
+        i.add(quantity);
+        return ended(i);
     }
     bool variation(const std::array<SqlValue, columnCount> &columns) override {
-        BulkInsert &i = inserts_[kVariations];
-        i.bind(1, ++last_[kVariations]);
-        for (int col = 0; col < columnCount; ++col) i.bind(col + 2, columns[size_t(col)]);
-        return ran(i);
+        BatchInsert &i = inserts_[kVariations];
+        i.add(++last_[kVariations]);
+        for (const SqlValue &v : columns) i.add(v);
+        return ended(i);
     }
 
 private:
     // The rows of a page, inside the caller's transaction.
     bool stage(CataloguePageReader &reader, QString *error) {
-        if (!reader.write(*this)) {
+        bool ok = reader.write(*this);
+        for (BatchInsert &insert : inserts_) {
+            if (ok && !insert.flush()) {
+                failure_ = insert.error();
+                ok = false;
+            }
+            insert.discard();
+        }
+        if (!ok) {
             *error = failure_;
             return false;
         }
@@ -250,8 +302,8 @@ private:
         return true;
     }
 
-    bool ran(BulkInsert &insert) {
-        if (insert.run()) return true;
+    bool ended(BatchInsert &insert) {
+        if (insert.endRow()) return true;
         failure_ = insert.error();
         return false;
     }
@@ -280,7 +332,7 @@ private:
 
     void drop() {
         if (!handle_ || !db_.isOpen()) return;
-        for (BulkInsert &insert : inserts_) insert.finalize();
+        for (BatchInsert &insert : inserts_) insert.finalize();
         QString ignored;
         for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
     }
@@ -289,7 +341,7 @@ private:
     sqlite3 *handle_ = nullptr;
     qint64 last_[3] = {0, 0, 0};  // the last id given (staged, or the real table's counter)
     QString failure_;
-    BulkInsert inserts_[3];
+    BatchInsert inserts_[3];
 };
 
 // The download in progress; later callers wait for its outcome.

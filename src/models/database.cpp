@@ -53,18 +53,23 @@ bool run(QSqlDatabase &db, const QString &sql) {
 
 // The catalogue's substring search: a trigram index over the two searched
 // columns of variations, kept up to date by triggers whoever writes the
-// table. A file made before it existed gets it filled from its rows.
+// table. It keeps no sizes of the texts (nothing ranks the matches), which
+// makes it quicker to fill. A file made before it existed, or whose index
+// kept the sizes, gets it made and filled from its rows.
 void createSearchIndex(QSqlDatabase &db) {
     QSqlQuery exists(db);
-    const bool present = exists.exec("SELECT 1 FROM sqlite_master WHERE name = 'variations_search'") && exists.next();
+    const bool present = exists.exec("SELECT sql FROM sqlite_master WHERE name = 'variations_search'") && exists.next();
+    const bool current = present && exists.value(0).toString().contains("columnsize=0");
     exists.finish();
-    QStringList statements{"CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
-                           "content='variations', content_rowid='id', tokenize='trigram')"};
+    QStringList statements;
+    if (present && !current) statements << "DROP TABLE variations_search";
+    statements << "CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
+                  "content='variations', content_rowid='id', tokenize='trigram', columnsize=0)";
     statements << DbProvider::searchIndexTriggers();
     if (!db.transaction()) return;
     bool ok = true;
     for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
-    if (ok && !present) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
+    if (ok && !current) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
     if (ok) db.commit();
     else db.rollback();
 }

@@ -57,8 +57,7 @@ int count(QSqlDatabase db, const QString &table) {
 const QStringList kTables{"contact", "product_locations", "sell", "sell_create_pending", "sell_lines", "sell_payments",
                           "sell_send_pending", "sell_synced_after_download", "system", "variations", "variations_location_details",
                           "variations_order_parts", "variations_pairs", "variations_search",
-                          "variations_search_config", "variations_search_data", "variations_search_docsize",
-                          "variations_search_idx", "variations_stock", "variations_stock_parts", "variations_stock_state"};
+                          "variations_search_config", "variations_search_data", "variations_search_idx", "variations_stock", "variations_stock_parts", "variations_stock_state"};
 }  // namespace
 
 class DatabaseTest : public QObject {
@@ -196,6 +195,40 @@ private slots:
         QSqlDatabase db = DbProvider().database();
         QVERIFY(db.isOpen());
         QCOMPARE(version(db), 6);
+    }
+
+    // A file whose search index kept the sizes of the texts (as files made
+    // before did) gets the index without them, filled from its rows, when it
+    // is opened; its searches find what they found.
+    void searchIndexWithSizesRemade() {
+        setCurrentUserId(8);
+        {
+            QSqlDatabase db = DbProvider().database();
+            QSqlQuery q(db);
+            QVERIFY(q.exec("DROP TABLE variations_search"));
+            QVERIFY(q.exec("CREATE VIRTUAL TABLE variations_search USING fts5(display_name, sub_sku, "
+                           "content='variations', content_rowid='id', tokenize='trigram')"));
+            QVERIFY(q.exec("INSERT INTO variations (display_name, sub_sku) VALUES ('Arabica Coffee Beans', 'AB-1'), "
+                           "('Green Tea', 'GT-2')"));
+            QVERIFY(tables(db).contains("variations_search_docsize"));
+        }
+        DbProvider::closeDatabase();
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        QCOMPARE(tables(db), kTables);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT sql FROM sqlite_master WHERE name = 'variations_search'") && q.next());
+        QVERIFY2(q.value(0).toString().contains("columnsize=0"), qPrintable(q.value(0).toString()));
+        QVERIFY(q.exec("INSERT INTO variations_search (variations_search) VALUES ('integrity-check')"));
+        for (const auto &[term, found] : {std::pair{"\"Coffee Bean\"", 1}, std::pair{"\"t-2\"", 2}, std::pair{"\"tea\"", 2}}) {
+            QVERIFY(q.exec(QString("SELECT group_concat(rowid) FROM variations_search WHERE variations_search MATCH '%1'").arg(term)));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), found);
+        }
+        // and it follows the rows, as before
+        QVERIFY(q.exec("UPDATE variations SET display_name = 'Black Tea' WHERE id = 1"));
+        QVERIFY(q.exec("SELECT group_concat(rowid) FROM variations_search WHERE variations_search MATCH '\"tea\"'") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("1,2"));
     }
 
     void userSwitch() {

@@ -205,7 +205,7 @@ private slots:
                                            "sell_payments", "sell_send_pending", "sell_synced_after_download", "system",
                                            "variations", "variations_location_details", "variations_order_parts",
                                            "variations_pairs", "variations_search", "variations_search_config",
-                                           "variations_search_data", "variations_search_docsize", "variations_search_idx",
+                                           "variations_search_data", "variations_search_idx",
                                            "variations_stock", "variations_stock_parts", "variations_stock_state"}));
         QCOMPARE(file.version, 6);
 
