@@ -2,7 +2,7 @@
 // lines and its payment in one transaction, the stock kept per branch worked
 // out again by the sale tables' triggers), median and p99, into a file that
 // holds the mirrored catalogue and 2,300 sales of 5 lines (11,500 sale
-// lines), beside a bare SQLite C-API transaction writing the same seven rows
+// lines; `bench_sale [saves] [sale lines]`), beside a bare SQLite C-API transaction writing the same seven rows
 // into a copy of that same file (whose triggers do the same stock work). The
 // two alternate, one save then one bare transaction, so both meet the disk in
 // the same state: a run of one after the other measured the first one while
@@ -21,13 +21,14 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? QString(argv[1]).toInt() : 300;
+    const int saleLines = argc > 2 ? QString(argv[2]).toInt() : 11500;
     TestEnv::prepareProcess();
     if (!TestEnv::signInWithCatalogue()) {
         std::fprintf(stderr, "cannot sign in and mirror the catalogue at the test back end\n");
         return 1;
     }
     // A file in use: earlier sales with their lines and payments.
-    constexpr int earlierSales = 2300;
+    const int earlierSales = std::max(1, saleLines / 5);
     {
         QSqlDatabase db = DbProvider().database();
         db.transaction();
@@ -115,5 +116,10 @@ int main(int argc, char *argv[]) {
                 "median %.2f ms, p99 %.2f ms\n", earlierSales * 5, runs, saved.median, saved.p99);
     std::printf("  bare C-API transaction of the same 7 rows into a copy of the same file: median %.2f ms, p99 %.2f ms "
                 "(the save is %.2fx; target at most 1.3x)\n", bare.median, bare.p99, saved.median / bare.median);
+    bench::growth("sale save (x the bare transaction; by sale lines in the file)", earlierSales * 5,
+                  QStringLiteral("%1 / %2 ms (%3x)")
+                      .arg(saved.median, 0, 'f', 2)
+                      .arg(bare.median, 0, 'f', 2)
+                      .arg(saved.median / bare.median, 0, 'f', 2));
     return 0;
 }

@@ -14,7 +14,7 @@ XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" ctest -L bench -V "$@" | sed 
 # "@growth <figure>|<size>|<cell>" lines, one table row per figure.
 if grep -q '^@growth ' "$out"; then
   echo
-  echo "== growth (variations) =="
+  echo "== growth (variations; the sale save by sale lines in the file) =="
   sed -n 's/^@growth //p' "$out" | awk -F'|' '
     { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } cell[$1, $2] = $3 }
     END {
