@@ -7,6 +7,7 @@
 #include "platform/token_protection.h"
 #include "sale_test_data.h"
 #include "test_env.h"
+#include "test_programs.h"
 #include "test_registry.h"
 #include <QCoroTask>
 #include <QElapsedTimer>
