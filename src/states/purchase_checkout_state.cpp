@@ -113,13 +113,6 @@ const product_list::Variations *firstVariationPurchaseCheckout(const product_lis
     return &variations->first();
 }
 
-std::optional<double> decimalOf(const std::optional<QString> &text) {
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const double v = text->trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
-
 // A date-time as the back end lists it, to the minute.
 std::optional<QDateTime> listedDate(const QString &text) {
     for (const char *pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "MM/dd/yyyy HH:mm", "yyyy-MM-ddTHH:mm:ss"}) {
