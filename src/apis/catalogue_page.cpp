@@ -282,7 +282,7 @@ struct CataloguePageReader::State {
         if (groups.size() > 0) {
             // [{"key": price_group_id, "value": price_inc_tax}, ...] as written by a JSON tree
             std::string &text = columnText[kSellingPriceGroup];
-            text = "[";
+            text.assign(1, '[');
             for (const dom::element g : groups) {
                 const Members<2> gm = members(objectOf(g), kGroupKeys);
                 if (text.size() > 1) text += ',';

@@ -509,7 +509,7 @@ private:
             const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(s, 1));
             const int n = sqlite3_column_bytes(s, 1);
             constexpr int kMostIds = 4000;
-            list = "[";
+            list.assign(1, '[');
             quint64 id = 0;
             int count = 0;
             for (int i = 0; i < n && count <= kMostIds; ++count) {
