@@ -70,13 +70,13 @@ public:
 
     // The optional values of a SaleArguments map; fields left out stay null.
     struct ArgumentValues {
-        Json customerId = nullptr;
-        Json discountAmount = nullptr;
-        Json discountType = nullptr;
-        Json invoiceAmount = nullptr;
-        Json isQuotation = nullptr;
-        Json sellId = nullptr;
-        Json taxId = nullptr;
+        Json customerId;
+        Json discountAmount;
+        Json discountType;
+        Json invoiceAmount;
+        Json isQuotation;
+        Json sellId;
+        Json taxId;
     };
     // {"sellId", "locationId", "taxId", "discountType", "discountAmount",
     //  "invoiceAmount", "customerId", "is_quotation"}, every key present.

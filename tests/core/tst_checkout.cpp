@@ -358,7 +358,11 @@ private slots:
             Json{{"sell_id", id}, {"method", "cash"}, {"amount", 300 + shipping}, {"note", ""}, {"account_id", 1}});
         return paid && *paid > 0 ? id : 0;
     }
-    static Json editRoute(qint64 id) { return Helper::argument(1, {.sellId = id}); }
+    static Json editRoute(qint64 id) {
+        Helper::ArgumentValues values;
+        values.sellId = id;
+        return Helper::argument(1, values);
+    }
 
     // Lines edited on the cart page and left without the checkout: the
     // stored sale, its lines and its synced flag stay as they were, and the
