@@ -11,12 +11,12 @@
 #include "test_env.h"
 #include "models/catalogue_query.h"
 #include "models/database.h"
+#include "models/kept_statements.h"
 #include "models/system.h"
 #include "models/variations.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QCoroTask>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -66,11 +66,6 @@ void addLocalLines(int lines) {
     db.commit();
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db) {
-    const QVariant v = db.driver()->handle();
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // The floor of a page: the same rows fetched by id with their kept stock, one
 // statement prepared once, each row made a JSON map of its columns as the
 // page's rows are (nothing else: no list, no order, no stamp).
@@ -83,7 +78,7 @@ public:
                                        "ON ST.location_id = 1 AND ST.variation_id = V.variation_id AND ST.id = V.id WHERE V.id IN (%1) ORDER BY V.id")
                                    .arg(marks)
                                    .toUtf8();
-        sqlite3_prepare_v3(handleOf(DbProvider().database()), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s_,
+        sqlite3_prepare_v3(KeptStatements::handleOf(DbProvider().database()), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s_,
                            nullptr);
     }
     ~ByIds() { sqlite3_finalize(s_); }

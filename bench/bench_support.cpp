@@ -1,7 +1,7 @@
 #include "bench_support.h"
+#include "models/kept_statements.h"
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace bench {
@@ -122,8 +122,7 @@ std::vector<std::pair<std::string, double>> bareEndStateMs(const QString &file, 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
         db.setDatabaseName(file);
-        const QVariant handle = db.open() ? db.driver()->handle() : QVariant();
-        sqlite3 *h = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        sqlite3 *h = db.open() ? KeptStatements::handleOf(db) : nullptr;
         bool ok = h != nullptr;
         for (const std::string &s : schema)
             if (ok) ok = sqlite3_exec(h, s.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -7,11 +7,11 @@
 #include "locale/my_localizations.h"
 #include "models/catalogue_query.h"
 #include "models/database.h"
+#include "models/kept_statements.h"
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
@@ -28,12 +28,6 @@ enum Table { kVariations, kStock, kLocations };
 // real one until it is published: "staging_<table>".
 QString stagingOf(int table) { return QStringLiteral("staging_") + QLatin1String(kTables[table]); }
 
-// The connection's SQLite handle, for the download's bulk inserts.
-sqlite3 *sqliteHandle(const QSqlDatabase &db) {
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 // Runs statements on the handle; false with the error on the first failure.
 bool execSql(sqlite3 *db, const QString &sql, QString *error) {
@@ -182,7 +176,7 @@ private:
 // unless published; one that an interrupted run left is dropped first.
 class CatalogueStaging : public CatalogueRowWriter {
 public:
-    explicit CatalogueStaging(QSqlDatabase db) : db_(std::move(db)), handle_(sqliteHandle(db_)) {}
+    explicit CatalogueStaging(QSqlDatabase db) : db_(std::move(db)), handle_(KeptStatements::handleOf(db_)) {}
     ~CatalogueStaging() override { drop(); }
     CatalogueStaging(const CatalogueStaging &) = delete;
     CatalogueStaging &operator=(const CatalogueStaging &) = delete;

@@ -2,10 +2,8 @@
 #include "models/kept_statements.h"
 #include "models/system.h"
 #include <QDebug>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
@@ -18,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-sqlite3 *connectionHandle(const QSqlDatabase &db) { return KeptStatements::handleOf(db); }
 
 // Changes whenever the main database changes: on a write of this connection
 // and, from the next read on, on a commit of any other connection.
@@ -832,7 +828,7 @@ Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page,
 }
 
 bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
-    sqlite3 *h = connectionHandle(db);
+    sqlite3 *h = KeptStatements::handleOf(db);
     if (!h) {
         *error = QStringLiteral("the connection is not an SQLite connection");
         return false;
@@ -998,7 +994,7 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
                              "AND VLD.location_id = PL.location_id ORDER BY 1, 2, 3, VLD.id")))
         return false;
     // The rows in stock of each part, counted along the index of them.
-    sqlite3 *h = connectionHandle(db);
+    sqlite3 *h = KeptStatements::handleOf(db);
     if (!h) {
         *error = QStringLiteral("the connection is not an SQLite connection");
         return false;
@@ -1047,7 +1043,7 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
 }
 
 bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
-    sqlite3 *h = connectionHandle(db);
+    sqlite3 *h = KeptStatements::handleOf(db);
     if (!h) {
         *error = QStringLiteral("the connection is not an SQLite connection");
         return false;
