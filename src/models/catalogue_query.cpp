@@ -4,10 +4,10 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,6 +16,40 @@
 #include <vector>
 
 namespace {
+
+// A statement of one of the download's fills, finalized when it goes.
+struct OwnedStatement {
+    sqlite3_stmt *s = nullptr;
+    OwnedStatement() = default;
+    OwnedStatement(const OwnedStatement &) = delete;
+    OwnedStatement &operator=(const OwnedStatement &) = delete;
+    ~OwnedStatement() { sqlite3_finalize(s); }
+};
+
+// SQLite's last error on the connection, as the fills report it: false.
+bool sqliteFailed(sqlite3 *h, QString *error) {
+    *error = QString::fromUtf8(sqlite3_errmsg(h));
+    return false;
+}
+
+// Prepares sql on the connection into st; false with SQLite's error.
+bool prepareOwned(sqlite3 *h, const QString &sql, OwnedStatement &st, QString *error) {
+    const QByteArray text = sql.toUtf8();
+    return sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st.s, nullptr) == SQLITE_OK || sqliteFailed(h, error);
+}
+
+// The SQLite handle of a fill's connection; nullptr with the error.
+sqlite3 *fillHandle(const QSqlDatabase &db, QString *error) {
+    sqlite3 *h = KeptStatements::handleOf(db);
+    if (!h) *error = QStringLiteral("the connection is not an SQLite connection");
+    return h;
+}
+
+// A text column of the current row.
+QString columnText(sqlite3_stmt *s, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)),
+                             sqlite3_column_bytes(s, column));
+}
 
 // Changes whenever the main database changes: on a write of this connection
 // and, from the next read on, on a commit of any other connection.
@@ -744,50 +778,44 @@ private:
     std::vector<Bind> tailBinds_;
 };
 
-// The download stamp of the settings ("product_last_sync", its oldest row),
-// through a kept statement.
-bool readStamp(Connection &c, QSqlDatabase &db, Outcome *outcome) {
+// Reads the one row of a kept statement: `row` is given it, or nullptr
+// when there is none. False with the error on a failure (`row` not called).
+bool readOneRow(Connection &c, QSqlDatabase &db, const QString &sql, Outcome *outcome,
+                const std::function<void(sqlite3_stmt *)> &row) {
     QString error;
-    sqlite3_stmt *s = statement(
-        c, db, QStringLiteral("SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1"), &error);
+    sqlite3_stmt *s = statement(c, db, sql, &error);
     if (!s) {
         *outcome = Outcome::failed(error);
         return false;
     }
     const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW)  // a NULL value reads as the empty text, as the settings store reads it
-        c.stamp = std::optional<QString>(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
-                                                           sqlite3_column_bytes(s, 0)));
-    else if (rc == SQLITE_DONE)
-        c.stamp = std::optional<QString>();
+    const bool read = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (read) row(rc == SQLITE_ROW ? s : nullptr);
     sqlite3_reset(s);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    if (read) return true;
     *outcome = Outcome::failed(QString::fromUtf8(sqlite3_errmsg(c.handle)));
     return false;
+}
+
+// The download stamp of the settings ("product_last_sync", its oldest row),
+// through a kept statement.
+bool readStamp(Connection &c, QSqlDatabase &db, Outcome *outcome) {
+    return readOneRow(c, db, QStringLiteral("SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1"),
+                      outcome, [&](sqlite3_stmt *s) {
+                          // a NULL value reads as the empty text, as the settings store reads it
+                          c.stamp = s ? std::optional<QString>(columnText(s, 0)) : std::optional<QString>();
+                      });
 }
 
 // Whether the stock kept per branch is in step, and the stock's time (the
 // download stamp when none is recorded).
 bool readStockState(Connection &c, QSqlDatabase &db, Outcome *outcome) {
-    QString error;
-    sqlite3_stmt *s = statement(
-        c, db, QStringLiteral("SELECT valid, downloaded FROM variations_stock_state WHERE id = 1"), &error);
-    if (!s) {
-        *outcome = Outcome::failed(error);
-        return false;
-    }
-    const int rc = sqlite3_step(s);
-    const bool known = rc == SQLITE_ROW;
-    c.stockKept = known && sqlite3_column_int(s, 0) == 1;
-    c.countFrom = known && sqlite3_column_type(s, 1) != SQLITE_NULL
-                      ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
-                                          sqlite3_column_bytes(s, 1))
-                      : c.stamp->value_or(QString());
-    sqlite3_reset(s);
-    if (known || rc == SQLITE_DONE) return true;
-    *outcome = Outcome::failed(QString::fromUtf8(sqlite3_errmsg(c.handle)));
-    c.stockKept.reset();
-    return false;
+    return readOneRow(c, db, QStringLiteral("SELECT valid, downloaded FROM variations_stock_state WHERE id = 1"), outcome,
+                      [&](sqlite3_stmt *s) {
+                          c.stockKept = s && sqlite3_column_int(s, 0) == 1;
+                          c.countFrom = s && sqlite3_column_type(s, 1) != SQLITE_NULL ? columnText(s, 1)
+                                                                                        : c.stamp->value_or(QString());
+                      });
 }
 
 }  // namespace
@@ -828,25 +856,10 @@ Variations::Page CatalogueQuery::page(QSqlDatabase db, int locationId, int page,
 }
 
 bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
-    sqlite3 *h = KeptStatements::handleOf(db);
-    if (!h) {
-        *error = QStringLiteral("the connection is not an SQLite connection");
-        return false;
-    }
-    struct Statement {
-        sqlite3_stmt *s = nullptr;
-        ~Statement() { sqlite3_finalize(s); }
-    };
-    auto prepare = [&](const QString &sql, Statement &st) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st.s, nullptr) == SQLITE_OK) return true;
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    };
-    auto failed = [&] {
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    };
+    sqlite3 *h = fillHandle(db, error);
+    if (!h) return false;
+    auto prepare = [&](const QString &sql, OwnedStatement &st) { return prepareOwned(h, sql, st, error); };
+    auto failed = [&] { return sqliteFailed(h, error); };
     // The branches of each variation row, as the page query finds them (a
     // product_locations row of its product). Up to 64 branches are kept;
     // the pages of any other are found without a stored order. The rows'
@@ -858,7 +871,7 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
     std::unordered_map<qint64, quint64> sparse;
     std::vector<qint64> members;  // the ids with a branch, ascending
     {
-        Statement range;
+        OwnedStatement range;
         if (!prepare(QStringLiteral("SELECT min(id), max(id) FROM variations"), range)) return false;
         if (sqlite3_step(range.s) != SQLITE_ROW) return failed();
         firstId = sqlite3_column_int64(range.s, 0);
@@ -874,7 +887,7 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
         return it == sparse.end() ? nullptr : &it->second;
     };
     {
-        Statement member;
+        OwnedStatement member;
         if (!prepare(QStringLiteral("SELECT PL.location_id, V.id FROM variations V "
                                     "JOIN product_locations PL ON PL.product_id = V.product_id"),
                      member))
@@ -896,7 +909,7 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
         if (rc != SQLITE_DONE) return failed();
     }
     std::sort(members.begin(), members.end());
-    Statement clear, insert;
+    OwnedStatement clear, insert;
     if (!prepare(QStringLiteral("DELETE FROM variations_order_parts"), clear) ||
         !prepare(QStringLiteral("INSERT INTO variations_order_parts (location_id, sort, part, ids) VALUES (?, ?, ?, ?)"),
                  insert))
@@ -914,7 +927,7 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
             // by id: the members as they are
             for (const qint64 id : members) add(id, *maskOf(id));
         } else {
-            Statement order;
+            OwnedStatement order;
             if (!prepare(QStringLiteral("SELECT id FROM variations ORDER BY %1").arg(QLatin1String(kStoredOrders[sort])),
                          order))
                 return false;
@@ -994,38 +1007,29 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
                              "AND VLD.location_id = PL.location_id ORDER BY 1, 2, 3, VLD.id")))
         return false;
     // The rows in stock of each part, counted along the index of them.
-    sqlite3 *h = KeptStatements::handleOf(db);
-    if (!h) {
-        *error = QStringLiteral("the connection is not an SQLite connection");
+    sqlite3 *h = fillHandle(db, error);
+    if (!h) return false;
+    OwnedStatement inStock, part;
+    if (!prepareOwned(h,
+                      QStringLiteral("SELECT location_id, id >> 8 FROM variations_stock WHERE stock > 0 "
+                                     "ORDER BY location_id, id"),
+                      inStock, error) ||
+        !prepareOwned(h, QStringLiteral("INSERT INTO variations_stock_parts (location_id, part, n) VALUES (?, ?, ?)"), part,
+                      error))
         return false;
-    }
-    sqlite3_stmt *inStock = nullptr, *part = nullptr;
-    const auto finalize = qScopeGuard([&] {
-        sqlite3_finalize(inStock);
-        sqlite3_finalize(part);
-    });
-    if (sqlite3_prepare_v2(h, "SELECT location_id, id >> 8 FROM variations_stock WHERE stock > 0 ORDER BY location_id, id",
-                           -1, &inStock, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(h, "INSERT INTO variations_stock_parts (location_id, part, n) VALUES (?, ?, ?)", -1, &part,
-                           nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    }
     qint64 location = 0, at = 0, n = 0;
     auto put = [&] {
         if (n == 0) return true;
-        sqlite3_bind_int64(part, 1, location);
-        sqlite3_bind_int64(part, 2, at);
-        sqlite3_bind_int64(part, 3, n);
-        const int rc = sqlite3_step(part);
-        sqlite3_reset(part);
-        if (rc == SQLITE_DONE) return true;
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
+        sqlite3_bind_int64(part.s, 1, location);
+        sqlite3_bind_int64(part.s, 2, at);
+        sqlite3_bind_int64(part.s, 3, n);
+        const int rc = sqlite3_step(part.s);
+        sqlite3_reset(part.s);
+        return rc == SQLITE_DONE || sqliteFailed(h, error);
     };
     int rc;
-    while ((rc = sqlite3_step(inStock)) == SQLITE_ROW) {
-        const qint64 rowLocation = sqlite3_column_int64(inStock, 0), rowPart = sqlite3_column_int64(inStock, 1);
+    while ((rc = sqlite3_step(inStock.s)) == SQLITE_ROW) {
+        const qint64 rowLocation = sqlite3_column_int64(inStock.s, 0), rowPart = sqlite3_column_int64(inStock.s, 1);
         if (n && rowLocation == location && rowPart == at) {
             ++n;
             continue;
@@ -1035,28 +1039,14 @@ bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &d
         at = rowPart;
         n = 1;
     }
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    }
+    if (rc != SQLITE_DONE) return sqliteFailed(h, error);
     return put() && exec(QStringLiteral("UPDATE variations_stock_state SET valid = 1"));
 }
 
 bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
-    sqlite3 *h = KeptStatements::handleOf(db);
-    if (!h) {
-        *error = QStringLiteral("the connection is not an SQLite connection");
-        return false;
-    }
-    struct Statement {
-        sqlite3_stmt *s = nullptr;
-        ~Statement() { sqlite3_finalize(s); }
-    };
-    auto prepare = [&](const char *sql, Statement &st) {
-        if (sqlite3_prepare_v2(h, sql, -1, &st.s, nullptr) == SQLITE_OK) return true;
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    };
+    sqlite3 *h = fillHandle(db, error);
+    if (!h) return false;
+    auto prepare = [&](const char *sql, OwnedStatement &st) { return prepareOwned(h, QString::fromLatin1(sql), st, error); };
     // Each pair of folded letters with the ids that hold it, ascending, as
     // the varint differences stored: the rows are read in id order, so each
     // id goes at the end of its pairs' lists (once per pair). The pairs of
@@ -1079,7 +1069,7 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
     std::vector<Ids> ascii(128 * 128);
     std::unordered_map<quint64, Ids> others;
     {
-        Statement read;
+        OwnedStatement read;
         if (!prepare("SELECT id, display_name, sub_sku FROM variations ORDER BY id", read)) return false;
         int rc;
         while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
@@ -1108,27 +1098,19 @@ bool CatalogueQuery::writePairs(QSqlDatabase db, QString *error) {
                 }
             }
         }
-        if (rc != SQLITE_DONE) {
-            *error = QString::fromUtf8(sqlite3_errmsg(h));
-            return false;
-        }
+        if (rc != SQLITE_DONE) return sqliteFailed(h, error);
     }
-    Statement clear, insert;
+    OwnedStatement clear, insert;
     if (!prepare("DELETE FROM variations_pairs", clear) ||
         !prepare("INSERT INTO variations_pairs (pair, ids) VALUES (?, ?)", insert))
         return false;
-    if (sqlite3_step(clear.s) != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
-    }
+    if (sqlite3_step(clear.s) != SQLITE_DONE) return sqliteFailed(h, error);
     auto put = [&](const std::string &pair, const std::string &ids) {
         sqlite3_bind_text(insert.s, 1, pair.data(), int(pair.size()), SQLITE_STATIC);
         sqlite3_bind_blob(insert.s, 2, ids.data(), int(ids.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(insert.s);
         sqlite3_reset(insert.s);
-        if (rc == SQLITE_DONE) return true;
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-        return false;
+        return rc == SQLITE_DONE || sqliteFailed(h, error);
     };
     for (size_t at = 0; at < ascii.size(); ++at)
         if (!ascii[at].bytes.empty() && !put(pairText(char32_t(at / 128), char32_t(at % 128)), ascii[at].bytes)) return false;
