@@ -391,12 +391,12 @@ public:
                     keyColumns.push_back(i);
                     break;
                 }
-        // Rows read by their ids come in any order (no sort in SQLite) and
-        // are put in the stored order's, which is the list's.
+        // Rows read by their ids come in any order (no sort in SQLite): each
+        // goes in the place of its id in the stored order, which is the list's.
         int idColumn = -1;
         for (int i = 0; ids && i < columns; ++i)
             if (names[size_t(i)] == "id") idColumn = i;
-        std::vector<std::pair<size_t, Anchor>> placed;  // position in ids, keys
+        std::vector<std::optional<std::pair<Json, Anchor>>> inPlace(ids ? ids->size() : 0);
         Anchor last;
         bool first = true;
         int got = 0;
@@ -414,11 +414,11 @@ public:
             auto &members = row.get_ref<Json::object_t &>();
             members.reserve(size_t(columns));
             for (int i = 0; i < columns; ++i) members.emplace_back(names[size_t(i)], columnJson(s, i));
-            if (ids) {
-                const qint64 id = idColumn < 0 ? 0 : sqlite3_column_int64(s, idColumn);
-                const size_t at = size_t(std::find(ids->begin(), ids->end(), id) - ids->begin());
-                placed.emplace_back(at, std::move(keysOfRow));
-                rows->push_back(std::move(row));
+            size_t at = inPlace.size();  // none: in the order read
+            if (ids && idColumn >= 0)
+                at = size_t(std::find(ids->cbegin(), ids->cend(), sqlite3_column_int64(s, idColumn)) - ids->cbegin());
+            if (at < inPlace.size()) {
+                inPlace[at].emplace(std::move(row), std::move(keysOfRow));
             } else {
                 rows->push_back(std::move(row));
                 last = std::move(keysOfRow);
@@ -432,15 +432,11 @@ public:
             return false;
         }
         sqlite3_reset(s);
-        if (ids && !placed.empty()) {
-            std::vector<size_t> order(placed.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].first < placed[b].first; });
-            Json sorted = Json::array();
-            for (size_t i : order) sorted.push_back(std::move((*rows)[i]));
-            *rows = std::move(sorted);
-            last = std::move(placed[order.back()].second);
-        }
+        for (auto &placed : inPlace)
+            if (placed) {
+                rows->push_back(std::move(placed->first));
+                last = std::move(placed->second);
+            }
         if (got == Variations::pageSize) list.anchors[wanted + 1] = std::move(last);
         else list.emptyFrom = qMin(list.emptyFrom, got == 0 ? wanted : wanted + 1);
         if (list.anchors.size() > 4096) list.anchors.clear();
