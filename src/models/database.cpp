@@ -266,10 +266,14 @@ const QStringList &DbProvider::orderTriggers() {
             {"variations_pairs_v_delete", "DELETE ON variations"},
             {"variations_pairs_v_update", "UPDATE OF id, display_name, sub_sku ON variations"},
         };
-        for (const auto &c : pairChanges)
-            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
-                                "WHEN EXISTS (SELECT 1 FROM variations_pairs) BEGIN DELETE FROM variations_pairs; END")
-                     .arg(QLatin1String(c[0]), QLatin1String(c[1]));
+        // A derived table emptied by any of these changes (while it holds rows).
+        auto emptiedBy = [&l](const char *table, const auto &changes) {
+            for (const auto &c : changes)
+                l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
+                                    "WHEN EXISTS (SELECT 1 FROM %3) BEGIN DELETE FROM %3; END")
+                         .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(table));
+        };
+        emptiedBy("variations_pairs", pairChanges);
         for (const auto &c : stockChanges)
             l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
                                 "WHEN (SELECT valid FROM variations_stock_state WHERE id = 1) = 1 BEGIN "
@@ -284,10 +288,7 @@ const QStringList &DbProvider::orderTriggers() {
             {"variations_order_parts_pl_delete", "DELETE ON product_locations"},
             {"variations_order_parts_pl_update", "UPDATE ON product_locations"},
         };
-        for (const auto &c : changes)
-            l << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 "
-                                "WHEN EXISTS (SELECT 1 FROM variations_order_parts) BEGIN DELETE FROM variations_order_parts; END")
-                     .arg(QLatin1String(c[0]), QLatin1String(c[1]));
+        emptiedBy("variations_order_parts", changes);
         return l;
     }();
     return list;
