@@ -320,12 +320,14 @@ std::string pairText(char32_t a, char32_t b) {
 const char *const kStockJoin =
     " LEFT JOIN variations_location_details VLD ON VLD.id = (SELECT D.id FROM variations_location_details D "
     "WHERE D.variation_id = V.variation_id AND D.location_id = ? ORDER BY D.id LIMIT 1)";
-const char *const kStock =
-    "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
-    "ELSE VLD.qty_available - COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL "
-    "JOIN sell S ON S.id = SL.sell_id WHERE SL.variation_id = V.variation_id AND S.location_id = ? "
-    "AND S.is_quotation = 0 AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > ? "
-    "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0) END";
+const QString &stockWorkedOut() {
+    static const QString sql = "CASE WHEN VLD.id IS NULL THEN (CASE V.enable_stock WHEN 0 THEN 9999 WHEN 1 THEN 0 END) "
+                               "ELSE VLD.qty_available - " +
+                               DbProvider::stockCount(QStringLiteral("V.variation_id"), QStringLiteral("?"),
+                                                      QStringLiteral("?")) +
+                               " END";
+    return sql;
+}
 // The stock kept per branch, for a row V: binds the branch. A cross join,
 // so that the rows of V are read first and their stock looked up (with bound
 // values SQLite may otherwise walk the branch's stock rows instead).
@@ -503,7 +505,7 @@ private:
             binds->push_back(i < int(ids.size()) ? Bind::integer(ids[size_t(i)]) : Bind::null());
         QStringList marks;
         for (int i = 0; i < Variations::pageSize; ++i) marks << QStringLiteral("?");
-        return "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) + " AS stock_available FROM variations V" +
+        return "SELECT V.*, " + (kept ? QStringLiteral("ST.stock") : stockWorkedOut()) + " AS stock_available FROM variations V" +
                QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " WHERE V.id IN (" + marks.join(", ") + ")";
     }
 
@@ -739,7 +741,7 @@ private:
             inner.push_back(Bind::integer(location_));
         }
         if (f_.inStock && !kept) {
-            where << "(" + QString::fromLatin1(kStock) + ") > 0";
+            where << "(" + stockWorkedOut() + ") > 0";
             inner.push_back(Bind::integer(location_));
             inner.push_back(Bind::utf8(c_.countFrom));
         }
@@ -753,7 +755,7 @@ private:
         inner.push_back(Bind::integer(limit));
         inner.push_back(Bind::integer(offset));
         // The stock is worked out for the rows of the page only.
-        const QString outer = "SELECT V.*, " + QString::fromLatin1(kept ? "ST.stock" : kStock) +
+        const QString outer = "SELECT V.*, " + (kept ? QStringLiteral("ST.stock") : stockWorkedOut()) +
                               " AS stock_available FROM (" + sql + ") AS P CROSS JOIN variations V ON V.id = P.id" +
                               QString::fromLatin1(kept ? kKeptJoin : kStockJoin) + " ORDER BY " + outerOrder.join(", ");
         if (!kept) {

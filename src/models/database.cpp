@@ -294,14 +294,14 @@ const QStringList &DbProvider::orderTriggers() {
     return list;
 }
 
-QString DbProvider::stockCount(const QString &variation, const QString &location) {
+QString DbProvider::stockCount(const QString &variation, const QString &location, const QString &since) {
     return QStringLiteral(
                "COALESCE((SELECT SUM(SL.quantity) FROM sell_lines SL JOIN sell S ON S.id = SL.sell_id "
                "WHERE SL.variation_id = %1 AND S.location_id = %2 AND S.is_quotation = 0 "
-               "AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > "
-               "(SELECT downloaded FROM variations_stock_state WHERE id = 1) "
+               "AND (SL.is_completed = 0 OR S.is_synced IS NOT 1 OR S.transaction_date > %3 "
                "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S.id))), 0)")
-        .arg(variation, location);
+        .arg(variation, location,
+             since.isEmpty() ? QStringLiteral("(SELECT downloaded FROM variations_stock_state WHERE id = 1)") : since);
 }
 
 const QStringList &DbProvider::stockTriggers() {

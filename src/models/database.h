@@ -51,8 +51,10 @@ public:
     // The quantity that the local sale lines take from the stock of a
     // variation at a branch (SQL expressions naming them): open lines and
     // lines of unsynced sales, of sales synced since the stock's download
-    // and of synced sales dated after it; quotations never.
-    static QString stockCount(const QString &variation, const QString &location);
+    // and of synced sales dated after it; quotations never. The stock's time
+    // is the one recorded with the stock kept per branch, unless `since`
+    // gives another expression.
+    static QString stockCount(const QString &variation, const QString &location, const QString &since = QString());
     // The catalogue's search index is kept by triggers on variations. A bulk
     // replace of the table drops them, then refills the index in one pass
     // and puts them back (searchIndexRefill), in its own transaction.
