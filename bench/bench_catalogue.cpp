@@ -398,15 +398,11 @@ int main(int argc, char *argv[]) {
             for (int i = 0; i < runs; ++i) {
                 auto ours = [&] {
                     others(i);
-                    const auto t0 = std::chrono::steady_clock::now();
-                    const Json rows = Variations().get(1, pageOf(i), {}, filter).rows;
-                    pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                    pageMs.push_back(bench::timedMs([&] { Variations().get(1, pageOf(i), {}, filter); }));
                 };
                 auto floor = [&] {
                     others(i);
-                    const auto t1 = std::chrono::steady_clock::now();
-                    byIds.fetch(pageIds[size_t(i)]);
-                    floorMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+                    floorMs.push_back(bench::timedMs([&] { byIds.fetch(pageIds[size_t(i)]); }));
                 };
                 if (i % 2 == 0) {
                     ours();
@@ -416,9 +412,7 @@ int main(int argc, char *argv[]) {
                     ours();
                 }
             }
-            std::sort(pageMs.begin(), pageMs.end());
-            std::sort(floorMs.begin(), floorMs.end());
-            const double ms = pageMs[pageMs.size() / 2], base = floorMs[floorMs.size() / 2];
+            const double ms = bench::statsOf(pageMs).median, base = bench::statsOf(floorMs).median;
             target(name, count, ms, base, "at most 1.5x the floor", ms <= 1.5 * base);
         }
     }
