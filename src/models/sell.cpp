@@ -53,10 +53,9 @@ QStringList SellUploadReport::waitingInvoices() const {
 }
 
 QString SellUploadReport::waitingText() const {
-    QString text = translate(QStringLiteral("sales_wait_for_check"));
     const QStringList numbers = waitingInvoices();
-    if (!numbers.isEmpty()) text += " " + translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
-    return text;
+    if (numbers.isEmpty()) return translate(QStringLiteral("sales_wait_for_check"));
+    return translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
 }
 
 QList<qint64> SellUploadReport::failedIds() const {
