@@ -360,7 +360,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     }
     if (const qint64 until = waitUntil(*sends)) {
         qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(waitText(until));
-        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true};
+        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, until};
         co_return Step::Next;
     }
 
