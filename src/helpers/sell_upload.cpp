@@ -404,7 +404,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     }
     if (const qint64 until = waitUntil(*sends)) {
         qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(waitText(until));
-        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, jsonText(sell, "invoice_no")};
+        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, jsonText(sell, "invoice_no"), until};
         co_return Step::Next;
     }
 

@@ -146,3 +146,17 @@ std::shared_ptr<AppLocalizations> AppLocalizationsDelegate::load(const QString &
     if (!table->load(error)) return nullptr;
     return table;
 }
+
+QLocale AppLocalizations::dateLocale() const {
+    static const QHash<QString, QLocale::Language> languages{
+        {QStringLiteral("ar"), QLocale::Arabic},     {QStringLiteral("be"), QLocale::Bengali},
+        {QStringLiteral("ch"), QLocale::Chinese},    {QStringLiteral("de"), QLocale::German},
+        {QStringLiteral("en"), QLocale::English},    {QStringLiteral("es"), QLocale::Spanish},
+        {QStringLiteral("fr"), QLocale::French},     {QStringLiteral("id"), QLocale::Indonesian},
+        {QStringLiteral("it"), QLocale::Italian},    {QStringLiteral("my"), QLocale::Burmese},
+        {QStringLiteral("tr"), QLocale::Turkish},
+    };
+    const QLocale::Language language = languages.value(languageCode_.left(2), QLocale::English);
+    if (language == QLocale::English) return QLocale(QLocale::English, QLocale::UnitedStates);
+    return QLocale(language);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include "json.h"
 #include <QHash>
 #include <QString>
@@ -14,6 +15,10 @@ public:
     explicit AppLocalizations(QString languageCode);
 
     const QString &languageCode() const { return languageCode_; }
+    // The locale whose month and day names and date order the language's
+    // dates are written in (the offered codes "be", "ch" and "my" are
+    // Bengali, Chinese and Burmese). Amounts keep the en_US number format.
+    QLocale dateLocale() const;
     bool isLoaded() const { return loaded_; }
     int size() const { return int(table_.size()); }
     QStringList keys() const { return table_.keys(); }

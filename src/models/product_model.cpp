@@ -1,4 +1,21 @@
 #include "product_model.h"
+#include <QStringList>
+
+QString ProductModel::shownName(const QString &displayName) {
+    // product_name, one blank, product_variation_name, two blanks, variation_name
+    const qsizetype split = displayName.lastIndexOf(QStringLiteral("  "));
+    if (split < 0) return displayName;
+    QString head = displayName.left(split);
+    QString last = displayName.mid(split + 2);
+    const bool headNull = head.endsWith(QStringLiteral(" null"));
+    const bool lastNull = last == QLatin1String("null");
+    if (!headNull && !lastNull) return displayName;  // every piece named: as stored
+    if (headNull) head.chop(5);
+    if (lastNull) last.clear();
+    QStringList pieces{head.trimmed(), last.trimmed()};
+    pieces.removeAll(QString());
+    return pieces.join(QLatin1Char(' '));
+}
 
 Json ProductModel::product(const Json &row, const Json &price) const {
     auto value = [&](const char *key) {

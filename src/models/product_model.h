@@ -10,4 +10,10 @@ public:
     // product_image_url, enable_stock, unit_price (the price given, or the
     // row's sell_price_inc_tax when the price is null).
     Json product(const Json &row, const Json &price = nullptr) const;
+
+    // The stored display name as the cashier reads it: a piece the server
+    // left without a name (kept as "null" in the stored name) is left out and
+    // the rest joined by one blank ("Citrus Juice Flavour  null" -> "Citrus
+    // Juice Flavour"); a name whose pieces all have names shows as stored.
+    static QString shownName(const QString &displayName);
 };

@@ -16,6 +16,9 @@ struct SellUploadReport {
         // first: the sale waits for that check (a later upload makes it).
         bool waitsForCheck = false;
         QString invoiceNo;  // a sale that waits for a check: its number, to name it to the cashier
+        // For a sale held back by its grace period: from when it may be sent
+        // (ms since the epoch; 0 otherwise).
+        qint64 sendableFromMs = 0;
     };
     QList<qint64> uploaded;       // created or updated on the server, now synced
     QList<qint64> alreadySynced;  // is_synced was not 0: nothing sent

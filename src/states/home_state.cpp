@@ -69,12 +69,26 @@ QCoro::Task<SyncEnd> runManualSync() {
     Sell sell;
     const std::optional<qint64> everySale;  // with syncAll: no single sale
     const SellUploadReport report = co_await sell.createApiSell(everySale, true);
+    // Sales held back only because an earlier send may still be at the
+    // server (a sync asked for soon after it): no failure; the cashier is
+    // told from when the next sync sends them.
+    // A sale that waits for a lookup instead (its create may be at the
+    // server) has no such time: it is reported as waiting for a check.
+    qint64 sendableFrom = 0;
+    bool onlyHeldBack = report.failed.isEmpty() && report.damaged.isEmpty() && report.gone.isEmpty() &&
+                        !report.waiting.isEmpty();
+    for (const SellUploadReport::Failure &w : report.waiting) {
+        if (w.sendableFromMs <= 0) onlyHeldBack = false;
+        sendableFrom = qMax(sendableFrom, w.sendableFromMs);
+    }
     if (!report.databaseError.isEmpty()) {
         failed << QStringLiteral("the sales could not be uploaded: ") + report.databaseError;
     } else {
         const DbResult<Json> left = SellDatabase().getNotSyncedSells();
         if (!left) {
             failed << QStringLiteral("the unsynced sales could not be read: ") + left.error;
+        } else if (!left->empty() && onlyHeldBack && qsizetype(left->size()) == report.waiting.size()) {
+            qInfo().noquote() << "Manual sync: sales held back until" << QDateTime::fromMSecsSinceEpoch(sendableFrom);
         } else if (!left->empty()) {
             qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
             failed << uploadFailureText(report, qsizetype(left->size()));
@@ -92,6 +106,11 @@ QCoro::Task<SyncEnd> runManualSync() {
     if (!settings.ok) failed << QStringLiteral("the settings download failed: ") + settings.error;
 
     if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true};
+    if (onlyHeldBack && sendableFrom > 0) {
+        const QString at = AppLocalizations::of().dateLocale()
+                               .toString(QDateTime::fromMSecsSinceEpoch(sendableFrom).time(), QStringLiteral("HH:mm"));
+        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false};
+    }
     co_return SyncEnd{translate(QStringLiteral("sync_success")), false};
 }
 }  // namespace

@@ -258,7 +258,9 @@ QCoro::Task<PagedLoader::Page> ProductGridState::readPage(const PagedLoader::Req
     if (!locationId_) co_return PagedLoader::Page::of(Json::array());  // no branch: nothing is listed
     const Outcome refreshed = co_await CatalogueRefresh::apply(clock());
     if (!self || req.stale()) co_return PagedLoader::Page{};
-    if (!refreshed.ok) co_return PagedLoader::Page::failed(refreshed.error);
+    // A download that could not be made (no server, no network) leaves the
+    // stored catalogue as it was: the counter sells from it.
+    if (!refreshed.ok) qInfo().noquote() << "The POS grid lists the stored catalogue:" << refreshed.error;
     VariationFilter filter;
     filter.inStock = true;
     const Variations::Page page = Variations().get(locationId_.value_or(0), req.page, listSearch_, filter);
@@ -308,6 +310,18 @@ bool ProductGridState::submit() {
             if (listSearch_.isEmpty()) publish();
             else reload();
             return added;
+        }
+        // Neither a code nor a name of the branch's products in stock: the
+        // cashier is told, and the field is empty for the next scan.
+        VariationFilter inStock;
+        inStock.inStock = true;
+        const Variations::Page named = Variations().get(*locationId_, 1, code, inStock);
+        if (page.outcome.ok && named.outcome.ok && named.rows.empty()) {
+            emit unknownCode(code);
+            searchText_.clear();
+            if (listSearch_.isEmpty()) publish();
+            else reload();
+            return false;
         }
     }
     search();
@@ -504,7 +518,8 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     onPaymentCompleted();
     uploading_ << result.sellId;
     SaleUploadQueue::instance().enqueue(result.sellId);
-    emit notice(QStringLiteral("invoice_success"), true, false);
+    // The notice waits for the upload's end: one notice, in the words of
+    // how the sale ended (sent, or kept here for the next sync).
     SoundPlayer::instance().play(kSuccessSound);
     submitting_ = false;
     publish();
@@ -522,6 +537,9 @@ void PosScreenState::onUploadFinished(qint64 sellId, bool sent, bool uploaded, c
         qWarning().noquote() << "The POS sale" << sellId << "was saved but not uploaded:" << error;
         SoundPlayer::instance().play(kErrorSound);
         emit notice(QStringLiteral("sale_saved_not_sent"), true, true);
+    } else {
+        // Sent, or saved offline for the next sync: the sale is done.
+        emit notice(QStringLiteral("invoice_success"), true, false);
     }
     emit uploadFinished(sellId, uploaded);
     publish();

@@ -158,7 +158,9 @@ public:
     void search();
     // Enter in the search field: a code that names one in-stock product of
     // the branch (its SKU, as a scanner types it) puts that product into the
-    // cart and empties the field; any other text is searched at once.
+    // cart and empties the field; a text that matches no product in stock
+    // (by code or name) is reported (unknownCode) and emptied too; any other
+    // text is searched at once.
     // True when a product was added.
     bool submit();
     // A tap on the tile at that index; true when it went into the cart.
@@ -188,6 +190,9 @@ signals:
     void notice(const QString &key);
     // A page could not be read: "Failed to load products".
     void failure(const QString &text);
+    // Enter on a text that is no code and no name of a product in stock at
+    // the branch (the field is emptied for the next scan).
+    void unknownCode(const QString &code);
 
 private:
     void publish();

@@ -173,7 +173,8 @@ QCoro::Task<PagedLoader::Page> ProductsCubit::productList(const PagedLoader::Req
     publish();
     const Outcome refreshed = co_await CatalogueRefresh::apply(clock());
     if (!self || req.stale()) co_return PagedLoader::Page{};
-    if (!refreshed.ok) co_return PagedLoader::Page::failed(refreshed.error);
+    // Without the server the stored catalogue is listed as it was.
+    if (!refreshed.ok) qInfo().noquote() << "The products screen lists the stored catalogue:" << refreshed.error;
     findSellingPriceGroupId();
     VariationFilter filter;
     filter.brandId = state_.brandId;

@@ -2,16 +2,75 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/dialog_wait.h"
+#include "ui/scrim_overlay.h"
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+// The dimmed layer over the window below a question while it shows.
+class QuestionScrim : public ScrimOverlay {
+public:
+    QuestionScrim(QWidget *host, QDialog *dialog) : ScrimOverlay(host), dialog_(dialog) {
+        setObjectName(QStringLiteral("dialogScrim"));
+        setFocusPolicy(Qt::NoFocus);
+        // The window keeps its keyboard focus for after the question.
+        QPointer<QWidget> before = host->focusWidget();
+        cover();
+        if (before) before->setFocus(Qt::OtherFocusReason);
+    }
+    ~QuestionScrim() override { uncover(); }
+
+protected:
+    void dismiss() override {
+        if (dialog_) dialog_->reject();
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+};
+
+// Shows the scrim with the dialog and takes it away when the dialog hides.
+class QuestionDress : public QObject {
+public:
+    explicit QuestionDress(QDialog *dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == dialog_) {
+            if (event->type() == QEvent::Show && !scrim_ && dialog_->parentWidget())
+                scrim_ = new QuestionScrim(dialog_->parentWidget()->window(), dialog_);
+            else if (event->type() == QEvent::Hide && scrim_)
+                delete scrim_.data();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    ~QuestionDress() override { delete scrim_.data(); }
+
+private:
+    QDialog *dialog_;
+    QPointer<QuestionScrim> scrim_;
+};
+
 constexpr int kYes = 2;  // QDialog::Accepted is 1; "no" gives QDialog::Rejected (0) via done(kNo)
 constexpr int kNo = 3;
 const QColor kDanger(0xD6, 0x3B, 0x3B);
 }  // namespace
+
+void dressAsDialog(QDialog *dialog) {
+    if (!dialog || dialog->findChild<QObject *>(QStringLiteral("dialogDress"), Qt::FindDirectChildrenOnly)) return;
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    const QString name = dialog->objectName();
+    // A frame with a deeper lower edge, as a card lifted off the page.
+    dialog->setStyleSheet(dialog->styleSheet() +
+                          QStringLiteral("QDialog#%1 { background: white; border: 1px solid #A9B2BF;"
+                                         " border-bottom: 3px solid #8A94A3; }")
+                              .arg(name));
+    auto *dress = new QuestionDress(dialog);
+    dress->setObjectName(QStringLiteral("dialogDress"));
+    dialog->installEventFilter(dress);
+}
 
 ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &no,
                              const QString &yes)
@@ -52,13 +111,14 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
                             .arg(t.primary.name(), t.primary.darker(115).name()));
     for (QPushButton *b : {no_, yes_}) {
         b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);  // Enter presses the button with the focus
         buttons->addWidget(b);
     }
     column->addLayout(buttons);
     connect(no_, &QPushButton::clicked, this, [this] { done(kNo); });
     connect(yes_, &QPushButton::clicked, this, [this] { done(kYes); });
     yes_->setFocus();
+    dressAsDialog(this);
 }
 
 void ConfirmDialog::setDestructive() {

@@ -7,9 +7,16 @@
 class QLabel;
 class QPushButton;
 
+// Dresses a question window as a dialog of the application: a framed card
+// (no title bar of the system's own), and while it shows, the window below
+// it dimmed; a click on the dimmed window beside it closes it unanswered, as
+// Escape does. The keyboard stays where it was in the window below.
+void dressAsDialog(QDialog *dialog);
+
 // A yes/no question over the window: a title, a text, and the buttons "no"
-// and "yes" (texts already translated). Escape, the window's close button or
-// the window going away close it without an answer.
+// and "yes" (texts already translated), dressed as a dialog. Enter presses
+// the button with the focus ("yes" when it opens), Escape, the window's close
+// button or the window going away close it without an answer.
 class ConfirmDialog : public QDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "ui/elements.h"
+#include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include <QApplication>
 #include <QHBoxLayout>
 
 namespace {
@@ -11,13 +13,19 @@ QPushButton *bottomBarMenu(QWidget *context, const QString &routeName, const QSt
     auto *button = new QPushButton(label, context);
     button->setObjectName(QStringLiteral("bottomBarMenu"));
     button->setCursor(Qt::PointingHandCursor);
-    const TextStyle style = AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.bodyLarge, kBarColor);
+    const TextStyle style = AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.bodyLarge, Qt::white, 16, 700);
     button->setFont(style.font());
-    // The label sits 4 pixels in from the button's left edge.
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: none;"
-                                         " border-radius: 4px; padding: 8px 20px 8px 4px; }"
-                                         "QPushButton:hover { background: #EEF3F1; }")
-                              .arg(kBarColor.name()));
+    // The band's own action: white text on the band, a light outline, wide
+    // enough to read as the way on.
+    button->setMinimumWidth(280);
+    button->setIcon(AppIcons::icon(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left")
+                                                                                      : QStringLiteral("chevron_right"),
+                                   Qt::white));
+    button->setLayoutDirection(QApplication::layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,26); color: white;"
+                                         " border: 1.5px solid rgba(255,255,255,150); border-radius: 8px;"
+                                         " padding: 6px 24px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,56); }"));
     QPointer<QWidget> owner(context);
     QObject::connect(button, &QPushButton::clicked, button, [owner, button, routeName, arguments] {
         Navigator *n = Navigator::of(owner ? owner.data() : button);

@@ -86,6 +86,26 @@ bool Navigator::pushNamedAndRemoveUntil(const QString &name, const QString &unti
     return true;
 }
 
+bool Navigator::startOver(const QString &name, const QString &base, const RouteArgument &argument) {
+    int lowest = -1;
+    for (int i = 0; i < depth() && lowest < 0; ++i)
+        if (stack_[size_t(i)].name == base) lowest = i;
+    if (name != base && lowest < 0) {
+        // No page of base below: it becomes the only page, the route goes over it.
+        QWidget *first = build(base, {});
+        if (!first) return false;
+        for (int i = depth() - 1; i >= 0; --i) discard(i);
+        place(Page{base, {}, first});
+        lowest = 0;
+    }
+    QWidget *w = build(name, argument);
+    if (!w) return false;
+    const int keep = name == base ? 0 : lowest + 1;  // pages [0, keep) stay
+    for (int i = depth() - 1; i >= keep; --i) discard(i);
+    place(Page{name, argument, w});
+    return true;
+}
+
 void Navigator::pushPage(QWidget *page, const RouteArgument &argument) {
     if (!page) return;
     place(Page{QString(), argument, page});

@@ -65,6 +65,11 @@ public:
     // Pushes the route, then removes every page below it down to the page of
     // the route named until (all of them when none has that name).
     bool pushNamedAndRemoveUntil(const QString &name, const QString &until, const RouteArgument &argument = {});
+    // A finished task starts the next one on the route: every page above the
+    // lowest page of the route named base goes and the route is pushed over
+    // it, so its back arrow leads to base. Without such a page base is opened
+    // first as the only page. The route base itself replaces every page.
+    bool startOver(const QString &name, const QString &base, const RouteArgument &argument = {});
     // A page without a route name (the POS screen, forms opened with a record).
     void pushPage(QWidget *page, const RouteArgument &argument = {});
     // Removes the top page; the last page is never removed. False when nothing was popped.

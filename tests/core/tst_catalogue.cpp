@@ -280,6 +280,11 @@ private slots:
                  QString("[{\"key\":1,\"value\":\"3.5000\"}]"));
         QCOMPARE(scalar("SELECT display_name FROM variations WHERE sub_sku = 'CIT-X'").toString(),
                  QString("Citrus Juice Flavour  null"));
+        // kept so in the file; shown without the missing name
+        QCOMPARE(ProductModel::shownName(scalar("SELECT display_name FROM variations WHERE sub_sku = 'CIT-X'").toString()),
+                 QString("Citrus Juice Flavour"));
+        QCOMPARE(ProductModel::shownName("Tea null  Green"), QString("Tea Green"));
+        QCOMPARE(ProductModel::shownName("Arabica Coffee Beans DUMMY  DUMMY"), QString("Arabica Coffee Beans DUMMY  DUMMY"));
         QCOMPARE(scalar("SELECT display_name FROM variations WHERE sub_sku = 'BAKE-S'").toString(),
                  QString("Baker's \"Best\" Loaf Size  Small"));
         // Three records of one product on one page: its two branches once.

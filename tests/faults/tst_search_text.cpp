@@ -261,7 +261,17 @@ private slots:
         QTRY_VERIFY(!pos->gridState()->isLoading());
         if (added.isEmpty()) {
             QCOMPARE(pos->state()->cart()->count(), 0);
-            QCOMPARE(sorted(shownNames(pos->productGrid()->productView())), productsHolding(code));
+            // Nothing holds the code as it stands: the cashier is told, and the
+            // field is empty for the next scan.
+            QCOMPARE(productsHolding(code), QStringList{});
+            QCOMPARE(search->text(), QString());
+            QVERIFY(pos->gridState()->searchText().isEmpty());
+            // The one error notice names the code; nothing else went wrong.
+            QStringList errors;
+            for (const SnackbarData &d : CustomSnackbarManager::snackbars())
+                if (d.isError) errors << d.message;
+            QCOMPARE(errors, QStringList{translate("no_product_for_code").arg(code)});
+            for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
         } else {
             QCOMPARE(pos->state()->cart()->count(), 1);
             QCOMPARE(jsonText(pos->state()->cart()->lines()[0], "display_name"), added);

@@ -15,16 +15,20 @@
 #include "models/variations.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/cart/cart_page.h"
+#include "pages/checkout/checkout_screen.h"
 #include "pages/customer/customer_page.h"
 #include "pages/products/product_views.h"
 #include "pages/products/products.h"
 #include "platform/print_service.h"
 #include "ui/flip_card.h"
 #include "ui/app_bar.h"
+#include "ui/app_theme.h"
 #include "helpers/other_helpers.h"
 #include <QSqlRecord>
 #include "ui/paged_list_view.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,7 +192,9 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         if (save && save->isVisible()) QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 5000));
-        QCOMPARE(d.navigator()->depth(), 1);
+        // The next cart starts here; its back arrow leads to the main layout.
+        QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/products"}));
+        QTRY_VERIFY(d.navigator()->currentPage()->findChild<AppBar *>()->backButton()->isVisible());
         QTest::qWait(100);
         const Json sells = sqlRows("SELECT id, is_quotation, status, is_synced, contact_id, pending_amount, invoice_amount FROM sell");
         QCOMPARE(int(sells.size()), 1);
@@ -262,6 +268,62 @@ private slots:
         const RouteArgument back = Navigator::argumentOf(d.navigator()->currentPage());
         QVERIFY(back.json());
         QCOMPARE(jsonInt(*back.json(), "sellId"), std::optional<qint64>(sellId));
+    }
+
+    // The stored-cart road in English and Arabic, for a person to look at
+    // (TILLVORO_SCREENSHOT_DIR, xvfb-run): the cart page, the customer step
+    // with its quotation question, the checkout and its balance question.
+    void roadScreenshots_data() { ScreenDriver::languageRows(); }
+    void roadScreenshots() {
+        QFETCH(QString, language);
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
+        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        {
+            ScreenDriver d;
+            QVERIFY(d.open("/layout"));
+            QVERIFY(d.navigator()->pushNamed("/products"));
+            auto *products = d.page<Products>();
+            QVERIFY(products);
+            QVERIFY(ScreenDriver::choose(products->locationChoice(), "Main Street Store"));
+            QVERIFY(QTest::qWaitFor([&] { return products->cubit()->rows().size() >= 3; }, 5000));
+            for (int i : {0, 1}) QVERIFY(ScreenDriver::clickRow(products->productView(), i));
+            QVERIFY(ScreenDriver::click(products->cartButton()));
+            QVERIFY(QTest::qWaitFor([&] { return d.route() == "/cart"; }, 3000));
+            auto *cart = d.page<CartPage>();
+            QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 2; }, 3000));
+            shot(d.window(), "road_cart_" + language);
+            showBack(cart);
+            shot(d.window(), "road_cart_totals_" + language);
+            ScreenDriver::press(cart->discountField(), Qt::Key_Return);
+            QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
+            auto *customer = d.page<CustomerPage>();
+            shot(d.window(), "road_customer_" + language);
+            QVERIFY(ScreenDriver::click(customer->quotationButton()));
+            QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
+            QTest::qWait(300);
+            QImage withDialog = d.window()->grab().toImage();
+            {
+                QPainter p(&withDialog);
+                QWidget *q = customer->quotationDialog();
+                p.drawPixmap(d.window()->mapFromGlobal(q->mapToGlobal(QPoint(0, 0))), q->grab());
+            }
+            QVERIFY(withDialog.save(dir + "/road_quotation_question_" + language + ".png"));
+            QTest::keyClick(customer->quotationDialog(), Qt::Key_Escape);
+            QTRY_VERIFY(!customer->quotationDialog() || !customer->quotationDialog()->isVisible());
+            QVERIFY(ScreenDriver::click(customer->checkoutButton()));
+            QVERIFY(QTest::qWaitFor([&] { return d.route() == "/checkout"; }, 3000));
+            auto *checkout = d.page<CheckoutScreen>();
+            QVERIFY(checkout);
+            QTRY_VERIFY(!checkout->paymentCards().isEmpty());
+            QVERIFY(ScreenDriver::click(checkout->addPaymentButton()));
+            QTRY_COMPARE(checkout->paymentCards().size(), qsizetype(2));
+            shot(d.window(), "road_checkout_" + language);
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 };
 

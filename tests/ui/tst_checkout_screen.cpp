@@ -15,6 +15,7 @@
 #include "screen_driver.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include "ui/app_bar.h"
 #include "ui/custom_snackbar.h"
 #include "ui/platform/system_print_service.h"
 #include <QFileDialog>
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(screen->paymentCards().size(), qsizetype(2));
         QTRY_VERIFY(screen->paymentCards()[1].method->isVisible());
         QVERIFY(screen->paymentCards()[1].remove);
-        QCOMPARE(screen->paymentCards()[1].amount->text(), QString("0.00"));
+        QCOMPARE(screen->paymentCards()[1].amount->text(), QString("30.00"));  // the rest
         QVERIFY(ScreenDriver::choose(screen->paymentCards()[1].method, "Card"));
         QCOMPARE(screen->paymentCards()[1].account->currentText(), QString("Main Bank Account"));
         typeAmount(screen->paymentCards()[1].amount, "30.345");
@@ -185,7 +186,12 @@ private slots:
         typeAmount(screen->paymentCards()[1].amount, "70");
         QVERIFY(ScreenDriver::click(screen->finishButton()));  // nothing due: no question
         QTRY_COMPARE_WITH_TIMEOUT(driver_->route(), QString("/sale"), 5000);
-        QCOMPARE(driver_->navigator()->depth(), 1);
+        // The sales list, over the main layout: its back arrow leads there.
+        QCOMPARE(driver_->navigator()->routeNames(), (QStringList{"/layout", "/sale"}));
+        QToolButton *back = nullptr;
+        QTRY_VERIFY((back = driver_->navigator()->currentPage()->findChild<AppBar *>()->backButton()) && back->isVisible());
+        QVERIFY(ScreenDriver::click(back));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
 
         QCOMPARE(sells().size(), size_t(1));
         QCOMPARE(server.saleCount(), 1);

@@ -8,6 +8,7 @@
 #include "toast_watch.h"
 #include "test_registry.h"
 #include "states/home_state.h"
+#include "models/sell.h"
 #include "states/pos_state.h"
 #include "helpers/other_helpers.h"
 #include "locale/app_language.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -360,6 +362,36 @@ private slots:
         waitForSyncEnd();
         QCOMPARE(toasts.texts.last(), QString("Synced successfully"));
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
+    }
+
+    // A sync asked for while an earlier send of a sale may still be at the
+    // server (its reply was lost a moment ago): not an error; the notice says
+    // from when the next sync sends it, and the sale stays unsynced.
+    void syncTooSoonSaysWhen() {
+        const qint64 id = addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
+        auto &b = TestEnv::backend();
+        Override lost;
+        lost.drop = true;
+        lost.times = 1;
+        b.setOverride("POST", kHomeDashboardApi + "/sell", lost);
+        Sell::setGracePeriodMs(120000);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());  // the reply is lost
+        const QString from = QDateTime::currentDateTime().addSecs(120).toString("HH:mm");
+        const QString fromLate = QDateTime::currentDateTime().addSecs(121).toString("HH:mm");
+        openDashboard();
+        QSignalSpy notices(home()->homeState(), &HomeState::notice);
+        b.clearLog();
+        click(home()->syncButton());
+        waitForSyncEnd();
+        Sell::setGracePeriodMs(-1);
+        QCOMPARE(notices.size(), 1);
+        const QString text = notices[0][0].toString();
+        QVERIFY2(text.startsWith("Synced. A sale sent a moment ago is still being checked with the server; the next sync from "),
+                 qPrintable(text));
+        QVERIFY2(text.contains(from) || text.contains(fromLate), qPrintable(text));
+        QCOMPARE(notices[0][1].toBool(), false);  // not an error
+        QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 0);
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
     }
 
     // Logout with and without unsynced sales, through each choice of the

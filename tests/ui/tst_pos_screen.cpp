@@ -89,6 +89,18 @@ QImage withPopup(QWidget *window, QComboBox *box) {
     return shot;
 }
 
+// The notices shown after the one with that key (0: all), oldest first.
+quint64 lastNoticeKey() {
+    const QList<SnackbarData> queue = CustomSnackbarManager::snackbars();
+    return queue.isEmpty() ? 0 : queue.last().key;
+}
+QStringList noticesAfter(quint64 key) {
+    QStringList out;
+    for (const SnackbarData &d : CustomSnackbarManager::snackbars())
+        if (d.key > key) out << d.message;
+    return out;
+}
+
 bool noticeShown(const QString &text) {
     for (const SnackbarData &d : CustomSnackbarManager::snackbars())
         if (d.message == text) return true;
@@ -236,7 +248,7 @@ private slots:
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
                                        jsonText(tiles[2], "variation_id")));
         QCOMPARE(sound_->played, QStringList{"audios/success.mp3"});
-        QVERIFY(noticeShown("Invoice created successfully") || noticeShown(translate("invoice_success")));
+        QVERIFY(noticeShown("Invoice created successfully"));
 
         // Ready for the next customer: empty cart and discount, walk-in, branch and tax kept.
         QCOMPARE(pos->state()->cart()->count(), 0);
@@ -350,6 +362,19 @@ private slots:
         QTest::keyClicks(search, "ABX1");  // scanned again: one more of it
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(pos->state()->cart()->quantityAt(0), 2.0);
+
+        // A code that matches nothing: said so, and the field is empty, so the
+        // next scan is read alone (not "NOPE123ABX1").
+        const quint64 before = lastNoticeKey();
+        QTest::keyClicks(search, "NOPE123");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(noticesAfter(before), QStringList{"No product in stock here matches NOPE123. The field is empty for the next scan."});
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(sound_->played, QStringList{"audios/error.mp3"});
+        QTest::keyClicks(search, "ABX1");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(pos->state()->cart()->count(), 1);
+        QCOMPARE(pos->state()->cart()->quantityAt(0), 3.0);
 
         QTest::keyClicks(search, "tea");
         QTest::keyClick(search, Qt::Key_Return);
@@ -625,12 +650,110 @@ private slots:
         refuse.json = Json{{"message", "refused"}};
         TestEnv::backend().setOverride("POST", kSell, refuse);
         QVERIFY(tap(pos, 0));
+        const quint64 before = lastNoticeKey();  // after "added_to_cart"
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
         QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
+        QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});  // one notice, the outcome's own
         QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
         QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
+    }
+
+    // The server takes the sale but its reply is lost: one notice, that the
+    // sale is kept here for the next sync, and no "created successfully".
+    void lostReplyOneNotice() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        backend::Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kSell, lost);
+        QVERIFY(tap(pos, 0));
+        const quint64 before = lastNoticeKey();
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
+        QTest::qWait(100);
+        QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});
+        QCOMPARE(TestEnv::backend().saleCount(), 1);
+        QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
+    }
+
+    // The grid lists the stored catalogue whatever the connection: offline,
+    // and online with the server gone, an old catalogue is not downloaded
+    // and its tiles show; the stamp stays.
+    void gridListsStoredCatalogue_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("offline") << false;
+        QTest::newRow("online, server gone") << true;
+    }
+    void gridListsStoredCatalogue() {
+        QFETCH(bool, online);
+        System().insertProductLastSyncDateTimeNow();
+        QSqlQuery(DbProvider().database()).exec("UPDATE system SET value = '2020-01-01 00:00:00.000' WHERE key = 'product_last_sync'");
+        Connectivity::setForced(online);
+        backend::Override gone;
+        gone.drop = true;
+        TestEnv::backend().setOverride("GET", "/connector/api/variation", gone);
+        TestEnv::backend().clearLog();
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        VariationFilter inStock;
+        inStock.inStock = true;
+        const Variations::Page stored = Variations().get(1, 1, {}, inStock);
+        QVERIFY(stored.rows.size() >= 3);
+        QCOMPARE(pos->gridState()->rows().size(), stored.rows.size());
+        for (size_t i = 0; i < stored.rows.size(); ++i)
+            QCOMPARE(jsonInt(pos->gridState()->rows()[i], "variation_id"), jsonInt(stored.rows[i], "variation_id"));
+        QVERIFY(pos->productGrid()->productView()->isVisible());
+        QVERIFY(!pos->productGrid()->findChild<QLabel *>("noProductsText")->isVisible());
+        QCOMPARE(ScreenDriver::toast(), QString());  // no "Failed to load products"
+        QCOMPARE(TestEnv::backend().requests("GET", "/connector/api/variation").isEmpty(), !online);
+        QCOMPARE(System().getProductLastSync(), std::optional<QString>("2020-01-01 00:00:00.000"));
+        // and a tile sells
+        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QCOMPARE(rows("SELECT * FROM sell").size(), 1);
+    }
+
+    // The questions are dialogs of the window: framed, the window dimmed
+    // behind them while they show; Enter presses the focused "yes" (the
+    // receipt prints), Escape closes without an answer (the counter stays).
+    void questionsDimTheWindow() {
+        ScreenDriver driver;
+        PosScreen *pos = open(driver);
+        QVERIFY(pickBranch(pos, "Main Street Store"));
+        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::click(pos->cashButton()));
+        QPointer<QDialog> question = ScreenDriver::waitForDialog();
+        QVERIFY(question);
+        QCOMPARE(question->findChild<QLabel *>("confirmTitle")->text(), translate("print_invoice"));
+        QVERIFY(question->windowFlags() & Qt::FramelessWindowHint);
+        auto *scrim = driver.window()->findChild<QWidget *>("dialogScrim");
+        QVERIFY(scrim && scrim->isVisible());
+        QCOMPARE(scrim->geometry(), driver.window()->rect());
+        QTest::keyClick(question, Qt::Key_Return);
+        QTRY_VERIFY(question.isNull());
+        QVERIFY(!driver.window()->findChild<QWidget *>("dialogScrim"));
+        QTRY_COMPARE(printer_->jobs.size(), qsizetype(1));
+        QVERIFY(settled(pos));
+
+        QVERIFY(ScreenDriver::click(pos->cancelButton()));
+        question = ScreenDriver::waitForDialog();
+        QVERIFY(question);
+        QCOMPARE(question->findChild<QLabel *>("confirmText")->text(), translate("are_you_sure_cancel"));
+        QVERIFY(driver.window()->findChild<QWidget *>("dialogScrim"));
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(question.isNull());
+        QVERIFY(!driver.window()->findChild<QWidget *>("dialogScrim"));
+        QCOMPARE(driver.page<PosScreen>(), pos);
     }
 
     // A discount above the sum refuses the sale.
@@ -788,6 +911,35 @@ private slots:
             QTest::qWait(300);
             QVERIFY(withPopup(driver.window(), branch).save(dir + "/pos_branch_list_" + language + ".png"));
             branch->hidePopup();
+            QTRY_VERIFY(!branch->view()->isVisible());
+            // the cart with a Latin name and a quantity, and a code that matches nothing
+            QVERIFY(tap(pos, 1));
+            QLineEdit *search = pos->productGrid()->searchField();
+            search->setFocus();
+            QTest::keyClicks(search, "NOPE123");
+            QTest::keyClick(search, Qt::Key_Return);
+            QTest::qWait(400);
+            QVERIFY(driver.window()->grab().save(dir + "/pos_cart_unknown_code_" + language + ".png"));
+            // the questions: the receipt after a sale, the cancel
+            const auto question = [&](const QString &name) {
+                QDialog *d = ScreenDriver::waitForDialog();
+                QVERIFY(d);
+                QTest::qWait(300);
+                QImage shot = driver.window()->grab().toImage();
+                QPainter p(&shot);
+                p.drawPixmap(driver.window()->mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->grab());
+                p.end();
+                QVERIFY(shot.save(dir + "/" + name + "_" + language + ".png"));
+            };
+            QTest::qWait(3200);  // the notices gone
+            QVERIFY(ScreenDriver::click(pos->cashButton()));
+            question("pos_print_question");
+            QVERIFY(declineReceipt());
+            QVERIFY(settled(pos));
+            QTest::qWait(3500);
+            QVERIFY(ScreenDriver::click(pos->cancelButton()));
+            question("pos_cancel_question");
+            QVERIFY(ScreenDriver::answer("confirmNo"));
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));

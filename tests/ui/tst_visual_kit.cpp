@@ -244,17 +244,22 @@ private slots:
         auto *button = bar->findChild<QPushButton *>("bottomBarMenu");
         QVERIFY(button);
         QCOMPARE(button->text(), QString("Customer"));
-        // The label begins 4 pixels in from the button's left edge.
+        // The band's action reads as the way on: a wide outlined button with
+        // white ink on the green band (no small white box on it).
         QTRY_VERIFY(button->isVisible() && button->width() > 0);
-        const QImage drawn = button->grab().toImage();
-        int first = -1;
-        for (int x = 0; x < drawn.width() && first < 0; ++x)
-            for (int y = 0; y < drawn.height() && first < 0; ++y) {
+        QVERIFY(button->width() >= 280);
+        const QImage drawn = bar->grab().toImage();
+        const QRect inside = button->geometry().adjusted(4, 4, -4, -4);
+        int white = 0, band = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 const QColor c = drawn.pixelColor(x, y);
-                if (c.green() < 200 && qAbs(c.red() - c.green()) > 20) first = x;  // the label's green ink
+                if (qMin(c.red(), qMin(c.green(), c.blue())) > 230) ++white;  // the label
+                else if (c.green() < 140) ++band;                              // the band shows through
             }
-        const int bearing = qMax(0, button->fontMetrics().leftBearing(QChar('C')));
-        QVERIFY2(first >= 3 + bearing && first <= 6 + bearing, qPrintable(QString::number(first)));
+        const int area = inside.width() * inside.height();
+        QVERIFY2(white > 0 && white < area / 5, qPrintable(QString::number(white)));
+        QVERIFY2(band > area / 2, qPrintable(QString::number(band)));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(nav.routeNames(), (QStringList{"", "/customer"}));
         QCOMPARE(*Navigator::argumentOf(nav.currentPage()).json(), args);

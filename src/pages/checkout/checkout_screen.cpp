@@ -213,17 +213,25 @@ void CheckoutScreen::buildForm() {
     dateRow->addWidget(label(dateCard, translate(QStringLiteral("date")) + QStringLiteral(":"), 15, 700));
     date_ = new QDateTimeEdit(dateCard);
     date_->setObjectName(QStringLiteral("transactionDate"));
-    date_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The date in the language's own words and order.
+    const QLocale dateLocale = AppLocalizations::of().dateLocale();
+    const bool english = dateLocale.language() == QLocale::English;
+    date_->setLocale(dateLocale);
     date_->setCalendarPopup(true);
-    date_->setLayoutDirection(Qt::LeftToRight);  // an en_US date, also in a right-to-left language
+    // A light edge like the other fields of the form.
+    date_->setStyleSheet(QStringLiteral("QDateTimeEdit#transactionDate { background: white; border: 1px solid #DCE1E8;"
+                                        " border-radius: 8px; padding: 4px 10px; font-weight: 600; }"
+                                        "QDateTimeEdit#transactionDate:focus { border: 1.5px solid %1; }"
+                                        "QDateTimeEdit#transactionDate::drop-down { border: none; width: 22px; }")
+                             .arg(theme().primary.name()));
     const QDate today = QDate::currentDate();
     date_->setDateTimeRange(QDateTime(today.addDays(-oldestDayBack), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59)));
-    date_->setDisplayFormat(QStringLiteral("MMM d, yyyy - HH:mm"));
+    date_->setDisplayFormat(english ? QStringLiteral("MMM d, yyyy - HH:mm") : QStringLiteral("d MMM yyyy - HH:mm"));
     date_->setDateTime(parseDate(s.transactionDate));
     date_->setMinimumHeight(40);
     date_->setMinimumWidth(220);
-    connect(date_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &d) {
-        date_->setDisplayFormat(QStringLiteral("MMM dd, yyyy - HH:mm"));
+    connect(date_, &QDateTimeEdit::dateTimeChanged, this, [this, english](const QDateTime &d) {
+        date_->setDisplayFormat(english ? QStringLiteral("MMM dd, yyyy - HH:mm") : QStringLiteral("dd MMM yyyy - HH:mm"));
         const QString value = d.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         if (!cubit_->state().transactionDate.startsWith(value)) cubit_->updateTransactionDate(value);
     });
@@ -252,7 +260,10 @@ void CheckoutScreen::buildForm() {
     connect(addPayment_, &QPushButton::clicked, this, [this] {
         const Json &methods = cubit_->state().paymentMethods;
         if (methods.empty()) return;
-        cubit_->addPayment(jsonText(methods[0], "name"), jsonMember(methods[0], "account_id"), Money());
+        // The new line starts at what is still due, so one more line pays the rest.
+        const Money rest = cubit_->state().pendingAmount;
+        cubit_->addPayment(jsonText(methods[0], "name"), jsonMember(methods[0], "account_id"),
+                           aboveZero(rest) ? rest : Money());
         if (!cards_.isEmpty()) {
             cards_.last().amount->setFocus();
             cards_.last().amount->selectAll();
@@ -503,8 +514,9 @@ void CheckoutScreen::finish() {
 }
 
 void CheckoutScreen::leave(const QString &route) {
-    // Every page goes: no page is named "/home" on the stack.
-    if (Navigator *nav = Navigator::of(this)) nav->pushNamedAndRemoveUntil(route, QStringLiteral("/home"));
+    // The pages of the sale go; the next task starts on the route, over the
+    // main layout (its back arrow leads there).
+    if (Navigator *nav = Navigator::of(this)) nav->startOver(route, QStringLiteral("/layout"));
 }
 
 void CheckoutScreen::resizeEvent(QResizeEvent *event) {

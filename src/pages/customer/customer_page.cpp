@@ -6,6 +6,8 @@
 #include "ui/elements.h"
 #include "ui/form_page.h"
 #include "ui/input_filters.h"
+#include "ui/shown_text.h"
+#include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/toast.h"
 #include <QEvent>
@@ -31,11 +33,7 @@ QString primaryButtonStyle() {
         .arg(theme().primary.name(), theme().primary.darker(115).name());
 }
 
-QString tileText(const Json &entry) {
-    QString mobile = jsonText(entry, "mobile");
-    if (mobile.isEmpty()) mobile = QStringLiteral("-");
-    return jsonText(entry, "name") + QStringLiteral("  (") + mobile + QLatin1Char(')');
-}
+QString tileText(const Json &entry) { return Bidi::own(ShownText::customer(entry)); }
 
 }  // namespace
 
@@ -158,16 +156,18 @@ QuotationDialog::QuotationDialog(QWidget *parent) : QDialog(parent) {
     auto *row = new QHBoxLayout;
     save_ = new QPushButton(translate("save"), this);
     save_->setObjectName(QStringLiteral("quotationSave"));
-    savePrint_ = new QPushButton(translate("save_n_print"), this);
+    // "&" is a mnemonic marker for a button: written doubled to show.
+    savePrint_ = new QPushButton(translate("save_n_print").replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     savePrint_->setObjectName(QStringLiteral("quotationSavePrint"));
     for (QPushButton *b : {save_, savePrint_}) {
         b->setStyleSheet(primaryButtonStyle());
         b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);  // Enter presses the button with the focus
         row->addWidget(b);
     }
     column->addLayout(row);
     save_->setFocus();
+    dressAsDialog(this);
 }
 
 // ---- page
@@ -269,7 +269,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
         if (dialog_) dialog_->accept();
         QWidget *window = this->window();
         if (auto *n = Navigator::of(this))
-            n->pushNamedAndRemoveUntil(QStringLiteral("/products"), QStringLiteral("/home"));
+            n->startOver(QStringLiteral("/products"), QStringLiteral("/layout"));  // the next cart starts there
         if (printed) Toast::show(window, translate("quotation_added"));
         // As after a sale: stored here, not on the server yet.
         if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true);

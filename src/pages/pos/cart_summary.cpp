@@ -6,7 +6,9 @@
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
+#include "models/product_model.h"
 #include "ui/input_filters.h"
+#include "ui/shown_text.h"
 #include "ui/toast.h"
 #include <QComboBox>
 #include <QFrame>
@@ -182,7 +184,7 @@ QWidget *CartSummary::lineCard(int index) {
     auto *name = text(card, "lineName", 14, 600, kSummaryText);
     name->setMinimumWidth(60);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString full = jsonText(line, "display_name");
+    const QString full = Bidi::own(ProductModel::shownName(jsonText(line, "display_name")));
     name->setText(full);
     name->setToolTip(full);
     names->addWidget(name);

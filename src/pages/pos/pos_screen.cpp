@@ -12,6 +12,8 @@
 #include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/navigator.h"
+#include "ui/shown_text.h"
+#include "platform/sound.h"
 #include "ui/toast.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -66,6 +68,10 @@ PosScreen::PosScreen(QWidget *parent)
         co_return answer;
     };
     connect(gridState_, &ProductGridState::notice, this, [this](const QString &key) { CustomSnackbarManager::show(this, translate(key)); });
+    connect(gridState_, &ProductGridState::unknownCode, this, [this](const QString &code) {
+        SoundPlayer::instance().play(QStringLiteral("audios/error.mp3"));
+        CustomSnackbarManager::show(this, translate(QStringLiteral("no_product_for_code")).arg(Bidi::ltr(code)), true);
+    });
     connect(gridState_, &ProductGridState::failure, this, [this](const QString &text) {
         Toast::show(this, text);
     });

@@ -4,6 +4,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
+#include "ui/shown_text.h"
 #include "ui/confirm_dialog.h"
 #include "ui/input_filters.h"
 #include <QCalendarWidget>
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString customerText(const Json &c) { return jsonText(c, "name") + " (" + jsonText(c, "mobile") + ")"; }
+QString customerText(const Json &c) { return ShownText::customer(c); }
 
 QLabel *fieldError(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);
@@ -70,9 +71,12 @@ void BranchSelector::render() {
         same = box_->itemData(i).toInt() == int(jsonInt(branches[size_t(i)], "id").value_or(0));
     if (!same) {
         box_->clear();
-        for (const Json &b : branches) box_->addItem(jsonText(b, "name"), int(jsonInt(b, "id").value_or(0)));
+        for (const Json &b : branches) {
+            const int id = int(jsonInt(b, "id").value_or(0));
+            box_->addItem(id == 0 ? translate(QStringLiteral("select_branch")) : Bidi::own(jsonText(b, "name")), id);
+        }
     }
-    box_->setPlaceholderText(PosScreenState::branchPlaceholder());
+    box_->setPlaceholderText(translate(QStringLiteral("select_branch")));
     box_->setCurrentIndex(state_->locationId() ? box_->findData(*state_->locationId()) : -1);
 }
 
@@ -121,6 +125,10 @@ void CustomerSelector::build() {
                                           " padding: 2px 8px; background: #F7F8FA; }"
                                           "QLineEdit#customerSearch:focus { border: 1.5px solid %1; background: white; }")
                                .arg(theme().primary.name()));
+    // The hint names the customer chosen: drawn as a value, not greyed.
+    QPalette chosen = search_->palette();
+    chosen.setColor(QPalette::PlaceholderText, QColor(0x2B, 0x33, 0x3D));
+    search_->setPalette(chosen);
     column->addWidget(search_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("customerSuggestions"));

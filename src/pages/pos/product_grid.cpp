@@ -7,6 +7,8 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
+#include "ui/shown_text.h"
+#include "models/product_model.h"
 #include "ui/confirm_dialog.h"
 #include "ui/paged_list_view.h"
 #include "ui/size_config.h"
@@ -71,7 +73,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
         state_->products(),
         [this](const Json &row, int, int role) -> QVariant {
             switch (role) {
-            case ProductRoles::Name: return jsonText(row, "display_name");
+            case ProductRoles::Name: return Bidi::own(ProductModel::shownName(jsonText(row, "display_name")));
             case ProductRoles::PriceText:
                 return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0));
             case ProductRoles::StockText:
@@ -115,7 +117,8 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     connect(search_, &QLineEdit::returnPressed, this, [this] {
         debouncer_->cancel();
         state_->setSearchText(search_->text());
-        if (state_->submit()) search_->clear();
+        // Added, or matching nothing: the field is empty for the next scan.
+        if (state_->submit() || state_->searchText().isEmpty()) search_->clear();
     });
     connect(list_, &PagedListView::rowActivated, this, [this](int row) {
         state_->tap(row);

@@ -7,7 +7,9 @@
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
+#include "models/product_model.h"
 #include "ui/paged_list_view.h"
+#include "ui/shown_text.h"
 #include "ui/side_drawer.h"
 #include "ui/size_config.h"
 #include "ui/spinner.h"
@@ -185,7 +187,7 @@ void Products::build() {
         cubit_->products(),
         [this](const Json &row, int index, int role) -> QVariant {
             switch (role) {
-            case ProductRoles::Name: return jsonText(row, "display_name");
+            case ProductRoles::Name: return Bidi::own(ProductModel::shownName(jsonText(row, "display_name")));
             case ProductRoles::PriceText:
                 return Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)) + cubit_->state().currencySymbol;
             case ProductRoles::StockText: {

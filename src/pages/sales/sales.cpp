@@ -2,6 +2,7 @@
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/shown_text.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
@@ -372,7 +373,7 @@ SaleCard *Sales::recentCard(const Json &row) {
     SaleCard::Content c;
     c.date = jsonText(row, "transaction_date");
     c.numberTitle = translate(quotation ? QStringLiteral("ref_no") : QStringLiteral("invoice_no"));
-    c.number = jsonText(row, "invoice_no");
+    c.number = Bidi::ltr(jsonText(row, "invoice_no"));
     c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + symbol + ' ' + Helper::formatCurrency(invoice);
     c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + symbol + ' ' + Helper::formatCurrency(invoice - pending);
     c.showPaid = !quotation;
@@ -408,7 +409,7 @@ SaleCard *Sales::serverCard(const Json &row) {
     SaleCard::Content c;
     c.date = jsonText(row, "date_time");
     c.numberTitle = translate(quotation ? QStringLiteral("ref_no") : QStringLiteral("invoice_no"));
-    c.number = jsonText(row, "invoice_no");
+    c.number = Bidi::ltr(jsonText(row, "invoice_no"));
     c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + symbol + ' ' + jsonText(row, "invoice_amount");
     c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + symbol + ' ' + jsonText(row, "paid_amount");
     c.showPaid = !quotation;

@@ -1,0 +1,41 @@
+#pragma once
+#include "json.h"
+#include "locale/my_localizations.h"
+#include <QChar>
+#include <QGuiApplication>
+#include <QString>
+
+// Pieces of text that must keep their own order inside a right-to-left
+// screen: numbers, codes and amounts run left to right; names (a Latin
+// product name, a branch name with quotes) take the direction of their own
+// first letter. Each piece is put in a Unicode isolate, so that neither it
+// nor the text around it is reordered by the other. In a left-to-right
+// screen the text is returned as it is.
+namespace Bidi {
+inline bool rightToLeft() { return QGuiApplication::layoutDirection() == Qt::RightToLeft; }
+
+// A number, a code, an amount or a date: left to right (LRI ... PDI).
+inline QString ltr(const QString &text) {
+    if (text.isEmpty() || !rightToLeft()) return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+// A name in whatever script: the direction of its first strong letter (FSI ... PDI).
+inline QString own(const QString &text) {
+    if (text.isEmpty() || !rightToLeft()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+}  // namespace Bidi
+
+namespace ShownText {
+// A customer choice entry as the cashier reads it: the name, and the mobile
+// in brackets when there is one ("Walk-In Customer", "Nora (0701234567)");
+// the placeholder entry (id 0) reads "select_customer" in the language.
+inline QString customer(const Json &entry) {
+    if (jsonInt(entry, "id") == std::optional<qint64>(0)) return translate(QStringLiteral("select_customer"));
+    const QString name = jsonText(entry, "name").trimmed();
+    const QString mobile = jsonText(entry, "mobile").trimmed();
+    if (mobile.isEmpty() || mobile == QLatin1String("-")) return name;
+    return name + QStringLiteral(" (") + mobile + QLatin1Char(')');
+}
+}  // namespace ShownText
