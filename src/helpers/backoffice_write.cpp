@@ -102,15 +102,23 @@ BackOfficeWrite::Lookup BackOfficeWrite::match(const Json &rows, const BackOffic
                                                const QList<BackOfficeWriteRow> &claimed, const char *refField,
                                                const std::function<bool(const Json &)> &same) {
     if (!rows.is_array()) return Lookup::notFound();
-    if (refField)
-        for (const Json &row : rows)
-            if (jsonText(row, refField) == pending.ref) return Lookup::found(idOf(row), row);
+    if (refField) {
+        bool keepsRefs = false;
+        for (const Json &row : rows) {
+            const QString ref = jsonText(row, refField);
+            if (ref == pending.ref) return Lookup::found(idOf(row), row);
+            keepsRefs = keepsRefs || ref.startsWith(QLatin1String("TD-"));
+        }
+        // A server that keeps the client's references has none of this one:
+        // the write is not there (a record made by hand that looks the same
+        // is not it).
+        if (keepsRefs) return Lookup::notFound();
+    }
     const QSet<QString> held = claimedIds(claimed);
     int heldWithoutId = 0;
     for (const BackOfficeWriteRow &w : claimed)
         if (w.serverId.isEmpty() && w.identity == pending.identity) ++heldWithoutId;
     for (const Json &row : rows) {
-        if (refField && jsonText(row, refField).startsWith(QLatin1String("TD-"))) continue;
         if (held.contains(idOf(row)) || !same(row)) continue;
         if (heldWithoutId > 0) {
             --heldWithoutId;

@@ -99,12 +99,13 @@ public:
     // The ids confirmed writes hold.
     static QSet<QString> claimedIds(const QList<BackOfficeWriteRow> &claimed);
     // The lookup over server rows: the row whose `refField` holds the
-    // pending write's reference is it. Otherwise (a server that keeps no
-    // reference of the client's) the first row `same` takes for the write,
-    // leaving out rows that hold another client reference ("TD-...") and
-    // rows that confirmed writes of this client hold: by their server ids,
-    // and, for those confirmed without one, as many of the rows with the
-    // same identity as there are such writes. No row left: not found.
+    // pending write's reference is it; when rows hold other references of a
+    // client ("TD-...") and none holds this one, it is not there. Otherwise
+    // (a server that keeps no reference of the client's) the first row
+    // `same` takes for the write, leaving out rows that confirmed writes of
+    // this client hold: by their server ids, and, for those confirmed
+    // without one, as many of the rows with the same identity as there are
+    // such writes. No row left: not found.
     // `refField` null: the server keeps no reference, only `same` decides.
     static Lookup match(const Json &rows, const BackOfficeWriteRow &pending, const QList<BackOfficeWriteRow> &claimed,
                         const char *refField, const std::function<bool(const Json &row)> &same);

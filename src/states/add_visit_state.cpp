@@ -96,7 +96,10 @@ QCoro::Task<> NewVisitFormState::save() {
     const Json body = createBody();
     BackOfficeWrite::Spec write;
     write.kind = QStringLiteral("visit");
-    write.identity = body;  // whom, when and why: the visit the form schedules
+    // Whom, when (to the minute: a form opened again starts at another
+    // second) and why: the visit the form schedules.
+    write.identity = body;
+    write.identity["visit_on"] = ss(jsonText(body, "visit_on").left(16));
     write.send = [body](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
         FieldForceApi api;
         const HttpResult r = co_await api.create(body);

@@ -244,6 +244,44 @@ inline void stepCustomer(const Call &call, const Fault &fault, Round &round, fau
     FM_VERIFY(faultmatrix::salesKept(before, Snapshot::of(round.userId), &tally.lost));
 }
 
+// A customer from the POS screen's add-customer dialog under each way of
+// losing the answer: one customer at the back end, sent once, chosen.
+inline void posCustomerOnce(const Call &call, const faultmatrix::OnceCase &once, Round &) {
+    using namespace faultmatrix;
+    const QString mobile = uniqueMobile();
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<AddCustomerDialog> dialog;
+    OnceRoad road;
+    road.open = [&] {
+        if (!driver) {
+            driver = std::make_unique<ScreenDriver>();
+            driver->navigator()->pushPage(new PosScreen);
+        }
+        auto *pos = driver->page<PosScreen>();
+        if (!pos || !ScreenDriver::choose(pos->branchSelector()->choice(), "Main Street Store")) return false;
+        if (!ScreenDriver::click(pos->customerSelector()->addButton())) return false;
+        dialog = qobject_cast<AddCustomerDialog *>(ScreenDriver::waitForDialog());
+        if (!dialog) return false;
+        ScreenDriver::type(dialog->nameField(), QStringLiteral("Greta"));
+        ScreenDriver::type(dialog->phoneField(), mobile);
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(dialog->addButton()); };
+    road.idle = [&] { return !dialog || !dialog->isVisible() || dialog->addButton()->isEnabled(); };
+    road.done = [&] { return !dialog || !dialog->isVisible(); };
+    road.records = [&] { return serverCustomers(mobile); };
+    road.shown = [&] { return dialog && dialog->formError()->isVisible() ? dialog->formError()->text() : QString(); };
+    road.restart = [&] {
+        if (dialog) dialog->reject();
+        QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 3000);
+        driver.reset();
+    };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
+    QCOMPARE(localCustomers(mobile), 1);
+}
+
 // ---- the sales list: a synced sale --------------------------------------------------
 
 // The recent tab with its one synced sale's card shown.
@@ -425,6 +463,9 @@ inline void runPair(const Call &call, const Fault &fault, Round &round, faultmat
 // their own, other back-office roads.
 namespace backofficeroad {
 using PairRunner = std::function<void(const Call &, const Fault &, Round &, faultmatrix::Tally &)>;
+// A write of the road under one way of losing the answer (the "once" rows).
+using OnceRunner = std::function<void(const Call &, const faultmatrix::OnceCase &, Round &)>;
 }
 std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<faultmatrix::Call> &calls,
-                                          backofficeroad::PairRunner run = {});
+                                          backofficeroad::PairRunner run = {}, const QList<faultmatrix::Call> &onceCalls = {},
+                                          backofficeroad::OnceRunner once = {});

@@ -730,6 +730,7 @@ struct OnceRoad {
     std::function<bool()> done;     // the write was confirmed: the form closed
     std::function<int()> records;   // the write's records at the back end
     std::function<void()> restart;  // the screen closed, the program started again (the user's file stays)
+    std::function<QString()> shown;   // a message the form shows in itself (none: toasts only)
 };
 
 // The write under one case: the form keeps what was typed and tells the
@@ -742,9 +743,11 @@ inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, Me
     const int records = road.records();
     auto posts = [&call] { return TestEnv::backend().count(call.method, call.path); };
     const int sent = posts();
-    auto pressed = [&road] {
+    auto pressed = [&road, &watch] {
         road.press();
-        return QTest::qWaitFor([&road] { return road.done() || road.idle(); }, 15000);
+        const bool ended = QTest::qWaitFor([&road] { return road.done() || road.idle(); }, 15000);
+        if (road.shown && !road.done()) watch.note(road.shown());
+        return ended;
     };
     TestEnv::backend().setOverride(call.method, call.path, c.override);
     if (!pressed()) return Check::fail(QStringLiteral("the first press never ended"));

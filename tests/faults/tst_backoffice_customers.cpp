@@ -11,13 +11,16 @@ namespace {
 class BackOfficeFaults : public QObject {
     Q_OBJECT
 public:
-    BackOfficeFaults(const QString &road, QList<Call> calls, backofficeroad::PairRunner run)
-        : tally_(road), calls_(std::move(calls)), run_(std::move(run)) {}
+    BackOfficeFaults(const QString &road, QList<Call> calls, backofficeroad::PairRunner run, QList<Call> onceCalls,
+                     backofficeroad::OnceRunner once)
+        : tally_(road), calls_(std::move(calls)), run_(std::move(run)), onceCalls_(std::move(onceCalls)), once_(std::move(once)) {}
 
 private:
     Tally tally_;
     QList<Call> calls_;
     backofficeroad::PairRunner run_;
+    QList<Call> onceCalls_;  // writes tried under each way of losing the answer
+    backofficeroad::OnceRunner once_;
     backofficeroad::Round round_;
 
 private slots:
@@ -40,15 +43,34 @@ private slots:
         QFETCH(Fault, fault);
         run_(call, fault, round_, tally_);
     }
+
+    void once_data() {
+        if (onceCalls_.isEmpty()) {
+            QTest::addColumn<Call>("call");
+            QTest::addColumn<OnceCase>("once");
+            QTest::newRow("no write on this road") << Call{} << OnceCase{};
+            return;
+        }
+        addOnceTable(onceCalls_);
+    }
+    void once() {
+        QFETCH(Call, call);
+        QFETCH(OnceCase, once);
+        if (onceCalls_.isEmpty() || !once_) QSKIP("no write on this road");
+        once_(call, once, round_);
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<Call> &calls, backofficeroad::PairRunner run) {
-    return std::make_unique<BackOfficeFaults>(road, calls, run ? std::move(run) : backofficeroad::PairRunner(backofficeroad::runPair));
+std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<Call> &calls, backofficeroad::PairRunner run,
+                                          const QList<Call> &onceCalls, backofficeroad::OnceRunner once) {
+    return std::make_unique<BackOfficeFaults>(road, calls, run ? std::move(run) : backofficeroad::PairRunner(backofficeroad::runPair),
+                                              onceCalls, std::move(once));
 }
 
 static testreg::Registrar backOfficeCustomers("backoffice_customers", [] {
-    return backOfficeFaults(QStringLiteral("back office, customer creation"), backofficeroad::customerCalls());
+    return backOfficeFaults(QStringLiteral("back office, customer creation"), backofficeroad::customerCalls(), {},
+                            {{"new customer", "POST", backofficeroad::kApi + "/contactapi"}}, backofficeroad::posCustomerOnce);
 });
 #include "tst_backoffice_customers.moc"

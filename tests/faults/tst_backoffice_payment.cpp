@@ -5,5 +5,6 @@
 #include "test_registry.h"
 
 static testreg::Registrar backOfficePayment("backoffice_payment", [] {
-    return backOfficeFaults(QStringLiteral("back office, contact payment"), visitsroad::paymentCalls(), visitsroad::runPair);
+    return backOfficeFaults(QStringLiteral("back office, contact payment"), visitsroad::paymentCalls(), visitsroad::runPair,
+                            {{"contact payment", "POST", backofficeroad::kApi + "/contactapi-payment"}}, visitsroad::paymentOnce);
 });

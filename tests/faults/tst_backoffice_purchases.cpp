@@ -247,6 +247,36 @@ private slots:
         else if (call.name.startsWith("products")) products(call, fault);
         else checkout(call, fault);
     }
+
+    // The purchase under each way of losing the answer after the server made
+    // it: one purchase more on the server, sent once, the main layout opened.
+    void once_data() { addOnceTable({{"purchase", "POST", kApi + "/purchases"}}); }
+    void once() {
+        QFETCH(Call, call);
+        QFETCH(OnceCase, once);
+        PurchasesParameters p = header();
+        p.products = PurchasesParameters::Products{
+            {*product_list::Data::fromJson(TestEnv::backend().data("product_list")["products"][0]), 2}};
+        std::unique_ptr<ScreenDriver> driver;
+        QPointer<PurchaseCheckoutScreen> screen;
+        OnceRoad road;
+        road.open = [&] {
+            if (!driver) driver = std::make_unique<ScreenDriver>();
+            if (!driver->open("/purchase_checkout", RouteArgument::of(p))) return false;
+            screen = driver->page<PurchaseCheckoutScreen>();
+            if (!screen || !ScreenDriver::choose(screen->paymentWay()->box(), translate("cash"))) return false;
+            ScreenDriver::type(screen->paymentAmount()->field(), "24.18");
+            return true;
+        };
+        road.press = [&] { ScreenDriver::click(screen->checkoutButton()); };
+        road.idle = [&] { return !screen || !screen->cubit()->is<CheckOutLoadingState>(); };
+        road.done = [&] { return driver->route() == QStringLiteral("/layout"); };
+        road.records = [] { return int(TestEnv::backend().data("purchases")["purchases"].size()); };
+        road.restart = [&] { driver.reset(); };
+        MessageWatch watch;
+        FM_VERIFY(exactlyOnce(call, once, road, watch));
+        FM_VERIFY(settle());
+    }
 };
 
 }  // namespace

@@ -6,5 +6,6 @@
 #include "test_registry.h"
 
 static testreg::Registrar backOfficeVisits("backoffice_visits", [] {
-    return backOfficeFaults(QStringLiteral("back office, field-force visits"), visitsroad::visitCalls(), visitsroad::runPair);
+    return backOfficeFaults(QStringLiteral("back office, field-force visits"), visitsroad::visitCalls(), visitsroad::runPair,
+                            {{"visit scheduled", "POST", backofficeroad::kApi + "/field-force/create"}}, visitsroad::visitOnce);
 });

@@ -147,6 +147,35 @@ inline void payment(const Call &call, const Fault &fault, backofficeroad::Round 
     QCOMPARE(duePaid(), QString("210.0000"));
 }
 
+// A payment under each way of losing the answer: one payment at the back
+// end, sent once, the main layout opened.
+inline void paymentOnce(const Call &call, const faultmatrix::OnceCase &once, backofficeroad::Round &) {
+    using namespace faultmatrix;
+    prepareCustomers();
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<ContactPayment> screen;
+    OnceRoad road;
+    road.open = [&] {
+        if (!driver) driver = std::make_unique<ScreenDriver>();
+        screen = openPayment(*driver);
+        if (!screen) return false;
+        pickZoe(screen);
+        if (!QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000)) return false;
+        if (!ScreenDriver::choose(screen->locationChoice(), "Main Street Store")) return false;
+        ScreenDriver::type(screen->amountField(), "40");
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(screen->submitButton()); };
+    road.idle = [&] { return !screen || !screen->state()->isSending(); };
+    road.done = [&] { return driver->navigator()->routeNames() == QStringList({"/layout", "/layout"}); };
+    road.records = [] { return serverPayments(); };
+    road.restart = [&] { driver.reset(); };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
+    QCOMPARE(duePaid(), QString("210.0000"));
+}
+
 // ---- the visit list ------------------------------------------------------------------
 
 inline FieldForce *openVisits(ScreenDriver &driver) {
@@ -258,6 +287,39 @@ inline void scheduleVisit(const Call &call, const Fault &fault, backofficeroad::
     }
     FM_VERIFY(settle());
     QCOMPARE(serverVisitsTo(name), 1);
+}
+
+// A visit scheduled under each way of losing the answer: one visit at the
+// back end, sent once, the form closed. Opened again, the form is filled the
+// same (the same minute of the visit).
+inline void visitOnce(const Call &call, const faultmatrix::OnceCase &once, backofficeroad::Round &) {
+    using namespace faultmatrix;
+    const QString name = uniqueName();
+    const QDateTime at = QDateTime::currentDateTime().addDays(1);
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<NewVisitForm> form;
+    OnceRoad road;
+    road.open = [&] {
+        if (!driver) driver = std::make_unique<ScreenDriver>();
+        FieldForce *list = openVisits(*driver);
+        if (!list || !QTest::qWaitFor([&] { return list->cards().size() == 10; }, 5000)) return false;
+        if (!ScreenDriver::click(list->addButton())) return false;
+        form = driver->page<NewVisitForm>();
+        if (!form) return false;
+        form->state()->setVisitOn(at);
+        ScreenDriver::type(form->personField(), name);
+        form->addressField()->setFocus();
+        QTest::keyClicks(form->addressField(), "Torget 1");
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(form->saveButton()); };
+    road.idle = [&] { return !form || !form->state()->isLoading(); };
+    road.done = [&] { return !form || driver->page<NewVisitForm>() != form.data(); };
+    road.records = [&] { return serverVisitsTo(name); };
+    road.restart = [&] { driver.reset(); };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
 }
 
 // ---- a visit's outcome ---------------------------------------------------------------

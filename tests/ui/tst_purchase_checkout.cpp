@@ -340,6 +340,65 @@ private slots:
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
     }
 
+    // A purchase whose send never arrived is sent again, never taken for a
+    // purchase at the server that only looks like it: the twin this client
+    // made just before (same minute, branch, supplier and total), or one
+    // made by hand with the same minute and branch but another supplier or
+    // total (a server that keeps no reference of the client's: the lookup
+    // goes by what the purchase holds). Each ends on the server once.
+    void lookalikesAreNotTaken_data() {
+        QTest::addColumn<QString>("lookalike");
+        QTest::newRow("the twin made before") << "twin";
+        QTest::newRow("by hand, another supplier") << "supplier";
+        QTest::newRow("by hand, another total") << "total";
+    }
+    void lookalikesAreNotTaken() {
+        QFETCH(QString, lookalike);
+        const PurchasesParameters p = purchase({{productRecord(1, "4"), 3}});
+        int expected = serverPurchases();
+        if (lookalike == "twin") {
+            auto *first = openCheckout(p);
+            QVERIFY(payCash(first, "12"));
+            QVERIFY(ScreenDriver::click(first->checkoutButton()));
+            QTRY_COMPARE(driver_->route(), QString("/layout"));
+            ++expected;
+            QCOMPARE(serverPurchases(), expected);
+            // As a server that keeps no reference of the client's would list it.
+            TestEnv::backend().data("purchases")["purchases"].back()["ref_no"] = "PO2026/0100";
+        } else {
+            Json made = TestEnv::backend().data("purchases")["purchases"][0];
+            made["id"] = 900;
+            made["ref_no"] = "PO2026/0900";
+            made["transaction_date"] = "2026-12-03 16:45:00";
+            made["location_name"] = "Main Street Store";
+            made["final_total"] = lookalike == "total" ? "12.5000" : "12.0000";
+            if (lookalike == "supplier") made["name"] = "Somebody Else";
+            else made["name"] = TestEnv::backend().data("purchases")["purchases"][0]["name"];
+            TestEnv::backend().data("purchases")["purchases"].push_back(made);
+            ++expected;
+        }
+        if (lookalike != "supplier") {
+            // The hand-made one names our supplier.
+            for (const Json &c : TestEnv::backend().data("customers")["customers"])
+                if (jsonText(c, "id") == "7") TestEnv::backend().data("purchases")["purchases"].back()["name"] = c["name"];
+        }
+        Override lost;
+        lost.drop = true;  // the request never reached the server
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
+        auto *screen = openCheckout(p);
+        QVERIFY(payCash(screen, "12"));
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
+        QCOMPARE(serverPurchases(), expected);
+        const int posts = TestEnv::backend().count("POST", "/connector/api/purchases");
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(ScreenDriver::toast(), translate("purchase_success"));
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), posts + 1);
+        QCOMPARE(serverPurchases(), expected + 1);
+    }
+
     // A product without its price texts or unit: the failure, not a spinner.
     void productWithoutUnit() {
         product_list::Data p = productRecord(1, "4");
