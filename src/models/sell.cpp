@@ -22,6 +22,13 @@ bool isZero(const Json &v) {
     return false;
 }
 
+// A stored 0/1 flag as a number (absent: 0).
+double numberOfSell(const Json &v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return qs(v.get<std::string>()).toDouble();
+    return 0;
+}
+
 // A tax id of 0 means no tax.
 Json taxOrNull(const Json &v) { return isZero(v) ? Json(nullptr) : v; }
 
@@ -32,6 +39,34 @@ QString textOfSell(const Json &v) {
     return qs(v.dump());
 }
 
+// A sale settled in full as shown is settled on the server too. The server
+// works the total out from the lines at 4 decimals; the till charged that
+// total rounded to the currency. When what was paid (less the change) and
+// the server's total are the same amount at the currency precision, the
+// last payment line takes the difference, so that the server holds as
+// paid exactly its own total: the same amount, shown at the currency
+// precision. A sale left owing, or paid beyond its total, at the currency
+// precision goes as it stands.
+void settleAsShown(const Json &sell, const Json &lines, Json &payments) {
+    if (!payments.is_array() || textOfSell(jsonMember(sell, "is_quotation")) == "1") return;
+    if (!Money::read(sell, "pending_amount").isZero()) return;
+    const int d = SaleTotals::unitPriceDecimals();
+    const Money exact = SaleTotals::saleExact(sell, lines, System().get(QStringLiteral("tax")));
+    Money paid = -Money::read(sell, "change_return", Money::zero(d));
+    int last = -1;
+    for (size_t i = 0; i < payments.size(); ++i) {
+        if (numberOfSell(jsonMember(payments[i], "is_return")) == 1) continue;
+        const Money amount = Money::read(payments[i], "amount", Money::zero(d));
+        paid += amount;
+        if (amount.isPositive()) last = int(i);
+    }
+    const Money gap = exact - paid;
+    // only where the two are one amount at the currency precision
+    if (last < 0 || gap.isZero() || exact.rounded() != paid.rounded()) return;
+    Json &line = payments[size_t(last)];
+    const Money settled = Money::read(line, "amount", Money::zero(d)) + gap;
+    if (!settled.isNegative()) line["amount"] = settled.toJson();
+}
 }  // namespace
 
 bool SellUploadReport::waitsForCheck() const {
@@ -99,7 +134,7 @@ DbResult<Json> Sell::cartLine(const Json &product, std::optional<qint64> sellId,
     const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
     const Json price = noTax ? jsonMember(product, "unit_price")
                              : getUnitPrice(tax, Money::read(product, "unit_price",
-                                                             Money::zero(SaleTotals::unitPriceDecimals())))
+                                                             Money::zero(SaleTotals::storedPriceDecimals())))
                                    .toJson();
     return DbResult<Json>::success(Json{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
                                         {"product_id", jsonMember(product, "product_id")},
@@ -328,7 +363,9 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     item["shipping_charges"] = jsonMember(sell, "shipping_charges");
     item["shipping_details"] = jsonMember(sell, "shipping_details");
     item["is_quotation"] = jsonMember(sell, "is_quotation");
-    item["payments"] = *createPayments;
+    Json createPaid = *createPayments;
+    settleAsShown(sell, *lines, createPaid);
+    item["payments"] = createPaid;
 
     Json update = Json::object();
     update["contact_id"] = jsonMember(sell, "contact_id");
@@ -345,7 +382,9 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     update["change_return"] = jsonMember(sell, "change_return");
     update["change_return_id"] = returns->empty() ? Json(nullptr) : jsonMember((*returns)[0], "payment_id");
     update["products"] = *lines;
-    update["payments"] = *paid;
+    Json updatePaid = *paid;
+    settleAsShown(sell, *lines, updatePaid);
+    update["payments"] = updatePaid;
 
     return DbResult<UploadBodies>::success(UploadBodies{Json{{"sells", Json::array({item})}}, update});
 }
