@@ -39,6 +39,33 @@ QString textOfSell(const Json &v) {
     return qs(v.dump());
 }
 
+// A stored figure as it goes to the server: exact at that many decimals, so
+// that a row written as a binary double (36.300000000000004) goes as the
+// figure it stands for (36.3); null and what is no number go as they are.
+Json exactAt(const Json &v, int decimals) {
+    const std::optional<Money> m = Money::fromJson(v, decimals);
+    return m ? m->toJson() : v;
+}
+
+// The lines and payment lines with their figures exact.
+Json exactLines(Json lines) {
+    if (!lines.is_array()) return lines;
+    const int d = SaleTotals::storedPriceDecimals();
+    for (Json &l : lines) {
+        if (!l.is_object()) continue;
+        for (const char *key : {"quantity", "unit_price", "discount_amount"})
+            if (l.contains(key)) l[key] = exactAt(l[key], d);
+    }
+    return lines;
+}
+
+Json exactPayments(Json payments) {
+    if (!payments.is_array()) return payments;
+    for (Json &p : payments)
+        if (p.is_object() && p.contains("amount")) p["amount"] = exactAt(p["amount"], SaleTotals::unitPriceDecimals());
+    return payments;
+}
+
 // A sale settled in full as shown is settled on the server too. The server
 // works the total out from the lines at 4 decimals; the till charged that
 // total rounded to the currency. When what was paid (less the change) and
@@ -335,15 +362,18 @@ QByteArray Sell::bodyText(const Json &body) {
 DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     const auto id = jsonInt(sell, "id");
     if (!id) return DbResult<UploadBodies>::failure(QStringLiteral("the sale has no id"));
-    auto lines = SellDatabase().getSellLines(*id);
-    if (!lines) return lines.as<UploadBodies>();
+    auto storedLines = SellDatabase().getSellLines(*id);
+    if (!storedLines) return storedLines.as<UploadBodies>();
+    const std::optional<Json> lines = exactLines(*storedLines);
     PaymentDatabase payments;
-    auto createPayments = payments.get(*id);
-    if (!createPayments) return createPayments.as<UploadBodies>();
+    auto storedCreatePayments = payments.get(*id);
+    if (!storedCreatePayments) return storedCreatePayments.as<UploadBodies>();
+    const std::optional<Json> createPayments = exactPayments(*storedCreatePayments);
     auto returns = payments.getPaymentLineByReturnValue(*id, 1);
     if (!returns) return returns.as<UploadBodies>();
-    auto paid = payments.getPaymentLineByReturnValue(*id, 0);
-    if (!paid) return paid.as<UploadBodies>();
+    auto storedPaid = payments.getPaymentLineByReturnValue(*id, 0);
+    if (!storedPaid) return storedPaid.as<UploadBodies>();
+    const std::optional<Json> paid = exactPayments(*storedPaid);
 
     const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
     Json item = Json::object();
@@ -354,13 +384,13 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     item["status"] = jsonMember(sell, "status");
     item["sub_status"] = quotation ? Json("quotation") : Json(nullptr);
     item["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    item["discount_amount"] = jsonMember(sell, "discount_amount");
+    item["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
     item["discount_type"] = jsonMember(sell, "discount_type");
-    item["change_return"] = jsonMember(sell, "change_return");
+    item["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
     item["products"] = *lines;
     item["sale_note"] = jsonMember(sell, "sale_note");
     item["staff_note"] = jsonMember(sell, "staff_note");
-    item["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    item["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
     item["shipping_details"] = jsonMember(sell, "shipping_details");
     item["is_quotation"] = jsonMember(sell, "is_quotation");
     Json createPaid = *createPayments;
@@ -372,14 +402,14 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     update["transaction_date"] = jsonMember(sell, "transaction_date");
     update["status"] = jsonMember(sell, "status");
     update["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    update["discount_amount"] = jsonMember(sell, "discount_amount");
+    update["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
     update["discount_type"] = jsonMember(sell, "discount_type");
     update["sale_note"] = jsonMember(sell, "sale_note");
     update["staff_note"] = jsonMember(sell, "staff_note");
-    update["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    update["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
     update["shipping_details"] = jsonMember(sell, "shipping_details");
     update["is_quotation"] = jsonMember(sell, "is_quotation");
-    update["change_return"] = jsonMember(sell, "change_return");
+    update["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
     update["change_return_id"] = returns->empty() ? Json(nullptr) : jsonMember((*returns)[0], "payment_id");
     update["products"] = *lines;
     Json updatePaid = *paid;

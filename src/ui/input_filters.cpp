@@ -1,5 +1,6 @@
 #include "ui/input_filters.h"
 #include "helpers/other_helpers.h"
+#include "models/sale_totals.h"
 #include "money.h"
 #include "locale/my_localizations.h"
 #include <QLineEdit>
@@ -45,7 +46,10 @@ int TruncatingFilter::wholeDigits(int decimals) { return std::max(1, 15 - std::m
 
 TruncatingFilter *TruncatingFilter::amount(QObject *parent, int decimals) {
     if (decimals < 0) decimals = Money::precision();
-    const QString fraction = decimals > 0 ? QStringLiteral("(?:\\.\\d{0,%1})?").arg(decimals) : QString();
+    // Without decimals a point may stand, with nothing after it: "12.5" typed
+    // key by key leaves "12.", never "125".
+    const QString fraction =
+        decimals > 0 ? QStringLiteral("(?:\\.\\d{0,%1})?").arg(decimals) : QStringLiteral("\\.?");
     auto *filter = new TruncatingFilter(QStringLiteral("\\d*") + fraction, parent);
     filter->grouped_ = true;
     filter->maxWhole_ = wholeDigits(decimals);
@@ -53,13 +57,7 @@ TruncatingFilter *TruncatingFilter::amount(QObject *parent, int decimals) {
     return filter;
 }
 
-int decimalsOf(const QString &number) {
-    const qsizetype point = number.indexOf(QLatin1Char('.'));
-    if (point < 0) return 0;
-    int n = 0;
-    for (qsizetype i = point + 1; i < number.size() && number[i].isDigit(); ++i) ++n;
-    return n;
-}
+
 
 TruncatingFilter *TruncatingFilter::digits(QObject *parent) {
     return new TruncatingFilter(QStringLiteral("\\d*"), parent);
@@ -79,8 +77,8 @@ void setDiscountFilter(QLineEdit *field, const QString &discountType) {
     setAmountFilter(field, discountType == QLatin1String("fixed") ? Money::precision() : 2);
 }
 
-void setPriceFilter(QLineEdit *field, const QString &storedPrice) {
-    setAmountFilter(field, std::max(Money::precision(), decimalsOf(storedPrice)));
+void setPriceFilter(QLineEdit *field) {
+    setAmountFilter(field, std::max(Money::precision(), SaleTotals::storedPriceDecimals()));
 }
 
 QString priceFieldText(const Json &storedPrice) {

@@ -48,14 +48,13 @@ void setAmountFilter(QLineEdit *field, int decimals = -1);
 void setQuantityFilter(QLineEdit *field);
 // A discount figure: an amount of the currency ("fixed") or a percent.
 void setDiscountFilter(QLineEdit *field, const QString &discountType);
-// A price field over a stored price: its own decimals when it has more
-// than the currency.
-void setPriceFilter(QLineEdit *field, const QString &storedPrice);
+// A price field: as many decimals as a stored price keeps (a price without
+// its tax keeps up to 6), so its own decimals are never cut.
+void setPriceFilter(QLineEdit *field);
 // The text of a stored price for its field: exact, with at least the
 // currency's decimals ("8.69565", "10.00").
 QString priceFieldText(const Json &storedPrice);
-// The decimals of a number text ("8.69565" has 5, "12" none).
-int decimalsOf(const QString &number);
+
 
 // The text with the first letter of each sentence in capitals (after ".",
 // "!", "?" or a line break), as the user types into a text field.

@@ -214,7 +214,7 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     if (selected) {
         // the stored price exactly, with its own decimals
         const QString price = priceFieldText(jsonMember(line, "unit_price"));
-        setPriceFilter(unitPriceField, price);
+        setPriceFilter(unitPriceField);
         setFieldText(unitPriceField, price);
     }
     discountTypeLabel->setVisible(s.canEditDiscount);
