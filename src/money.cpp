@@ -165,6 +165,15 @@ void Money::setPrecision(int decimals) { businessPrecision = clampDecimals(decim
 std::optional<Money> Money::parse(const QString &text, int decimals) {
     const auto d = Decimal::parse(text);
     if (!d) return std::nullopt;
+    // An amount the units cannot hold at that precision is no amount (it
+    // used to end at the largest one without a word).
+    const int shift = clampDecimals(decimals) - d->scale;
+    if (shift > 0) {
+        Wide units = 0;
+        if (shift > 38 || !multiply(Wide(d->mantissa), power10(shift), units) ||
+            units > Wide(std::numeric_limits<qint64>::max()) || units < -Wide(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+    }
     return Money(d->mantissa, 0).times(Decimal{1, d->scale}, clampDecimals(decimals));
 }
 
@@ -234,7 +243,13 @@ double Money::toDouble() const {
     return double(units_) / double(qint64(power10(decimals_)));
 }
 
-Json Money::toJson() const { return Json(toDouble()); }
+Json Money::toJson() const {
+    // Up to 15 significant digits a double spells the decimal exactly (and
+    // prints without an exponent); beyond, the exact text goes instead.
+    constexpr qint64 exactLimit = 1000000000000000LL;
+    if (units_ < exactLimit && units_ > -exactLimit) return Json(toDouble());
+    return Json(toString().toStdString());
+}
 
 QString Money::toString() const {
     const qint64 scale = qint64(power10(decimals_));

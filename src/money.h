@@ -47,7 +47,7 @@ public:
     static Money zero(int decimals = businessPrecision) { return fromUnits(0, decimals); }
 
     // The amount a text spells (see Decimal::parse), rounded to `decimals`;
-    // nullopt when it spells none.
+    // nullopt when it spells none, or one beyond what the units hold.
     static std::optional<Money> parse(const QString &text, int decimals = businessPrecision);
     // What the cashier typed: as parse, 0 when it spells nothing.
     static Money fromInput(const QString &text, int decimals = businessPrecision);
@@ -100,7 +100,9 @@ public:
     double toDouble() const;
     Decimal toDecimal() const { return Decimal{units_, decimals_}; }
     // A JSON number that prints as exactly this value (36.3, 590.0, 0.005),
-    // as the tables and the server take amounts.
+    // as the tables and the server take amounts; an amount of more than 15
+    // significant digits, which no double holds exactly, as its exact
+    // decimal text ("9000000000000.001").
     Json toJson() const;
     // Plain text with exactly decimals() places: "1234.50", "-0.01", "590".
     QString toString() const;

@@ -164,7 +164,7 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
     if (!lines) return lines.as<QString>();
     const Json taxes = System().get(QStringLiteral("tax"));
     const int p = Money::precision();
-    const int unitDecimals = SaleTotals::unitPriceDecimals();
+    const int unitDecimals = SaleTotals::storedPriceDecimals();
     subTotal = Money::zero(p);
     QString html = QStringLiteral("<tr class=\"bb-lg\">");
     const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
@@ -270,10 +270,12 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     // A line of 0 is counted but not listed.
     Money paid = Money::zero();
     QString paymentRows;
+    bool returnListed = false;
     for (const Json &payment : *payments) {
         const auto amount = Money::fromJson(jsonMember(payment, "amount"));
         if (!amount) return DbResult<QString>::failure(failure(QStringLiteral("a payment amount is not a number")));
         const bool isReturn = numberOf(jsonMember(payment, "is_return")).value_or(0) != 0;
+        returnListed = returnListed || isReturn;
         paid += isReturn ? -*amount : *amount;
         if (amount->isPositive())
             paymentRows += rowInvoice(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
@@ -281,6 +283,18 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
                                    dates->day + QStringLiteral(") "),
                                amountText(symbol, *amount)) +
                            QLatin1Char('\n');
+    }
+
+    // Change given back before the upload: the server makes its return line
+    // from change_return, so until then the sale holds only the figure.
+    if (!returnListed) {
+        const Money change = Money::read(sale, "change_return");
+        if (change.isPositive()) {
+            paid -= change;
+            paymentRows += rowInvoice(QStringLiteral("cash (-) (") + dates->day + QStringLiteral(") "),
+                                      amountText(symbol, change)) +
+                           QLatin1Char('\n');
+        }
     }
 
     // The customer's address: four parts followed by ",", then the country.

@@ -3,23 +3,57 @@
 namespace SaleTotals {
 namespace {
 bool isFixed(const QString &type) { return type == QLatin1String("fixed"); }
+
+// 100 + rate, exactly.
+Decimal hundredPlus(const Decimal &rate) {
+    qint64 hundred = 100;
+    for (int i = 0; i < rate.scale; ++i) hundred *= 10;
+    return Decimal{rate.mantissa + hundred, rate.scale};
+}
+
+// The unit with its tax, at the unit-price decimals.
+Money withTax(const Money &net, const Decimal &rate) {
+    return net.ratio(hundredPlus(rate), Decimal::of(100), unitPriceDecimals());
+}
+
+std::optional<qint64> idOf(const Json &v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (d == double(qint64(d))) return qint64(d);
+        return std::nullopt;
+    }
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 id = qs(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return id;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 int unitPriceDecimals() { return qMax(4, Money::precision()); }
 
+int storedPriceDecimals() { return 6; }
+
 Money priceWithoutTax(const Money &price, const Decimal &rate) {
-    qint64 hundred = 100;
-    for (int i = 0; i < rate.scale; ++i) hundred *= 10;
-    return price.ratio(Decimal::of(100), Decimal{rate.mantissa + hundred, rate.scale}, unitPriceDecimals());
+    const Money wanted = price.roundedTo(unitPriceDecimals());
+    const Decimal hundred = hundredPlus(rate);
+    Money net;
+    for (int d = unitPriceDecimals(); d <= storedPriceDecimals(); ++d) {
+        net = price.ratio(Decimal::of(100), hundred, d);
+        if (withTax(net, rate) == wanted) return net;
+    }
+    return net;
 }
 
 Unit unit(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount) {
-    const int d = unitPriceDecimals();
+    const int d = storedPriceDecimals();
     Unit u;
     u.discount = isFixed(discountType) ? Money::fromDecimal(discount, d) : price.percent(discount, d);
-    const Money net = price.roundedTo(d) - u.discount;
-    u.tax = net.percent(taxRate, d);
-    u.total = net + u.tax;
+    const Money net = price - u.discount;
+    u.total = withTax(net, taxRate);
+    u.tax = u.total - net;
     return u;
 }
 
@@ -27,16 +61,17 @@ Money unitPrice(const Money &price, const Decimal &taxRate, const QString &disco
     return unit(price, taxRate, discountType, discount).total;
 }
 
-Money lineAmount(const Money &unit, const Decimal &quantity) { return unit.times(quantity, Money::precision()); }
+Money lineAmount(const Money &unit, const Decimal &quantity) { return unit.times(quantity, unitPriceDecimals()); }
 
 Order order(const Money &subTotalRef, const QString &discountType, const Decimal &discount, const Decimal &taxRate) {
     Order o;
-    const int p = Money::precision();
-    o.subTotal = subTotalRef.roundedTo(p);
-    o.discount = isFixed(discountType) ? Money::fromDecimal(discount, p) : o.subTotal.percent(discount, p);
+    const int d = unitPriceDecimals();
+    o.subTotal = subTotalRef.roundedTo(d);
+    o.discount = isFixed(discountType) ? Money::fromDecimal(discount, d) : o.subTotal.percent(discount, d);
     const Money rest = o.subTotal - o.discount;
-    o.tax = rest.percent(taxRate, p);
-    o.total = rest + o.tax;
+    o.tax = rest.percent(taxRate, d);
+    o.exact = rest + o.tax;
+    o.total = o.exact.rounded();
     return o;
 }
 
@@ -45,5 +80,36 @@ bool exceedsCap(const Money &subTotal, const QString &discountType, const Decima
     // amount x 100 > cap x sum, exactly
     const Money amount = Money::fromDecimal(discount, 6);
     return amount.times(Decimal::of(100), 6) > subTotal.times(cap, 6);
+}
+
+Decimal rateOf(const Json &taxes, const Json &taxId) {
+    Decimal rate;
+    const auto wanted = idOf(taxId);
+    if (!wanted || !taxes.is_array()) return rate;
+    for (const Json &t : taxes)
+        if (t.is_object() && idOf(t.value("id", Json())) == wanted)
+            rate = Decimal::fromJson(t.value("amount", Json())).value_or(Decimal{});
+    return rate;
+}
+
+Money linesSum(const Json &lines, const Json &taxes) {
+    Money sum = Money::zero(unitPriceDecimals());
+    if (!lines.is_array()) return sum;
+    for (const Json &line : lines) {
+        const Money price = Money::read(line, "unit_price", Money::zero(storedPriceDecimals()));
+        const Decimal discount = Decimal::fromJson(jsonMember(line, "discount_amount")).value_or(Decimal{});
+        const Decimal quantity = Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal{});
+        const Money u = unitPrice(price, rateOf(taxes, jsonMember(line, "tax_rate_id")), jsonText(line, "discount_type"),
+                                  discount);
+        sum += lineAmount(u, quantity);
+    }
+    return sum;
+}
+
+Money saleExact(const Json &sell, const Json &lines, const Json &taxes) {
+    const Order o = order(linesSum(lines, taxes), jsonText(sell, "discount_type"),
+                          Decimal::fromJson(jsonMember(sell, "discount_amount")).value_or(Decimal{}),
+                          rateOf(taxes, jsonMember(sell, "tax_rate_id")));
+    return o.exact + Money::read(sell, "shipping_charges", Money::zero(unitPriceDecimals()));
 }
 }  // namespace SaleTotals

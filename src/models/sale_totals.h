@@ -1,22 +1,28 @@
 #pragma once
+#include "json.h"
 #include "money.h"
 #include <QString>
 
 // The figures of a sale, exact and rounded the one way every screen, the
-// receipt and the upload share: a line's unit after its discount and with its
-// tax keeps the unit-price decimals; a line's amount (unit x quantity) and
-// every order figure are rounded to the currency precision, so the shown
-// figures add up to the shown total.
+// receipt and the upload share, and the way the server works them out: a
+// line's unit after its discount and with its tax is kept at 4 decimals, a
+// line's amount (unit x quantity) too; the order discount and the order tax
+// are worked at 4 decimals on the lines' sum, and only the total is rounded
+// to the currency precision (once, for what is shown, charged and paid).
 namespace SaleTotals {
-// Decimals of a unit price before its tax (the server keeps 4); never fewer
-// than the currency has.
+// Decimals of a line's unit with its tax and of every figure before the
+// total (the server keeps 4); never fewer than the currency has.
 int unitPriceDecimals();
-// A price without the tax of that rate: price x 100 / (100 + rate).
+// Decimals a stored price may keep (a price without its tax that gives the
+// price with it back exactly).
+int storedPriceDecimals();
+// A price without the tax of that rate: price x 100 / (100 + rate), with the
+// fewest decimals (4 to 6) whose unit with the tax, at 4 decimals, is the
+// price again (10.00 at 15 % is 8.69565, not 8.6957, which gives 10.0001).
 Money priceWithoutTax(const Money &price, const Decimal &rate);
-// One unit of a line, at the unit-price decimals: its discount ("fixed": an
-// amount off, otherwise that percent of the price), the tax of that rate in
-// percent on what the discount leaves, and the unit's total (price less
-// discount plus tax).
+// One unit of a line: its discount ("fixed": an amount off, otherwise that
+// percent of the price), the unit with the tax of that rate in percent on
+// what the discount leaves (at the unit-price decimals) and that tax.
 struct Unit {
     Money discount;
     Money tax;
@@ -25,14 +31,15 @@ struct Unit {
 Unit unit(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount);
 // The unit's total alone.
 Money unitPrice(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount);
-// A line's amount: the unit times the quantity, rounded to the currency precision.
+// A line's amount: the unit times the quantity, at the unit-price decimals.
 Money lineAmount(const Money &unit, const Decimal &quantity);
 
 struct Order {
     Money subTotal;  // the lines' sum
     Money discount;  // the order discount as an amount
     Money tax;       // the order tax on what the discount leaves
-    Money total;     // subTotal - discount + tax; below 0 is refused by every saver
+    Money exact;     // subTotal - discount + tax, at the unit-price decimals (the server's figure)
+    Money total;     // exact rounded to the currency: shown, charged; below 0 is refused by every saver
 };
 // The order discount comes off first ("fixed": that amount, otherwise that
 // percent of the sum), then the order tax is charged on the rest.
@@ -40,4 +47,14 @@ Order order(const Money &subTotal, const QString &discountType, const Decimal &d
 // The user's sales-discount cap is a percent of the sum for both types: a
 // "fixed" amount above cap percent of the sum, or a percentage above cap.
 bool exceedsCap(const Money &subTotal, const QString &discountType, const Decimal &discount, const Decimal &cap);
+
+// The rate of the tax entry with that id in the stored "tax" list (the last
+// match wins); 0 for a null id or one the list lacks.
+Decimal rateOf(const Json &taxes, const Json &taxId);
+// The lines' sum of stored `sell_lines` rows (unit_price without the line
+// tax, tax_rate_id, discount_type, discount_amount, quantity).
+Money linesSum(const Json &lines, const Json &taxes);
+// A stored sale's total at the unit-price decimals, as the server works it
+// out from what is sent: its lines, its order discount and tax, shipping.
+Money saleExact(const Json &sell, const Json &lines, const Json &taxes);
 }  // namespace SaleTotals

@@ -25,6 +25,13 @@ bool isZero(const Json &v) {
     return false;
 }
 
+// A stored 0/1 flag as a number (absent: 0).
+double numberOfSell(const Json &v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return qs(v.get<std::string>()).toDouble();
+    return 0;
+}
+
 // A tax id of 0 means no tax.
 Json taxOrNull(const Json &v) { return isZero(v) ? Json(nullptr) : v; }
 
@@ -35,6 +42,61 @@ QString textOfSell(const Json &v) {
     return qs(v.dump());
 }
 
+// A stored figure as it goes to the server: exact at that many decimals, so
+// that a row written as a binary double (36.300000000000004) goes as the
+// figure it stands for (36.3); null and what is no number go as they are.
+Json exactAt(const Json &v, int decimals) {
+    const std::optional<Money> m = Money::fromJson(v, decimals);
+    return m ? m->toJson() : v;
+}
+
+// The lines and payment lines with their figures exact.
+Json exactLines(Json lines) {
+    if (!lines.is_array()) return lines;
+    const int d = SaleTotals::storedPriceDecimals();
+    for (Json &l : lines) {
+        if (!l.is_object()) continue;
+        for (const char *key : {"quantity", "unit_price", "discount_amount"})
+            if (l.contains(key)) l[key] = exactAt(l[key], d);
+    }
+    return lines;
+}
+
+Json exactPayments(Json payments) {
+    if (!payments.is_array()) return payments;
+    for (Json &p : payments)
+        if (p.is_object() && p.contains("amount")) p["amount"] = exactAt(p["amount"], SaleTotals::unitPriceDecimals());
+    return payments;
+}
+
+// A sale settled in full as shown is settled on the server too. The server
+// works the total out from the lines at 4 decimals; the till charged that
+// total rounded to the currency. When what was paid (less the change) and
+// the server's total are the same amount at the currency precision, the
+// last payment line takes the difference, so that the server holds as
+// paid exactly its own total: the same amount, shown at the currency
+// precision. A sale left owing, or paid beyond its total, at the currency
+// precision goes as it stands.
+void settleAsShown(const Json &sell, const Json &lines, Json &payments) {
+    if (!payments.is_array() || textOfSell(jsonMember(sell, "is_quotation")) == "1") return;
+    if (!Money::read(sell, "pending_amount").isZero()) return;
+    const int d = SaleTotals::unitPriceDecimals();
+    const Money exact = SaleTotals::saleExact(sell, lines, System().get(QStringLiteral("tax")));
+    Money paid = -Money::read(sell, "change_return", Money::zero(d));
+    int last = -1;
+    for (size_t i = 0; i < payments.size(); ++i) {
+        if (numberOfSell(jsonMember(payments[i], "is_return")) == 1) continue;
+        const Money amount = Money::read(payments[i], "amount", Money::zero(d));
+        paid += amount;
+        if (amount.isPositive()) last = int(i);
+    }
+    const Money gap = exact - paid;
+    // only where the two are one amount at the currency precision
+    if (last < 0 || gap.isZero() || exact.rounded() != paid.rounded()) return;
+    Json &line = payments[size_t(last)];
+    const Money settled = Money::read(line, "amount", Money::zero(d)) + gap;
+    if (!settled.isNegative()) line["amount"] = settled.toJson();
+}
 }  // namespace
 
 bool SellUploadReport::waitsForCheck() const {
@@ -116,7 +178,7 @@ DbResult<Json> Sell::cartLine(const Json &product, std::optional<qint64> sellId,
     const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
     const Json price = noTax ? jsonMember(product, "unit_price")
                              : getUnitPrice(tax, Money::read(product, "unit_price",
-                                                             Money::zero(SaleTotals::unitPriceDecimals())))
+                                                             Money::zero(SaleTotals::storedPriceDecimals())))
                                    .toJson();
     return DbResult<Json>::success(Json{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
                                         {"product_id", jsonMember(product, "product_id")},
@@ -323,15 +385,18 @@ QByteArray Sell::bodyText(const Json &body) {
 DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     const auto id = jsonInt(sell, "id");
     if (!id) return DbResult<UploadBodies>::failure(QStringLiteral("the sale has no id"));
-    auto lines = SellDatabase().getSellLines(*id);
-    if (!lines) return lines.as<UploadBodies>();
+    auto storedLines = SellDatabase().getSellLines(*id);
+    if (!storedLines) return storedLines.as<UploadBodies>();
+    const std::optional<Json> lines = exactLines(*storedLines);
     PaymentDatabase payments;
-    auto createPayments = payments.get(*id);
-    if (!createPayments) return createPayments.as<UploadBodies>();
+    auto storedCreatePayments = payments.get(*id);
+    if (!storedCreatePayments) return storedCreatePayments.as<UploadBodies>();
+    const std::optional<Json> createPayments = exactPayments(*storedCreatePayments);
     auto returns = payments.getPaymentLineByReturnValue(*id, 1);
     if (!returns) return returns.as<UploadBodies>();
-    auto paid = payments.getPaymentLineByReturnValue(*id, 0);
-    if (!paid) return paid.as<UploadBodies>();
+    auto storedPaid = payments.getPaymentLineByReturnValue(*id, 0);
+    if (!storedPaid) return storedPaid.as<UploadBodies>();
+    const std::optional<Json> paid = exactPayments(*storedPaid);
 
     const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
     Json item = Json::object();
@@ -342,33 +407,37 @@ DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     item["status"] = jsonMember(sell, "status");
     item["sub_status"] = quotation ? Json("quotation") : Json(nullptr);
     item["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    item["discount_amount"] = jsonMember(sell, "discount_amount");
+    item["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
     item["discount_type"] = jsonMember(sell, "discount_type");
-    item["change_return"] = jsonMember(sell, "change_return");
+    item["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
     item["products"] = *lines;
     item["sale_note"] = jsonMember(sell, "sale_note");
     item["staff_note"] = jsonMember(sell, "staff_note");
-    item["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    item["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
     item["shipping_details"] = jsonMember(sell, "shipping_details");
     item["is_quotation"] = jsonMember(sell, "is_quotation");
-    item["payments"] = *createPayments;
+    Json createPaid = *createPayments;
+    settleAsShown(sell, *lines, createPaid);
+    item["payments"] = createPaid;
 
     Json update = Json::object();
     update["contact_id"] = jsonMember(sell, "contact_id");
     update["transaction_date"] = jsonMember(sell, "transaction_date");
     update["status"] = jsonMember(sell, "status");
     update["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    update["discount_amount"] = jsonMember(sell, "discount_amount");
+    update["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
     update["discount_type"] = jsonMember(sell, "discount_type");
     update["sale_note"] = jsonMember(sell, "sale_note");
     update["staff_note"] = jsonMember(sell, "staff_note");
-    update["shipping_charges"] = jsonMember(sell, "shipping_charges");
+    update["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
     update["shipping_details"] = jsonMember(sell, "shipping_details");
     update["is_quotation"] = jsonMember(sell, "is_quotation");
-    update["change_return"] = jsonMember(sell, "change_return");
+    update["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
     update["change_return_id"] = returns->empty() ? Json(nullptr) : jsonMember((*returns)[0], "payment_id");
     update["products"] = *lines;
-    update["payments"] = *paid;
+    Json updatePaid = *paid;
+    settleAsShown(sell, *lines, updatePaid);
+    update["payments"] = updatePaid;
 
     return DbResult<UploadBodies>::success(UploadBodies{Json{{"sells", Json::array({item})}}, update});
 }

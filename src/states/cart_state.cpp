@@ -217,12 +217,25 @@ void CartCubit::setQuantityText(int index, const QString &text) {
     }
 }
 
+// A typed price or discount exactly as typed (up to the decimals a stored
+// price keeps), as decimal text: "8.69565", "12.0".
+static QString exactCartText(const QString &text) {
+    QString t = Money::fromInput(text, SaleTotals::storedPriceDecimals()).toString();
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t += QLatin1Char('0');
+    } else {
+        t += QStringLiteral(".0");
+    }
+    return t;
+}
+
 void CartCubit::setUnitPriceText(int index, const QString &text) {
-    writeLine(index, {{"unit_price", ss(decimalText(Money::fromInput(text).toDouble()))}});
+    writeLine(index, {{"unit_price", ss(exactCartText(text))}});
 }
 
 void CartCubit::setLineDiscountText(int index, const QString &text) {
-    writeLine(index, {{"discount_amount", ss(decimalText(Money::fromInput(text).toDouble()))}});
+    writeLine(index, {{"discount_amount", ss(exactCartText(text))}});
 }
 
 void CartCubit::setLineDiscountType(int index, const QString &type) { writeLine(index, {{"discount_type", ss(type)}}); }
@@ -326,7 +339,7 @@ Money CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Mo
 }
 
 Money CartCubit::calculateInlineUnitPrice(const Json &l) const {
-    return calculateInlineUnitPrice(state_.taxList, Money::read(l, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())),
+    return calculateInlineUnitPrice(state_.taxList, Money::read(l, "unit_price", Money::zero(SaleTotals::storedPriceDecimals())),
                                     jsonMember(l, "tax_rate_id"), jsonText(l, "discount_type"),
                                     Decimal::fromJson(jsonMember(l, "discount_amount")).value_or(Decimal{}));
 }

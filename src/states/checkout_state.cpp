@@ -198,24 +198,10 @@ std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
     if (!changed) return Money::read(storedSale_, "invoice_amount");
 
     const Json taxes = System().get(QStringLiteral("tax"));
-    const auto rateOf = [&](const Json &id) {
-        Decimal rate;
-        const Json wanted = integerOrNull(id);
-        if (taxes.is_array() && !wanted.is_null())
-            for (const Json &t : taxes)
-                if (integerOrNull(jsonMember(t, "id")) == wanted)
-                    rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
-        return rate;
-    };
-    Money sum;
-    for (const Json &line : edit_ ? edit_->applied(*rows) : *rows) {
-        const Money unit = SaleTotals::unitPrice(
-            Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())), rateOf(jsonMember(line, "tax_rate_id")),
-            jsonText(line, "discount_type"), Decimal::fromJson(jsonMember(line, "discount_amount")).value_or(Decimal{}));
-        sum += SaleTotals::lineAmount(unit, Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal{}));
-    }
+    const Money sum = SaleTotals::linesSum(edit_ ? edit_->applied(*rows) : *rows, taxes);
     const SaleTotals::Order order = SaleTotals::order(sum, jsonText(Json{{"t", type}}, "t"),
-                                                      Decimal::fromJson(discount).value_or(Decimal{}), rateOf(tax));
+                                                      Decimal::fromJson(discount).value_or(Decimal{}),
+                                                      SaleTotals::rateOf(taxes, integerOrNull(tax)));
     return order.total + Money::read(storedSale_, "shipping_charges");
 }
 

@@ -191,10 +191,12 @@ void ContactPaymentState::chooseAccount(int index) {
 std::optional<QString> ContactPaymentState::validateAmount(const QString &text, const QString &due) {
     const QString invalid = QStringLiteral("enter_valid_payment_amount");
     const std::optional<Decimal> typed = Decimal::parse(text);
-    // More than two decimals is no amount of the form (the field keeps two).
-    if (!typed || typed->scale > 2) return invalid;
+    // More decimals than the currency has is no amount that can be paid
+    // (the field keeps the currency's).
+    const int p = Money::precision();
+    if (!typed || typed->scale > p) return invalid;
     const std::optional<Money> value = exact(text), limit = exact(due);
-    if (!value || !limit || *value < Money::fromUnits(1, 2) || *value > *limit) return invalid;
+    if (!value || !limit || *value < Money::fromUnits(1, p) || *value > *limit) return invalid;
     return std::nullopt;
 }
 

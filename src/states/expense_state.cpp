@@ -328,7 +328,7 @@ QList<ExpenseState::SummaryRow> ExpenseState::summary() const {
     auto money = [&](const Money &a) { return currencySymbol_ + a.rounded().toString(); };
     return {
         {text("expense_amount"), money(amount), false},
-        {text("tax") + QStringLiteral(" (") + Money::fromDecimal(rate, 0).toString() + QStringLiteral("%)"), money(tax), false},
+        {text("tax") + QStringLiteral(" (") + Money::fromDecimal(rate, qMax(0, rate.scale)).toString() + QStringLiteral("%)"), money(tax), false},
         {text("total"), money(total), true},
         {text("payment_amount"), money(payment), false},
     };

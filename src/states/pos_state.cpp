@@ -40,7 +40,7 @@ double PosCart::quantityAt(int index) const {
 
 Money PosCart::lineAmount(const Json &line) {
     const Decimal quantity = Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal::of(1));
-    return SaleTotals::lineAmount(Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals())),
+    return SaleTotals::lineAmount(Money::read(line, "unit_price", Money::zero(SaleTotals::storedPriceDecimals())),
                                   quantity);
 }
 

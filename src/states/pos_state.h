@@ -37,7 +37,7 @@ public:
     bool isEmpty() const { return lines_.empty(); }
     double quantityAt(int index) const;
     static double quantityOf(const Json &line);
-    // unit price x quantity, rounded to the currency precision
+    // unit price x quantity, at 4 decimals (SaleTotals::lineAmount)
     static Money lineAmount(const Json &line);
 
     // The stock a line's quantity may rise to; none for a product that does
@@ -86,7 +86,8 @@ public:
 
     // S: the sum of the line amounts; D: the discount (the amount, or that
     // percent of S); total = (S - D) plus the tax rate on it; each figure at
-    // the currency precision (SaleTotals::order).
+    // 4 decimals, the total rounded once to the currency precision
+    // (SaleTotals::order).
     Money subTotal() const;
     Money discountValue() const;
     Money total() const;

@@ -1,6 +1,7 @@
 #include "states/product_stock_report_state.h"
 #include "apis/product_stock_report.h"
 #include "helpers/decimal_figure.h"
+#include "money.h"
 #include <QDebug>
 #include <QPointer>
 #include <algorithm>
@@ -98,7 +99,7 @@ ProductStockReportScreenState::Summary ProductStockReportScreenState::summary() 
         if (isLow(line)) ++s.lowStock;
         value = value + figure(line.stock) * figure(line.unitPrice);
     }
-    s.stockValue = value.toFixed(2);
+    s.stockValue = value.toFixed(Money::precision());
     return s;
 }
 

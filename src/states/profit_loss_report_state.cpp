@@ -1,6 +1,7 @@
 #include "states/profit_loss_report_state.h"
 #include "apis/profit_loss_report.h"
 #include "helpers/decimal_figure.h"
+#include "money.h"
 #include "locale/my_localizations.h"
 #include "platform/file_saver.h"
 #include <QDebug>
@@ -96,7 +97,7 @@ Json ProfitLossReportScreenState::pageMetrics() const {
 
 QString ProfitLossReportScreenState::formatNumber(const QString &value) {
     const std::optional<DecimalFigure> f = DecimalFigure::parse(value);
-    return f ? f->toFixed(2, true) : value;
+    return f ? f->toFixed(Money::precision(), true) : value;
 }
 
 QByteArray ProfitLossReportScreenState::csv(const Json &metrics) {

@@ -88,6 +88,7 @@ QStringList PurchaseCheckoutCubit::missingEntries() const {
     };
     if (way_ == PaymentWay::none) return missing;
     need(paymentAmount, "payment_amount");
+    if (!paymentAmount.trimmed().isEmpty() && !Money::parse(paymentAmount)) missing << QStringLiteral("payment_amount");
     if (way_ == PaymentWay::cheque) need(chequeNumber, "cheque_number");
     if (way_ == PaymentWay::bankTransfer) need(bankAccountNumber, "bank_number");
     if (way_ == PaymentWay::card) {
@@ -224,6 +225,14 @@ BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const Json &body) con
 // ---- table and body
 
 namespace {
+// A purchase price with its own decimals (up to 6), never rounded to the
+// currency: 12.3456 stays 12.3456 at any currency precision.
+std::optional<Money> ownPrice(const QString &text) {
+    const std::optional<Decimal> d = Decimal::parse(text);
+    if (!d) return std::nullopt;
+    return Money::fromDecimal(*d, qMax(Money::precision(), qMin(d->scale, 6)));
+}
+
 bool isWholeNumberText(const QString &text) {
     static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
     return whole.match(text).hasMatch();
@@ -251,7 +260,7 @@ QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
     for (const auto &[product, quantity] : *parameters_.products) {
         const product_list::Variations *v = firstVariationPurchaseCheckout(product);
         const QString priceText = v ? v->defaultPurchasePrice.value_or(QString()) : QString();
-        const std::optional<Money> price = Money::parse(priceText);
+        const std::optional<Money> price = ownPrice(priceText);
         const bool whole = isWholeNumberText(priceText);
         rows.append({product.name.value_or(QString()), QString::number(quantity),
                      price ? plain(*price, whole) : priceText,
@@ -267,15 +276,26 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
         qCWarning(lcPurchase).noquote() << "The purchase has no date or no products to send";
         return std::nullopt;
     }
+    // The line discount is a percent, the payment an amount of the currency:
+    // both are sent as the numbers typed, and a text that is none sends nothing.
+    const QString discountText = p.discountAmount.value_or(QString()).trimmed();
+    const std::optional<Decimal> discount = discountText.isEmpty() ? std::optional<Decimal>(Decimal{}) : Decimal::parse(discountText);
+    const std::optional<Money> typedPayment =
+        way_ == PaymentWay::none || paymentAmount.trimmed().isEmpty() ? std::optional<Money>(Money::zero())
+                                                                      : Money::parse(paymentAmount);
+    if (!discount || discount->mantissa < 0 || !typedPayment || typedPayment->isNegative()) {
+        qCWarning(lcPurchase).noquote() << "The purchase's discount or payment amount is not a number";
+        return std::nullopt;
+    }
     Json lines = Json::array();
     Money total = Money::zero();
     for (const auto &[product, quantity] : *p.products) {
         const QString id = product.id ? QString::number(*product.id) : QStringLiteral("without id");
         const product_list::Variations *v = firstVariationPurchaseCheckout(product);
-        const std::optional<Money> price = v ? Money::parse(v->defaultPurchasePrice.value_or(QString())) : std::nullopt;
-        const std::optional<Money> priceIncTax = v ? Money::parse(v->dppIncTax.value_or(QString())) : std::nullopt;
+        const std::optional<Money> price = v ? ownPrice(v->defaultPurchasePrice.value_or(QString())) : std::nullopt;
+        const std::optional<Money> priceIncTax = v ? ownPrice(v->dppIncTax.value_or(QString())) : std::nullopt;
         const std::optional<Decimal> profit = v ? Decimal::parse(v->profitPercent.value_or(QString())) : std::nullopt;
-        const std::optional<Money> sellPrice = v ? Money::parse(v->defaultSellPrice.value_or(QString())) : std::nullopt;
+        const std::optional<Money> sellPrice = v ? ownPrice(v->defaultSellPrice.value_or(QString())) : std::nullopt;
         if (!v || !v->id || !price || !priceIncTax || !profit || !sellPrice || !product.id || !product.unit ||
             !product.unit->id) {
             qCWarning(lcPurchase).noquote() << "Product" << id
@@ -290,7 +310,7 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
                              // The purchase is entered in the product's own unit.
                              {"sub_unit_id", *product.unit->id},
                              {"pp_without_discount", price->toJson()},
-                             {"discount_percent", p.discountAmount ? Json(ss(*p.discountAmount)) : Json(0.0)},
+                             {"discount_percent", discount->toJson()},
                              {"purchase_price", price->toJson()},
                              {"purchase_line_tax_id", ""},
                              {"item_tax", 0.0},
@@ -301,7 +321,7 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
     const Money shipping = Money::fromInput(p.shippingCharge.value_or(QString()));
     // The payment: amount, date, card type and method first, then what the way adds.
     const QDateTime paidOn = System::parseDateTimeText(paymentDate).value_or(QDateTime::currentDateTime());
-    const Json typedAmount = paymentAmount.isEmpty() ? Json(0.0) : Json(ss(paymentAmount));
+    const Json typedAmount = typedPayment->toJson();
     Json payment{{"amount", way_ == PaymentWay::none ? Json(0.0) : typedAmount},
                  {"paid_on", ss(formatDateTime(paidOn))},
                  {"card_type", way_ == PaymentWay::card ? ss(cardType_.value_or(QStringLiteral("credit"))) : "credit"},

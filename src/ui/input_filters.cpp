@@ -1,6 +1,10 @@
 #include "ui/input_filters.h"
+#include "helpers/other_helpers.h"
+#include "models/sale_totals.h"
 #include "money.h"
+#include "locale/my_localizations.h"
 #include <QLineEdit>
+#include <QToolTip>
 
 TruncatingFilter::TruncatingFilter(const QString &pattern, QObject *parent)
     : QValidator(parent), pattern_(QStringLiteral("^(?:%1)").arg(pattern)) {}
@@ -11,7 +15,26 @@ QString TruncatingFilter::leadingMatch(const QString &text) const {
 }
 
 QValidator::State TruncatingFilter::validate(QString &input, int &pos) const {
+    if (grouped_ && input.contains(QLatin1Char(','))) {
+        const int before = int(input.left(pos).count(QLatin1Char(',')));
+        input.remove(QLatin1Char(','));
+        pos = std::max(0, pos - before);
+    }
     const QString kept = leadingMatch(input);
+    if (maxWhole_ > 0) {
+        const qsizetype point = kept.indexOf(QLatin1Char('.'));
+        if ((point < 0 ? kept.size() : point) > maxWhole_) {
+            // More than an amount holds: refused, and said so where it was typed.
+            if (auto *field = qobject_cast<QLineEdit *>(parent())) {
+                const auto table = AppLocalizations::current();
+                QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                                   table ? table->translate(QStringLiteral("enter_valid_payment_amount"))
+                                         : QStringLiteral("enter_valid_payment_amount"),
+                                   field);
+            }
+            return Invalid;
+        }
+    }
     if (kept.size() != input.size()) {
         input = kept;
         pos = std::min<int>(pos, int(input.size()));
@@ -19,18 +42,48 @@ QValidator::State TruncatingFilter::validate(QString &input, int &pos) const {
     return Acceptable;
 }
 
+int TruncatingFilter::wholeDigits(int decimals) { return std::max(1, 15 - std::max(0, decimals)); }
+
 TruncatingFilter *TruncatingFilter::amount(QObject *parent, int decimals) {
     if (decimals < 0) decimals = Money::precision();
-    const QString fraction = decimals > 0 ? QStringLiteral("(?:\\.\\d{0,%1})?").arg(decimals) : QString();
-    return new TruncatingFilter(QStringLiteral("\\d*") + fraction, parent);
+    // Without decimals a point may stand, with nothing after it: "12.5" typed
+    // key by key leaves "12.", never "125".
+    const QString fraction =
+        decimals > 0 ? QStringLiteral("(?:\\.\\d{0,%1})?").arg(decimals) : QStringLiteral("\\.?");
+    auto *filter = new TruncatingFilter(QStringLiteral("\\d*") + fraction, parent);
+    filter->grouped_ = true;
+    filter->maxWhole_ = wholeDigits(decimals);
+    filter->decimals_ = decimals;
+    return filter;
 }
+
+
 
 TruncatingFilter *TruncatingFilter::digits(QObject *parent) {
     return new TruncatingFilter(QStringLiteral("\\d*"), parent);
 }
 
 void setAmountFilter(QLineEdit *field, int decimals) {
+    if (decimals < 0) decimals = Money::precision();
+    const QValidator *old = field->validator();
+    if (const auto *f = qobject_cast<const TruncatingFilter *>(old); f && f->decimals() == decimals) return;
     field->setValidator(TruncatingFilter::amount(field, decimals));
+    if (old && old->parent() == field) delete old;
+}
+
+void setQuantityFilter(QLineEdit *field) { setAmountFilter(field, Helper::quantityPrecisionSetting); }
+
+void setDiscountFilter(QLineEdit *field, const QString &discountType) {
+    setAmountFilter(field, discountType == QLatin1String("fixed") ? Money::precision() : 2);
+}
+
+void setPriceFilter(QLineEdit *field) {
+    setAmountFilter(field, std::max(Money::precision(), SaleTotals::storedPriceDecimals()));
+}
+
+QString priceFieldText(const Json &storedPrice) {
+    const Decimal d = Decimal::fromJson(storedPrice).value_or(Decimal{});
+    return Money::fromDecimal(d, std::max(Money::precision(), std::min(d.scale, 6))).toString();
 }
 
 QString sentenceCase(const QString &text) {

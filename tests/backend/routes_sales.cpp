@@ -4,6 +4,7 @@
 // "invoice_token" and an "invoice_url" = base URL + "/invoice/" + token.
 #include "test_backend.h"
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace backend {
@@ -13,6 +14,82 @@ double numberSales(const Json &v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>()).toDouble();
     return 0;
+}
+
+// Sale figures as the back end works them out: exact decimals in units of
+// 10^-8, each line's unit with its tax and each line's amount rounded to 4
+// decimals (halves away from zero), then the order discount and the order
+// tax at 4 decimals, then shipping.
+using FigureSales = __int128;
+constexpr int kFigureScale = 8;
+
+FigureSales tenToSales(int n) {
+    FigureSales p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// A JSON number or numeric text; 0 for null and for anything else.
+FigureSales figureOf(const Json &v) {
+    QString text;
+    if (v.is_number_integer()) text = QString::number(v.get<qint64>());
+    else if (v.is_number()) text = QString::number(v.get<double>(), 'g', QLocale::FloatingPointShortest);
+    else if (v.is_string()) text = QString::fromStdString(v.get<std::string>()).trimmed();
+    else return 0;
+    int exponent = 0;
+    const qsizetype e = text.indexOf(QRegularExpression("[eE]"));
+    if (e >= 0) {
+        exponent = text.mid(e + 1).toInt();
+        text = text.left(e);
+    }
+    const bool negative = text.startsWith('-');
+    if (negative || text.startsWith('+')) text.remove(0, 1);
+    const qsizetype point = text.indexOf('.');
+    QString digits = point < 0 ? text : text.left(point) + text.mid(point + 1);
+    int scale = point < 0 ? 0 : int(text.size() - point - 1);
+    scale -= exponent;
+    FigureSales units = 0;
+    for (const QChar c : digits) {
+        if (!c.isDigit()) return 0;
+        units = units * 10 + (c.unicode() - '0');
+    }
+    // to 10^-8, halves away from zero
+    if (scale <= kFigureScale) units *= tenToSales(kFigureScale - scale);
+    else {
+        const FigureSales step = tenToSales(scale - kFigureScale);
+        units = (units + step / 2) / step;
+    }
+    return negative ? -units : units;
+}
+
+FigureSales roundSales(FigureSales units, int decimals) {
+    const FigureSales step = tenToSales(kFigureScale - decimals);
+    const bool negative = units < 0;
+    FigureSales m = negative ? -units : units;
+    m = (m + step / 2) / step * step;
+    return negative ? -m : m;
+}
+
+// a x b / c, rounded to 10^-8
+FigureSales mulDivSales(FigureSales a, FigureSales b, FigureSales c) {
+    const FigureSales n = a * b;
+    const bool negative = (n < 0) != (c < 0);
+    FigureSales an = n < 0 ? -n : n, ac = c < 0 ? -c : c;
+    FigureSales q = (an + ac / 2) / ac;
+    return negative ? -q : q;
+}
+
+const FigureSales kOneSales = tenToSales(kFigureScale);
+const FigureSales kHundredSales = 100 * kOneSales;
+
+std::string figureText(FigureSales units, int decimals = 4) {
+    units = roundSales(units, decimals);
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    const FigureSales scale = tenToSales(kFigureScale);
+    QString whole = QString::number(qint64(units / scale));
+    QString fraction = QString::number(qint64(units % scale)).rightJustified(kFigureScale, '0').left(decimals);
+    return ((negative ? "-" : "") + whole + (decimals > 0 ? "." + fraction : QString())).toStdString();
 }
 
 Response invalidSales(const std::string &field, const std::string &message) {
@@ -44,7 +121,7 @@ Json paymentLine(qint64 id, qint64 saleId, const Json &amount, const Json &metho
                 {"transaction_id", saleId},
                 {"business_id", 1},
                 {"is_return", isReturn},
-                {"amount", QString::number(numberSales(amount), 'f', 4).toStdString()},
+                {"amount", figureText(figureOf(amount))},
                 {"method", method.is_null() ? Json("cash") : method},
                 {"card_number", nullptr},
                 {"note", note},
@@ -69,17 +146,55 @@ Json sellLines(const Json &products, qint64 saleId) {
     return out;
 }
 
-double totalOf(const Json &products) {
-    double sum = 0;
-    for (const Json &p : products) sum += numberSales(member(p, "quantity")) * numberSales(member(p, "unit_price"));
+// The tax rate (percent) of the back end's tax with that id; 0 for none.
+FigureSales rateSales(TestBackend &b, const Json &taxId) {
+    if (taxId.is_null()) return 0;
+    const QString wanted = QString::fromStdString(taxId.is_string() ? taxId.get<std::string>() : taxId.dump());
+    for (const Json &t : b.data("tax_rates"))
+        if (QString::fromStdString(member(t, "id").dump()) == wanted) return figureOf(member(t, "amount"));
+    return 0;
+}
+
+// The lines' sum: per line the unit price less its discount, with its
+// tax, rounded to 4 decimals, times the quantity, rounded to 4 decimals.
+FigureSales linesTotalSales(TestBackend &b, const Json &products) {
+    FigureSales sum = 0;
+    for (const Json &p : products) {
+        const FigureSales price = figureOf(member(p, "unit_price"));
+        const FigureSales discount = figureOf(member(p, "discount_amount"));
+        const FigureSales off =
+            member(p, "discount_type") == Json("percentage") ? mulDivSales(price, discount, kHundredSales) : discount;
+        const FigureSales rate = rateSales(b, member(p, "tax_rate_id"));
+        const FigureSales unit = roundSales(mulDivSales(price - off, kHundredSales + rate, kHundredSales), 4);
+        sum += roundSales(mulDivSales(figureOf(member(p, "quantity")), unit, kOneSales), 4);
+    }
     return sum;
 }
+
+// The sale's totals from what it holds: "total_before_tax" (the lines less
+// the order discount) and "final_total" (with the order tax and shipping).
+void workOutTotals(TestBackend &b, Json &sale, const Json &products) {
+    const FigureSales lines = linesTotalSales(b, products);
+    const FigureSales discount = figureOf(member(sale, "discount_amount"));
+    const FigureSales off = member(sale, "discount_type") == Json("percentage")
+                                ? roundSales(mulDivSales(lines, discount, kHundredSales), 4)
+                                : roundSales(discount, 4);
+    const FigureSales rest = lines - off;
+    const FigureSales tax = roundSales(mulDivSales(rest, rateSales(b, member(sale, "tax_id")), kHundredSales), 4);
+    sale["total_before_tax"] = figureText(rest);
+    sale["tax_amount"] = figureText(tax);
+    sale["final_total"] = figureText(rest + tax + roundSales(figureOf(member(sale, "shipping_charges")), 4));
+}
+
+QString paymentStatus(const Json &sale);
 
 // The reply form of a stored sale: quotations carry no payment lines.
 Json replyOf(const Json &sale) {
     Json r = sale;
     r.erase("invoice_token");
+    r.erase("sent_products");
     if (numberSales(member(sale, "is_quotation")) == 1) r.erase("payment_lines");
+    else r["payment_status"] = paymentStatus(sale).toStdString();
     return r;
 }
 
@@ -90,13 +205,16 @@ Json *findSale(Json &sells, qint64 id) {
     return nullptr;
 }
 
+// "paid" when the payments less the change given back come to the sale's
+// total (both exact at 4 decimals), "due" when nothing was paid, else
+// "partial".
 QString paymentStatus(const Json &sale) {
-    double paid = 0;
+    FigureSales paid = 0;
     for (const Json &p : member(sale, "payment_lines"))
-        paid += (numberSales(member(p, "is_return")) == 1 ? -1 : 1) * numberSales(member(p, "amount"));
-    const double total = numberSales(member(sale, "final_total"));
-    if (paid <= 0 && total > 0) return "due";
-    return paid + 0.0001 >= total ? "paid" : "partial";
+        paid += (numberSales(member(p, "is_return")) == 1 ? -1 : 1) * roundSales(figureOf(member(p, "amount")), 4);
+    const FigureSales total = figureOf(member(sale, "final_total"));
+    if (paid >= total) return "paid";
+    return paid <= 0 ? "due" : "partial";
 }
 
 // The filters of the sales list: location, customer, creator, payment
@@ -178,13 +296,13 @@ void registerSalesRoutes(TestBackend &b) {
                       {"sale_note", member(item, "sale_note")},
                       {"staff_note", member(item, "staff_note")},
                       {"change_return", member(item, "change_return")},
-                      {"total_before_tax", totalOf(item["products"])},
-                      {"final_total", totalOf(item["products"])},
                       {"created_by", member(user, "id")},
                       {"invoice_token", token.toStdString()},
                       {"invoice_url", (b.baseUrl() + "/invoice/" + token).toStdString()},
                       {"sell_lines", sellLines(item["products"], id)},
+                      {"sent_products", item["products"]},
                       {"payment_lines", Json::array()}};
+            workOutTotals(b, sale, item["products"]);
             sells.push_back(sale);
             Json &stored = sells.back();
             for (const Json &p : member(item, "payments")) {
@@ -197,6 +315,7 @@ void registerSalesRoutes(TestBackend &b) {
                 stored["payment_lines"].push_back(
                     paymentLine(pid, id, item["change_return"], "cash", "", nullptr, 1));
             }
+            stored["payment_status"] = paymentStatus(stored).toStdString();
             takeStock(b, item);
             replies.push_back(replyOf(stored));
         }
@@ -255,8 +374,9 @@ void registerSalesRoutes(TestBackend &b) {
         const qint64 saleId = (*sale)["id"].get<qint64>();
         if (member(body, "products").is_array()) {
             (*sale)["sell_lines"] = sellLines(body["products"], saleId);
-            (*sale)["final_total"] = totalOf(body["products"]);
+            (*sale)["sent_products"] = body["products"];
         }
+        if (member(*sale, "sent_products").is_array()) workOutTotals(b, *sale, (*sale)["sent_products"]);
         // Payments: lines with a payment_id are updated, new ones added, the
         // other non-return lines removed; the change-return line follows
         // change_return and change_return_id.
@@ -274,6 +394,7 @@ void registerSalesRoutes(TestBackend &b) {
             lines.push_back(paymentLine(id, saleId, (*sale)["change_return"], "cash", "", nullptr, 1));
         }
         (*sale)["payment_lines"] = lines;
+        (*sale)["payment_status"] = paymentStatus(*sale).toStdString();
         return Response::json(replyOf(*sale));
     });
 

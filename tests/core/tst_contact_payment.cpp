@@ -48,6 +48,7 @@ private slots:
     void cleanup() {
         TestEnv::backend().clearOverrides();
         Connectivity::setForced(true);
+        Money::setPrecision(2);
     }
 
     // Paid at 15:30: the time on the 24-hour clock, the amount a number, in this order.
@@ -71,6 +72,37 @@ private slots:
         QVERIFY2(log[0].body.startsWith(fixed) && log[0].body.size() == fixed.size() + 14 && log[0].body.endsWith("\"}"),
                  log[0].body.constData());
         QCOMPARE(jsonText(TestEnv::backend().data("visits")["dues"], "2"), QString("200.0000"));
+    }
+
+    // The amount at the currency's precision, sent as typed: the server
+    // holds what was typed; more decimals than the currency has is refused
+    // and nothing is sent.
+    void paymentAtEachPrecision_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");  // the body's amount, "" nothing sent
+        QTest::addColumn<QString>("dueAfter");
+        QTest::newRow("0, whole") << 0 << "10" << "10.0" << "240.0000";
+        QTest::newRow("0, decimals refused") << 0 << "10.49" << "" << "250.0000";
+        QTest::newRow("2") << 2 << "12.34" << "12.34" << "237.6600";
+        QTest::newRow("3") << 3 << "1.234" << "1.234" << "248.7660";
+        QTest::newRow("3, four decimals refused") << 3 << "1.2345" << "" << "250.0000";
+    }
+    void paymentAtEachPrecision() {
+        QFETCH(int, precision);
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        QFETCH(QString, dueAfter);
+        Money::setPrecision(precision);
+        ContactPaymentState s;
+        prepare(s, 2);
+        QCOMPARE(s.due(), QString("250.0000"));
+        s.amount = typed;
+        QCoro::waitFor(s.onSubmit());
+        const auto log = TestEnv::backend().requests("POST", kPayment);
+        QCOMPARE(log.size(), sent.isEmpty() ? 0 : 1);
+        if (!sent.isEmpty()) QCOMPARE(qs(log[0].json["amount"].dump()), sent);
+        QCOMPARE(jsonText(TestEnv::backend().data("visits")["dues"], "2"), dueAfter);
     }
 
     void amountCheck_data() {

@@ -129,21 +129,23 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("payments");
         QTest::addColumn<QString>("change");
-        QTest::newRow("12.10 x 3") << 2 << "12.10" << 3 << "fixed" << "" << 0 << 0 << "36.30" << "36.30" << "0.00";
-        QTest::newRow("2.675 shown and paid alike") << 2 << "2.675" << 1 << "fixed" << "" << 0 << 0 << "2.68" << "" << "0.00";
+        QTest::addColumn<QString>("subTotal");     // the receipt's sub total
+        QTest::addColumn<QString>("serverTotal");  // the server's total (lines at 4 decimals), paid in full
+        QTest::newRow("12.10 x 3") << 2 << "12.10" << 3 << "fixed" << "" << 0 << 0 << "36.30" << "36.30" << "0.00" << "36.30" << "36.3";
+        QTest::newRow("2.675 shown and paid alike") << 2 << "2.675" << 1 << "fixed" << "" << 0 << 0 << "2.68" << "" << "0.00" << "2.68" << "2.675";
         QTest::newRow("precision 3, split of the shown rest") << 3 << "590.933" << 1 << "fixed" << "" << 0 << 0 << "590.933"
-                                                           << "542.99;rest" << "0.000";
-        QTest::newRow("precision 0") << 0 << "1234.5" << 2 << "fixed" << "" << 0 << 0 << "2469" << "2000;rest" << "0";
-        QTest::newRow("change given") << 2 << "100" << 1 << "fixed" << "" << 0 << 0 << "100.00" << "120" << "20.00";
+                                                           << "542.99;rest" << "0.000" << "590.933" << "590.933";
+        QTest::newRow("precision 0") << 0 << "1234.5" << 2 << "fixed" << "" << 0 << 0 << "2469" << "2000;rest" << "0" << "2,469" << "2469";
+        QTest::newRow("change given") << 2 << "100" << 1 << "fixed" << "" << 0 << 0 << "100.00" << "120" << "20.00" << "100.00" << "100";
         QTest::newRow("percentage and tax at 3") << 3 << "19.999" << 3 << "percentage" << "10" << 4 << 0 << "60.747" << ""
-                                                 << "0.000";
+                                                 << "0.000" << "59.997" << "60.747";
         QTest::newRow("fixed and tax at 2") << 2 << "10.10" << 3 << "fixed" << "5.05" << 2 << 0 << "27.02" << "20;rest"
-                                            << "0.00";
+                                            << "0.00" << "30.30" << "27.0175";
         // 10.00 with 19 % in it, stored without the tax (8.4034) as the cart stores it
         QTest::newRow("tax-inclusive price at 2") << 2 << "10.00" << 3 << "fixed" << "" << 0 << 1 << "30.00" << ""
-                                                  << "0.00";
+                                                  << "0.00" << "30.00" << "30";
         QTest::newRow("tax-inclusive price at 3") << 3 << "10.005" << 3 << "fixed" << "" << 0 << 2 << "30.015"
-                                                  << "30;rest" << "0.000";
+                                                  << "30;rest" << "0.000" << "30.015" << "30.015";
     }
     void sale() {
         QFETCH(int, precision);
@@ -156,6 +158,8 @@ private slots:
         QFETCH(QString, total);
         QFETCH(QString, payments);
         QFETCH(QString, change);
+        QFETCH(QString, subTotal);
+        QFETCH(QString, serverTotal);
         Money::setPrecision(precision);
         const Money zero = Money::zero(precision);
         QVERIFY(addVariation(10, 100, "Item", 0, 0.0));
@@ -174,7 +178,6 @@ private slots:
             pos.cart()->setDiscountText(discount);
             pos.cart()->setTaxId(taxId);
             QCOMPARE(pos.cart()->total().toString(), total);
-            const Money posSubTotal = pos.cart()->subTotal();
             PosSubmitResult r;
             [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
             QTRY_VERIFY(!pos.isSubmitting());
@@ -184,11 +187,12 @@ private slots:
             QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
             QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
             // its receipt shows what the summary showed, and nothing due
-            QCOMPARE(receiptFigures(r.sellId), posSubTotal.format() + "|" + Money::parse(total)->format() + "|-");
+            QCOMPARE(receiptFigures(r.sellId), subTotal + "|" + Money::parse(total)->format() + "|-");
             const auto bodies = Sell::uploadBodies(sale);
             QVERIFY(bodies);
             const Json &sent = bodies->create["sells"][0];
-            QCOMPARE(jsonOf(sent["payments"][0], "amount"), qs(Money::parse(total)->toJson().dump()));
+            // paid as shown: the server's own total goes as the payment
+            QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(serverTotal, 6));
             QCOMPARE(qs(sent["products"][0]["quantity"].dump()).toDouble(), double(quantity));
         }
 
@@ -225,8 +229,7 @@ private slots:
         QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
         QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
         QCOMPARE(Money::read(sale, "change_return").toString(), change);
-        QCOMPARE(receiptFigures(*checkout.state().sellId), cart.calculateSubTotal().format() + "|" +
-                                                                Money::parse(total)->format() + "|-");
+        QCOMPARE(receiptFigures(*checkout.state().sellId), subTotal + "|" + Money::parse(total)->format() + "|-");
         // The sales list shows it paid and offers no payment.
         const SalesState::Status status =
             SalesState::checkStatus(Money::read(sale, "invoice_amount"), Money::read(sale, "pending_amount"));
@@ -236,13 +239,11 @@ private slots:
         QVERIFY(bodies);
         const Json &sent = bodies->create["sells"][0];
         Money paid = zero;
-        for (const Json &p : sent["payments"]) {
-            // each amount is sent as the exact figure at the precision
-            const Money amount = Money::read(p, "amount", Money::zero(6));
-            QCOMPARE(amount.roundedTo(precision).roundedTo(6), amount);
-            paid += amount;
-        }
-        QCOMPARE((paid - Money::read(sale, "change_return")).roundedTo(precision).toString(), total);
+        for (const Json &p : sent["payments"]) paid += Money::read(p, "amount", Money::zero(6));
+        // what is paid less the change is the server's total, the shown one at the precision
+        const Money net = paid - Money::read(sale, "change_return");
+        QCOMPARE(net, *Money::parse(serverTotal, 4));
+        QCOMPARE(net.roundedTo(precision).toString(), total);
         QCOMPARE(qs(sent["change_return"].dump()), qs(Money::parse(change)->toJson().dump()));
     }
 

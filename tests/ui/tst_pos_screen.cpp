@@ -243,7 +243,9 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        QCOMPARE(payments[0]["amount"].toDouble(), total.toDouble());
+        // the server's own total after the upload: the shown one at the currency precision, paid there
+        QCOMPARE(Money::fromDouble(payments[0]["amount"].toDouble()).toString(), total.rounded().toString());
+        QCOMPARE(TestEnv::backend().data("sells")[0]["payment_status"], Json("paid"));
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
                                        jsonText(tiles[2], "variation_id")));

@@ -159,10 +159,10 @@ private slots:
                               "pp_without_discount", "discount_percent", "purchase_price", "purchase_line_tax_id",
                               "item_tax", "purchase_price_inc_tax", "profit_percent", "default_sell_price"}));
         QCOMPARE(body["purchases"][0]["quantity"], Json(2));
-        QCOMPARE(body["purchases"][0]["discount_percent"], Json("5"));
+        QCOMPARE(body["purchases"][0]["discount_percent"], Json(5.0));
         QCOMPARE(body["purchases"][1]["quantity"], Json(1));
         QCOMPARE(keysOf(body["payment"][0]), QStringList({"amount", "paid_on", "card_type", "method"}));
-        QCOMPARE(body["payment"][0]["amount"], Json("150"));
+        QCOMPARE(body["payment"][0]["amount"], Json(150.0));
         QCOMPARE(body["payment"][0]["method"], Json("cash"));
         QVERIFY(QDateTime::fromString(QString::fromStdString(body["payment"][0]["paid_on"]), "MM/dd/yyyy HH:mm").isValid());
     }
@@ -203,9 +203,57 @@ private slots:
         QCOMPARE((*body)["final_total"].dump(), std::string("33.0"));
         QCOMPARE((*body)["shipping_charges"].dump(), std::string("0.0"));
         QCOMPARE((*body)["discount_type"], Json(""));
-        QCOMPARE((*body)["purchases"][0]["discount_percent"], Json(""));
+        QCOMPARE((*body)["purchases"][0]["discount_percent"], Json(0.0));
         QCOMPARE((*body)["payment"][0], Json({{"amount", 0.0}, {"paid_on", (*body)["payment"][0]["paid_on"]},
                                              {"card_type", "credit"}, {"method", "cash"}}));
+    }
+
+    // Prices go with their own decimals at every currency precision (the
+    // purchase price, the one with its tax and the sell price each as the
+    // product holds it); the payment at the currency's, the discount as typed.
+    void exactAmounts_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("paid");
+        QTest::newRow("0") << 0 << "20.125" << "20.0";
+        QTest::newRow("2") << 2 << "20.125" << "20.12";
+        QTest::newRow("3") << 3 << "20.125" << "20.125";
+    }
+    void exactAmounts() {
+        QFETCH(int, precision);
+        QFETCH(QString, typed);
+        QFETCH(QString, paid);
+        Money::setPrecision(precision);
+        Json p = TestEnv::backend().data("product_list")["products"][0];
+        Json &v = p["product_variations"][0]["variations"][0];
+        v["id"] = 101;
+        v["default_purchase_price"] = "12.3456";
+        v["dpp_inc_tax"] = "14.6913";
+        v["default_sell_price"] = "31.6959";
+        v["profit_percent"] = "156.7413";
+        PurchasesParameters parameters = purchase({{*product_list::Data::fromJson(p), 3}});
+        parameters.discountAmount = "2.5";
+        auto *screen = openCheckout(parameters);
+        QVERIFY(screen);
+        QVERIFY(payCash(screen, typed));
+        const int before = serverPurchases();
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(serverPurchases(), before + 1);
+        const auto posts = TestEnv::backend().requests("POST", "/connector/api/purchases");
+        QCOMPARE(posts.size(), 1);
+        const Json line = posts[0].json["purchases"][0];
+        QCOMPARE(qs(line["pp_without_discount"].dump()), QString("12.3456"));
+        QCOMPARE(qs(line["purchase_price"].dump()), QString("12.3456"));
+        QCOMPARE(qs(line["purchase_price_inc_tax"].dump()), QString("14.6913"));
+        QCOMPARE(qs(line["default_sell_price"].dump()), QString("31.6959"));
+        QCOMPARE(qs(line["profit_percent"].dump()), QString("156.7413"));
+        QCOMPARE(qs(line["discount_percent"].dump()), QString("2.5"));
+        // 3 x 12.3456
+        QCOMPARE(qs(posts[0].json["total_before_tax"].dump()), QString("37.0368"));
+        QCOMPARE(qs(posts[0].json["payment"][0]["amount"].dump()), paid);
+        const Json stored = TestEnv::backend().data("purchases")["purchases"].back();
+        QCOMPARE(jsonText(stored, "final_total"), QString("37.0368"));
+        Money::setPrecision(2);
     }
 
     // Typing a card number groups it in fours with two blanks; a 17th digit,

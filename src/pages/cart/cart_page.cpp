@@ -47,7 +47,7 @@ QToolButton *cartIconButton(const QString &icon, const QColor &color, const char
     return b;
 }
 
-// decimals: the currency's by default; quantities keep two.
+// decimals: the currency's by default.
 QLineEdit *amountField(const char *name, QWidget *parent, int decimals = -1) {
     auto *f = new QLineEdit(parent);
     f->setObjectName(QString::fromLatin1(name));
@@ -130,7 +130,8 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     quantityLabel = new QLabel(frame);
     quantityLabel->setObjectName(QStringLiteral("lineQuantity"));
     AppTheme::getTextStyle(theme().textTheme.bodyLarge, theme().onSurface, 15, 500).applyTo(quantityLabel);
-    quantityField = amountField("quantityField", frame, 2);
+    quantityField = amountField("quantityField", frame);
+    setQuantityFilter(quantityField);
     quantityField->setFixedWidth(110);
     quantityBox->addWidget(quantityLabel);
     quantityBox->addWidget(quantityField);
@@ -198,7 +199,7 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     nameLabel->setWordWrap(selected);
     nameLabel->setText(selected ? name : nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, qMax(160, nameLabel->width())));
     nameLabel->setToolTip(name);
-    unitPriceLabel->setText(money(cubit, Money::read(line, "unit_price", Money::zero(SaleTotals::unitPriceDecimals()))));
+    unitPriceLabel->setText(money(cubit, Money::read(line, "unit_price", Money::zero(SaleTotals::storedPriceDecimals()))));
     totalLabel->setText(translate("total") + QStringLiteral(" : ") + money(cubit, cubit.lineAmount(line)));
     quantityLabel->setText(selected ? translate("quantity") : translate("quantity") + QStringLiteral(": ") + quantityText(line));
     quantityField->setVisible(selected);
@@ -210,13 +211,19 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     editPanel->setVisible(selected);
     unitPriceField->setVisible(s.canEditPrice);
     unitPriceField->setPlaceholderText(translate("unit_price"));
-    if (selected) setFieldText(unitPriceField, QString::number(jsonNumber(line, "unit_price", 0), 'f', 2));
+    if (selected) {
+        // the stored price exactly, with its own decimals
+        const QString price = priceFieldText(jsonMember(line, "unit_price"));
+        setPriceFilter(unitPriceField);
+        setFieldText(unitPriceField, price);
+    }
     discountTypeLabel->setVisible(s.canEditDiscount);
     discountTypeChoice->setVisible(s.canEditDiscount);
     discountField->setVisible(s.canEditDiscount);
     discountTypeLabel->setText(translate("discount_type") + QStringLiteral(" : "));
     fillDiscountTypes(discountTypeChoice, jsonText(line, "discount_type"));
     discountField->setPlaceholderText(translate("discount_amount"));
+    setDiscountFilter(discountField, jsonText(line, "discount_type"));
     if (selected) setFieldText(discountField, jsonText(line, "discount_amount"));
     taxLabel->setText(translate("tax") + QStringLiteral(" : "));
     fillTaxes(taxChoice, s.taxList, int(jsonInt(line, "tax_rate_id").value_or(0)));
@@ -463,6 +470,7 @@ void CartPage::render() {
     // The currency stands in front of a fixed amount only.
     discount_->setTextMargins(0, 0, 0, 0);
     discount_->setToolTip(s.discountType == QLatin1String("fixed") ? s.currencySymbol.trimmed() : QStringLiteral("%"));
+    setDiscountFilter(discount_, s.discountType);
     taxTitle_->setText(translate("tax") + QStringLiteral(" : "));
     fillTaxes(tax_, s.taxList, s.taxId);
     totalTitle_->setText(translate("total") + QStringLiteral(" : "));

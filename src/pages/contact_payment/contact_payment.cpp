@@ -131,7 +131,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount_->setMinimumHeight(40);
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_->setValidator(new TruncatingFilter(QStringLiteral("^(\\d+)?\\.?\\d{0,2}"), amount_));
+    setAmountFilter(amount_);
     amount_->setStyleSheet(QStringLiteral("QLineEdit { border: none; font-size: 18px; background: transparent; }"));
     amountLine->addWidget(amount_, 1);
     grid->addWidget(amountRow, 2, 0, 1, 3);

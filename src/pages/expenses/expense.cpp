@@ -90,7 +90,7 @@ QLineEdit *Expense::makeAmount(QWidget *parent) {
     auto *f = new QLineEdit(parent);
     f->setMinimumHeight(42);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    f->setValidator(TruncatingFilter::amount(f, 2));
+    setAmountFilter(f);
     f->setStyleSheet(kFieldStyle.arg(AppTheme::lightTheme().primary.name()));
     connect(f, &QLineEdit::returnPressed, this, &Expense::submit);
     return f;

@@ -206,7 +206,7 @@ QWidget *CartSummary::lineCard(int index) {
                                            "QLineEdit#lineQuantity:hover { border-color: #DCE1E8; }"
                                            "QLineEdit#lineQuantity:focus { background: white; border-color: %2; }")
                                 .arg(kSummaryText.name(), theme().primary.name()));
-    setAmountFilter(quantity);
+    setQuantityFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
     auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kSummaryGreen, 28);
     auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
@@ -272,6 +272,7 @@ void CartSummary::render() {
         discount_->setText(cart_->discountText());
     }
     const QString prefix = cart_->discountType() == QLatin1String("fixed") ? symbol : QStringLiteral("% ");
+    setDiscountFilter(discount_, cart_->discountType());
     discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
     const Money total = cart_->total();
     total_->setText(Helper::formatCurrency(total) + " " + symbol);
