@@ -364,16 +364,26 @@ private slots:
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
     }
 
-    // A sync asked for while an earlier send of a sale may still be at the
+    // A sync asked for while an earlier update of a sale may still be at the
     // server (its reply was lost a moment ago): not an error; the notice says
-    // from when the next sync sends it, and the sale stays unsynced.
+    // from when the next sync sends it, and the sale stays unsynced. (A lost
+    // create is looked up at once instead, so the update shows the wait.)
     void syncTooSoonSaysWhen() {
         const qint64 id = addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
         auto &b = TestEnv::backend();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        const Json synced = *SellDatabase().getSellBySellId(id);
+        QVERIFY(!synced.empty());
+        const qint64 serverId = synced[0].value("transaction_id", Json(0)).get<qint64>();
+        QVERIFY(serverId > 0);
+        SaleSave pay;  // a second payment for the stored sale: an update
+        pay.sellId = id;
+        pay.payments = Json::array({Json{{"method", "card"}, {"amount", 5.0}, {"note", ""}, {"account_id", nullptr}}});
+        QVERIFY(Sell().saveSale(pay));
         Override lost;
         lost.drop = true;
         lost.times = 1;
-        b.setOverride("POST", kHomeDashboardApi + "/sell", lost);
+        b.setOverride("PUT", kHomeDashboardApi + "/sell/" + QString::number(serverId), lost);
         Sell::setGracePeriodMs(120000);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());  // the reply is lost
         const QString from = QDateTime::currentDateTime().addSecs(120).toString("HH:mm");
@@ -391,6 +401,7 @@ private slots:
         QVERIFY2(text.contains(from) || text.contains(fromLate), qPrintable(text));
         QCOMPARE(notices[0][1].toBool(), false);  // not an error
         QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 0);
+        QCOMPARE(b.count("PUT", kHomeDashboardApi + "/sell/" + QString::number(serverId)), 0);
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
     }
 
