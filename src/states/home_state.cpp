@@ -88,7 +88,8 @@ QCoro::Task<SyncEnd> runManualSync() {
         if (!left) {
             failed << QStringLiteral("the unsynced sales could not be read: ") + left.error;
         } else if (!left->empty() && onlyHeldBack && qsizetype(left->size()) == report.waiting.size()) {
-            qInfo().noquote() << "Manual sync: sales held back until" << QDateTime::fromMSecsSinceEpoch(sendableFrom);
+            qInfo().noquote() << "Manual sync: sales held back until"
+                             << QDateTime::fromMSecsSinceEpoch(sendableFrom).toString(QStringLiteral("HH:mm:ss"));
         } else if (!left->empty()) {
             qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
             failed << uploadFailureText(report, qsizetype(left->size()));
