@@ -72,7 +72,7 @@ private slots:
         QTest::newRow("an id as text") << "textid" << "failure" << "Unable to process the data" << 0;
         QTest::newRow("a date that is no date") << "baddate" << "failure" << "Unable to process the data" << 0;
         QTest::newRow("an element that is no map") << R"({"data": [3]})" << "failure" << "Unable to process the data" << 0;
-        QTest::newRow("not JSON") << "malformed" << "failure" << "Connection to API server failed due to Unknown Error" << 0;
+        QTest::newRow("not JSON") << "malformed" << "failure" << "The server's reply could not be read" << 0;
         QTest::newRow("status 500") << "500" << "failure" << "Internal Server Error" << 0;
         QTest::newRow("status 401") << "401" << "failure" << "Failed to load data - status code: 401" << 0;
         QTest::newRow("refused port") << "refused" << "failure"
