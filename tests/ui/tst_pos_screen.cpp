@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPointer>
 #include <QTimeEdit>
 #include <cmath>
 #include <QLabel>
@@ -393,10 +394,10 @@ private slots:
         QVERIFY(tap(pos, 0));
         const Json before = pos->gridState()->rows();
         QVERIFY(ScreenDriver::choose(choice, translate("no_price_group_selected")));
-        QDialog *question = ScreenDriver::waitForDialog();
+        QPointer<QDialog> question = ScreenDriver::waitForDialog();  // deleted once closed
         QVERIFY(question);
         QTest::keyClick(question, Qt::Key_Escape);
-        QTRY_VERIFY(!question->isVisible());
+        QTRY_VERIFY(question.isNull());
         QVERIFY(pos->gridState()->usePriceGroup());
         QCOMPARE(pos->state()->cart()->count(), 1);
         QCOMPARE(pos->gridState()->rows(), before);
@@ -657,7 +658,8 @@ private slots:
         PosScreen *pos = open(driver);
         QVERIFY(pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::click(pos->customerSelector()->addButton()));
-        auto *dialog = qobject_cast<AddCustomerDialog *>(ScreenDriver::waitForDialog());
+        // The dialog deletes itself once closed: held by a guard, never read after.
+        QPointer<AddCustomerDialog> dialog = qobject_cast<AddCustomerDialog *>(ScreenDriver::waitForDialog());
         QVERIFY(dialog);
         QVERIFY(ScreenDriver::click(dialog->addButton()));
         QVERIFY(dialog->nameError()->isVisible());
@@ -671,7 +673,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         Connectivity::setForced(true);
         QVERIFY(ScreenDriver::click(dialog->addButton()));
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(dialog.isNull());
         const auto created = TestEnv::backend().requests("POST", "/connector/api/contactapi");
         QCOMPARE(created.size(), 1);
         const auto id = jsonInt(pos->state()->selectedCustomer(), "id");
