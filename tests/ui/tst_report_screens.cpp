@@ -506,11 +506,31 @@ private slots:
         auto *pl = d.page<ProfitLossReportScreen>();
         QVERIFY(QTest::qWaitFor([&] { return pl->translationsReady() && !pl->state()->isLoading(); }, 5000));
         save("profit_loss_report");
+        QVERIFY(ScreenDriver::click(pl->forwardButton()));
+        save("profit_loss_report_page2");
         d.navigator()->pop();
         d.navigator()->pushNamed("/UnitsScreen");
         auto *units = d.page<UnitsScreen>();
         QVERIFY(QTest::qWaitFor([&] { return units->bodyState() == "table"; }, 5000));
         save("figures_table");
+        d.navigator()->pop();
+        // the shared failed view: a refusal with its status, a reply that cannot be read
+        Override refused;
+        refused.status = 503;
+        TestEnv::backend().setOverride("GET", "/connector/api/product-stock-report", refused);
+        d.navigator()->pushNamed("/ProductStockReport");
+        stock = d.page<ProductStockReportScreen>();
+        QVERIFY(QTest::qWaitFor([&] { return stock->frame()->shownPage() == "failed"; }, 5000));
+        save("stock_report_failed");
+        d.navigator()->pop();
+        Override broken;
+        broken.body = Override::Body::Html;
+        TestEnv::backend().setOverride("GET", "/connector/api/sell/", broken);
+        d.navigator()->popUntil("/shipment");
+        QVERIFY(ScreenDriver::choose(shipments->statusChoice(), shipments->statusChoice()->currentText()));
+        QVERIFY(QTest::qWaitFor([&] { return shipments->frame()->shownPage() == "failed"; }, 5000));
+        save("shipments_failed");
+        TestEnv::backend().clearOverrides();
     }
 };
 

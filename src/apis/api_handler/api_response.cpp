@@ -35,7 +35,7 @@ ErrorResponse ErrorResponse::fromJson(const Json &j) {
 }
 
 ApiResponse ApiResponse::ofFailure(const HttpFailure &f) {
-    return ApiResponse{std::nullopt, ApiErrorHandler::getMessage(f), LoadFailure::of(f)};
+    return ApiResponse{std::nullopt, ApiErrorHandler::userMessage(f), LoadFailure::of(f)};
 }
 
 LoadFailure ApiResponse::loadFailure() const {

@@ -16,7 +16,8 @@ struct ApiResponse {
     std::optional<LoadFailure> failure;
 
     static ApiResponse ofError(QString e) { return ApiResponse{std::nullopt, std::move(e), std::nullopt}; }
-    // A failed request: its message (ApiErrorHandler) and its reason.
+    // A failed request: its message (ApiErrorHandler::userMessage: a reply
+    // that could not be read in the user's language) and its reason.
     static ApiResponse ofFailure(const HttpFailure &f);
     // The reason of the failure for the shared failed view (a broken reply
     // when only a message is known).

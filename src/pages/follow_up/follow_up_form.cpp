@@ -251,10 +251,7 @@ void FollowUpForm::showEvent(QShowEvent *event) {
 }
 
 QLabel *FollowUpForm::addMessage(const QString &key, QWidget *parent) {
-    auto *m = new QLabel(parent);
-    m->setObjectName(key + QStringLiteral("Message"));
-    m->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 13px;"));
-    m->hide();
+    QLabel *m = makeCheckMessage(parent, key + QStringLiteral("Message"));
     messages_.insert(key, m);
     return m;
 }
