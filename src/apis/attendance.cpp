@@ -37,6 +37,12 @@ QCoro::Task<std::optional<Json>> AttendanceApi::checkIO(const Json &body, bool i
         qWarning().noquote() << what << "request failed:" << (r.failure ? r.failure->message : QString());
         co_return std::nullopt;
     }
+    // A server failure proves nothing, whatever its body says: the request
+    // may have been recorded first.
+    if (HttpReply::provesNothing(r.reply->status)) {
+        qWarning().noquote() << what << "not confirmed; status" << r.reply->status;
+        co_return std::nullopt;
+    }
     std::optional<Json> reply = r.reply->json();
     if (!reply || !reply->is_object()) {
         qWarning().noquote() << what << "reply is no JSON object; status" << r.reply->status;

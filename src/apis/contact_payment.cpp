@@ -20,21 +20,18 @@ QCoro::Task<std::optional<Json>> ContactPaymentApi::getCustomerDue(qint64 custom
     co_return body;
 }
 
-QCoro::Task<std::optional<int>> ContactPaymentApi::postContactPayment(Json body) {
+QCoro::Task<HttpResult> ContactPaymentApi::postContactPayment(Json body) {
     const QUrl url(ApiEndPoints::addContactPayment());
-    const HttpResult result = co_await sendAuthorized("POST", url, std::move(body));
-    if (!result.reply) {
+    HttpResult result = co_await sendAuthorized("POST", url, std::move(body));
+    if (!result.reply)
         qCWarning(lcContactPayment).noquote() << "Contact payment without a reply:" << result.failure->message;
-        co_return std::nullopt;
-    }
-    if (!result.reply->ok()) qCWarning(lcContactPayment).noquote() << "Contact payment refused: Status" << result.reply->status;
-    // The back end answers a payment with JSON: a success status over
-    // anything else (a proxy's page, a cut body) does not prove it.
-    if (result.reply->ok() && !result.reply->json()) {
-        qCWarning(lcContactPayment).noquote() << "Contact payment: Status" << result.reply->status << "without JSON";
-        co_return std::nullopt;
-    }
-    co_return result.reply->status;
+    else if (!result.reply->ok())
+        qCWarning(lcContactPayment).noquote() << "Contact payment: Status" << result.reply->status;
+    co_return result;
+}
+
+QString ContactPaymentApi::paymentsAddress(qint64 customerId) {
+    return ApiEndPoints::addContactPayment() + QStringLiteral("?contact_id=%1&per_page=50").arg(customerId);
 }
 
 std::optional<QString> ContactPaymentApi::sellDue(const Json &reply) {

@@ -9,10 +9,12 @@ public:
     // GET "/contactapi/" + id: the reply body decoded as JSON; nullopt when
     // no reply came, the status is not 2xx or the body is not JSON.
     QCoro::Task<std::optional<Json>> getCustomerDue(qint64 customerId);
-    // POST "/contactapi-payment" with the payment body: the reply's HTTP
-    // status; nullopt when no reply came, or a success status came without
-    // a JSON body (the outcome is then unknown).
-    QCoro::Task<std::optional<int>> postContactPayment(Json body);
+    // POST "/contactapi-payment" with the payment body: the reply as it came
+    // (any status), or the transport's failure; the caller reads what it proves.
+    QCoro::Task<HttpResult> postContactPayment(Json body);
+    // The address of the list of a customer's payments (the lookup of a
+    // payment whose answer was lost), fifty a page.
+    static QString paymentsAddress(qint64 customerId);
 
     // The due of a due reply: data -> first element -> sell_due as text, when
     // it is a number or a text that reads as one; nullopt otherwise.

@@ -454,36 +454,25 @@ CustomerDownloadStatus CustomerApi::lastDownload() {
 // ---------------------------------------------------------------- customer creation
 
 namespace {
-// New customers sent whose reply never came (no answer, or one that is no
-// JSON): the server may have made them. Keyed by the signed-in user, the
-// first name and the mobile as the server keeps them; touched on the UI
-// thread only.
-QSet<QString> g_unconfirmed;
-
 QString trimmedText(const Json &body, const char *key) { return jsonText(body, key).trimmed(); }
-
-QString creationKey(const Json &body) {
-    return QStringLiteral("%1\n%2\n%3")
-        .arg(currentUserId().value_or(0))
-        .arg(trimmedText(body, "first_name"), trimmedText(body, "mobile"));
-}
 }  // namespace
 
-QCoro::Task<std::optional<Json>> CustomerApi::findCreated(const Json &bodyRef, const QString &tokenRef) {
+QCoro::Task<std::optional<Json>> CustomerApi::findCreated(const Json &bodyRef) {
     const Json body = bodyRef;
-    const QString token = tokenRef;
+    const std::optional<QString> token = System().getToken();
+    if (!token) co_return std::nullopt;
     const QString firstName = trimmedText(body, "first_name"), mobile = trimmedText(body, "mobile");
     QUrl url(ApiEndPoints::contact());
     // Every byte but the unreserved ones encoded: a "+" of the mobile would
     // reach a web server as a space.
     url.setQuery(QStringLiteral("type=customer&mobile_num=") + QString::fromLatin1(QUrl::toPercentEncoding(mobile)) +
                  QStringLiteral("&per_page=50"));
-    Json found = nullptr;
+    Json found = Json::array();
     // The customers with that mobile fit a few pages.
     for (int page = 0; page < 10 && url.isValid(); ++page) {
         HttpRequest request;
         request.url = url;
-        request.headers = forOrigin(url, getHeader(token));
+        request.headers = forOrigin(url, getHeader(*token));
         const HttpResult result = co_await Http::send(request);
         std::optional<Json> reply;
         if (result.reply && result.reply->ok()) reply = result.reply->json();
@@ -493,37 +482,27 @@ QCoro::Task<std::optional<Json>> CustomerApi::findCreated(const Json &bodyRef, c
                                                   : result.failure->message);
             co_return std::nullopt;
         }
-        for (const Json &c : (*reply)["data"]) {
-            if (trimmedText(c, "mobile") != mobile || trimmedText(c, "first_name") != firstName) continue;
-            // Several: the newest, the one the lost reply would have named.
-            if (found.is_null() || jsonInt(c, "id").value_or(0) > jsonInt(found, "id").value_or(0)) found = c;
-        }
+        for (const Json &c : (*reply)["data"])
+            if (trimmedText(c, "mobile") == mobile && trimmedText(c, "first_name") == firstName) found.push_back(c);
         const Json next = jsonMember(jsonMember(*reply, "links"), "next");
         if (!next.is_string()) break;
         url = pageAddress(qs(next.get<std::string>()), url);
     }
+    // Several: the newest first, the one a lost reply would have named.
+    std::stable_sort(found.begin(), found.end(), [](const Json &a, const Json &b) {
+        return jsonInt(a, "id").value_or(0) > jsonInt(b, "id").value_or(0);
+    });
     co_return found;
 }
 
-QCoro::Task<Json> CustomerApi::add(const Json &bodyRef) {
+QCoro::Task<HttpResult> CustomerApi::add(const Json &bodyRef) {
     const Json body = bodyRef;
     const std::optional<QString> token = System().getToken();
     if (!token) {
         qWarning().noquote() << "Error in CustomerApi.add: no access token is stored";
-        co_return Json(nullptr);
-    }
-    // Sent before without an answer: the server may hold the customer
-    // already, and sending it again would make a second one.
-    const QString key = creationKey(body);
-    if (g_unconfirmed.contains(key)) {
-        const std::optional<Json> made = co_await findCreated(body, *token);
-        if (!made) co_return Json(nullptr);  // not asked: not sent again either
-        if (made->is_object()) {
-            qInfo().noquote() << "CustomerApi.add: the customer of an unanswered request is on the server, id"
-                              << jsonText(*made, "id");
-            g_unconfirmed.remove(key);
-            co_return Json{{"data", *made}};
-        }
+        HttpResult none;
+        none.failure = HttpFailure{HttpFailure::Kind::Unexpected, QStringLiteral("no access token is stored"), std::nullopt};
+        co_return none;
     }
     const QUrl url(ApiEndPoints::addContact());
     HttpRequest request;
@@ -532,19 +511,9 @@ QCoro::Task<Json> CustomerApi::add(const Json &bodyRef) {
     request.headers = forOrigin(url, getHeader(*token));
     request.body = QByteArray::fromStdString(body.dump());
     HttpResult result = co_await Http::send(request);
-    if (!result.reply) {
-        qWarning().noquote() << "Error in CustomerApi.add:" << result.failure->message;
-        g_unconfirmed.insert(key);
-        co_return Json(nullptr);
-    }
-    auto reply = result.reply->json();
-    if (!reply) {
-        qWarning().noquote() << "Error in CustomerApi.add: the reply is not JSON, status" << result.reply->status;
-        g_unconfirmed.insert(key);
-        co_return Json(nullptr);
-    }
-    if (jsonMember(*reply, "data").is_object()) g_unconfirmed.remove(key);
-    co_return *reply;
+    if (!result.reply) qWarning().noquote() << "Error in CustomerApi.add:" << result.failure->message;
+    else if (!result.reply->json()) qWarning().noquote() << "Error in CustomerApi.add: the reply is not JSON, status" << result.reply->status;
+    co_return result;
 }
 
 QString CustomerApi::refusal(const Json &reply) {

@@ -91,18 +91,14 @@ public:
     // stops that download's background part and downloads anew.
     QCoro::Task<Outcome> get();
 
-    // POSTs a new customer (the body map as JSON) and returns the decoded
-    // reply, whatever its status; null when anything fails on the way (no
-    // token, no reply, a body that is not JSON).
-    // A customer whose earlier send got no answer (the server may have made
-    // it) is first looked up among the server's customers by its mobile; when
-    // one with that first name and mobile is there, the reply is {"data": it}
-    // and nothing is sent. When the lookup cannot be made, null, nothing sent.
-    QCoro::Task<Json> add(const Json &body);
-    // The newest server customer with the body's first name and mobile
-    // (trimmed, as the server keeps them); null when there is none, nullopt
-    // when the server's list could not be read.
-    QCoro::Task<std::optional<Json>> findCreated(const Json &body, const QString &token);
+    // POSTs a new customer (the body map as JSON): the reply as it came
+    // (any status), or why none came (no token, no reply). The caller reads
+    // what it proves (BackOfficeWrite::newCustomer).
+    QCoro::Task<HttpResult> add(const Json &body);
+    // The server's customers with the body's first name and mobile (trimmed,
+    // as the server keeps them), newest first; nullopt when the server's
+    // list could not be read.
+    QCoro::Task<std::optional<Json>> findCreated(const Json &body);
     // The server's reason for refusing a new customer that the cashier can
     // act on: the first validation message of the reply's "errors" (empty
     // when there is none; a server failure's "message" is no such reason).

@@ -1,16 +1,13 @@
 #include "apis/expenses.h"
 #include <QDebug>
 
-namespace {
-// The reason a refusal gives: error.message, error (a text), or message.
-QString reasonOf(const Json &reply) {
+QString ExpenseApi::reasonOf(const Json &reply) {
     const Json error = jsonMember(reply, "error");
     if (error.is_object() && jsonMember(error, "message").is_string()) return qs(error["message"].get<std::string>());
     if (error.is_string()) return qs(error.get<std::string>());
     const Json message = jsonMember(reply, "message");
     return message.is_string() ? qs(message.get<std::string>()) : QString();
 }
-}  // namespace
 
 QCoro::Task<ExpenseApi::Categories> ExpenseApi::get() {
     const QUrl url(endpoint(QStringLiteral("/expense-categories")));
@@ -33,29 +30,22 @@ QCoro::Task<ExpenseApi::Categories> ExpenseApi::get() {
     co_return out;
 }
 
-QCoro::Task<ExpenseApi::Submission> ExpenseApi::create(const Json &payload) {
+QCoro::Task<HttpResult> ExpenseApi::create(const Json &payload) {
     const QUrl url(endpoint(QStringLiteral("/expense")));
     const Json body = payload;  // copied before the first suspension
     HttpResult r = co_await sendAuthorized("POST", url, body);
-    Submission out;
-    if (!r.reply) {
-        qWarning().noquote() << "Expense not confirmed, no reply:" << (r.failure ? r.failure->message : QString());
-        co_return out;  // Unknown
-    }
-    const int status = r.reply->status;
-    const std::optional<Json> reply = r.reply->json();
-    if (reply) out.reply = *reply;
-    const bool object = reply && reply->is_object();
-    if (object && r.reply->ok() && !reply->contains("error")) {
-        out.kind = Submission::Kind::Accepted;
-        co_return out;
-    }
-    if ((status >= 400 && status < 500) || (object && reply->contains("error") && status < 500)) {
-        out.kind = Submission::Kind::Refused;
-        out.message = object ? reasonOf(*reply) : QString();
-        qWarning().noquote() << "Expense refused; status" << status << out.message;
-        co_return out;
-    }
-    qWarning().noquote() << "Expense not confirmed; status" << status << (object ? "" : "(the reply is no JSON object)");
-    co_return out;  // Unknown
+    if (!r.reply) qWarning().noquote() << "Expense not confirmed, no reply:" << (r.failure ? r.failure->message : QString());
+    else if (!r.reply->ok()) qWarning().noquote() << "Expense: status" << r.reply->status;
+    co_return r;
+}
+
+QString ExpenseApi::listAddress(qint64 locationId, const QString &from, const QString &to) const {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("location_id"), QString::number(locationId));
+    query.addQueryItem(QStringLiteral("start_date"), from);
+    query.addQueryItem(QStringLiteral("end_date"), to);
+    query.addQueryItem(QStringLiteral("per_page"), QStringLiteral("50"));
+    QUrl url(endpoint(QStringLiteral("/expense")));
+    url.setQuery(query);
+    return url.toString();
 }

@@ -13,16 +13,12 @@ public:
     // fails or the reply is no JSON object with a "data" list.
     QCoro::Task<Categories> get();
 
-    struct Submission {
-        enum class Kind {
-            Accepted,  // a status from 200 to 299 with a JSON object without "error"
-            Refused,   // the back end answered that it did not take it (4xx, or an "error" member)
-            Unknown,   // no reply, a server failure (5xx) or a reply that cannot be read:
-                       // the expense may or may not have been recorded
-        };
-        Kind kind = Kind::Unknown;
-        Json reply;       // the decoded reply when there is one
-        QString message;  // the back end's reason, when it gave one
-    };
-    QCoro::Task<Submission> create(const Json &payload);
+    // POST "/expense" with the payload: the reply as it came (any status),
+    // or the transport's failure; the caller reads what it proves.
+    QCoro::Task<HttpResult> create(const Json &payload);
+    // The address of the expenses list of a branch whose transaction dates
+    // fall on the days from `from` to `to` ("yyyy-MM-dd"), fifty a page.
+    QString listAddress(qint64 locationId, const QString &from, const QString &to) const;
+    // The reason a refusal gives: error.message, error (a text), or message.
+    static QString reasonOf(const Json &reply);
 };

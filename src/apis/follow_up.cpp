@@ -37,26 +37,24 @@ QCoro::Task<std::optional<Json>> FollowUpApi::getSpecifiedFollowUp(qint64 id) {
     co_return data[0];
 }
 
-QCoro::Task<std::optional<int>> FollowUpApi::addFollowUp(const Json &bodyRef) {
+QCoro::Task<HttpResult> FollowUpApi::addFollowUp(const Json &bodyRef) {
     const Json body = bodyRef;
-    const HttpResult r = co_await sendAuthorized("POST", QUrl(endpoint(QStringLiteral("/crm/follow-ups"))), body);
-    if (!r.reply || !answered(*r.reply)) {
-        qCWarning(lcFollowUp).noquote() << "The follow-up was not confirmed:" << why(r);
-        co_return std::nullopt;
-    }
-    if (!r.reply->ok()) qCWarning(lcFollowUp).noquote() << "The follow-up was refused:" << why(r);
-    co_return r.reply->status;
+    HttpResult r = co_await sendAuthorized("POST", QUrl(endpoint(QStringLiteral("/crm/follow-ups"))), body);
+    if (!r.reply || !answered(*r.reply)) qCWarning(lcFollowUp).noquote() << "The follow-up was not confirmed:" << why(r);
+    else if (!r.reply->ok()) qCWarning(lcFollowUp).noquote() << "The follow-up was not taken:" << why(r);
+    co_return r;
 }
 
-QCoro::Task<std::optional<int>> FollowUpApi::update(const Json &bodyRef, const QString &idRef) {
+QCoro::Task<HttpResult> FollowUpApi::update(const Json &bodyRef, const QString &idRef) {
     const Json body = bodyRef;
     const QString id = idRef;
     const QUrl url(endpoint(QStringLiteral("/crm/follow-ups/") + QString::fromLatin1(QUrl::toPercentEncoding(id))));
-    const HttpResult r = co_await sendAuthorized("PUT", url, body);
-    if (!r.reply || !answered(*r.reply)) {
-        qCWarning(lcFollowUp).noquote() << "Follow-up" << id << "was not confirmed:" << why(r);
-        co_return std::nullopt;
-    }
-    if (!r.reply->ok()) qCWarning(lcFollowUp).noquote() << "Follow-up" << id << "was refused:" << why(r);
-    co_return r.reply->status;
+    HttpResult r = co_await sendAuthorized("PUT", url, body);
+    if (!r.reply || !answered(*r.reply)) qCWarning(lcFollowUp).noquote() << "Follow-up" << id << "was not confirmed:" << why(r);
+    else if (!r.reply->ok()) qCWarning(lcFollowUp).noquote() << "Follow-up" << id << "was not taken:" << why(r);
+    co_return r;
+}
+
+QString FollowUpApi::listAddress(const QString &from, const QString &to) const {
+    return endpoint(QStringLiteral("/crm/follow-ups?start_date=%1&end_date=%2&per_page=50").arg(from, to));
 }

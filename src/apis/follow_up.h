@@ -14,10 +14,12 @@ public:
     // GET "/crm/follow-ups/" + id: the first entry of the reply's "data";
     // nullopt on any failure (also when "data" holds no map).
     QCoro::Task<std::optional<Json>> getSpecifiedFollowUp(qint64 id);
-    // POST "/crm/follow-ups": the reply's status, whatever it is; nullopt
-    // when no reply came, or a success status came with a body that is not
-    // JSON (not the server's answer).
-    QCoro::Task<std::optional<int>> addFollowUp(const Json &body);
+    // POST "/crm/follow-ups": the reply as it came (any status), or the
+    // transport's failure; the caller reads what it proves.
+    QCoro::Task<HttpResult> addFollowUp(const Json &body);
     // PUT "/crm/follow-ups/" + id: as addFollowUp.
-    QCoro::Task<std::optional<int>> update(const Json &body, const QString &id);
+    QCoro::Task<HttpResult> update(const Json &body, const QString &id);
+    // The address of the follow-ups starting on the days from `from` to
+    // `to` ("yyyy-MM-dd"), fifty a page (the lookup of a lost answer).
+    QString listAddress(const QString &from, const QString &to) const;
 };

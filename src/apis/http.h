@@ -20,6 +20,11 @@ struct HttpReply {
     QByteArray body;
 
     bool ok() const { return status >= 200 && status < 300; }
+    // A status that proves nothing about a write: the server may have
+    // applied it first (408, 409, 425, 429 and every 5xx).
+    static bool provesNothing(int status) {
+        return status == 408 || status == 409 || status == 425 || status == 429 || status >= 500;
+    }
     // The body as text, decoded by the declared charset; without one, a JSON
     // reply is read as UTF-8 and any other reply as Latin-1.
     QString text() const;

@@ -39,24 +39,20 @@ QCoro::Task<ApiResponse> PurchasesService::getSuppliers() {
     co_return ApiResponse::ofReply(*result.reply);
 }
 
-QCoro::Task<PurchasesService::Sent> PurchasesService::addPurchases(Json body) {
+QCoro::Task<HttpResult> PurchasesService::addPurchases(Json body) {
     const Json sent = std::move(body);
-    Sent out;
     const std::optional<QString> token = System().getToken();
     if (!token) {
         qWarning().noquote() << "ERROR no access token is stored";
-        out.response = ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
-        co_return out;
+        HttpResult none;
+        none.failure = HttpFailure{HttpFailure::Kind::Unexpected, QStringLiteral("no access token is stored"), std::nullopt};
+        co_return none;
     }
-    const HttpResult result = co_await DioServiceHelper::post(ApiEndPoints::purchases(), sent, getHeader(*token));
-    if (result.reply) {
-        out.status = result.reply->status;
-        out.response = ApiResponse::ofReply(*result.reply);
-        co_return out;
-    }
+    HttpResult result = co_await DioServiceHelper::post(ApiEndPoints::purchases(), sent, getHeader(*token));
     // The failure's text names the status or the transport's reason, never the body.
-    qWarning().noquote() << "ERROR" << result.failure->message;
-    if (result.failure->reply) out.status = result.failure->reply->status;
-    out.response = ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
-    co_return out;
+    if (!result.reply) qWarning().noquote() << "ERROR" << result.failure->message;
+    // A failing status is a reply too: the caller tells a refusal from a
+    // server failure by it.
+    if (!result.reply && result.failure && result.failure->reply) result.reply = result.failure->reply;
+    co_return result;
 }

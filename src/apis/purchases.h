@@ -18,15 +18,10 @@ public:
     // message of a request that got none.
     QCoro::Task<ApiResponse> getSuppliers();
 
-    // POST "/connector/api/purchases" with the body as JSON. `status` is the
-    // status of the reply that came (0 when none came: no connection, a
-    // time-out, the connection closed), so the caller can tell a refusal
-    // from an outcome it cannot know.
-    struct Sent {
-        ApiResponse response;
-        int status = 0;
-    };
-    QCoro::Task<Sent> addPurchases(Json body);
+    // POST "/connector/api/purchases" with the body as JSON: the reply as it
+    // came (any status), or why none came (no token, no connection, a
+    // time-out, the connection closed); the caller reads what it proves.
+    QCoro::Task<HttpResult> addPurchases(Json body);
 
     // The "id" of the stored business, as text ("" when none is stored).
     static QString businessId();

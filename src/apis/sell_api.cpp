@@ -148,7 +148,7 @@ SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
     // A time-out at a proxy, a conflict (say the same sale being written
     // twice), "too early", a rate limit and server errors can all come after
     // the server applied the request: they prove nothing.
-    if (*status == 408 || *status == 409 || *status == 425 || *status == 429 || *status >= 500) return Outcome::Uncertain;
+    if (HttpReply::provesNothing(*status)) return Outcome::Uncertain;
     if (*status >= 400) return Outcome::Refused;
     return Outcome::Uncertain;  // a 2xx that does not show the sale, or anything else
 }

@@ -29,8 +29,20 @@ PagedLoader::Page PagedLoader::Page::failed(QString error) {
     return p;
 }
 
+namespace {
+int g_retryPauseMs = -1;
+}
+
+int PagedLoader::retryPauseMs() { return g_retryPauseMs >= 0 ? g_retryPauseMs : 5000; }
+void PagedLoader::setRetryPauseMs(int ms) { g_retryPauseMs = ms; }
+
 PagedLoader::PagedLoader(int pageSize, Reader reader, QObject *parent)
-    : QObject(parent), pageSize_(pageSize), reader_(std::move(reader)) {}
+    : QObject(parent), pageSize_(pageSize), reader_(std::move(reader)), retryTimer_(new QTimer(this)) {
+    retryTimer_->setSingleShot(true);
+    connect(retryTimer_, &QTimer::timeout, this, [this] {
+        if (failed_) retry();
+    });
+}
 
 PagedLoader *PagedLoader::numbered(int pageSize, Reader reader, QObject *parent) {
     return new PagedLoader(qMax(1, pageSize), std::move(reader), parent);
@@ -46,6 +58,9 @@ void PagedLoader::reload(const QString &firstAddress) {
     nextPage_ = 1;
     nextAddress_ = firstAddress;
     readsStarted_ = 0;
+    failed_ = false;
+    retriedByItself_ = false;
+    retryTimer_->stop();
     const bool hadRows = !rows_.empty();
     rows_ = Json::array();
     // The read of the earlier generation still under way is dropped when it completes.
@@ -59,12 +74,20 @@ void PagedLoader::loadMore() {
     read();
 }
 
-void PagedLoader::scrolled(int value, int maximum) {
+void PagedLoader::scrolled(int value, int maximum, bool byUser) {
+    if (failed_ && !byUser) return;  // the view's own check: a failed page waits for the user
     if (maximum <= 0 || value >= maximum) loadMore();
+}
+
+void PagedLoader::retry() {
+    if (closed_ || !started_ || loading_ || atEnd_) return;
+    retryTimer_->stop();
+    read();
 }
 
 void PagedLoader::close() {
     closed_ = true;
+    retryTimer_->stop();
     ++generation_;
     setLoading(false);
 }
@@ -89,14 +112,23 @@ QCoro::Task<> PagedLoader::read() {
     request.generation = generation_;
     request.loader = this;
     ++readsStarted_;
+    failed_ = false;
     setLoading(true);
     Page page = co_await reader_(request);
     if (!self || request.stale()) co_return;  // another filter, or the screen closed
-    setLoading(false);
     if (!page.ok) {
+        // Marked before the views hear of it, so their end checks read nothing.
+        failed_ = true;
+        if (!retriedByItself_) {
+            retriedByItself_ = true;
+            retryTimer_->start(retryPauseMs());
+        }
+        setLoading(false);
         emit failed(page.error);
         co_return;
     }
+    retriedByItself_ = false;
+    setLoading(false);
     const int first = count();
     for (Json &row : page.rows) rows_.push_back(std::move(row));
     const int added = count() - first;

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 // One list that is read page by page: the list a screen shows and appends to
@@ -17,7 +18,11 @@
 //     dropped, so an old filter's rows never mix into the new list.
 //   * The end is known: after the last page nothing more is read.
 //   * A failed read appends nothing and moves nothing on: the next read asks
-//     for the same page again.
+//     for the same page again. It is asked for again only when the user asks
+//     (retry(): the retry row at the end of the list, or a scroll the user
+//     makes) or once by itself after a pause (retryPauseMs()); the view's
+//     own checks of its end (a layout, a resize) read nothing after a
+//     failure, so a failing server is never asked in a loop.
 //   * A read that completes after close(), or after the loader is gone
 //     (the screen closed), touches nothing.
 //   * scrolled() takes the view's scroll position: at the end, and also when
@@ -81,8 +86,17 @@ public:
     // was never started or it is closed.
     void loadMore();
     // The view's scroll position: at the end (value >= maximum), or without
-    // any scroll range (maximum <= 0), the next page is read.
-    void scrolled(int value, int maximum);
+    // any scroll range (maximum <= 0), the next page is read. After a failed
+    // read only a scroll by the user (byUser) reads again.
+    void scrolled(int value, int maximum, bool byUser = false);
+    // The user asks for the page that failed (or the next one) again.
+    void retry();
+    // The last read failed, and nothing has been read since.
+    bool hasFailed() const { return failed_; }
+    // The pause after a failed read before the one read made by itself
+    // (5 s; tests may shorten it, -1: back to the default).
+    static int retryPauseMs();
+    static void setRetryPauseMs(int ms);
     // Ends the list for good: the read under way is dropped, none follows.
     void close();
 
@@ -129,4 +143,7 @@ private:
     int nextPage_ = 1;
     QString nextAddress_;
     int readsStarted_ = 0;
+    bool failed_ = false;
+    bool retriedByItself_ = false;  // the one read after a pause was made since the last page came
+    QTimer *retryTimer_ = nullptr;
 };

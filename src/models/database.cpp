@@ -381,6 +381,13 @@ const QStringList &DbProvider::indexStatements() {
           // the server may still be at work on it
           << "CREATE TABLE IF NOT EXISTS sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
              "PRIMARY KEY (sell_id, method))"
+          // back-office writes (expenses, payments, follow-ups, visits,
+          // customers, purchases) whose outcome the server has not proved,
+          // and the recently confirmed ones with their server ids
+          << "CREATE TABLE IF NOT EXISTS backoffice_writes (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+             "ref TEXT NOT NULL UNIQUE, identity TEXT NOT NULL, made_at INTEGER, sent_at INTEGER, "
+             "confirmed INTEGER NOT NULL DEFAULT 0, server_id TEXT)"
+          << "CREATE INDEX IF NOT EXISTS idx_backoffice_writes_kind ON backoffice_writes (kind, confirmed, identity)"
           // each branch's variation ids in each catalogue order, made at a
           // download, in parts of 64 ("part" 0 on; "ids" holds them as 8-byte
           // little-endian integers), so a page reads a part or two. Earlier

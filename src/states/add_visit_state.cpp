@@ -94,10 +94,30 @@ QCoro::Task<> NewVisitFormState::save() {
     loading_ = true;
     emit changed();
     const Json body = createBody();
-    FieldForceApi api;
-    const std::optional<int> status = co_await api.create(body);
+    BackOfficeWrite::Spec write;
+    write.kind = QStringLiteral("visit");
+    write.identity = body;  // whom, when and why: the visit the form schedules
+    write.send = [body](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
+        FieldForceApi api;
+        const HttpResult r = co_await api.create(body);
+        co_return BackOfficeWrite::read(r, [](int, const Json &) { return true; });
+    };
+    // The server keeps no reference of the client's for a visit: one with
+    // the same contact (or person and address), time and purpose that no
+    // earlier visit of this client holds is this one.
+    write.find = [body](BackOfficeWriteRow pending, QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        const std::optional<Json> rows = co_await visitsAround(dayOf(jsonText(body, "visit_on")));
+        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        co_return BackOfficeWrite::match(*rows, pending, claimed, nullptr, [&body](const Json &row) {
+            for (const char *key : {"visit_on", "visit_for", "assigned_to"})
+                if (jsonText(row, key) != jsonText(body, key)) return false;
+            if (body.contains("contact_id")) return jsonText(row, "contact_id") == jsonText(body, "contact_id");
+            return jsonText(row, "visit_to") == jsonText(body, "visit_to") &&
+                   jsonText(row, "visit_address") == jsonText(body, "visit_address");
+        });
+    };
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     loading_ = false;
-    emit changed();
-    replyHandling(status);
+    replyHandling(result);
 }

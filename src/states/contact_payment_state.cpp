@@ -1,4 +1,5 @@
 #include "states/contact_payment_state.h"
+#include "helpers/backoffice_write.h"
 #include "apis/contact_payment.h"
 #include "helpers/other_helpers.h"
 #include "models/contact_model.h"
@@ -150,6 +151,7 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     due_ = *due;
     paidCustomerId_ = id;
     amount.clear();
+    awaitingCheck_ = false;  // another customer's due: another payment
     emit formReset();
     emit changed();
 }
@@ -205,6 +207,34 @@ Json ContactPaymentState::paymentBody(const QDateTime &at) const {
                 {"paid_on", ss(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
 }
 
+BackOfficeWrite::Spec ContactPaymentState::paymentWrite(const Json &body) {
+    BackOfficeWrite::Spec spec;
+    spec.kind = QStringLiteral("contact_payment");
+    // One payment of this customer, amount, method and account (not its time).
+    spec.identity = Json{{"contact_id", body["contact_id"]},
+                         {"amount", body["amount"]},
+                         {"method", body["method"]},
+                         {"account_id", body["account_id"]}};
+    spec.send = [body](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
+        Json sent = body;
+        sent["note"] = ss(ref);  // the payment's note holds the client's reference
+        ContactPaymentApi api;
+        const HttpResult r = co_await api.postContactPayment(std::move(sent));
+        co_return BackOfficeWrite::read(r, [](int, const Json &) { return true; });
+    };
+    spec.find = [body](BackOfficeWriteRow pending,
+                       QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        const std::optional<Json> rows =
+            co_await BackOfficeWrite::readAllPages(ContactPaymentApi::paymentsAddress(jsonInt(body, "contact_id").value_or(0)));
+        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        co_return BackOfficeWrite::match(*rows, pending, claimed, "note", [&body](const Json &row) {
+            return Money::fromJson(jsonMember(row, "amount")) == Money::fromJson(body["amount"]) &&
+                   jsonText(row, "method") == jsonText(body, "method");
+        });
+    };
+    return spec;
+}
+
 QCoro::Task<> ContactPaymentState::onSubmit() {
     if (sending_ || loadingDue_ || closed_) co_return;
     QPointer<ContactPaymentState> self(this);
@@ -236,19 +266,23 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     emit busy(QStringLiteral("loading"));
     emit changed();
     const Json body = paymentBody(clock());
-    ContactPaymentApi api;
-    const std::optional<int> status = co_await api.postContactPayment(body);
+    const BackOfficeWrite::Spec write = paymentWrite(body);
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     sending_ = false;
+    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
     emit idle();
     emit changed();
-    if (!status) {
-        emit errorNotice(QStringLiteral("payment_outcome_unknown"));
+    switch (result.end) {
+    case BackOfficeWrite::End::Sent:
+    case BackOfficeWrite::End::Found: break;
+    case BackOfficeWrite::End::Refused:
+        if (result.message.isEmpty()) emit errorNotice(QStringLiteral("payment_refused"));
+        else emit errorText(result.message);
         co_return;
-    }
-    if (*status < 200 || *status > 299) {
-        emit errorNotice(QStringLiteral("payment_refused"));
-        co_return;
+    case BackOfficeWrite::End::Unclear: emit errorNotice(QStringLiteral("write_not_confirmed")); co_return;
+    case BackOfficeWrite::End::WaitsForCheck: emit errorNotice(QStringLiteral("write_waits_for_check")); co_return;
+    case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("payment_refused")); co_return;
     }
     emit paid();
 }

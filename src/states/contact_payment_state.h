@@ -1,4 +1,5 @@
 #pragma once
+#include "helpers/backoffice_write.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -61,6 +62,9 @@ public:
     const Json &chosenAccount() const { return chosenAccount_; }
     const QString &currencySymbol() const { return currencySymbol_; }
     bool isSending() const { return sending_; }
+    // A payment of this screen was sent without a confirmation: the next
+    // submit checks with the server first (the button says so).
+    bool awaitingCheck() const { return awaitingCheck_; }
     bool isLoadingDue() const { return loadingDue_; }
 
     // The amount as typed (the screen's field keeps it filtered).
@@ -87,6 +91,8 @@ signals:
     void changed();
     void toast(const QString &key);
     void errorNotice(const QString &key);
+    // A refusal in the server's own words.
+    void errorText(const QString &text);
     void busy(const QString &key);
     void idle();
     void formReset();
@@ -95,6 +101,8 @@ signals:
 private:
     // The account choice named by the chosen method, else "None".
     void accountOfMethod();
+    // The write of one payment: its identity, its send and its lookup.
+    static BackOfficeWrite::Spec paymentWrite(const Json &body);
 
     Json customers_ = Json::array();
     Json chosenCustomer_;
@@ -111,6 +119,7 @@ private:
     QString amountError_;
     int pick_ = 0;  // the latest pick; an earlier pick's due is dropped
     bool sending_ = false;
+    bool awaitingCheck_ = false;
     bool loadingDue_ = false;
     bool closed_ = false;
 };

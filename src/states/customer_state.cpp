@@ -1,4 +1,5 @@
 #include "states/customer_state.h"
+#include "helpers/backoffice_write.h"
 #include "apis/customer_api.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
@@ -232,18 +233,19 @@ QCoro::Task<bool> NewCustomerDraft::send() {
     emit changed();
     QPointer<NewCustomerDraft> self(this);
     const Json body = newCustomerBody();
-    CustomerApi api;
-    const Json reply = co_await api.add(body);
+    const BackOfficeWrite::Spec write = BackOfficeWrite::newCustomer(body);
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return false;
     sending_ = false;
-    const Json data = jsonMember(reply, "data");
-    if (!data.is_object()) {
-        // The form stays as typed so it can be sent again.
-        const QString message = CustomerApi::refusal(reply);
-        if (message.isEmpty())
-            qWarning().noquote() << "The new customer was not created:" << (reply.is_null() ? QStringLiteral("no usable reply")
-                                                                                            : jsonText(reply, "message"));
-        emit failure(message.isEmpty() ? translate("something_went_wrong") : message);
+    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    const Json data = result.record;
+    if (!result.done() || !data.is_object()) {
+        // The form stays as typed so it can be sent (or checked) again.
+        QString message = result.message;
+        if (result.end == BackOfficeWrite::End::Unclear) message = translate("write_not_confirmed");
+        else if (result.end == BackOfficeWrite::End::WaitsForCheck) message = translate("write_waits_for_check");
+        else if (message.isEmpty()) message = translate("something_went_wrong");
+        emit failure(message);
         emit changed();
         co_return false;
     }

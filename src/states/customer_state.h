@@ -42,6 +42,9 @@ public:
     Json newCustomerBody() const;
 
     bool isSending() const { return sending_; }
+    // A customer of this form was sent without a confirmation: the next
+    // press checks with the server first (the button says so).
+    bool awaitingCheck() const { return awaitingCheck_; }
     // Sends the form, online only and one send at a time (a press while one
     // runs does nothing). On success the server's record is stored in the
     // local contacts, the form is emptied and created() is sent. Refused or
@@ -60,6 +63,7 @@ signals:
 private:
     QHash<QString, QString> form_;
     bool sending_ = false;
+    bool awaitingCheck_ = false;
     bool closed_ = false;
 };
 

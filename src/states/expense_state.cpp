@@ -1,5 +1,6 @@
 #include "states/expense_state.h"
 #include "apis/expenses.h"
+#include "helpers/backoffice_write.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/expenses.h"
@@ -43,6 +44,13 @@ const QHash<QString, QString> &fallbacks() {
         {"error_submission", "Failed to submit expense"},
         {"select_payment_method", "Please choose how the expense was paid"},
         {"expense_categories_failed", "The expense categories could not be loaded. Choose the location again to retry."},
+        {"write_not_confirmed",
+         "The server did not confirm this. It is kept as typed: press \"Check with the server\" to look it up; it is "
+         "sent again only if it is missing."},
+        {"write_waits_for_check",
+         "The server may still be at work on the earlier send, so nothing was sent. It waits for a check: press "
+         "\"Check with the server\" again in a minute."},
+        {"check_with_server", "Check with the server"},
         {"expense_outcome_unknown",
          "The server did not confirm the expense. It may have been recorded: check before submitting it again."},
     };
@@ -342,6 +350,48 @@ QHash<QString, QString> ExpenseState::validate() const {
 
 // ---- submission
 
+BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input &input, const Json &payload) {
+    BackOfficeWrite::Spec spec;
+    spec.kind = QStringLiteral("expense");
+    // What makes the expense this one: everything typed and chosen, not the time.
+    spec.identity = Json{{"location_id", input.locationId},     {"tax_rate_id", input.taxId},
+                         {"category_id", input.categoryId},     {"sub_category_id", input.subCategoryId},
+                         {"method", ss(input.methodName)},       {"account_id", input.accountId ? Json(*input.accountId) : Json(nullptr)},
+                         {"final_total", payload["final_total"]}, {"payment", payload["payment"][0]["amount"]},
+                         {"note", ss(input.note)}};
+    const qint64 locationId = input.locationId;
+    spec.send = [payload](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
+        Json body = payload;
+        body["ref_no"] = ss(ref);  // the server keeps the client's reference number
+        ExpenseApi api;
+        const HttpResult r = co_await api.create(body);
+        BackOfficeWrite::Sent sent = BackOfficeWrite::read(r, [](int, const Json &reply) { return !reply.contains("error"); });
+        // A success status over an "error" member is a refusal.
+        if (sent.kind == BackOfficeWrite::Sent::Kind::Unclear && r.reply && r.reply->ok() && sent.reply.is_object() &&
+            sent.reply.contains("error")) {
+            sent.kind = BackOfficeWrite::Sent::Kind::Refused;
+            sent.message = ExpenseApi::reasonOf(sent.reply);
+        }
+        co_return sent;
+    };
+    spec.find = [locationId, payload](BackOfficeWriteRow pending,
+                                      QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        const QDate made = QDateTime::fromMSecsSinceEpoch(pending.madeAt).date();
+        ExpenseApi api;
+        const QString address = api.listAddress(locationId, made.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
+                                                QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+        const std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(address);
+        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        co_return BackOfficeWrite::match(*rows, pending, claimed, "ref_no", [&payload](const Json &row) {
+            return jsonInt(row, "location_id") == jsonInt(payload, "location_id") &&
+                   Money::fromJson(jsonMember(row, "final_total")) == Money::fromJson(payload["final_total"]) &&
+                   jsonText(row, "additional_notes") == jsonText(payload, "additional_notes") &&
+                   jsonInt(row, "expense_category_id") == jsonInt(payload, "expense_category_id");
+        });
+    };
+    return spec;
+}
+
 QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     if (submitting_) co_return SubmitEnd::Busy;  // one submission at a time
     if (!Helper::checkConnectivity()) {
@@ -375,19 +425,26 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         if (!payload) {
             emit notice(text("error_submission"), true);
         } else {
-            ExpenseApi api;
-            const ExpenseApi::Submission sent = co_await api.create(*payload);
+            const BackOfficeWrite::Spec write = expenseWrite(input, *payload);
+            const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
             if (!self) co_return SubmitEnd::Failed;
-            switch (sent.kind) {
-            case ExpenseApi::Submission::Kind::Accepted: end = SubmitEnd::Sent; break;
-            case ExpenseApi::Submission::Kind::Refused:
+            awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+            switch (result.end) {
+            case BackOfficeWrite::End::Sent:
+            case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
+            case BackOfficeWrite::End::Refused:
                 end = SubmitEnd::Refused;
-                emit notice(text("error_submission"), true);
+                emit notice(result.message.isEmpty() ? text("error_submission") : result.message, true);
                 break;
-            case ExpenseApi::Submission::Kind::Unknown:
+            case BackOfficeWrite::End::Unclear:
                 end = SubmitEnd::Unknown;
-                emit notice(text("expense_outcome_unknown"), true);
+                emit notice(text("write_not_confirmed"), true);
                 break;
+            case BackOfficeWrite::End::WaitsForCheck:
+                end = SubmitEnd::WaitsForCheck;
+                emit notice(text("write_waits_for_check"), true);
+                break;
+            case BackOfficeWrite::End::Failed: emit notice(text("error_submission"), true); break;
             }
         }
     }

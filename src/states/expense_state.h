@@ -1,5 +1,7 @@
 #pragma once
 #include "json.h"
+#include "helpers/backoffice_write.h"
+#include "models/expenses.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -30,6 +32,8 @@ public:
         Sent,      // accepted: the screen closes, "expense_added_successfully"
         Refused,   // "error_submission"; the form keeps its input
         Unknown,   // no answer: the expense may have been recorded; the form keeps its input
+                   // and the next Submit checks with the server first
+        WaitsForCheck,  // nothing sent: an earlier send may still be under way at the server
         Busy,      // a submission runs already; nothing done
         Failed,    // an amount that does not parse, an invalid branch: "error_submission"
     };
@@ -45,6 +49,9 @@ public:
 
     bool loading() const { return loading_; }
     bool submitting() const { return submitting_; }
+    // An expense of this form was sent without a confirmation: the next
+    // Submit checks with the server first (the button says so).
+    bool awaitingCheck() const { return awaitingCheck_; }
     // The categories could not be read from the server (the form cannot pass
     // its checks until they are read again, by choosing a branch).
     bool categoriesFailed() const { return categoriesFailed_; }
@@ -108,9 +115,12 @@ private:
     void setPaymentDetails(qint64 locationId);
     void chooseMethodEntry(const Json &method);
     static qint64 idOf(const Json &entry);
+    // The write of one expense: its identity, its send and its lookup.
+    static BackOfficeWrite::Spec expenseWrite(const ExpenseManagement::Input &input, const Json &payload);
 
     bool loading_ = true;
     bool submitting_ = false;
+    bool awaitingCheck_ = false;
     bool categoriesFailed_ = false;
     int categoryLoads_ = 0;  // the latest category load; earlier ones drop their result
     QString currencySymbol_;

@@ -1,4 +1,5 @@
 #include "states/follow_up_form_state.h"
+#include <QDate>
 #include "apis/follow_up.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
@@ -155,16 +156,83 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     emit changed();
     QPointer<FollowUpFormState> self(this);
     const Json payload = body();
-    FollowUpApi api;
-    std::optional<int> status;
-    if (editing_) status = co_await api.update(payload, jsonText(record_, "followUpId"));
-    else status = co_await api.addFollowUp(payload);
+    const BackOfficeWrite::Spec write = editing_ ? updateWrite(payload, jsonText(record_, "followUpId")) : addWrite(payload);
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     sending_ = false;
+    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
     emit changed();
-    if (status == 200 || status == 201) {
-        emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads"));
-        co_return;
+    switch (result.end) {
+    case BackOfficeWrite::End::Sent:
+    case BackOfficeWrite::End::Found: emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads")); break;
+    case BackOfficeWrite::End::Refused:
+        if (result.message.isEmpty()) emit toast(QStringLiteral("something_went_wrong"));
+        else emit refusal(result.message);
+        break;
+    case BackOfficeWrite::End::Unclear: emit toast(QStringLiteral("write_not_confirmed")); break;
+    case BackOfficeWrite::End::WaitsForCheck: emit toast(QStringLiteral("write_waits_for_check")); break;
+    case BackOfficeWrite::End::Failed: emit toast(QStringLiteral("something_went_wrong")); break;
     }
-    emit toast(QStringLiteral("something_went_wrong"));
+}
+
+namespace {
+// A follow-up's reply confirms it with 200 or 201 and a JSON body.
+bool followUpTaken(int status, const Json &) { return status == 200 || status == 201; }
+
+// Whether a server follow-up holds what the body sent.
+bool followUpHolds(const Json &row, const Json &body) {
+    for (const char *key : {"title", "schedule_type", "status", "start_datetime", "end_datetime", "description"})
+        if (jsonText(row, key) != jsonText(body, key)) return false;
+    return jsonText(row, "contact_id") == jsonText(body, "contact_id") &&
+           jsonText(row, "followup_category_id") == jsonText(body, "followup_category_id");
+}
+}  // namespace
+
+BackOfficeWrite::Spec FollowUpFormState::addWrite(const Json &payload) {
+    BackOfficeWrite::Spec spec;
+    spec.kind = QStringLiteral("follow_up");
+    spec.identity = payload;
+    spec.identity.erase("followup_additional_info");
+    spec.send = [payload](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
+        Json body = payload;
+        body["followup_additional_info"] = ss(ref);  // the client's reference, kept with the follow-up
+        FollowUpApi api;
+        const HttpResult r = co_await api.addFollowUp(body);
+        co_return BackOfficeWrite::read(r, followUpTaken);
+    };
+    spec.find = [payload](BackOfficeWriteRow pending,
+                          QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        // Its own day, and the days beside it (a server in another time zone).
+        const QDate day = QDate::fromString(jsonText(payload, "start_datetime").left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate from = day.isValid() ? day.addDays(-1) : QDate::currentDate().addDays(-366);
+        const QDate to = day.isValid() ? day.addDays(1) : QDate::currentDate().addDays(181);
+        FollowUpApi api;
+        const std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(
+            api.listAddress(from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd"))));
+        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        co_return BackOfficeWrite::match(*rows, pending, claimed, "followup_additional_info",
+                                         [&payload](const Json &row) { return followUpHolds(row, payload); });
+    };
+    return spec;
+}
+
+BackOfficeWrite::Spec FollowUpFormState::updateWrite(const Json &payload, const QString &followUpId) {
+    BackOfficeWrite::Spec spec;
+    spec.kind = QStringLiteral("follow_up_update");
+    spec.identity = payload;
+    spec.identity["followUpId"] = ss(followUpId);
+    spec.send = [payload, followUpId](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
+        FollowUpApi api;
+        const HttpResult r = co_await api.update(payload, followUpId);
+        co_return BackOfficeWrite::read(r, followUpTaken);
+    };
+    // The change is there when the follow-up holds every value it sent.
+    spec.find = [payload, followUpId](BackOfficeWriteRow, QList<BackOfficeWriteRow>) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        FollowUpApi api;
+        const std::optional<Json> record = co_await api.getSpecifiedFollowUp(followUpId.toLongLong());
+        if (!record) co_return BackOfficeWrite::Lookup::failed();
+        co_return followUpHolds(*record, payload) ? BackOfficeWrite::Lookup::found(followUpId)
+                                                  : BackOfficeWrite::Lookup::notFound();
+    };
+    return spec;
 }

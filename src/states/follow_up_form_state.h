@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "helpers/backoffice_write.h"
 #include <QCoroTask>
 #include <QMap>
 #include <QObject>
@@ -68,9 +69,14 @@ public:
     // stays as it is.
     QCoro::Task<> onSubmit();
     bool isSending() const { return sending_; }
+    // A save of this form was sent without a confirmation: the next submit
+    // checks with the server first (the button says so).
+    bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
     void changed();
+    // A refusal in the server's own words.
+    void refusal(const QString &text);
     // The edit's values were filled in (the fields show them).
     void filled();
     void invalid(const QMap<QString, QString> &messages);
@@ -80,6 +86,9 @@ signals:
 private:
     QCoro::Task<> loadCategories();
     void onEditFollowUp();
+    // The writes of a new follow-up and of a change: identity, send, lookup.
+    static BackOfficeWrite::Spec addWrite(const Json &payload);
+    static BackOfficeWrite::Spec updateWrite(const Json &payload, const QString &followUpId);
 
     Json record_;
     bool editing_;
@@ -92,5 +101,6 @@ private:
     bool categoriesFailed_ = false;
     bool loadingCategories_ = false;
     bool sending_ = false;
+    bool awaitingCheck_ = false;
     bool closed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "states/forms_state.h"
 #include "apis/field_force.h"
+#include "models/database.h"
+#include <QDate>
 #include "helpers/other_helpers.h"
 #include "platform/photo_capture.h"
 #include <QFile>
@@ -7,15 +9,36 @@
 #include <QPointer>
 #include <cmath>
 
-void VisitFormHolder::replyHandling(const std::optional<int> &status) {
-    if (!status) {
-        emit errorNotice(QStringLiteral("visit_outcome_unknown"));
-    } else if (*status < 200 || *status > 299) {
-        emit errorNotice(QStringLiteral("visit_not_saved"));
-    } else {
+void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
+    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    emit changed();
+    switch (result.end) {
+    case BackOfficeWrite::End::Sent:
+    case BackOfficeWrite::End::Found:
         emit toast(QStringLiteral("status_updated"));
         emit done();
+        break;
+    case BackOfficeWrite::End::Refused:
+        if (result.message.isEmpty()) emit errorNotice(QStringLiteral("visit_not_saved"));
+        else emit refusal(result.message);
+        break;
+    case BackOfficeWrite::End::Unclear: emit errorNotice(QStringLiteral("write_not_confirmed")); break;
+    case BackOfficeWrite::End::WaitsForCheck: emit errorNotice(QStringLiteral("write_waits_for_check")); break;
+    case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("visit_not_saved")); break;
     }
+}
+
+QDate VisitFormHolder::dayOf(const QString &dateTime) {
+    return QDate::fromString(dateTime.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QCoro::Task<std::optional<Json>> VisitFormHolder::visitsAround(QDate day) {
+    const QDate at = day.isValid() ? day : QDate::currentDate();
+    FieldForceApi api;
+    const QString address = api.listAddress(currentUserId().value_or(0), at.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
+                                            at.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(address);
+    co_return rows;
 }
 
 VisitFormState::VisitFormState(Json visit, QObject *parent)
@@ -139,10 +162,31 @@ QCoro::Task<> VisitFormState::send() {
     const Json body = outcomeBody(clock(), QString::fromLatin1(photo.toBase64()));
     photo.clear();
     const qint64 id = jsonInt(visit_, "id").value_or(0);
-    FieldForceApi api;
-    const std::optional<int> status = co_await api.update(body, id);
+    const QDate day = dayOf(jsonText(visit_, "visit_on"));
+    BackOfficeWrite::Spec write;
+    write.kind = QStringLiteral("visit_outcome");
+    // The outcome of this visit, as typed (not the photo, not the time).
+    write.identity = body;
+    write.identity.erase("photo");
+    write.identity.erase("visited_on");
+    write.identity["visit"] = id;
+    write.send = [body, id](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
+        FieldForceApi api;
+        const HttpResult r = co_await api.update(body, id);
+        co_return BackOfficeWrite::read(r, [](int, const Json &) { return true; });
+    };
+    // Recorded when the visit is no longer "assigned" but has this outcome.
+    write.find = [body, id, day](BackOfficeWriteRow, QList<BackOfficeWriteRow>) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        const std::optional<Json> rows = co_await visitsAround(day);
+        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        for (const Json &row : *rows)
+            if (jsonInt(row, "id") == std::optional<qint64>(id))
+                co_return jsonText(row, "status") == jsonText(body, "status") ? BackOfficeWrite::Lookup::found(QString::number(id))
+                                                                              : BackOfficeWrite::Lookup::notFound();
+        co_return BackOfficeWrite::Lookup::failed();  // the visit is not listed where it should be: nothing can be said
+    };
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     loading_ = false;
-    emit changed();
-    replyHandling(status);
+    replyHandling(result);
 }

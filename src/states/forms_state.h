@@ -1,4 +1,5 @@
 #pragma once
+#include "helpers/backoffice_write.h"
 #include "platform/position.h"
 #include "json.h"
 #include <QCoroTask>
@@ -19,6 +20,9 @@ class VisitFormHolder : public QObject {
 public:
     using QObject::QObject;
     bool isLoading() const { return loading_; }
+    // A send of this form had no confirmation: the next press checks with
+    // the server first (the button says so).
+    bool awaitingCheck() const { return awaitingCheck_; }
     // Ends the holder with its screen: a reply after it touches nothing.
     void close() { closed_ = true; }
 
@@ -26,14 +30,23 @@ signals:
     void changed();
     void toast(const QString &key);
     void errorNotice(const QString &key);
+    // A refusal in the server's own words.
+    void refusal(const QString &text);
     void done();
 
 protected:
-    // The reply to a send (its status, or none): "status_updated" and done()
-    // for a status from 200 to 299; otherwise the form stays and says why.
-    void replyHandling(const std::optional<int> &status);
+    // What the send came to: "status_updated" and done() when the server
+    // has the visit (confirmed, or found by the lookup); otherwise the form
+    // stays and says why.
+    void replyHandling(const BackOfficeWrite::Result &result);
+    // The day of a "yyyy-MM-dd ..." text (invalid when it is none).
+    static QDate dayOf(const QString &dateTime);
+    // The signed-in user's visits of the days around `day` (today when it is
+    // invalid); nullopt when the list cannot be read.
+    static QCoro::Task<std::optional<Json>> visitsAround(QDate day);
 
     bool loading_ = false;
+    bool awaitingCheck_ = false;
     bool closed_ = false;
 };
 

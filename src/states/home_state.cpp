@@ -442,7 +442,8 @@ QCoro::Task<> HomeState::checkIO() {
     if (outcome.kind == ClockOutcome::Kind::Answered) {
         emit notice(outcome.message.isEmpty() ? translate(QStringLiteral("attendance_recorded")) : outcome.message,
                     outcome.refused);
-        data_.note.clear();
+        // The note goes only once the server confirmed the request.
+        if (!outcome.refused) data_.note.clear();
     } else {
         // No answer that can be read: the request may or may not have been
         // taken, so the button follows what the server reports now.

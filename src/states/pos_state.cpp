@@ -1,4 +1,5 @@
 #include "states/pos_state.h"
+#include "helpers/backoffice_write.h"
 #include "apis/customer_api.h"
 #include "helpers/catalogue_refresh.h"
 #include "helpers/other_helpers.h"
@@ -540,16 +541,17 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
                     {"middle_name", ""},       {"last_name", ""},      {"mobile", ss(phone)},
                     {"address_line_1", ""},    {"address_line_2", ""}, {"city", ""},
                     {"state", ""},             {"country", ""},        {"zip_code", ""}};
-    const Json reply = co_await CustomerApi().add(body);
+    const BackOfficeWrite::Spec write = BackOfficeWrite::newCustomer(body);
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return out;
-    const Json data = jsonMember(reply, "data");
-    if (!data.is_object() || !jsonInt(data, "id")) {
-        out.error = CustomerApi::refusal(reply);
-        if (out.error.isEmpty())
-            qWarning().noquote() << "The new customer was not created:" << (reply.is_null() ? QStringLiteral("no usable reply")
-                                                                                            : jsonText(reply, "message"));
+    const Json data = result.record;
+    if (!result.done() || !data.is_object() || !jsonInt(data, "id")) {
+        out.error = result.message;
         out.errorIsKey = out.error.isEmpty();
-        if (out.errorIsKey) out.error = QStringLiteral("something_went_wrong");
+        if (result.end == BackOfficeWrite::End::Unclear) out.error = QStringLiteral("write_not_confirmed");
+        else if (result.end == BackOfficeWrite::End::WaitsForCheck) out.error = QStringLiteral("write_waits_for_check");
+        else if (out.errorIsKey) out.error = QStringLiteral("something_went_wrong");
+        out.awaitingCheck = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
         co_return out;
     }
     const Json row = ::Contact::contactModel(data);

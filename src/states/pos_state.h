@@ -302,6 +302,8 @@ public:
         Json entry;  // {"id", "name", "mobile"} with the server's id
         QString error;
         bool errorIsKey = false;
+        // Sent without a confirmation: the next press checks with the server first.
+        bool awaitingCheck = false;
     };
     QCoro::Task<AddCustomerResult> addCustomer(const QString &name, const QString &phone);
 

@@ -1,5 +1,6 @@
 #include "states/purchase_checkout_state.h"
 #include "apis/purchases.h"
+#include "helpers/backoffice_write.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/system.h"
@@ -134,75 +135,90 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
         emitState(CheckOutFailedState{QStringLiteral("purchase_failed")});
         co_return;
     }
-    if (unconfirmed_) {
-        // The last purchase sent got no answer that tells: it may be on the server.
-        const std::optional<bool> found = co_await foundOnServer(*body);
-        if (!self || closed_) co_return;
-        if (!found) {
-            busy_ = false;
-            emitState(CheckOutFailedState{QStringLiteral("purchase_check_failed")});
-            co_return;
-        }
-        if (*found) {
-            qCInfo(lcPurchase).noquote() << "The purchase sent before without an answer is on the server: not sent again";
-            busy_ = false;
-            unconfirmed_ = false;
-            sent_ = true;
-            cardNumber.clear();
-            cardSecurityCode.clear();
-            emit entriesCleared();
-            emitState(CheckOutSuccessState{true});
-            co_return;
-        }
-    }
-    PurchasesService service;
-    const PurchasesService::Sent sent = co_await service.addPurchases(*body);
+    const BackOfficeWrite::Spec write = purchaseWrite(*body);
+    const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     busy_ = false;
-    const Json reply = sent.response.response ? sent.response.data() : Json(nullptr);
-    const Json success = jsonMember(jsonMember(reply, "output"), "success");
-    const bool readable = reply.is_object();
-    if (sent.status == 200 && success.is_number_integer() && success.get<qint64>() == 1) {
-        unconfirmed_ = false;
+    unconfirmed_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    if (result.done()) {
         sent_ = true;
         cardNumber.clear();
         cardSecurityCode.clear();
         emit entriesCleared();
-        emitState(CheckOutSuccessState{false});
+        emitState(CheckOutSuccessState{result.end == BackOfficeWrite::End::Found});
         co_return;
     }
-    // A refusal (a 4xx, or a readable 200 without success) proves nothing was
-    // made; anything else may have been.
-    const bool refused = (sent.status >= 400 && sent.status < 500) || (sent.status == 200 && readable);
-    unconfirmed_ = !refused;
-    qCWarning(lcPurchase).noquote() << "The purchase was not confirmed: status" << sent.status
-                                    << (refused ? "(refused)" : "(outcome unknown)");
-    emitState(CheckOutFailedState{refused ? QStringLiteral("purchase_failed") : QStringLiteral("purchase_unconfirmed")});
+    switch (result.end) {
+    case BackOfficeWrite::End::Unclear: emitState(CheckOutFailedState{QStringLiteral("write_not_confirmed")}); break;
+    case BackOfficeWrite::End::WaitsForCheck: emitState(CheckOutFailedState{QStringLiteral("write_waits_for_check")}); break;
+    default: emitState(CheckOutFailedState{QStringLiteral("purchase_failed"), result.message}); break;
+    }
 }
 
-QCoro::Task<std::optional<bool>> PurchaseCheckoutCubit::foundOnServer(Json body) {
-    const Json sentBody = std::move(body);
-    QPointer<PurchaseCheckoutCubit> self(this);
-    PurchasesService service;
-    const ApiResponse response = co_await service.getPurchases();
-    if (!self) co_return std::nullopt;
-    if (!response.response || response.response->status != 200) co_return std::nullopt;
-    const std::optional<PurchaseData> data = PurchaseData::fromJson(response.data());
-    if (!data) co_return std::nullopt;
-    const QDateTime date = QDateTime::fromString(jsonText(sentBody, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
-    const double total = jsonNumber(sentBody, "final_total");
-    QString locationName;
-    for (const Json &l : System().get(QStringLiteral("location")))
-        if (jsonInt(l, "id") == std::optional<qint64>(parameters_.locationId)) locationName = jsonText(l, "name");
-    for (const Purchase &p : data->purchases) {
-        const std::optional<QDateTime> listed = listedDate(p.transactionDate);
-        bool ok = false;
-        const double listedTotal = p.finalTotal.toDouble(&ok);
-        if (listed && *listed == date && ok && qAbs(listedTotal - total) < 0.0005 &&
-            (locationName.isEmpty() || p.locationName == locationName))
-            co_return true;
-    }
-    co_return false;
+namespace {
+// The purchase lines as they make the purchase this one: product,
+// variation, quantity and price of each.
+Json purchaseLinesIdentity(const Json &body) {
+    Json lines = Json::array();
+    for (const Json &l : jsonMember(body, "purchases"))
+        lines.push_back(Json{{"variation_id", jsonMember(l, "variation_id")},
+                             {"quantity", jsonMember(l, "quantity")},
+                             {"purchase_price", jsonMember(l, "purchase_price")}});
+    return lines;
+}
+}  // namespace
+
+BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const Json &body) const {
+    BackOfficeWrite::Spec spec;
+    spec.kind = QStringLiteral("purchase");
+    // Supplier, branch, status, date, total, lines and the payment's way and
+    // amount (never the card's details, which the file does not keep).
+    const Json payment = jsonMember(body, "payment").is_array() && !body["payment"].empty() ? body["payment"][0] : Json();
+    spec.identity = Json{{"contact_id", jsonMember(body, "contact_id")},
+                         {"location_id", jsonMember(body, "location_id")},
+                         {"status", jsonMember(body, "status")},
+                         {"transaction_date", jsonMember(body, "transaction_date")},
+                         {"final_total", jsonMember(body, "final_total")},
+                         {"lines", purchaseLinesIdentity(body)},
+                         {"method", jsonMember(payment, "method")},
+                         {"amount", jsonMember(payment, "amount")}};
+    spec.send = [body](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
+        Json sent = body;
+        sent["ref_no"] = ss(ref);  // the purchase's reference number is the client's
+        PurchasesService service;
+        const HttpResult r = co_await service.addPurchases(std::move(sent));
+        auto succeeded = [](int status, const Json &reply) {
+            const Json success = jsonMember(jsonMember(reply, "output"), "success");
+            return status == 200 && success.is_number_integer() && success.get<qint64>() == 1;
+        };
+        BackOfficeWrite::Sent out = BackOfficeWrite::read(r, succeeded);
+        // A readable 200 without success is the back end's refusal (told in the form's words).
+        if (out.kind == BackOfficeWrite::Sent::Kind::Unclear && r.reply && r.reply->status == 200 && out.reply.is_object())
+            out.kind = BackOfficeWrite::Sent::Kind::Refused;
+        co_return out;
+    };
+    const qint64 locationId = parameters_.locationId;
+    spec.find = [body, locationId](BackOfficeWriteRow pending,
+                                   QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        PurchasesService service;
+        const ApiResponse response = co_await service.getPurchases();
+        if (!response.response || response.response->status != 200) co_return BackOfficeWrite::Lookup::failed();
+        const Json list = response.data();
+        if (!PurchaseData::fromJson(list)) co_return BackOfficeWrite::Lookup::failed();
+        const QDateTime date = QDateTime::fromString(jsonText(body, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
+        const std::optional<Money> total = Money::fromJson(jsonMember(body, "final_total"));
+        QString locationName;
+        for (const Json &l : System().get(QStringLiteral("location")))
+            if (jsonInt(l, "id") == std::optional<qint64>(locationId)) locationName = jsonText(l, "name");
+        // The list names the supplier; its "suppliers" map gives the name of ours.
+        const QString supplierName = jsonText(jsonMember(list, "suppliers"), jsonText(body, "contact_id").toStdString().c_str());
+        co_return BackOfficeWrite::match(jsonMember(list, "purchases"), pending, claimed, "ref_no", [&](const Json &row) {
+            const std::optional<QDateTime> listed = listedDate(jsonText(row, "transaction_date"));
+            return listed && *listed == date && total && Money::fromJson(jsonMember(row, "final_total")) == total &&
+                   jsonText(row, "name") == supplierName && (locationName.isEmpty() || jsonText(row, "location_name") == locationName);
+        });
+    };
+    return spec;
 }
 
 // ---- table and body

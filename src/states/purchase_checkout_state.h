@@ -1,4 +1,5 @@
 #pragma once
+#include "helpers/backoffice_write.h"
 #include "models/purchases_model.h"
 #include "money.h"
 #include <QCoroTask>
@@ -20,6 +21,7 @@ struct CheckOutSuccessState {
 };
 struct CheckOutFailedState {
     QString messageKey;  // the translation key shown: "purchase_failed" and its kin
+    QString serverMessage;  // a refusal's reason as the server gave it, when it gave one
 };
 using PurchaseCheckoutState = std::variant<PurchaseCheckoutInitial, PurchaseCheckoutChangePayment, CheckOutLoadingState,
                                            CheckOutSuccessState, CheckOutFailedState>;
@@ -43,12 +45,14 @@ struct CardNumberInputFormatter {
 // purchase.
 //
 // One purchase per screen: presses while one is on its way, and after the
-// server confirmed it, send nothing. A reply that proves nothing (no reply,
-// a time-out, a server error, a body that cannot be read) leaves the
-// purchase "unconfirmed": the next press first looks for it among the
-// server's purchases (same date to the minute, location and total) and
-// sends again only when it is not there; when the list cannot be had,
-// nothing is sent.
+// server confirmed it, send nothing. A purchase is a back-office write
+// (BackOfficeWrite): a reply that proves nothing (no reply, a time-out, a
+// server error, a body that cannot be read) leaves it "unconfirmed", and the
+// next press, here or on a screen opened again, first looks for it among the
+// server's purchases: by the reference number this client sent with it,
+// else by the same date to the minute, branch, supplier and total, never one
+// that an earlier confirmed purchase of this client holds. It is sent again
+// only when it is not there; when the list cannot be had, nothing is sent.
 class PurchaseCheckoutCubit : public QObject {
     Q_OBJECT
 public:
@@ -115,7 +119,8 @@ signals:
 
 private:
     void emitState(PurchaseCheckoutState state);
-    QCoro::Task<std::optional<bool>> foundOnServer(Json body);  // nullopt: the list could not be had
+    // The write of the purchase: its identity, its send and its lookup.
+    BackOfficeWrite::Spec purchaseWrite(const Json &body) const;
 
     PurchasesParameters parameters_;
     PaymentWay way_ = PaymentWay::none;

@@ -6,6 +6,7 @@
 #include "ui/spinner.h"
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 LoadMoreRow::LoadMoreRow(PagedLoader *loader, QWidget *parent) : QWidget(parent), loader_(loader) {
     setObjectName(QStringLiteral("loadMoreRow"));
@@ -21,6 +22,13 @@ LoadMoreRow::LoadMoreRow(PagedLoader *loader, QWidget *parent) : QWidget(parent)
     row->addWidget(spinner_);
     row->addWidget(icon_);
     row->addWidget(text_);
+    retry_ = new QPushButton(this);
+    retry_->setObjectName(QStringLiteral("loadMoreRetry"));
+    retry_->setCursor(Qt::PointingHandCursor);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        if (loader_) loader_->retry();
+    });
+    row->addWidget(retry_);
     row->addStretch(1);
     for (auto signal : {&PagedLoader::cleared, &PagedLoader::endReached})
         connect(loader, signal, this, &LoadMoreRow::refresh);
@@ -37,8 +45,11 @@ void LoadMoreRow::refresh() {
     // The spinner turns only while a page is on its way: after a failed page
     // nothing turns, and the next scroll to the end reads it again.
     const bool online = Helper::checkConnectivity();
+    const bool failed = loader_->hasFailed() && !loader_->isLoading();
     spinner_->setVisible(online && loader_->isLoading());
-    icon_->setVisible(!online);
+    icon_->setVisible(!online || failed);
     text_->setVisible(!online);
     text_->setText(online ? QString() : translate(QStringLiteral("check_connectivity")));
+    retry_->setVisible(failed);
+    retry_->setText(translate(QStringLiteral("retry")));
 }

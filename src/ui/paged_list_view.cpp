@@ -40,7 +40,11 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
     setMouseTracking(true);
     verticalScrollBar()->setSingleStep(24);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        loader_->scrolled(value, verticalScrollBar()->maximum());
+        // Moving down toward the end is the user's scroll; a smaller range
+        // only ever pulls the position back up, which is not.
+        const bool down = value > lastScrollValue_;
+        lastScrollValue_ = value;
+        loader_->scrolled(value, verticalScrollBar()->maximum(), down);
     });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
 }

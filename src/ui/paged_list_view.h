@@ -49,4 +49,5 @@ private:
     PagedLoader *loader_;
     PagedListModel *model_;
     bool checkQueued_ = false;
+    int lastScrollValue_ = 0;
 };

@@ -127,7 +127,10 @@ void registerPurchasesRoutes(TestBackend &b) {
             {"id", id + 1}, {"business_id", textPurchases(body, "business_id").toLongLong()},
             {"created_by", member(user, "id")}, {"document", nullptr},
             {"transaction_date", date.toString("yyyy-MM-dd HH:mm:ss").toStdString()},
-            {"ref_no", QStringLiteral("PO2026/%1").arg(ref, 4, 10, QLatin1Char('0')).toStdString()},
+            // A reference number sent with the purchase is kept; else one is made.
+            {"ref_no", textPurchases(body, "ref_no").isEmpty()
+                           ? QStringLiteral("PO2026/%1").arg(ref, 4, 10, QLatin1Char('0')).toStdString()
+                           : textPurchases(body, "ref_no").toStdString()},
             {"name", member(*contact, "name")}, {"supplier_business_name", member(*contact, "supplier_business_name")},
             {"status", status.toStdString()}, {"payment_status", paymentStatus}, {"final_total", amount(total)},
             {"location_name", member(place, "name")}, {"pay_term_number", nullptr}, {"pay_term_type", nullptr},

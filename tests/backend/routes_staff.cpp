@@ -145,10 +145,31 @@ void registerStaffRoutes(TestBackend &b) {
         if (!expenses.is_array()) expenses = Json::array();
         Json stored = body;
         stored["id"] = nextIdStaff(expenses);
-        stored["ref_no"] = "EP" + std::to_string(stored["id"].get<qint64>());
+        // A reference number sent with the expense is kept; else one is made.
+        if (!member(body, "ref_no").is_string() || body["ref_no"].get<std::string>().empty())
+            stored["ref_no"] = "EP" + std::to_string(stored["id"].get<qint64>());
         stored["created_by"] = callerId(b, req);
         expenses.push_back(stored);
         return Response::json(Json{{"data", stored}});
+    });
+
+    // The expenses, newest last, fifteen a page by default: location_id,
+    // start_date and end_date (the days of transaction_date) narrow them.
+    b.route("GET", "/connector/api/expense", [&b](Request &req) {
+        const QString location = req.queryValue("location_id");
+        const QString from = req.queryValue("start_date"), to = req.queryValue("end_date");
+        Json items = Json::array();
+        const Json &expenses = b.data("expenses");
+        if (expenses.is_array())
+            for (const Json &e : expenses) {
+                const Json date = member(e, "transaction_date");
+                const QString day = date.is_string() ? QString::fromStdString(date.get<std::string>()).left(10) : QString();
+                if (!location.isEmpty() && QString::fromStdString(member(e, "location_id").dump()) != location) continue;
+                if (!from.isEmpty() && day < from) continue;
+                if (!to.isEmpty() && day > to) continue;
+                items.push_back(e);
+            }
+        return Response::json(TestBackend::page(items, req, b.baseUrl(), 15));
     });
 
     // ---- notifications

@@ -4,8 +4,9 @@
 // Fixture "visits": {"dues", "payments", "visits"}.
 // - "dues": the sell_due per contact id (as text, as the real back end sends
 //   it; null stays null); a customer without an entry owes "0.0000".
-// - "payments": every payment accepted (empty in the fixture); a payment
-//   lowers the due by its amount.
+// - "payments": every payment accepted (empty in the fixture), with the note
+//   sent; a payment lowers the due by its amount. GET "/contactapi-payment"
+//   lists a contact's payments.
 // - "visits": visit records as the list sends them. A visit_on or visited_on
 //   that starts with "@today" or "@tomorrow" is that day's date when served,
 //   so the fixture always has visits for the day toggles.
@@ -119,9 +120,22 @@ void registerVisitRoutes(TestBackend &b) {
                      {"amount", unitsText(*amount)},
                      {"method", body["method"]},
                      {"account_id", member(body, "account_id")},
-                     {"paid_on", body["paid_on"]}};
+                     {"paid_on", body["paid_on"]},
+                     {"note", member(body, "note")}};
         payments.push_back(payment);
         return Response::json(Json{{"data", payment}});
+    });
+
+    // The payments of one contact (contact_id), oldest first, fifteen a page
+    // by default.
+    b.route("GET", "/connector/api/contactapi-payment", [&b](Request &req) {
+        const QString contact = req.queryValue("contact_id");
+        Json items = Json::array();
+        const Json payments = member(b.data("visits"), "payments");
+        if (payments.is_array())
+            for (const Json &p : payments)
+                if (contact.isEmpty() || textVisits(p, "payment_for") == contact) items.push_back(p);
+        return Response::json(TestBackend::page(items, req, b.baseUrl(), 15));
     });
 
     // The visits, ten a page by default: assigned_to (the user id),

@@ -65,7 +65,11 @@ private slots:
         QCOMPARE(paid.count(), 1);
         const auto log = TestEnv::backend().requests("POST", kPayment);
         QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].body, QByteArray(R"({"contact_id":2,"amount":50.0,"method":"cash","account_id":1,"paid_on":"2026-03-05 15:30:05"})"));
+        // The note carries the client's reference (the lookup of a lost answer finds it by it).
+        const QByteArray fixed =
+            "{\"contact_id\":2,\"amount\":50.0,\"method\":\"cash\",\"account_id\":1,\"paid_on\":\"2026-03-05 15:30:05\",\"note\":\"TD-";
+        QVERIFY2(log[0].body.startsWith(fixed) && log[0].body.size() == fixed.size() + 14 && log[0].body.endsWith("\"}"),
+                 log[0].body.constData());
         QCOMPARE(jsonText(TestEnv::backend().data("visits")["dues"], "2"), QString("200.0000"));
     }
 
@@ -188,8 +192,9 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("notice");
         QTest::newRow("refused") << false << 422 << "payment_refused";
-        QTest::newRow("server error") << false << 500 << "payment_refused";
-        QTest::newRow("no reply") << true << 0 << "payment_outcome_unknown";
+        // A server failure proves nothing: the payment may have been recorded.
+        QTest::newRow("server error") << false << 500 << "write_not_confirmed";
+        QTest::newRow("no reply") << true << 0 << "write_not_confirmed";
     }
     void failedPayment() {
         QFETCH(bool, drop);

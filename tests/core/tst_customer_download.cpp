@@ -443,7 +443,7 @@ private slots:
         const Outcome r = QCoro::waitFor(api.get());
         QVERIFY(!r.ok);
         QCOMPARE(TestEnv::backend().log().size(), 0);
-        QVERIFY(QCoro::waitFor(api.add(Json{{"first_name", "A"}, {"mobile", "1"}})).is_null());
+        QVERIFY(!QCoro::waitFor(api.add(Json{{"first_name", "A"}, {"mobile", "1"}})).reply);
         QCOMPARE(TestEnv::backend().log().size(), 0);
     }
 
@@ -525,7 +525,8 @@ private slots:
         if (!fault.isEmpty()) TestEnv::backend().setOverride("POST", "/connector/api/contactapi", o);
         const Json sent = Json::parse(ss(body));
         CustomerApi api;
-        const Json reply = QCoro::waitFor(api.add(sent));
+        const HttpResult result = QCoro::waitFor(api.add(sent));
+        const Json reply = result.reply ? result.reply->json().value_or(Json(nullptr)) : Json(nullptr);
         if (expected == "null") {
             QVERIFY(reply.is_null());
         } else if (expected == "errors") {

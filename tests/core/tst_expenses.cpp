@@ -14,6 +14,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -264,10 +265,13 @@ private slots:
         QCOMPARE(QCoro::waitFor(s->onSubmit()), ExpenseState::SubmitEnd::Sent);
         const QList<backend::Request> sent = TestEnv::backend().requests("POST", kExpensesApi + "/expense");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(QString::fromUtf8(sent[0].body),
-                 QString("{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
-                         "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
-                         "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}]}"));
+        // The client's own reference number goes last (the lookup of a lost answer finds it by it).
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(QRegularExpression::escape(
+            "{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
+            "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
+            "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}],"
+            "\"ref_no\":\"") + "TD-[0-9a-f]{12}\"\\}"));
+        QVERIFY2(expected.match(QString::fromUtf8(sent[0].body)).hasMatch(), sent[0].body.constData());
         QCOMPARE(noticesExpenses(spy), QStringList{"Expense added successfully"});
         QCOMPARE(done.size(), 1);
         QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));

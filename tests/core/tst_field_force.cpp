@@ -223,8 +223,8 @@ private slots:
         FieldForceApi api;
         const Json body{{"visit_to", "Kiosk"}, {"visit_address", "Torget 1"}, {"assigned_to", 1},
                         {"visit_on", "2026-03-05 15:30:00"}, {"visit_for", ""}};
-        const std::optional<int> got = QCoro::waitFor(api.create(body));
-        QCOMPARE(got.value_or(-1), expected);
+        const HttpResult got = QCoro::waitFor(api.create(body));
+        QCOMPARE(got.reply ? got.reply->status : -1, expected);
     }
 };
 

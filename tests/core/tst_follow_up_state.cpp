@@ -10,6 +10,7 @@
 #include "models/follow_up_model.h"
 #include "states/follow_up_form_state.h"
 #include "states/follow_up_state.h"
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -237,6 +238,7 @@ private slots:
         QCOMPARE(form.scheduleType(), QString("call"));
         QSignalSpy saved(&form, &FollowUpFormState::saved);
         QSignalSpy toasts(&form, &FollowUpFormState::toast);
+        QSignalSpy refusals(&form, &FollowUpFormState::refusal);
         form.start();
         QTRY_VERIFY(form.categoriesLoaded());
         QCOMPARE(int(form.categories().size()), 4);
@@ -257,16 +259,23 @@ private slots:
             QTRY_COMPARE(saved.size(), 1);
             QCOMPARE(saved.at(0).at(0).toString(), QString("/leads"));
         } else {
-            QTRY_COMPARE(toasts.size(), 1);
-            QCOMPARE(toasts.at(0).at(0).toString(), QString("something_went_wrong"));
+            // A refusal in the server's own words.
+            QTRY_COMPARE(refusals.size(), 1);
+            QCOMPARE(refusals.at(0).at(0).toString(), QString("The given data was invalid."));
+            QCOMPARE(toasts.size(), 0);
             QCOMPARE(form.title(), QString("Call about the order"));
         }
         const auto posts = TestEnv::backend().requests("POST", kFollowUpList);
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(QString::fromStdString(posts[0].json.dump()),
-                 QString(R"({"title":"Call about the order","contact_id":4,"schedule_type":"call","user_id":[1],"status":"cancelled",)"
-                         R"("followup_category_id":2,"start_datetime":"2026-12-16 10:00","end_datetime":"2026-12-16 10:30",)"
-                         R"("description":"","followup_additional_info":""})"));
+        // The additional info carries the client's reference (the lookup of a lost answer finds it by it).
+        const QString sentText = QString::fromStdString(posts[0].json.dump());
+        const QString fixed = QStringLiteral("{\"title\":\"Call about the order\",\"contact_id\":4,\"schedule_type\":\"call\","
+                                             "\"user_id\":[1],\"status\":\"cancelled\",\"followup_category_id\":2,"
+                                             "\"start_datetime\":\"2026-12-16 10:00\",\"end_datetime\":\"2026-12-16 10:30\","
+                                             "\"description\":\"\",\"followup_additional_info\":\"TD-");
+        QVERIFY2(sentText.startsWith(fixed) && sentText.size() == fixed.size() + 14 && sentText.endsWith(QStringLiteral("\"}")),
+                 posts[0].body.constData());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(sentText.mid(fixed.size(), 12)).hasMatch());
     }
 
     // An edit: the fields are filled once the categories have come, the

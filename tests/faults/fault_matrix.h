@@ -658,3 +658,124 @@ inline Check pageFailureShown(PagedLoader *list, MessageWatch &watch) {
 }
 
 }  // namespace faultmatrix
+
+// ---- Back-office writes made exactly once ---------------------------------------------
+
+#include "models/database.h"
+#include "models/sell.h"
+
+namespace faultmatrix {
+
+// A fault that leaves the client without an answer (dropped, or later than
+// its time-out): nothing is sent again for the grace period after it.
+inline bool noAnswer(const Fault &fault) { return fault.override.drop || fault.override.delayMs > 0; }
+// The second press of a pair after such a fault waits the grace period out
+// (twice the time-out, from the send), else it is told that the write waits
+// for a check and nothing is sent.
+inline void waitPastGrace(const Fault &fault) {
+    if (noAnswer(fault)) QTest::qWait(Sell::gracePeriodMs() + 200);
+}
+
+// One way an answer is lost after the server made the record.
+struct OnceCase {
+    QString name;
+    Override override;
+    bool pressAtOnce = false;  // a second press at once, while the server is still at work
+    bool restart = false;      // the screen closed and the program started again before the next press
+};
+
+inline QList<OnceCase> onceCases() {
+    QList<OnceCase> list;
+    Override lost;
+    lost.applyFirst = true;
+    lost.drop = true;
+    list.push_back({"lost reply", lost});
+    Override failed;
+    failed.applyFirst = true;
+    failed.status = 500;
+    failed.body = Override::Body::Json;
+    failed.json = Json{{"message", "Server Error"}};
+    list.push_back({"500 after the server applied it", failed});
+    Override slow;
+    slow.applyLate = true;
+    slow.delayMs = timeoutMs + lateByMs;
+    list.push_back({"slower than the time-out, second press at once", slow, true});
+    list.push_back({"slower than the time-out, second press after the server finished", slow});
+    list.push_back({"lost reply, program restarted", lost, false, true});
+    return list;
+}
+
+}  // namespace faultmatrix
+
+Q_DECLARE_METATYPE(faultmatrix::OnceCase)
+
+namespace faultmatrix {
+
+// The _data table of the exactly-once rows: columns "call" and "once", one
+// row "<call> / <case>" per write and case.
+inline void addOnceTable(const QList<Call> &calls) {
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<OnceCase>("once");
+    for (const Call &call : calls)
+        for (const OnceCase &c : onceCases())
+            QTest::addRow("%s / %s", qPrintable(call.name), qPrintable(c.name)) << call << c;
+}
+
+// What a road gives for one write: its form, opened and filled the same way
+// each time, its submit, and the write's records at the back end.
+struct OnceRoad {
+    std::function<bool()> open;     // opens the form and fills it
+    std::function<void()> press;    // presses the form's submit
+    std::function<bool()> idle;     // the press's work has ended
+    std::function<bool()> done;     // the write was confirmed: the form closed
+    std::function<int()> records;   // the write's records at the back end
+    std::function<void()> restart;  // the screen closed, the program started again (the user's file stays)
+};
+
+// The write under one case: the form keeps what was typed and tells the
+// user; the server makes the record; the next presses (after a restart, for
+// that case) find it: one record at the back end, one request of the write,
+// and the form closes as for a confirmed write.
+inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, MessageWatch &watch) {
+    Sell::setGracePeriodMs(-1);  // twice the time-out, as in use (the test set-up has none)
+    if (!road.open()) return Check::fail(QStringLiteral("the form could not be opened and filled"));
+    const int records = road.records();
+    auto posts = [&call] { return TestEnv::backend().count(call.method, call.path); };
+    const int sent = posts();
+    auto pressed = [&road] {
+        road.press();
+        return QTest::qWaitFor([&road] { return road.done() || road.idle(); }, 15000);
+    };
+    TestEnv::backend().setOverride(call.method, call.path, c.override);
+    if (!pressed()) return Check::fail(QStringLiteral("the first press never ended"));
+    if (road.done()) return Check::fail(QStringLiteral("the form closed although the write was not confirmed"));
+    FM_CHECK_RETURN(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    if (c.pressAtOnce) {
+        if (!pressed()) return Check::fail(QStringLiteral("the second press never ended"));
+        if (posts() != sent + 1)
+            return Check::fail(QStringLiteral("sent again while the server was still at work (%1 requests)").arg(posts() - sent));
+        if (road.done()) return Check::fail(QStringLiteral("confirmed before the server had it"));
+        FM_CHECK_RETURN(messageShown(watch));
+        qInfo().noquote() << "shown at once:" << watch.last();
+    }
+    if (!QTest::qWaitFor([&] { return road.records() == records + 1; }, 10000))
+        return Check::fail(QStringLiteral("the back end never made the record"));
+    TestEnv::backend().clearOverrides();
+    if (c.restart) {
+        road.restart();
+        DbProvider::closeDatabase();
+        if (!road.open()) return Check::fail(QStringLiteral("the form could not be opened again after the restart"));
+    }
+    for (int i = 0; i < 12 && !road.done(); ++i) {
+        if (!pressed()) return Check::fail(QStringLiteral("a press never ended"));
+        if (!road.done()) QTest::qWait(500);
+    }
+    if (!road.done()) return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
+    if (road.records() != records + 1)
+        return Check::fail(QStringLiteral("%1 records at the back end, expected %2").arg(road.records()).arg(records + 1));
+    if (posts() != sent + 1) return Check::fail(QStringLiteral("%1 requests of the write, expected 1").arg(posts() - sent));
+    return {};
+}
+
+}  // namespace faultmatrix

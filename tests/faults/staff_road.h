@@ -285,15 +285,38 @@ inline void expense(const Call &call, const Fault &fault, Round &round, faultmat
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    if (serverExpenses(note) == 1) {
-        // Taken although the answer was lost: the cashier was told it may be recorded.
-        QCOMPARE(watch.texts().last(), ExpenseState::text("expense_outcome_unknown"));
-    } else {
-        ScreenDriver::click(form->submitButton());
-        QVERIFY(QTest::qWaitFor([&] { return round.nav()->currentPage() != form; }, 10000));
-        FM_VERIFY(settle());
-    }
+    waitPastGrace(fault);
+    // Sent again, or found at the server when it took the lost request:
+    // the form closes and the expense is there once.
+    ScreenDriver::click(form->submitButton());
+    QVERIFY(QTest::qWaitFor([&] { return round.nav()->currentPage() != form; }, 10000));
+    FM_VERIFY(settle());
     QCOMPARE(serverExpenses(note), 1);
+}
+
+// The expense under each way of losing the answer after the server made it:
+// one expense at the back end in the end, sent once, the form closed.
+inline void expenseOnce(const Call &call, const faultmatrix::OnceCase &once, Round &round) {
+    using namespace faultmatrix;
+    const QString note = QStringLiteral("Rent once %1").arg(once.name);
+    QPointer<Expense> form;
+    OnceRoad road;
+    road.open = [&] {
+        form = openExpense(round);
+        return form && QTest::qWaitFor([&] { return form->formShown(); }, 5000) && fill(form, note);
+    };
+    road.press = [&] { ScreenDriver::click(form->submitButton()); };
+    road.idle = [&] { return !form || form->formShown(); };
+    road.done = [&] { return !form || round.nav()->currentPage() != form.data(); };
+    road.records = [&] { return serverExpenses(note); };
+    road.restart = [&] {
+        round.close();
+        round.app = StartUp::run(false);
+        round.app.root->show();
+    };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
 }
 
 // ---- notifications -------------------------------------------------------------
@@ -336,4 +359,7 @@ inline void runPair(const Call &call, const Fault &fault, Round &round, faultmat
 }  // namespace staffroad
 
 // The matrix of the staff road over the given calls, as a QtTest object.
-std::unique_ptr<QObject> staffFaults(const QString &road, const QList<faultmatrix::Call> &calls);
+// With onceCalls, the writes among them are also tried under each way of
+// losing the answer after the server made the record (the "once" rows).
+std::unique_ptr<QObject> staffFaults(const QString &road, const QList<faultmatrix::Call> &calls,
+                                     const QList<faultmatrix::Call> &onceCalls = {});

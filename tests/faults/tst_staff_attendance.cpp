@@ -13,11 +13,13 @@ namespace {
 class StaffFaults : public QObject {
     Q_OBJECT
 public:
-    StaffFaults(const QString &road, QList<Call> calls) : tally_(road), calls_(std::move(calls)) {}
+    StaffFaults(const QString &road, QList<Call> calls, QList<Call> onceCalls = {})
+        : tally_(road), calls_(std::move(calls)), onceCalls_(std::move(onceCalls)) {}
 
 private:
     Tally tally_;
     QList<Call> calls_;
+    QList<Call> onceCalls_;  // writes tried under each way of losing the answer
     staffroad::Round round_;
 
 private slots:
@@ -48,12 +50,28 @@ private slots:
         QFETCH(Fault, fault);
         staffroad::runPair(call, fault, round_, tally_);
     }
+
+    void once_data() {
+        if (onceCalls_.isEmpty()) {
+            QTest::addColumn<Call>("call");
+            QTest::addColumn<OnceCase>("once");
+            QTest::newRow("no write on this road") << Call{} << OnceCase{};
+            return;
+        }
+        addOnceTable(onceCalls_);
+    }
+    void once() {
+        QFETCH(Call, call);
+        QFETCH(OnceCase, once);
+        if (onceCalls_.isEmpty()) QSKIP("no write on this road");
+        staffroad::expenseOnce(call, once, round_);
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> staffFaults(const QString &road, const QList<Call> &calls) {
-    return std::make_unique<StaffFaults>(road, calls);
+std::unique_ptr<QObject> staffFaults(const QString &road, const QList<Call> &calls, const QList<Call> &onceCalls) {
+    return std::make_unique<StaffFaults>(road, calls, onceCalls);
 }
 
 static testreg::Registrar staffAttendance("staff_attendance", [] {

@@ -4,5 +4,6 @@
 #include "test_registry.h"
 
 static testreg::Registrar staffExpense("staff_expense", [] {
-    return staffFaults(QStringLiteral("staff tools, expense form"), staffroad::expenseCalls());
+    return staffFaults(QStringLiteral("staff tools, expense form"), staffroad::expenseCalls(),
+                       {{"expense", "POST", staffroad::kApi + "/expense"}});
 });

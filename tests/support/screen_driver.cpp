@@ -93,6 +93,8 @@ bool ScreenDriver::choose(QComboBox *box, const QString &text) {
 
 void ScreenDriver::scrollToEnd(QAbstractItemView *view) {
     QScrollBar *bar = view->verticalScrollBar();
+    // As a hand on the wheel: from a little above the end down to it.
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum()) bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
 }

@@ -141,10 +141,15 @@ private slots:
         QCOMPARE(ScreenDriver::toast(), QString("Expense added successfully"));
         const QList<backend::Request> sent = TestEnv::backend().requests("POST", kApi + "/expense");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(QString::fromUtf8(sent[0].body),
-                 QString("{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
-                         "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
-                         "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}]}"));
+        // The client's own reference number goes last.
+        const QString fixed = QStringLiteral(
+            "{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
+            "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
+            "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}],"
+            "\"ref_no\":\"TD-");
+        const QString body = QString::fromUtf8(sent[0].body);
+        QVERIFY2(body.startsWith(fixed) && body.size() == fixed.size() + 14 && body.endsWith(QStringLiteral("\"}")),
+                 sent[0].body.constData());
     }
 
     // A refusal keeps the form and everything typed; sent again it goes through.
@@ -158,7 +163,8 @@ private slots:
         o.times = 1;
         TestEnv::backend().setOverride("POST", kApi + "/expense", o);
         QVERIFY(ScreenDriver::click(form()->submitButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), QString("Failed to submit the expense"));
+        // The server's own words for what it refused.
+        QTRY_COMPARE(ScreenDriver::toast(), QString("The given data was invalid."));
         QTRY_VERIFY(form() && form()->formShown());
         QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
         QCOMPARE(form()->paymentAmountField()->text(), QString("100"));

@@ -317,8 +317,9 @@ private slots:
     void outcomeRefused_data() {
         QTest::addColumn<bool>("drop");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("server error") << false << "visit_not_saved";
-        QTest::newRow("no reply") << true << "visit_outcome_unknown";
+        // Neither proves the outcome was not recorded: the next press checks first.
+        QTest::newRow("server error") << false << "write_not_confirmed";
+        QTest::newRow("no reply") << true << "write_not_confirmed";
     }
     void outcomeRefused() {
         QFETCH(bool, drop);

@@ -138,7 +138,7 @@ private slots:
         const Json body = posts[0].json;
         QCOMPARE(keysOf(body), QStringList({"discount_type", "tax_amount", "shipping_charges", "business_id", "user_id",
                                             "status", "contact_id", "total_before_tax", "location_id", "final_total",
-                                            "exchange_rate", "transaction_date", "purchases", "payment"}));
+                                            "exchange_rate", "transaction_date", "purchases", "payment", "ref_no"}));
         QCOMPARE(body["discount_type"], Json("fixed"));
         QCOMPARE(body["status"], Json("ordered"));
         QCOMPARE(body["contact_id"], Json("7"));
@@ -330,8 +330,9 @@ private slots:
         auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_unconfirmed"));
+        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
         QCOMPARE(serverPurchases(), before + 1);
+        QCOMPARE(screen->checkoutButton()->text(), translate("check_with_server"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QTRY_COMPARE(driver_->route(), QString("/layout"));
         QCOMPARE(ScreenDriver::toast(), translate("purchase_already_saved"));

@@ -184,6 +184,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     connect(state_, &ContactPaymentState::changed, this, &ContactPayment::render);
     connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
     connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });
     connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
     connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
     connect(state_, &ContactPaymentState::formReset, this, [this] {
@@ -226,6 +227,8 @@ void ContactPayment::showBusy(bool busy) {
 
 void ContactPayment::render() {
     customer_->render();
+    // After a send without a confirmation the button checks with the server first.
+    submit_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     const std::optional<QString> formatted = Helper::formatCurrency(state_->due());
     due_->setText(state_->currencySymbol() + QLatin1Char(' ') + formatted.value_or(Helper::formatCurrency(0.0)));
     const bool shown = state_->detailsShown();

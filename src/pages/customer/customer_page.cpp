@@ -101,7 +101,10 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
         }
     });
     connect(draft, &NewCustomerDraft::changed, this, [this] {
-        if (draft_) add_->setEnabled(!draft_->isSending());
+        if (!draft_) return;
+        add_->setEnabled(!draft_->isSending());
+        // After a send without a confirmation the button checks with the server first.
+        add_->setText(translate(draft_->awaitingCheck() ? "check_with_server" : "add_to_contact").toUpper());
     });
     QTimer::singleShot(0, this, [this] {
         if (QLineEdit *f = fields_.value(QStringLiteral("first_name"))) f->setFocus();

@@ -265,7 +265,6 @@ void Expense::retranslate() {
     expenseTitle_->setText(ExpenseState::text(QStringLiteral("expense_details")));
     paymentTitle_->setText(ExpenseState::text(QStringLiteral("payment_details")));
     summaryTitle_->setText(ExpenseState::text(QStringLiteral("expense_summary")));
-    submit_->setText(ExpenseState::text(QStringLiteral("submit")));
     for (auto it = labels_.begin(); it != labels_.end(); ++it) it.value()->setText(ExpenseState::text(it.key()));
     for (ChoiceBox *box : std::as_const(choices_)) box->setPlaceholderText(ExpenseState::text(QStringLiteral("no_options")));
     shownEntries_.clear();  // the placeholders' texts change with the language
@@ -275,6 +274,8 @@ void Expense::retranslate() {
 void Expense::redraw() {
     const bool busy = state_->loading() || state_->submitting();
     body_->setCurrentWidget(busy ? progress_ : form_);
+    // After a send without a confirmation the button checks with the server first.
+    submit_->setText(ExpenseState::text(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     if (!busy && !focused_) {
         // The cashier starts with the branch.
         focused_ = true;

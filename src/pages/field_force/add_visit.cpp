@@ -93,6 +93,8 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
 NewVisitForm::~NewVisitForm() { state_->close(); }
 
 void NewVisitForm::render() {
+    // After a send without a confirmation the button checks with the server first.
+    save_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("save")));
     const bool contact = state_->visitTarget();
     contacts_->setChecked(contact);
     others_->setChecked(!contact);

@@ -157,6 +157,8 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
 VisitForm::~VisitForm() { state_->close(); }
 
 void VisitForm::render() {
+    // After a send without a confirmation the button checks with the server first.
+    update_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("update")));
     const QString status = state_->status();
     if (status == QLatin1String("met_contact")) yes_->setChecked(true);
     if (status == QLatin1String("did_not_meet_contact")) no_->setChecked(true);

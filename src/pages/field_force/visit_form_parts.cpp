@@ -115,6 +115,7 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
     centre->addStretch(1);
     connect(holder, &VisitFormHolder::toast, toasts_, &ToastBatch::add);
     connect(holder, &VisitFormHolder::errorNotice, toasts_, &ToastBatch::error);
+    connect(holder, &VisitFormHolder::refusal, toasts_, &ToastBatch::error);  // the server's words pass as they are
     connect(holder, &VisitFormHolder::done, this, [this] {
         toasts_->flush();
         if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();

@@ -235,6 +235,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
     connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
     connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
     // Queued: closing the form deletes the holder that sends it.
     connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
     render();
@@ -257,6 +258,8 @@ QLabel *FollowUpForm::addMessage(const QString &key, QWidget *parent) {
 }
 
 void FollowUpForm::render() {
+    // After a save without a confirmation the button checks with the server first.
+    submit_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     rendering_ = true;
     const int status = FollowUpFormState::statusValues().indexOf(state_->status());
     status_->setCurrentIndex(status);

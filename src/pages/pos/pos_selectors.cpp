@@ -282,6 +282,7 @@ QCoro::Task<> AddCustomerDialog::submit() {
     busy_ = false;
     add_->setEnabled(true);
     if (!result.ok) {
+        if (result.awaitingCheck) add_->setText(translate(QStringLiteral("check_with_server")));
         formError_->setText(result.errorIsKey ? translate(result.error) : result.error);
         formError_->show();
         co_return;

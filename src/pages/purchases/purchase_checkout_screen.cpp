@@ -207,7 +207,10 @@ void PurchaseCheckoutScreen::onState() {
     // A purchase the server has is not sent again from this screen.
     checkout_->setEnabled(!cubit_->isSent());
     if (std::holds_alternative<PurchaseCheckoutChangePayment>(state)) showWay();
-    if (const auto *failed = std::get_if<CheckOutFailedState>(&state)) Toast::error(this, translate(failed->messageKey));
+    if (const auto *failed = std::get_if<CheckOutFailedState>(&state))
+        Toast::error(this, failed->serverMessage.isEmpty() ? translate(failed->messageKey) : failed->serverMessage);
+    // After a send without a confirmation the button checks with the server first.
+    checkout_->setText(translate(cubit_->isUnconfirmed() ? QStringLiteral("check_with_server") : QStringLiteral("checkout")));
     if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {
         Toast::Style style;
         style.background = kPurchaseCheckoutGreen;

@@ -1,0 +1,246 @@
+#include "helpers/backoffice_write.h"
+#include "apis/api.h"
+#include "apis/customer_api.h"
+#include "models/sell.h"
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcBackOfficeWrite, "tillvoro.backoffice_write")
+
+namespace {
+// Writes whose submission runs in this process (kind and identity): a
+// second submission of the same write waits for the check instead.
+QSet<QString> g_writesInFlight;
+
+class WriteInFlight {
+public:
+    explicit WriteInFlight(QString key) : key_(std::move(key)) {
+        acquired_ = !g_writesInFlight.contains(key_);
+        if (acquired_) g_writesInFlight.insert(key_);
+    }
+    ~WriteInFlight() {
+        if (acquired_) g_writesInFlight.remove(key_);
+    }
+    WriteInFlight(const WriteInFlight &) = delete;
+    WriteInFlight &operator=(const WriteInFlight &) = delete;
+    bool acquired() const { return acquired_; }
+
+private:
+    QString key_;
+    bool acquired_ = false;
+};
+
+QString idText(const Json &v) {
+    if (v.is_number_integer()) return QString::number(v.get<qint64>());
+    if (v.is_string()) return qs(v.get<std::string>());
+    return {};
+}
+
+// How long confirmed writes are kept for the lookups (their server ids).
+constexpr qint64 kKeepConfirmedMs = 14LL * 24 * 3600 * 1000;
+}  // namespace
+
+qint64 BackOfficeWrite::gracePeriodMs() { return Sell::gracePeriodMs(); }
+
+bool BackOfficeWrite::isPending(const QString &kind, const Json &identity) {
+    const auto r = BackOfficeWrites::pending(kind, identity);
+    return r && r->has_value();
+}
+
+QString BackOfficeWrite::refusalText(const Json &reply) {
+    const Json errors = jsonMember(reply, "errors");
+    if (errors.is_object())
+        for (const auto &[field, messages] : errors.items()) {
+            if (messages.is_array() && !messages.empty() && messages[0].is_string()) return qs(messages[0].get<std::string>());
+            if (messages.is_string()) return qs(messages.get<std::string>());
+        }
+    const Json error = jsonMember(reply, "error");
+    if (error.is_object()) {
+        const QString inner = refusalText(error);
+        if (!inner.isEmpty()) return inner;
+    }
+    if (error.is_string()) return qs(error.get<std::string>());
+    const Json message = jsonMember(reply, "message");
+    return message.is_string() ? qs(message.get<std::string>()) : QString();
+}
+
+BackOfficeWrite::Sent BackOfficeWrite::read(const HttpResult &result,
+                                            const std::function<bool(int, const Json &)> &confirms) {
+    Sent out;
+    if (!result.reply) return out;  // no reply: unclear, the server may still be at work
+    out.answered = true;
+    const int status = result.reply->status;
+    const std::optional<Json> body = result.reply->json();
+    if (body) out.reply = *body;
+    if (HttpReply::provesNothing(status)) return out;
+    if (status >= 400) {
+        out.kind = Sent::Kind::Refused;
+        // The server's words where it says what to mend (a validation
+        // failure); the form's own refusal text otherwise.
+        if (body && (status == 422 || jsonMember(*body, "errors").is_object())) out.message = refusalText(*body);
+        return out;
+    }
+    if (result.reply->ok() && body && body->is_object() && confirms(status, *body)) {
+        out.kind = Sent::Kind::Confirmed;
+        const Json data = jsonMember(*body, "data");
+        out.serverId = idText(jsonMember(data.is_object() ? data : *body, "id"));
+    }
+    return out;  // confirmed, or a reply of another shape: unclear
+}
+
+QSet<QString> BackOfficeWrite::claimedIds(const QList<BackOfficeWriteRow> &claimed) {
+    QSet<QString> ids;
+    for (const BackOfficeWriteRow &w : claimed)
+        if (!w.serverId.isEmpty()) ids.insert(w.serverId);
+    return ids;
+}
+
+QString BackOfficeWrite::idOf(const Json &row) { return idText(jsonMember(row, "id")); }
+
+BackOfficeWrite::Lookup BackOfficeWrite::match(const Json &rows, const BackOfficeWriteRow &pending,
+                                               const QList<BackOfficeWriteRow> &claimed, const char *refField,
+                                               const std::function<bool(const Json &)> &same) {
+    if (!rows.is_array()) return Lookup::notFound();
+    if (refField)
+        for (const Json &row : rows)
+            if (jsonText(row, refField) == pending.ref) return Lookup::found(idOf(row), row);
+    const QSet<QString> held = claimedIds(claimed);
+    int heldWithoutId = 0;
+    for (const BackOfficeWriteRow &w : claimed)
+        if (w.serverId.isEmpty() && w.identity == pending.identity) ++heldWithoutId;
+    for (const Json &row : rows) {
+        if (refField && jsonText(row, refField).startsWith(QLatin1String("TD-"))) continue;
+        if (held.contains(idOf(row)) || !same(row)) continue;
+        if (heldWithoutId > 0) {
+            --heldWithoutId;
+            continue;
+        }
+        return Lookup::found(idOf(row), row);
+    }
+    return Lookup::notFound();
+}
+
+QCoro::Task<std::optional<Json>> BackOfficeWrite::readAllPages(QString firstAddress) {
+    const QString first = firstAddress;
+    Json rows = Json::array();
+    QString address = first;
+    QSet<QString> seen;
+    while (!address.isEmpty() && !seen.contains(address)) {
+        seen.insert(address);
+        const HttpResult r = co_await Api::getListPage(address, QUrl(first));
+        std::optional<Json> body;
+        if (r.reply && r.reply->ok()) body = r.reply->json();
+        const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
+        if (!data.is_array()) {
+            qCWarning(lcBackOfficeWrite).noquote()
+                << "Lookup page not read:" << (r.reply ? QStringLiteral("status %1").arg(r.reply->status)
+                                                       : (r.failure ? r.failure->message : QString()));
+            co_return std::nullopt;
+        }
+        for (const Json &row : data) rows.push_back(row);
+        const Json next = jsonMember(jsonMember(*body, "links"), "next");
+        address = next.is_string() ? qs(next.get<std::string>()) : QString();
+    }
+    co_return rows;
+}
+
+QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef) {
+    const Spec spec = specRef;
+    Result out;
+    WriteInFlight flight(spec.kind + QLatin1Char('|') + BackOfficeWrites::identityText(spec.identity));
+    if (!flight.acquired()) {
+        out.end = End::WaitsForCheck;
+        co_return out;
+    }
+    const auto found = BackOfficeWrites::pending(spec.kind, spec.identity);
+    if (!found) {
+        qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << found.error;
+        co_return out;  // Failed
+    }
+    BackOfficeWriteRow row;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    BackOfficeWrites::forgetConfirmedBefore(now - kKeepConfirmedMs);
+    if (found->has_value()) {
+        row = **found;
+        if (row.sentAt > 0 && now - row.sentAt < gracePeriodMs()) {
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "sent" << (now - row.sentAt)
+                                                << "ms ago without an answer waits for a check";
+            out.end = End::WaitsForCheck;
+            co_return out;
+        }
+        const auto confirmed = BackOfficeWrites::confirmedSince(spec.kind, row.madeAt - kKeepConfirmedMs);
+        const QList<BackOfficeWriteRow> claimed = confirmed ? *confirmed : QList<BackOfficeWriteRow>();
+        const Lookup lookup = co_await spec.find(row, claimed);
+        if (lookup.result == Lookup::Result::Failed) {
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "could not be looked up; it waits for a check";
+            out.end = End::WaitsForCheck;
+            co_return out;
+        }
+        if (lookup.result == Lookup::Result::Found) {
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "whose answer was lost was found on the server:"
+                                                << lookup.serverId;
+            BackOfficeWrites::confirm(row.id, lookup.serverId);
+            out.end = End::Found;
+            out.serverId = lookup.serverId;
+            out.record = lookup.record;
+            co_return out;
+        }
+        const auto again = BackOfficeWrites::sentAgain(row.id);
+        if (!again) {
+            qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << again.error;
+            co_return out;
+        }
+    } else {
+        row.kind = spec.kind;
+        row.ref = BackOfficeWrites::newRef();
+        const auto added = BackOfficeWrites::add(spec.kind, row.ref, spec.identity);
+        if (!added) {
+            qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << added.error;
+            co_return out;
+        }
+        row.id = *added;
+    }
+    const Sent sent = co_await spec.send(row.ref);
+    out.reply = sent.reply;
+    switch (sent.kind) {
+    case Sent::Kind::Confirmed:
+        BackOfficeWrites::confirm(row.id, sent.serverId);
+        out.end = End::Sent;
+        out.serverId = sent.serverId;
+        out.record = jsonMember(sent.reply, "data");
+        break;
+    case Sent::Kind::Refused:
+        BackOfficeWrites::drop(row.id);
+        out.end = End::Refused;
+        out.message = sent.message;
+        break;
+    case Sent::Kind::Unclear:
+        // With an answer the server is done with the request: the next try
+        // may look it up at once; without one the grace period runs.
+        if (sent.answered) BackOfficeWrites::answered(row.id);
+        qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "was not confirmed"
+                                               << (sent.answered ? "(an unclear answer)" : "(no answer)");
+        out.end = End::Unclear;
+        break;
+    }
+    co_return out;
+}
+
+BackOfficeWrite::Spec BackOfficeWrite::newCustomer(const Json &body) {
+    Spec spec;
+    spec.kind = QStringLiteral("customer");
+    spec.identity = body;
+    spec.send = [body](QString) -> QCoro::Task<Sent> {
+        CustomerApi api;
+        const HttpResult r = co_await api.add(body);
+        co_return read(r, [](int, const Json &reply) { return jsonMember(jsonMember(reply, "data"), "id").is_number(); });
+    };
+    spec.find = [body](BackOfficeWriteRow pending, QList<BackOfficeWriteRow> claimed) -> QCoro::Task<Lookup> {
+        CustomerApi api;
+        const std::optional<Json> made = co_await api.findCreated(body);
+        if (!made) co_return Lookup::failed();
+        co_return match(*made, pending, claimed, nullptr, [](const Json &) { return true; });
+    };
+    return spec;
+}

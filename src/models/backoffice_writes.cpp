@@ -1,0 +1,99 @@
+#include "models/backoffice_writes.h"
+#include <QDateTime>
+#include <QUuid>
+
+namespace {
+BackOfficeWriteRow writeRowOf(const Json &row) {
+    BackOfficeWriteRow w;
+    w.id = jsonInt(row, "id").value_or(0);
+    w.kind = jsonText(row, "kind");
+    w.ref = jsonText(row, "ref");
+    w.identity = Json::parse(jsonText(row, "identity").toStdString(), nullptr, false);
+    if (w.identity.is_discarded()) w.identity = Json::object();
+    w.madeAt = jsonInt(row, "made_at").value_or(0);
+    w.sentAt = jsonInt(row, "sent_at").value_or(0);
+    w.confirmed = jsonInt(row, "confirmed").value_or(0) != 0;
+    w.serverId = jsonText(row, "server_id");
+    return w;
+}
+
+DbResult<QList<BackOfficeWriteRow>> writeRows(const QString &sql, const QVariantList &binds) {
+    auto r = saledb::select(sql, binds);
+    if (!r) return r.as<QList<BackOfficeWriteRow>>();
+    QList<BackOfficeWriteRow> out;
+    for (const Json &row : *r) out.append(writeRowOf(row));
+    return DbResult<QList<BackOfficeWriteRow>>::success(out);
+}
+
+DbResult<bool> writeChange(const QString &sql, const QVariantList &binds) {
+    auto r = saledb::change(sql, binds);
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(*r > 0);
+}
+
+const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, confirmed, server_id");
+}  // namespace
+
+QString BackOfficeWrites::identityText(const Json &identity) { return qs(identity.dump()); }
+
+QString BackOfficeWrites::newRef() {
+    return QStringLiteral("TD-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+DbResult<std::optional<BackOfficeWriteRow>> BackOfficeWrites::pending(const QString &kind, const Json &identity) {
+    auto r = writeRows(QStringLiteral("SELECT %1 FROM backoffice_writes WHERE kind = ? AND identity = ? AND confirmed = 0 "
+                                      "ORDER BY id LIMIT 1")
+                           .arg(kWriteColumns),
+                       {kind, identityText(identity)});
+    if (!r) return r.as<std::optional<BackOfficeWriteRow>>();
+    std::optional<BackOfficeWriteRow> out;
+    if (!r->isEmpty()) out = r->first();
+    return DbResult<std::optional<BackOfficeWriteRow>>::success(out);
+}
+
+DbResult<QList<BackOfficeWriteRow>> BackOfficeWrites::allPending(const QString &kind) {
+    return writeRows(
+        QStringLiteral("SELECT %1 FROM backoffice_writes WHERE kind = ? AND confirmed = 0 ORDER BY id").arg(kWriteColumns),
+        {kind});
+}
+
+DbResult<QList<BackOfficeWriteRow>> BackOfficeWrites::confirmedSince(const QString &kind, qint64 sinceMs) {
+    return writeRows(QStringLiteral("SELECT %1 FROM backoffice_writes WHERE kind = ? AND confirmed = 1 AND made_at >= ? "
+                                    "ORDER BY id")
+                         .arg(kWriteColumns),
+                     {kind, sinceMs});
+}
+
+DbResult<qint64> BackOfficeWrites::add(const QString &kind, const QString &ref, const Json &identity) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto r = saledb::change(QStringLiteral("INSERT INTO backoffice_writes (kind, ref, identity, made_at, sent_at, confirmed) "
+                                           "VALUES (?, ?, ?, ?, ?, 0)"),
+                            {kind, ref, identityText(identity), now, now});
+    if (!r) return r.as<qint64>();
+    auto id = saledb::select(QStringLiteral("SELECT id FROM backoffice_writes WHERE ref = ?"), {ref});
+    if (!id) return id.as<qint64>();
+    if (id->empty()) return DbResult<qint64>::failure(QStringLiteral("the write %1 was not stored").arg(ref));
+    return DbResult<qint64>::success(jsonInt((*id)[0], "id").value_or(0));
+}
+
+DbResult<bool> BackOfficeWrites::sentAgain(qint64 id) {
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = ? WHERE id = ?"),
+                       {QDateTime::currentMSecsSinceEpoch(), id});
+}
+
+DbResult<bool> BackOfficeWrites::answered(qint64 id) {
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = 0 WHERE id = ?"), {id});
+}
+
+DbResult<bool> BackOfficeWrites::confirm(qint64 id, const QString &serverId) {
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET confirmed = 1, sent_at = 0, server_id = ? WHERE id = ?"),
+                       {serverId.isEmpty() ? QVariant() : QVariant(serverId), id});
+}
+
+DbResult<bool> BackOfficeWrites::drop(qint64 id) {
+    return writeChange(QStringLiteral("DELETE FROM backoffice_writes WHERE id = ?"), {id});
+}
+
+DbResult<int> BackOfficeWrites::forgetConfirmedBefore(qint64 beforeMs) {
+    return saledb::change(QStringLiteral("DELETE FROM backoffice_writes WHERE confirmed = 1 AND made_at < ?"), {beforeMs});
+}

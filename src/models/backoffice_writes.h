@@ -1,0 +1,55 @@
+#pragma once
+#include "json.h"
+#include "models/db_result.h"
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The back-office writes of this user whose outcome the server has not
+// proved yet, and the ones it confirmed lately, in the user's file (table
+// "backoffice_writes"). A write is recorded before it is sent, with what
+// identifies it: its kind ("expense", "contact_payment", ...), the fields
+// that make it unique (its identity, a JSON map without the time of the
+// send), the reference this client made for it and the times. It stays
+// pending until a reply proves the outcome or a lookup on the server finds
+// it; a confirmed write keeps the server id it got (when the reply named
+// one), so a later lookup never takes that record for another write.
+struct BackOfficeWriteRow {
+    qint64 id = 0;
+    QString kind;
+    QString ref;        // the reference this client made ("TD-..."), sent where the server keeps one
+    Json identity;      // the fields that make the write unique
+    qint64 madeAt = 0;  // ms since the epoch: the write's first send
+    qint64 sentAt = 0;  // ms: the last send without an answer; 0 once an answer came
+    bool confirmed = false;
+    QString serverId;   // the server record it ended as, when known
+};
+
+class BackOfficeWrites {
+public:
+    // The pending write of that kind and identity, if any.
+    static DbResult<std::optional<BackOfficeWriteRow>> pending(const QString &kind, const Json &identity);
+    // Every pending write of a kind, oldest first.
+    static DbResult<QList<BackOfficeWriteRow>> allPending(const QString &kind);
+    // The confirmed writes of a kind made since `sinceMs` (their server ids
+    // and identities: records a lookup must not take for another write).
+    static DbResult<QList<BackOfficeWriteRow>> confirmedSince(const QString &kind, qint64 sinceMs);
+    // A new pending write, sent now; its row id.
+    static DbResult<qint64> add(const QString &kind, const QString &ref, const Json &identity);
+    // Sent again now (after a lookup said it is not on the server).
+    static DbResult<bool> sentAgain(qint64 id);
+    // An answer came that proves nothing: the server is done with the
+    // request, so the next try looks it up at once.
+    static DbResult<bool> answered(qint64 id);
+    // Confirmed by the reply or found by a lookup, as that server record.
+    static DbResult<bool> confirm(qint64 id, const QString &serverId);
+    // Refused: the server did not take it; the record goes.
+    static DbResult<bool> drop(qint64 id);
+    // The confirmed writes older than `beforeMs` go (pending ones stay).
+    static DbResult<int> forgetConfirmedBefore(qint64 beforeMs);
+
+    // A fresh client reference: "TD-" and twelve hexadecimal digits.
+    static QString newRef();
+    // The identity as stored and compared (compact JSON, member order kept).
+    static QString identityText(const Json &identity);
+};
