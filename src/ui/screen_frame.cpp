@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -19,8 +20,14 @@
 FailedView::FailedView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("failedView"));
     const ThemeData &t = AppTheme::lightTheme();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    // A column of at most 560 pixels, centred; the texts wrap inside it.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *inner = new QWidget(this);
+    inner->setMaximumWidth(560);
+    outer->addWidget(inner);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
     auto *icon = new QLabel(this);
@@ -34,9 +41,8 @@ FailedView::FailedView(QWidget *parent) : QWidget(parent) {
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
-        l->setMaximumWidth(560);
         AppTheme::getTextStyle(t.textTheme.bodyLarge, color, size, weight, 0.1).applyTo(l);
-        column->addWidget(l, 0, Qt::AlignHCenter);
+        column->addWidget(l);
         return l;
     };
     title_ = label("failedTitle", 18, 700, t.onSurface);
