@@ -6,6 +6,7 @@
 
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
+int Config::serverWorkMinutes = 15;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -86,6 +87,9 @@ QString Config::load(const QString &path) {
     s_configured = !server.value(QStringLiteral("base_url")).trimmed().isEmpty() && !s_clientSecret.isEmpty();
     const QString maps = readSection(file, QStringLiteral("maps")).value(QStringLiteral("search_url")).trimmed();
     if (!maps.isEmpty()) mapSearchUrl = maps;
+    bool minutesOk = false;
+    const int minutes = readSection(file, QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
+    if (minutesOk && minutes > 0) serverWorkMinutes = minutes;
     return file;
 }
 

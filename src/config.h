@@ -15,6 +15,11 @@ public:
     // The web map search that the visit list opens ("?q=" and the place
     // follow): search_url of the [maps] section.
     static QString mapSearchUrl;
+    // How long (minutes) the server may still be at work on a sale it was
+    // sent without answering: until a lookup made that long after the send
+    // still does not find the sale, it is not sent again
+    // (server_work_minutes of the [sales] section; 15 by default).
+    static int serverWorkMinutes;
 
     QString clientId;
     QString clientSecret;   // never shown or logged

@@ -2,9 +2,12 @@
 #include "models/database.h"
 #include "models/sell.h"
 #include "money.h"
+#include "log_mask.h"
 #include <QDate>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QUrlQuery>
 #include <algorithm>
@@ -14,36 +17,28 @@ Json exception(const QString &why) { return Json{{"error", ss("Exception occurre
 
 QString saleRef(qint64 localId) { return localId > 0 ? QStringLiteral("sale %1").arg(localId) : QStringLiteral("sale"); }
 
-// The server's own error text of a failing reply ("message", else a text
-// "error"), never the body as such.
-QString serverMessage(const HttpReply &reply) {
-    const auto body = reply.json();
-    if (!body || !body->is_object()) return {};
-    for (const char *key : {"message", "error"})
-        if (jsonMember(*body, key).is_string()) return SellApi::scrub(jsonText(*body, key)).left(300);
-    return {};
-}
-
 QString transportError(const HttpResult &r) {
-    if (r.failure && !r.failure->message.isEmpty()) return r.failure->message;
+    if (r.failure && !r.failure->message.isEmpty()) return LogMask::mask(r.failure->message);
     return QStringLiteral("no reply from the server");
 }
 
 // The error map of a request that got no reply or a status other than 200,
-// logged as "<failed>: Status N, sale L: message" or "Error in SellApi.<op>:
-// sale L: why"; nullopt when the reply can be read.
-std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *failed, qint64 localId) {
+// logged as "<failed>: Status N, <method> <path>, sale L" or "Error in
+// SellApi.<op>: <method> <path>, sale L: why". Nothing the server wrote (its
+// message, its body) goes to the log: any of it may hold card data.
+std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *failed, const QString &where,
+                              qint64 localId) {
     if (!r.reply) {
         const QString why = transportError(r);
-        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2: %3").arg(QLatin1String(op), saleRef(localId), why);
+        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2, %3: %4")
+                                    .arg(QLatin1String(op), where, saleRef(localId), why);
         return exception(why);
     }
     if (r.reply->status == 200) return std::nullopt;
-    const QString message = serverMessage(*r.reply);
-    qWarning().noquote() << QStringLiteral("%1: Status %2, %3%4")
+    qWarning().noquote() << QStringLiteral("%1: Status %2, %3, %4")
                                 .arg(QLatin1String(failed))
                                 .arg(r.reply->status)
-                                .arg(saleRef(localId), message.isEmpty() ? QString() : ": " + message);
+                                .arg(where, saleRef(localId));
     return Json{{"error", failed}, {"status", r.reply->status}};
 }
 
@@ -83,64 +78,6 @@ QList<qint64> paymentKeys(const Json &payments) {
 
 }  // namespace
 
-QList<QPair<qsizetype, qsizetype>> SellApi::cardNumberSpans(const QString &text) {
-    // Runs of digit groups, each group after at most two separators (blanks,
-    // dots, dashes, slashes): "4111.1111.1111.1111", "4111  1111 ...".
-    static const QRegularExpression run(QStringLiteral("\\d+(?:[ ./-]{1,2}\\d+)*"));
-    static const QRegularExpression group(QStringLiteral("\\d+"));
-    QList<QPair<qsizetype, qsizetype>> out;
-    for (auto m = run.globalMatch(text); m.hasNext();) {
-        const auto hit = m.next();
-        struct Group {
-            qsizetype start, end;
-            QString digits;
-        };
-        QList<Group> groups;
-        for (auto g = group.globalMatch(hit.captured()); g.hasNext();) {
-            const auto d = g.next();
-            groups << Group{hit.capturedStart() + d.capturedStart(), hit.capturedStart() + d.capturedEnd(), d.captured()};
-        }
-        // Every stretch of whole groups with 13 to 19 digits that passes the
-        // check; the first (and longest) from each group on wins.
-        for (qsizetype i = 0; i < groups.size(); ++i) {
-            QString digits;
-            qsizetype found = -1;
-            for (qsizetype j = i; j < groups.size() && digits.size() + groups[j].digits.size() <= 19; ++j) {
-                digits += groups[j].digits;
-                if (digits.size() >= 13 && passesLuhn(digits)) found = j;
-            }
-            if (found < 0) continue;
-            out << qMakePair(groups[i].start, groups[found].end);
-            i = found;
-        }
-    }
-    return out;
-}
-
-QString SellApi::scrub(const QString &text) {
-    QString out;
-    qsizetype from = 0;
-    for (const auto &[start, end] : cardNumberSpans(text)) {
-        out += text.mid(from, start - from) + QStringLiteral("***");
-        from = end;
-    }
-    return out + text.mid(from);
-}
-
-bool SellApi::passesLuhn(const QString &digits) {
-    if (digits.isEmpty()) return false;
-    int sum = 0;
-    bool twice = false;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        int d = digits[i].digitValue();
-        if (d < 0) return false;
-        if (twice && (d *= 2) > 9) d -= 9;
-        sum += d;
-        twice = !twice;
-    }
-    return sum % 10 == 0;
-}
-
 SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
     if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;
     const auto status = jsonInt(reply, "status");
@@ -167,7 +104,7 @@ QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef, qint64 localId) {
     const QByteArray method = "POST";
     const QString path = QStringLiteral("/sell");
     HttpResult r = co_await sendText(method, path, body);
-    if (auto failure = failureOf(r, "create", "Failed to create sell", localId)) co_return *failure;
+    if (auto failure = failureOf(r, "create", "Failed to create sell", "POST " + QUrl(endpoint(path)).path(), localId)) co_return *failure;
     const auto decoded = r.reply->json();
     if (!decoded) co_return unexpected("create", localId, QStringLiteral("the reply is not JSON"));
     if (!decoded->is_array() || decoded->empty()) {
@@ -193,7 +130,7 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef, qi
     const QByteArray method = "PUT";
     const QString path = QStringLiteral("/sell/%1").arg(serverId);
     HttpResult r = co_await sendText(method, path, body);
-    if (auto failure = failureOf(r, "update", "Failed to update sell", localId)) co_return *failure;
+    if (auto failure = failureOf(r, "update", "Failed to update sell", "PUT " + QUrl(endpoint(path)).path(), localId)) co_return *failure;
     const auto decoded = r.reply->json();
     if (!decoded) co_return unexpected("update", localId, QStringLiteral("the reply is not JSON"));
     if (!decoded->is_object()) co_return unexpected("update", localId, QStringLiteral("the reply is not a map"));
@@ -219,7 +156,7 @@ QCoro::Task<Json> SellApi::remove(qint64 serverId, qint64 localId) {
         qInfo().noquote() << QStringLiteral("Sale %1 is not on the server (404): taken as deleted").arg(serverId);
         co_return Json{{"message", "Sell deleted successfully"}};
     }
-    if (auto failure = failureOf(r, "delete", "Failed to delete sell", localId)) co_return *failure;
+    if (auto failure = failureOf(r, "delete", "Failed to delete sell", "DELETE " + QUrl(endpoint(path)).path(), localId)) co_return *failure;
     const auto decoded = r.reply->json();
     if (!decoded) co_return unexpected("delete", localId, QStringLiteral("the reply is not JSON"));
     if (!decoded->is_object() && !decoded->is_null())
@@ -232,91 +169,183 @@ QCoro::Task<Json> SellApi::remove(qint64 serverId, qint64 localId) {
 }
 
 QCoro::Task<SellLookup> SellApi::find(const Json &sentRef, const QList<qint64> &claimedRef, qint64 localId) {
-    const Json sell = sentRef;
-    const auto localLines = lineKeys(jsonMember(sell, "products"));
-    const auto localPayments = paymentKeys(jsonMember(sell, "payments"));
+    const QList<LookupItem> items{LookupItem{localId, sentRef}};
     const QList<qint64> claimed = claimedRef;
-    SellLookup out;
-    const QString invoice = jsonText(sell, "invoice_no");
-    const auto location = jsonInt(sell, "location_id");
-    const auto contact = jsonInt(sell, "contact_id");
-    const QString when = jsonText(sell, "transaction_date").left(19);
-    const QDate day = QDate::fromString(when.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (invoice.isEmpty() || !location || !day.isValid()) {
-        out.error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
-        co_return out;
+    const QMap<qint64, SellLookup> found = co_await findAll(items, claimed);
+    co_return found.value(localId);
+}
+
+namespace {
+// One sale the lookup pass looks for, and what it has found of it so far.
+struct Sought {
+    qint64 localId = 0;
+    QString invoice;
+    std::optional<qint64> location, contact;
+    QString when;  // "yyyy-MM-dd HH:mm:ss"
+    QDate day;
+    bool unique = false;
+    QList<QPair<qint64, qint64>> lines;
+    QList<qint64> payments;
+    QList<qint64> candidates;  // older numbers: every server sale that matches
+    bool settled = false;
+};
+
+// Older numbers are settled once the walk is past the sale's time (every
+// server sale of that time has been read): the oldest match that no local
+// sale, and no sale settled before it, holds.
+void settleOlder(Sought &s, QSet<qint64> &taken, QMap<qint64, SellLookup> &out) {
+    std::sort(s.candidates.begin(), s.candidates.end());
+    SellLookup r;
+    r.result = SellLookup::Result::NotFound;
+    for (qint64 id : s.candidates)
+        if (!taken.contains(id)) {
+            r.result = SellLookup::Result::Found;
+            r.serverId = id;
+            taken.insert(id);
+            break;
+        }
+    out[s.localId] = r;
+    s.settled = true;
+}
+}  // namespace
+
+QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &itemsRef,
+                                                        const QList<qint64> &claimedRef) {
+    const QList<LookupItem> items = itemsRef;
+    QSet<qint64> taken(claimedRef.begin(), claimedRef.end());
+    QMap<qint64, SellLookup> out;
+    QList<Sought> sought;
+    for (const LookupItem &item : items) {
+        Sought s;
+        s.localId = item.localId;
+        s.invoice = jsonText(item.sent, "invoice_no");
+        s.location = jsonInt(item.sent, "location_id");
+        s.contact = jsonInt(item.sent, "contact_id");
+        s.when = jsonText(item.sent, "transaction_date").left(19);
+        s.day = QDate::fromString(s.when.left(10), QStringLiteral("yyyy-MM-dd"));
+        s.unique = Sell::isUniqueInvoiceNo(s.invoice);
+        s.lines = lineKeys(jsonMember(item.sent, "products"));
+        s.payments = paymentKeys(jsonMember(item.sent, "payments"));
+        if (s.invoice.isEmpty() || !s.location || !s.day.isValid()) {
+            out[s.localId].error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
+            continue;
+        }
+        sought << s;
     }
-    // As narrow as the sales list allows: the branch, the customer, the
-    // sale's own day and the user who sold it (also what a user who may see
-    // only their own sales is answered for).
+    if (sought.isEmpty()) co_return out;
+    // Older numbers first by local id: twins share their matches in the
+    // order they were made.
+    std::sort(sought.begin(), sought.end(), [](const Sought &x, const Sought &y) { return x.localId < y.localId; });
+    QHash<QString, QList<int>> byNumber;
+    for (int i = 0; i < sought.size(); ++i) byNumber[sought[i].invoice] << i;
+
+    // One walk over the union of the sales' windows, as narrow as the sales
+    // list allows: the user who sold them (also what a user who may see only
+    // their own sales is answered for), their branch and customer when they
+    // all share one, their first to their last day; the largest page.
+    QDate first = sought[0].day, last = sought[0].day;
+    bool oneLocation = true, oneContact = true;
+    for (const Sought &s : sought) {
+        first = qMin(first, s.day);
+        last = qMax(last, s.day);
+        oneLocation = oneLocation && s.location == sought[0].location;
+        oneContact = oneContact && s.contact && s.contact == sought[0].contact;
+    }
     QUrlQuery query;
     query.addQueryItem("order_by_date", "desc");
     if (const auto user = currentUserId()) query.addQueryItem("user_id", QString::number(*user));
-    query.addQueryItem("location_id", QString::number(*location));
-    if (contact) query.addQueryItem("contact_id", QString::number(*contact));
-    query.addQueryItem("start_date", day.toString(Qt::ISODate));
-    query.addQueryItem("end_date", day.toString(Qt::ISODate));
+    if (oneLocation) query.addQueryItem("location_id", QString::number(*sought[0].location));
+    if (oneContact) query.addQueryItem("contact_id", QString::number(*sought[0].contact));
+    query.addQueryItem("start_date", first.toString(Qt::ISODate));
+    query.addQueryItem("end_date", last.toString(Qt::ISODate));
+    query.addQueryItem("per_page", QString::number(kLookupPageSize));
     QUrl url(endpoint("/sell"));
     url.setQuery(query);
 
-    // A number of the unique form names one sale: the first match is it. An
-    // older number may be shared by sales of one minute: the oldest
-    // unclaimed match is taken, as before.
-    const bool unique = Sell::isUniqueInvoiceNo(invoice);
+    auto open = [&] {
+        for (const Sought &s : sought)
+            if (!s.settled) return true;
+        return false;
+    };
     QSet<QString> visited;
-    qint64 best = 0;
-    for (;;) {
+    QString error;
+    int pages = 0;
+    while (open()) {
         visited.insert(url.toString());
         HttpResult r = co_await getAuthorized(url);
+        ++pages;
         if (!r.reply) {
-            out.error = transportError(r);
+            error = transportError(r);
             break;
         }
         if (!r.reply->ok()) {
-            out.error = QStringLiteral("the sales list answered status %1").arg(r.reply->status);
+            error = QStringLiteral("the sales list answered status %1").arg(r.reply->status);
             break;
         }
         const auto body = r.reply->json();
         if (!body || !body->is_object() || !jsonMember(*body, "data").is_array()) {
-            out.error = QStringLiteral("the sales list reply is not a page of sales");
+            error = QStringLiteral("the sales list reply is not a page of sales");
             break;
         }
-        bool pastIt = false;  // newest first: the page reached sales older than this one
+        QString oldest;  // newest first: the oldest time read so far
         for (const Json &record : (*body)["data"]) {
             const QString recordWhen = jsonText(record, "transaction_date").left(19);
-            if (recordWhen.size() == 19 && when.size() == 19 && recordWhen < when) pastIt = true;
+            if (recordWhen.size() == 19 && (oldest.isEmpty() || recordWhen < oldest)) oldest = recordWhen;
             const auto id = jsonInt(record, "id");
-            if (!id || *id <= 0 || claimed.contains(*id)) continue;
-            if (jsonText(record, "invoice_no") != invoice) continue;
-            const auto recordLocation = jsonInt(record, "location_id");
-            if (recordLocation && recordLocation != location) continue;
-            const auto recordContact = jsonInt(record, "contact_id");
-            if (recordContact && contact && recordContact != contact) continue;
-            if (jsonMember(record, "sell_lines").is_array() && lineKeys(record["sell_lines"]) != localLines) continue;
-            if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != localPayments)
-                continue;
-            if (!best || *id < best) best = *id;
-            if (unique) break;
+            if (!id || *id <= 0 || taken.contains(*id)) continue;
+            const auto hit = byNumber.constFind(jsonText(record, "invoice_no"));
+            if (hit == byNumber.constEnd()) continue;
+            for (int i : *hit) {
+                Sought &s = sought[i];
+                if (s.settled) continue;
+                // A number of the business-wide form is that sale's alone: its
+                // contents say nothing more (another till may sell the same).
+                if (s.unique) {
+                    out[s.localId] = SellLookup{SellLookup::Result::Found, *id, {}};
+                    s.settled = true;
+                    taken.insert(*id);
+                    break;
+                }
+                const auto recordLocation = jsonInt(record, "location_id");
+                if (recordLocation && recordLocation != s.location) continue;
+                const auto recordContact = jsonInt(record, "contact_id");
+                if (recordContact && s.contact && recordContact != s.contact) continue;
+                if (jsonMember(record, "sell_lines").is_array() && lineKeys(record["sell_lines"]) != s.lines) continue;
+                if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != s.payments)
+                    continue;
+                s.candidates << *id;
+            }
         }
         const Json next = jsonMember(jsonMember(*body, "links"), "next");
-        const bool last = !next.is_string() || next.get<std::string>().empty();
-        if ((unique && best) || pastIt || last) {
-            out.result = best ? SellLookup::Result::Found : SellLookup::Result::NotFound;
-            out.serverId = best;
-            co_return out;
+        const bool lastPage = !next.is_string() || next.get<std::string>().empty();
+        // Past a sale's time (or at the end of the list) every server sale
+        // that could be it has been read.
+        for (Sought &s : sought) {
+            if (s.settled || !(lastPage || (!oldest.isEmpty() && s.when.size() == 19 && oldest < s.when))) continue;
+            if (s.unique) {
+                out[s.localId] = SellLookup{SellLookup::Result::NotFound, 0, {}};
+                s.settled = true;
+            } else {
+                settleOlder(s, taken, out);
+            }
         }
+        if (lastPage || !open()) break;
         url = pageAddress(qs(next.get<std::string>()), url);
         if (visited.contains(url.toString())) {
-            out.error = QStringLiteral("the sales list leads back to a page already read");
+            error = QStringLiteral("the sales list leads back to a page already read");
             break;
         }
     }
-    if (best) {  // a later page failed, but the sale was found
-        out.result = SellLookup::Result::Found;
-        out.serverId = best;
-        co_return out;
+    qInfo().noquote() << QStringLiteral("Sale lookup: %1 sales looked for, %2 pages read").arg(sought.size()).arg(pages);
+    for (Sought &s : sought) {
+        if (s.settled) continue;
+        if (!s.unique && !s.candidates.isEmpty()) {  // a later page failed, but the sale was found
+            settleOlder(s, taken, out);
+            continue;
+        }
+        out[s.localId].error = error;
+        qWarning().noquote() << QStringLiteral("Error in SellApi.find: %1: %2").arg(saleRef(s.localId), error);
     }
-    qWarning().noquote() << QStringLiteral("Error in SellApi.find: %1: %2").arg(saleRef(localId), out.error);
     co_return out;
 }
 

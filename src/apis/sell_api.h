@@ -1,6 +1,7 @@
 #pragma once
 #include "apis/api.h"
 #include <QList>
+#include <QMap>
 
 // The outcome of looking a sale up among the server's sales.
 struct SellLookup {
@@ -22,8 +23,9 @@ struct SellRead {
 // id), delete (DELETE "/sell/" + server id) and the lookup of a sale in the
 // sales list (GET "/sell"). Never fails to its caller: every outcome is a
 // reply map, failures with an "error" member. Failures are written to the
-// developer log with the status, the local sale id and the server's error
-// message; request and reply bodies never are.
+// developer log with the method, the path, the status and the local sale id;
+// nothing the server wrote (bodies, messages, fields) and no request body
+// ever is.
 //
 // create: {"transaction_id", "payment_lines", "invoice_url"} when the first
 //   sale of the reply carries payment lines; {"transaction_id", "invoice_url"}
@@ -47,17 +49,32 @@ public:
     QCoro::Task<Json> remove(qint64 serverId, qint64 localId = 0);
 
     // Looks a sale up by what its create sent (`sent`, the sale item of the
-    // create body) among the server's sales, narrowed by every filter of the
-    // sales list: GET "/sell?order_by_date=desc&user_id=..&location_id=..
-    // &contact_id=..&start_date=<its day>&end_date=<its day>". The sale with
-    // its invoice number, branch and customer whose id is not in `claimed`
-    // (the ids local sales hold) and, where the list gives them, with the
-    // same variations and quantities and the same payment amounts
-    // (change-return lines left out). The pages are read newest first until
-    // the match (a number of the unique form names one sale), until sales
-    // older than this one, or to the last page; there is no page limit. An
-    // older number shared by several matches: the oldest.
+    // create body) among the server's sales: findAll of that one sale.
     QCoro::Task<SellLookup> find(const Json &sent, const QList<qint64> &claimed, qint64 localId = 0);
+
+    // One sale to look for: its local id and the sale item its create sent.
+    struct LookupItem {
+        qint64 localId = 0;
+        Json sent;
+    };
+    // The largest page the sales list gives.
+    static constexpr int kLookupPageSize = 100;
+    // Settles many sales in one walk of the sales list: GET
+    // "/sell?order_by_date=desc&user_id=..[&location_id=..][&contact_id=..]
+    // &start_date=<first day>&end_date=<last day>&per_page=100", the branch
+    // and the customer when every sale shares them, over the days from the
+    // first sale's to the last's; each page is matched against every sale
+    // not settled yet. A number of the business-wide form
+    // (Sell::isUniqueInvoiceNo) is matched by the number alone; an older one
+    // also by branch, customer and, where the list gives them, the same
+    // variations and quantities and the same payment amounts (change-return
+    // lines left out), the oldest such server sale being taken. Server sales
+    // in `claimed` (the ids local sales hold) are never taken, nor one taken
+    // by another sale of the pass. Pages are read newest first until every
+    // sale is settled: found, or not found once the walk is past its time
+    // or at the last page. No page limit. Results by local id; a sale the
+    // walk could not settle (a page failed) is Failed.
+    QCoro::Task<QMap<qint64, SellLookup>> findAll(const QList<LookupItem> &items, const QList<qint64> &claimed);
     // The server's copy of a sale: GET "/sell/" + server id; 404 is Gone.
     QCoro::Task<SellRead> read(qint64 serverId, qint64 localId = 0);
 
@@ -70,13 +87,6 @@ public:
     };
     static Outcome outcomeOf(const Json &reply);
 
-    // A text for the developer log with card numbers masked: every stretch
-    // of 13 to 19 digits, in groups with up to two separators (blanks, dots,
-    // dashes, slashes) between them, that passes the Luhn check.
-    static QString scrub(const QString &text);
-    // Where scrub finds card numbers: (start, end) positions in the text.
-    static QList<QPair<qsizetype, qsizetype>> cardNumberSpans(const QString &text);
-    static bool passesLuhn(const QString &digits);
 
 private:
     QCoro::Task<HttpResult> sendText(const QByteArray &method, const QString &path, const QByteArray &body);

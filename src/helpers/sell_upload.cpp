@@ -4,6 +4,7 @@
 #include "models/sell.h"
 #include "apis/http.h"
 #include "money.h"
+#include "config.h"
 #include "apis/sell_api.h"
 #include "models/database.h"
 #include "models/payment_database.h"
@@ -146,24 +147,53 @@ bool isUnsynced(const Json &sell) {
 }
 
 // How long after a send that got no answer the server may still be at
-// work on it: nothing more is sent for that sale before then.
+// work on it: nothing more is sent for that sale before then. Updates and
+// deletes wait twice the transfer time-out; a create is looked up instead,
+// and sent again only when a lookup made the server's working time
+// (Config::serverWorkMinutes) after it still does not find it.
 int g_graceOverride = -1;
+qint64 g_serverWorkOverride = -1;
 qint64 graceMs() { return g_graceOverride >= 0 ? g_graceOverride : 2 * qint64(Http::timeoutMs()); }
+qint64 serverWorkMs() {
+    return g_serverWorkOverride >= 0 ? g_serverWorkOverride : qint64(Config::serverWorkMinutes) * 60 * 1000;
+}
+
+QString clockText(qint64 msSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
+}
 
 // The time (ms since the epoch) before which nothing more may be sent for a
-// sale with these uncertain sends; 0 when it may be sent now. A send time
-// in the future (the clock was set back) holds nothing up.
+// sale with these uncertain updates or deletes; 0 when it may be sent now. A
+// send time in the future (the clock was set back) holds nothing up. An
+// uncertain create is settled by a lookup (createResendFrom).
 qint64 waitUntil(const QMap<QString, qint64> &sends) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 until = 0;
-    for (qint64 started : sends)
-        if (started > 0 && started <= now) until = qMax(until, started + graceMs());
+    for (auto it = sends.begin(); it != sends.end(); ++it)
+        if (it.key() != QLatin1String("POST") && it.value() > 0 && it.value() <= now)
+            until = qMax(until, it.value() + graceMs());
     return until > now ? until : 0;
 }
 
+// A create that got no answer at `started` (0: the server did answer, so it
+// is done with it) and that a lookup did not find: the time from which it
+// may be taken as never made, or 0 when it may be now.
+qint64 createResendFrom(qint64 started) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (started <= 0 || started > now) return 0;
+    const qint64 from = started + serverWorkMs();
+    return from > now ? from : 0;
+}
+
 QString waitText(qint64 until) {
-    return QStringLiteral("an earlier send may still be at the server; it is checked after %1")
-        .arg(QDateTime::fromMSecsSinceEpoch(until).toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("an earlier send may still be at the server; it is checked after %1").arg(clockText(until));
+}
+
+QString createWaitText(qint64 started, qint64 from) {
+    return QStringLiteral("its create was sent at %1 and got no answer, and the server does not show the sale yet: "
+                          "it may still be making it. The sale is looked up again at every sync and sent again "
+                          "only if the server still does not have it after %2")
+        .arg(clockText(started), clockText(from));
 }
 
 // Records what a reply of a send proves: a refusal or a proof ends the
@@ -198,14 +228,21 @@ QCoro::Task<SellLookup> lookUpOnServer(qint64 sellId, const Json &sentRef, QStri
 
 // Recovers a sale whose earlier create has an unknown outcome; when the server
 // has it, its id is stored (the sale stays unsynced, so it is updated next).
-// Returns the server id, 0 when the server does not have it, or nullopt when
-// the run cannot go on with this sale (report written; stop set when the
-// whole run must end).
-QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sentRef, int user,
-                                                 SellUploadReport &report, bool &stop) {
+// `known` is the lookup pass's finding for it, when the pass looked for it.
+// Returns the server id, 0 when the server does not have it and may no
+// longer be making it, or nullopt when the run cannot go on with this sale
+// (report written; stop set when the whole run must end).
+QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sentRef, qint64 started, int user,
+                                                 std::optional<SellLookup> known, SellUploadReport &report,
+                                                 bool &stop) {
     const Json sent = sentRef;
     QString databaseError;
-    const SellLookup found = co_await lookUpOnServer(sellId, sent, databaseError);
+    SellLookup found;
+    if (known) {
+        found = *known;
+    } else {
+        found = co_await lookUpOnServer(sellId, sent, databaseError);
+    }
     if (!databaseError.isEmpty()) {
         report.databaseError = databaseError;
         stop = true;
@@ -219,10 +256,16 @@ QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sent
     if (found.result == SellLookup::Result::Failed) {
         report.failed << SellUploadReport::Failure{
             sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error,
-            true};
+            true, jsonText(sent, "invoice_no")};
         co_return std::nullopt;
     }
     if (found.result == SellLookup::Result::NotFound) {
+        if (const qint64 from = createResendFrom(started)) {
+            const QString why = createWaitText(started, from);
+            qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(why);
+            report.waiting << SellUploadReport::Failure{sellId, why, true, jsonText(sent, "invoice_no")};
+            co_return std::nullopt;
+        }
         qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
         co_return qint64(0);
     }
@@ -328,7 +371,7 @@ Step goneFromServer(qint64 sellId, const QMap<QString, qint64> &sends, SellUploa
 }
 
 // One sale of an upload. Returns Stop when the run must end.
-QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
+QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &known, SellUploadReport &report) {
     SellDatabase sells;
     auto found = sells.getSellBySellId(sellId);
     if (!found) {
@@ -351,8 +394,9 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         report.damaged << SellUploadReport::Failure{sellId, *damage};
         co_return Step::Next;
     }
-    // An earlier send that got no answer may still be at work on the server:
-    // nothing is sent before its grace period is over.
+    // An earlier update or delete that got no answer may still be at work on
+    // the server: nothing is sent before its grace period is over (a create
+    // is looked up below).
     auto sends = sells.sendsStarted(sellId);
     if (!sends) {
         report.databaseError = sends.error;
@@ -360,7 +404,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     }
     if (const qint64 until = waitUntil(*sends)) {
         qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(waitText(until));
-        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true};
+        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, jsonText(sell, "invoice_no")};
         co_return Step::Next;
     }
 
@@ -373,7 +417,11 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         }
         if (!pending->is_null()) {
             bool stop = false;
-            const auto recovered = co_await recoverCreate(sellId, *pending, user, report, stop);
+            const auto lookup = known.constFind(sellId);
+            const std::optional<SellLookup> found =
+                lookup == known.constEnd() ? std::nullopt : std::optional<SellLookup>(*lookup);
+            const qint64 started = sends->value(QStringLiteral("POST"), 0);
+            const auto recovered = co_await recoverCreate(sellId, *pending, started, user, found, report, stop);
             if (stop) co_return Step::Stop;
             if (!recovered) co_return Step::Next;
             if (*recovered) sell["transaction_id"] = *recovered;
@@ -390,7 +438,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
         if (copy.result == SellRead::Result::Failed) {
             report.failed << SellUploadReport::Failure{
                 sellId, QStringLiteral("an earlier update may have reached the server, which could not be asked: ") + copy.error,
-                true};
+                true, jsonText(sell, "invoice_no")};
             co_return Step::Next;
         }
         if (copy.result == SellRead::Result::Gone) co_return goneFromServer(sellId, *sends, report);
@@ -470,14 +518,70 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, SellUploadReport &report) {
     co_return Step::Next;
 }
 
+// Sales deleted here whose create had an unknown outcome: their server
+// copy, once a lookup finds it, is deleted; once the server can no longer
+// be making it and the lookup still does not find it, nothing is left to do.
+QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLookup> &knownRef, int user,
+                                SellUploadReport &report) {
+    const Json rows = rowsRef;
+    const QMap<qint64, SellLookup> known = knownRef;
+    SellDatabase sells;
+    for (const Json &row : rows) {
+        const qint64 id = jsonInt(row, "sell_id").value_or(0);
+        const qint64 started = jsonInt(row, "started").value_or(0);
+        const SellLookup found = known.value(id);
+        if (found.result == SellLookup::Result::Failed) {
+            report.waiting << SellUploadReport::Failure{
+                id, QStringLiteral("deleted here; whether the server made it could not be checked: ") + found.error, true,
+                jsonText(row, "invoice_no")};
+            continue;
+        }
+        if (found.result == SellLookup::Result::NotFound) {
+            if (const qint64 from = createResendFrom(started)) {
+                report.waiting << SellUploadReport::Failure{
+                    id,
+                    QStringLiteral("deleted here; its create got no answer and the server may still be making it: "
+                                   "it is looked up at every sync until %1 and deleted there when found")
+                        .arg(clockText(from)),
+                    true, jsonText(row, "invoice_no")};
+                continue;
+            }
+        } else {
+            SellApi api;
+            const Json reply = co_await api.remove(found.serverId, id);
+            if (currentUserId().value_or(0) != user) {
+                report.failed << SellUploadReport::Failure{id, QStringLiteral("the signed-in user changed during the upload")};
+                co_return Step::Stop;
+            }
+            if (reply.contains("error")) {
+                report.failed << SellUploadReport::Failure{
+                    id, QStringLiteral("a sale deleted here is still on the server: ") + replyError(reply), true,
+                    jsonText(row, "invoice_no")};
+                continue;
+            }
+            qInfo().noquote() << QStringLiteral("Sale %1, deleted here, was made on the server as %2; deleted there too")
+                                     .arg(id)
+                                     .arg(found.serverId);
+            report.deletedOnServer << id;
+        }
+        auto cleared = sells.clearDeletePending(id);
+        if (!cleared) {
+            report.databaseError = cleared.error;
+            co_return Step::Stop;
+        }
+    }
+    co_return Step::Next;
+}
+
 }  // namespace
 
 QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, bool syncAll) {
     SellUploadReport report;
     const int user = currentUserId().value_or(0);
+    SellDatabase sells;
     QList<qint64> ids;
     if (syncAll) {
-        auto rows = SellDatabase().getNotSyncedSells();
+        auto rows = sells.getNotSyncedSells();
         if (!rows) {
             report.databaseError = rows.error;
             co_return report;
@@ -487,6 +591,52 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
     } else if (sellId) {
         ids << *sellId;
     }
+
+    // One lookup pass for every sale whose create may have reached the
+    // server, and for every sale deleted here whose create might have.
+    QList<SellApi::LookupItem> checks;
+    for (qint64 id : ids) {
+        if (uploadsInFlight().contains(qMakePair(user, id))) continue;
+        auto row = sells.getSellBySellId(id);
+        auto pending = sells.createStarted(id);
+        if (!row || !pending) {
+            report.databaseError = !row ? row.error : pending.error;
+            co_return report;
+        }
+        if (row->empty() || pending->is_null() || !jsonMember((*row)[0], "transaction_id").is_null() ||
+            !isUnsynced((*row)[0]))
+            continue;
+        checks << SellApi::LookupItem{id, *pending};
+    }
+    Json deleted = Json::array();
+    if (syncAll) {
+        auto rows = sells.deletesPending();
+        if (!rows) {
+            report.databaseError = rows.error;
+            co_return report;
+        }
+        deleted = *rows;
+        for (const Json &row : deleted) checks << SellApi::LookupItem{jsonInt(row, "sell_id").value_or(0), row["sent"]};
+    }
+    QMap<qint64, SellLookup> known;
+    if (!checks.isEmpty()) {
+        auto claimed = sells.serverIds();
+        if (!claimed) {
+            report.databaseError = claimed.error;
+            co_return report;
+        }
+        SellApi api;
+        known = co_await api.findAll(checks, *claimed);
+        if (currentUserId().value_or(0) != user) {
+            report.failed << SellUploadReport::Failure{0, QStringLiteral("the signed-in user changed during the upload")};
+            co_return report;
+        }
+    }
+    if (!deleted.empty()) {
+        const Step step = co_await settleDeleted(deleted, known, user, report);
+        if (step == Step::Stop) co_return report;
+    }
+
     for (qint64 id : ids) {
         InFlight mark(user, id);
         if (!mark.acquired()) {
@@ -495,7 +645,7 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         }
         // Each sale is read again just before it is sent: a single upload
         // may have finished it since the list was read.
-        const Step step = co_await uploadOne(id, user, report);
+        const Step step = co_await uploadOne(id, user, known, report);
         if (step == Step::Stop) break;
     }
     co_return report;
@@ -521,9 +671,8 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
         out.error = QStringLiteral("the sale is being uploaded");
         co_return out;
     }
-    // A send of this sale that got no answer may still be at work on the
-    // server (a create finishing after the time-out would make the sale
-    // there after its local copy went): the delete waits for it.
+    // An update or delete of this sale that got no answer may still be at
+    // work on the server: the delete waits for it.
     auto sends = sells.sendsStarted(sellId);
     if (!sends) {
         out.error = sends.error;
@@ -542,19 +691,37 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             co_return out;
         }
         if (!pending->is_null()) {
+            // A create that may have reached the server (or may still be
+            // made there, a create finishing after the time-out): found, its
+            // server copy goes first; otherwise the sale goes here and what
+            // its create sent is kept, so a later sync deletes the server's
+            // copy once a lookup finds it.
             QString databaseError;
             const SellLookup lookup = co_await lookUpOnServer(sellId, *pending, databaseError);
+            if (!databaseError.isEmpty()) {
+                out.error = databaseError;
+                co_return out;
+            }
             if (currentUserId().value_or(0) != user) {
                 out.error = QStringLiteral("the signed-in user changed during the delete");
                 co_return out;
             }
-            if (lookup.result == SellLookup::Result::Failed) {
-                out.error = QStringLiteral("an earlier send may have reached the server, which could not be asked: ") +
-                            lookup.error;
-                out.waiting = true;
+            if (lookup.result == SellLookup::Result::Found) {
+                serverId = lookup.serverId;
+            } else if (lookup.result == SellLookup::Result::Failed ||
+                       createResendFrom(sends->value(QStringLiteral("POST"), 0))) {
+                auto kept = sells.deleteKeepingServerCheck(sellId);
+                if (!kept) {
+                    out.error = kept.error;
+                    co_return out;
+                }
+                qInfo().noquote() << QStringLiteral("Sale %1 deleted here; its server copy, should the server have "
+                                                    "made it, is deleted at a later sync")
+                                         .arg(sellId);
+                out.ok = true;
+                out.serverCheckPending = true;
                 co_return out;
             }
-            if (lookup.result == SellLookup::Result::Found) serverId = lookup.serverId;
         }
     }
     if (serverId) {
@@ -591,3 +758,5 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
 void Sell::setGracePeriodMs(int ms) { g_graceOverride = ms; }
 int Sell::gracePeriodMs() { return int(graceMs()); }
 
+void Sell::setServerWorkMs(qint64 ms) { g_serverWorkOverride = ms; }
+qint64 Sell::serverWorkMs() { return ::serverWorkMs(); }

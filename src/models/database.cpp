@@ -381,6 +381,11 @@ const QStringList &DbProvider::indexStatements() {
           // the server may still be at work on it
           << "CREATE TABLE IF NOT EXISTS sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
              "PRIMARY KEY (sell_id, method))"
+          // sales deleted here while their create's outcome was unknown, with
+          // what the create sent and when (0: it was answered): a later sync
+          // deletes the server's copy when a lookup finds it
+          << "CREATE TABLE IF NOT EXISTS sell_delete_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
+             "started INTEGER, sent TEXT)"
           // back-office writes (expenses, payments, follow-ups, visits,
           // customers, purchases) whose outcome the server has not proved,
           // and the recently confirmed ones with their server ids

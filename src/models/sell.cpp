@@ -1,19 +1,22 @@
 #include "sell.h"
+#include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/payment_database.h"
 #include "models/sale_totals.h"
 #include "models/sell_database.h"
 #include "models/system.h"
+#include "platform/preferences.h"
 #include <QDebug>
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace {
-// "<user id>_<yyyyMMdd>T<HHmmss>" as invoiceNumber makes it; saveSale adds
-// "_<local sale id>".
+// "<user id>_<yyyyMMdd>T<HHmmss>_<installation>" as invoiceNumber makes it
+// (or without the installation, as an earlier client made it); saveSale
+// adds "_<local sale id>".
 const QRegularExpression &datedForm() {
-    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}$"));
+    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}(_[0-9a-f]{8})?$"));
     return re;
 }
 
@@ -39,6 +42,20 @@ bool SellUploadReport::waitsForCheck() const {
     for (const Failure &f : failed)
         if (f.waitsForCheck) return true;
     return false;
+}
+
+QStringList SellUploadReport::waitingInvoices() const {
+    QStringList out;
+    for (const QList<Failure> *list : {&waiting, &failed})
+        for (const Failure &f : *list)
+            if (f.waitsForCheck && !f.invoiceNo.isEmpty() && !out.contains(f.invoiceNo)) out << f.invoiceNo;
+    return out;
+}
+
+QString SellUploadReport::waitingText() const {
+    const QStringList numbers = waitingInvoices();
+    if (numbers.isEmpty()) return translate(QStringLiteral("sales_wait_for_check"));
+    return translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
 }
 
 QList<qint64> SellUploadReport::failedIds() const {
@@ -283,11 +300,17 @@ DbResult<QString> Sell::cartItemCount(std::optional<qint64> sellId) { return Sel
 DbResult<int> Sell::resetCart(std::optional<qint64> sellId) { return SellDatabase().deleteInComplete(sellId); }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow) {
-    return QStringLiteral("%1_%2").arg(userId).arg(localNow.toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
+    return invoiceNumber(userId, localNow, Preferences::installationId());
+}
+
+QString Sell::invoiceNumber(int userId, const QDateTime &localNow, const QString &installation) {
+    return QStringLiteral("%1_%2_%3")
+        .arg(userId)
+        .arg(localNow.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), installation);
 }
 
 bool Sell::isUniqueInvoiceNo(const QString &invoiceNo) {
-    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}_\\d+$"));
+    static const QRegularExpression re(QStringLiteral("^\\d+_\\d{8}T\\d{6}_[0-9a-f]{8}_\\d+$"));
     return re.match(invoiceNo).hasMatch();
 }
 

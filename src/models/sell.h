@@ -15,6 +15,7 @@ struct SellUploadReport {
         // An earlier send may have reached the server, which must be asked
         // first: the sale waits for that check (a later upload makes it).
         bool waitsForCheck = false;
+        QString invoiceNo;  // a sale that waits for a check: its number, to name it to the cashier
     };
     QList<qint64> uploaded;       // created or updated on the server, now synced
     QList<qint64> alreadySynced;  // is_synced was not 0: nothing sent
@@ -31,6 +32,9 @@ struct SellUploadReport {
     QList<Failure> gone;
     // Deleted locally: this client's own delete had reached the server.
     QList<qint64> deleted;
+    // Sales deleted here earlier, while their create's outcome was unknown,
+    // whose server copy this run found and deleted.
+    QList<qint64> deletedOnServer;
     QString databaseError;        // a database failure that ended the run
 
     // No sale failed, was damaged, waits or is gone, and the database
@@ -41,6 +45,12 @@ struct SellUploadReport {
     // A sale waits for a check with the server (the grace period, or a
     // lookup that could not be made): the cashier is told so.
     bool waitsForCheck() const;
+    // The invoice numbers of the sales that wait for a check, in order.
+    QStringList waitingInvoices() const;
+    // What the cashier is told when sales wait for a check, in the current
+    // language: that they wait and why ("sales_wait_for_check"), and which
+    // ("sales_waiting_list" with their invoice numbers).
+    QString waitingText() const;
     QList<qint64> failedIds() const;
 };
 
@@ -49,6 +59,10 @@ struct SellDeleteResult {
     bool ok = false;
     bool onServer = false;  // a server copy was deleted (or was already gone)
     bool waiting = false;   // kept: an earlier send must be checked with the server first
+    // Deleted here while its create's outcome is unknown: what the create
+    // sent is kept, and a later sync deletes the server's copy when a lookup
+    // finds it (SellUploadReport::deletedOnServer).
+    bool serverCheckPending = false;
     QString error;          // why the sale was kept
 };
 
@@ -182,12 +196,16 @@ public:
     //
     // A sale is never created twice: before its create is sent a mark is
     // committed, and it is cleared only by a reply that proves the outcome (a
-    // sale id: created; a 4xx status: refused). A sale whose mark is still
+    // sale id: created; a 4xx status: refused). Every sale whose mark is still
     // there (a 5xx, a dropped, cut or late reply, a crash while the create was
-    // at the server) is first looked up on the server by its invoice number
-    // among its branch's sales of its date; when found, that id is taken and
-    // the sale is updated instead; when the server cannot be asked, nothing is
-    // sent. A sale whose upload is under way in this process is skipped.
+    // at the server), and every sale deleted here while its create was
+    // unclear, is first looked up on the server, all of them in one pass
+    // (SellApi::findAll). When found, that id is taken and the sale is
+    // updated instead (a deleted one is deleted there); when the server
+    // cannot be asked, nothing is sent; when it is not found, it is sent
+    // again only if the server answered its create or the server's working
+    // time has passed since (serverWorkMs), else it waits for a check. A sale
+    // whose upload is under way in this process is skipped.
     // A failed sale stays unsynced and is named in the report; the others go
     // on. A database failure ends the run. (The upload and deleteSale are
     // defined in helpers/sell_upload.cpp: they talk to the server.)
@@ -195,19 +213,31 @@ public:
 
     // Deletes a sale on the server and then locally (lines, payments, mark).
     // The server copy goes first: DELETE of its transaction_id, where 404
-    // means it is gone already; a sale whose create outcome is unknown is
-    // looked up first. When the server cannot delete it, the local sale stays
-    // (ok false, error set), so the delete can be tried again. A sale that
-    // never reached the server is deleted locally only.
+    // means it is gone already. A sale whose create outcome is unknown is
+    // looked up first: found, its server copy goes; not found while the
+    // server may still be making it (or the server cannot be asked), the
+    // sale goes here and what its create sent is kept, so a later sync
+    // deletes the server's copy once it finds it (serverCheckPending). When
+    // the server cannot delete it, the local sale stays (ok false, error
+    // set), so the delete can be tried again. A sale that never reached the
+    // server is deleted locally only.
     QCoro::Task<SellDeleteResult> deleteSale(qint64 sellId);
 
-    // currentUserId, "_" and the local date and time as "yyyyMMdd'T'HHmmss";
+    // currentUserId, "_", the local date and time as "yyyyMMdd'T'HHmmss",
+    // "_" and this installation's identifier (Preferences::installationId);
     // saveSale adds "_" and the local sale id when it stores a new sale with
-    // such a number, so each sale's number is its own (two sales of one
-    // minute, or 1 Nov 10:05 and 11 Jan 10:05, had one number in the older
-    // "yMdHm" form, which stored sales keep).
+    // such a number. So a number names one sale of the whole business: two
+    // sales of one user in one second on one till differ by their local ids,
+    // on two tills that share the login by the installations. Stored sales
+    // keep the older forms: "yMdHm" (shared by the sales of one minute) and
+    // "<user>_<date>T<time>_<sale id>" (shared by two tills' Nth sales of
+    // one second).
     static QString invoiceNumber(int userId, const QDateTime &localNow);
-    // The number names one sale: "<user id>_<yyyyMMdd>T<HHmmss>_<sale id>".
+    static QString invoiceNumber(int userId, const QDateTime &localNow, const QString &installation);
+    // The number names one sale of the business:
+    // "<user id>_<yyyyMMdd>T<HHmmss>_<installation>_<sale id>". The lookup
+    // matches such a number alone; older forms also by branch, customer,
+    // lines and payments.
     static bool isUniqueInvoiceNo(const QString &invoiceNo);
 
     // A sale deleted on the server (SellUploadReport::gone) becomes a sale
@@ -218,6 +248,12 @@ public:
     // back to the default).
     static int gracePeriodMs();
     static void setGracePeriodMs(int ms);
+    // A create that got no answer is not sent again while a lookup does not
+    // find it, until this long after it was sent (the server may still be
+    // making it): Config::serverWorkMinutes. Tests may set it (-1: back to
+    // the setting).
+    static qint64 serverWorkMs();
+    static void setServerWorkMs(qint64 ms);
 
     // The request bodies of one stored sale (also used by the tests).
     struct UploadBodies {

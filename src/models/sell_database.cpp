@@ -235,6 +235,37 @@ DbResult<QMap<QString, qint64>> SellDatabase::sendsStarted(qint64 sellId) {
     return DbResult<QMap<QString, qint64>>::success(out);
 }
 
+DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
+    return inTransaction(
+        {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent) "
+          "SELECT C.sell_id, C.invoice_no, COALESCE((SELECT P.started FROM sell_send_pending P "
+          "WHERE P.sell_id = C.sell_id AND P.method = 'POST'), 0), C.sent FROM sell_create_pending C WHERE C.sell_id = ?",
+          {sellId}},
+         {"DELETE FROM sell WHERE id = ?", {sellId}},
+         {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
+         {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}},
+         {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}},
+         {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}}});
+}
+
+DbResult<Json> SellDatabase::deletesPending() {
+    auto r = select("SELECT sell_id, invoice_no, started, sent FROM sell_delete_pending ORDER BY sell_id");
+    if (!r) return r;
+    Json out = Json::array();
+    for (Json row : *r) {
+        const auto sent = parseJson(jsonText(row, "sent"));
+        row["sent"] = sent && sent->is_object() ? *sent : Json::object();
+        out.push_back(row);
+    }
+    return DbResult<Json>::success(out);
+}
+
+DbResult<bool> SellDatabase::clearDeletePending(qint64 sellId) {
+    auto r = change("DELETE FROM sell_delete_pending WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
 DbResult<bool> SellDatabase::forgetServerCopy(qint64 sellId) {
     auto found = getSellBySellId(sellId);
     if (!found) return found.as<bool>();

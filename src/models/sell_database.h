@@ -91,6 +91,17 @@ public:
     DbResult<bool> settleSendStarted(qint64 sellId, const QString &method);
     // The marks of a sale: method -> the time its request left (0: answered).
     DbResult<QMap<QString, qint64>> sendsStarted(qint64 sellId);
+    // Deletes the sale here as deleteSell does, keeping what its create sent
+    // (and when) for a later lookup: a sale deleted while its create's
+    // outcome is unknown, whose server copy is deleted once found. In one
+    // transaction.
+    DbResult<bool> deleteKeepingServerCheck(qint64 sellId);
+    // Those sales: rows of sell_id, invoice_no, started (ms since the epoch
+    // the create left; 0 when it was answered) and sent (the create's sale
+    // item), oldest first.
+    DbResult<Json> deletesPending();
+    DbResult<bool> clearDeletePending(qint64 sellId);
+
     // A sale deleted on the server becomes a sale never sent: no server id,
     // receipt address, server payment ids, change-return line or marks; the
     // next upload creates it anew. In one transaction.

@@ -1,4 +1,6 @@
 #include "preferences.h"
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -49,4 +51,14 @@ void Preferences::clear() {
     QSettings s = open();
     s.clear();
     s.sync();
+}
+
+QString Preferences::installationId() {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
+    const QString key = QStringLiteral("installationId");
+    const QString kept = getString(key).value_or(QString());
+    if (form.match(kept).hasMatch()) return kept;
+    const QString made = QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
+    setString(key, made);
+    return made;
 }

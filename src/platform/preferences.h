@@ -15,5 +15,10 @@ public:
     static std::optional<int> getInt(const QString &key);
     static void setInt(const QString &key, int value);
     static void remove(const QString &key);
+    // This installation's own identifier ("installationId": eight lower-case
+    // hexadecimal digits), made from the system's random source the first
+    // time it is asked for and kept from then on. Two tills that share a
+    // login tell their invoice numbers apart by it.
+    static QString installationId();
     static void clear();
 };

@@ -46,7 +46,7 @@ QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
                                         : translate(QStringLiteral("sales_not_uploaded")).arg(unsynced);
     // An earlier send that may still be at the server: the cashier is told
     // that the sale waits for a check, not only that it failed.
-    return report.waitsForCheck() ? translate(QStringLiteral("sales_wait_for_check")) : count;
+    return report.waitsForCheck() ? report.waitingText() : count;
 }
 
 struct SyncEnd {

@@ -220,9 +220,13 @@ QCoro::Task<> SalesState::sync() {
     const bool done = report.ok() && left && left->empty();
     if (done) allSynced_ = true;
     sells();
-    emit snack(done                       ? QStringLiteral("sync_completed")
-               : report.waitsForCheck()   ? QStringLiteral("sales_wait_for_check")
-                                          : QStringLiteral("sync_failed"));
+    if (!done && report.waitsForCheck()) {
+        // Which sales wait, and why: an earlier send may still be at the
+        // server, which is asked again at the next sync.
+        emit failure(report.waitingText());
+    } else {
+        emit snack(done ? QStringLiteral("sync_completed") : QStringLiteral("sync_failed"));
+    }
     for (const SellUploadReport::Failure &gone : report.gone) {
         const auto row = db.getSellBySellId(gone.sellId);
         if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));

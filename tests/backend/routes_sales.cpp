@@ -204,7 +204,7 @@ void registerSalesRoutes(TestBackend &b) {
     });
 
     // The sales list: newest first (or oldest with order_by_date=asc), filtered,
-    // ten a page unless per_page says otherwise.
+    // ten a page unless per_page says otherwise, at most 100 a page.
     b.route("GET", "/connector/api/sell", [&b](Request &req) {
         Json list = Json::array();
         for (const Json &s : b.data("sells"))
@@ -220,7 +220,7 @@ void registerSalesRoutes(TestBackend &b) {
             if (da != dc) return ascending ? da < dc : da > dc;
             return ascending ? a["id"].get<qint64>() < c["id"].get<qint64>() : a["id"].get<qint64>() > c["id"].get<qint64>();
         });
-        return Response::json(TestBackend::page(list, req, b.baseUrl(), 10));
+        return Response::json(TestBackend::page(list, req, b.baseUrl(), 10, 100));
     });
 
     // One sale, as the list shows it, inside "data".

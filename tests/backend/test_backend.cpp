@@ -220,8 +220,10 @@ Json TestBackend::userForToken(const QByteArray &authorization) const {
     return it == tokens_.end() ? Json(nullptr) : *it;
 }
 
-Json TestBackend::page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage) {
-    const int perPage = qMax(1, req.queryValue("per_page").isEmpty() ? defaultPerPage : req.queryValue("per_page").toInt());
+Json TestBackend::page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage,
+                       int maxPerPage) {
+    int perPage = qMax(1, req.queryValue("per_page").isEmpty() ? defaultPerPage : req.queryValue("per_page").toInt());
+    if (maxPerPage > 0) perPage = qMin(perPage, maxPerPage);
     const int total = items.is_array() ? int(items.size()) : 0;
     const int lastPage = qMax(1, (total + perPage - 1) / perPage);
     const int current = qMax(1, req.queryValue("page").isEmpty() ? 1 : req.queryValue("page").toInt());

@@ -139,7 +139,10 @@ public:
     Json userForToken(const QByteArray &authorization) const;
 
     // Fixture helpers shared by the route files.
-    static Json page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage);
+    // One page of the list: "per_page" items (defaultPerPage when the
+    // request names none; at most maxPerPage when that is above 0).
+    static Json page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage,
+                     int maxPerPage = 0);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;

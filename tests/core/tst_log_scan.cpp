@@ -24,10 +24,25 @@ private slots:
         QTest::newRow("a card number with double blanks") << "card 5555  5555  5555  4444" << "card number";
         QTest::newRow("a card number with slashes") << "card 4111/1111/1111/1111" << "card number";
         QTest::newRow("masked") << "card *** refused, invoice_url ***" << "";
-        QTest::newRow("not a card (check digit)") << "4111111111111112" << "";
+        QTest::newRow("not a card (check digit)") << "4111111111111113" << "";
         QTest::newRow("a time stamp") << "at 1733220000000 ms" << "";
         QTest::newRow("an invoice number") << "Failed to create sell: Status 500, sale 12: boom 1_2026341005" << "";
-        QTest::newRow("digits inside a word") << "tmp-a4111111111111111b" << "";
+        QTest::newRow("digits inside a word") << "tmp-a4111111111111111b" << "card number";
+        // Every way of writing the groups that reached the log before: the
+        // scan's own rule sees each of them.
+        QTest::newRow("three blanks") << "card 4539   1488   0343   6467" << "card number";
+        QTest::newRow("underscores") << "card 4539_1488_0343_6467" << "card number";
+        QTest::newRow("commas") << "card 4539,1488,0343,6467" << "card number";
+        QTest::newRow("tabs") << "card 4539\t1488\t0343\t6467" << "card number";
+        QTest::newRow("no-break spaces") << QString::fromUtf8("card 4539\u00a01488\u00a00343\u00a06467") << "card number";
+        QTest::newRow("en dashes") << QString::fromUtf8("card 4539\u20131488\u20130343\u20136467") << "card number";
+        QTest::newRow("blank dash blank") << "card 4539 - 1488 - 0343 - 6467" << "card number";
+        QTest::newRow("colons") << "card 4539:1488:0343:6467" << "card number";
+        QTest::newRow("plus signs") << "card 4539+1488+0343+6467" << "card number";
+        QTest::newRow("blank slash blank") << "card 4539 / 1488 / 0343 / 6467" << "card number";
+        QTest::newRow("fifteen digits") << "card 378282246310005" << "card number";
+        QTest::newRow("nineteen digits") << "card 6011 0009 9013 9424 000" << "card number";
+        QTest::newRow("split over two fields side by side") << "\"4539 1488\", \"0343 6467\"" << "card number";
         QTest::newRow("a plain line") << "PASS   : SellUploadTest::saleRoundTrip()" << "";
     }
     void findings() {
@@ -39,8 +54,14 @@ private slots:
         } else {
             QCOMPARE(hits.size(), 1);
             QVERIFY2(hits[0].startsWith("line 2: " + found), qPrintable(hits[0]));
-            QVERIFY(!hits[0].contains("1111 1111"));  // the finding does not repeat the secret
+            QVERIFY(!hits[0].contains("1111 1111") && !hits[0].contains("1488"));  // the finding does not repeat the secret
         }
+    }
+
+    // A number broken over log lines is found, on the line where it starts.
+    void numberOverLines() {
+        const QStringList hits = logscan::findings("QWARN : x card 4539\n1488\n0343\n6467 refused\nnext", logscan::Secrets{});
+        QCOMPARE(hits, QStringList{"line 1: card number 4539…"});
     }
 
     void folder() {

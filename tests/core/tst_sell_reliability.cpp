@@ -4,10 +4,14 @@
 // the next upload or delete must end with exactly one server sale (or none),
 // the local sale synced with its id. One send is one request on the wire.
 #include "apis/sell_api.h"
+#include "platform/documents.h"
+#include "platform/preferences.h"
+#include "platform/token_protection.h"
 #include "sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>
+#include <QDir>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>
@@ -18,10 +22,11 @@ using backend::Override;
 namespace {
 
 // A POS sale saved whole: two lines and one cash payment.
-qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0) {
+qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0,
+              const QString &when = "2026-03-04 10:05:00.000") {
     Sell sell;
     SaleSave save;
-    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(paid), invoiceNo, 0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
+    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(paid), invoiceNo, 0, 1, Money::fromDouble(0.0), "final", 0, when);
     Json a = product(10, 100), b = product(11, 110);
     a["quantity"] = 2;
     b["quantity"] = 1;
@@ -63,6 +68,26 @@ backend::Json serverSale(qint64 id) {
         if (s["id"] == id) return s;
     return nullptr;
 }
+
+// One till: its own documents folder (so its own database) and its own
+// preferences (so its own installation), signed in as the same user of the
+// same back end as the others.
+struct Till {
+    QString docs, prefs, key;
+    static Till current() { return Till{Documents::path(), Preferences::file(), TokenProtection::keyFile()}; }
+    static Till named(const QString &name) {
+        const QString root = TestEnv::dir() + "/" + name;
+        QDir().mkpath(root + "/Documents");
+        return Till{root + "/Documents", root + "/preferences.ini", root + "/token.key"};
+    }
+    void use() const {
+        DbProvider::closeDatabase();
+        Documents::setOverride(docs);
+        Preferences::setFile(prefs);
+        TokenProtection::setKeyFile(key);
+        setCurrentUserId(1);
+    }
+};
 
 int nonReturnPayments(const backend::Json &sale) {
     int n = 0;
@@ -256,7 +281,7 @@ private slots:
     void lookupAcrossPages() {
         auto &server = TestEnv::backend();
         // Sales of the same branch and day, newer than ours, fill page one.
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 101; ++i) {
             backend::Json s{{"id", 2000 + i}, {"location_id", 1}, {"contact_id", 1}, {"created_by", 1},
                             {"invoice_no", "1_202634" + std::to_string(1100 + i)},
                             {"transaction_date", "2026-03-04 11:00:00"}, {"payment_lines", backend::Json::array()}};
@@ -440,10 +465,13 @@ private slots:
 
     // ---- The second round: around the time-out, a busy branch, twin sales.
 
-    // The server finishes a create after the client's time-out. A sync (or
-    // a delete) before then sends nothing; the first after the grace period
-    // looks the sale up, finds it and updates it: one server sale (or none
-    // after the delete), never a second copy or an orphan.
+    // The server finishes a create after the client's time-out and after
+    // the grace period of an update (twice the time-out). A sync (or a
+    // delete) meanwhile looks the sale up, does not find it and sends
+    // nothing: the server may still be making it. The next sync finds it
+    // and updates it: one server sale. A delete meanwhile deletes the sale
+    // here at once and keeps what the create sent; the next sync finds the
+    // server's copy and deletes it: none on the server.
     void slowCreateThenSync_data() {
         QTest::addColumn<bool>("deleteIt");
         QTest::newRow("then a sync") << false;
@@ -454,45 +482,143 @@ private slots:
         auto &server = TestEnv::backend();
         Http::setTimeoutMs(300);
         Sell::setGracePeriodMs(-1);  // twice the time-out
+        Sell::setServerWorkMs(60000);
         const qint64 id = posSale();
         Override slow;
         slow.applyLate = true;
-        slow.delayMs = 450;
+        slow.delayMs = 1500;  // longer than the grace period (600 ms)
         slow.times = 1;
         server.setOverride("POST", kSells, slow);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QTest::qWait(Sell::gracePeriodMs() + 100);
         QCOMPARE(server.saleCount(), 0);  // still at work on it
 
         server.clearLog();
         if (deleteIt) {
-            const SellDeleteResult early = QCoro::waitFor(Sell().deleteSale(id));
-            QVERIFY(!early.ok);
-            QVERIFY(early.waiting);
-            QCOMPARE(SellDatabase().getSellBySellId(id)->size(), size_t(1));
+            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QVERIFY(r.serverCheckPending);
+            QCOMPARE(all("sell").size(), size_t(0));  // the cashier sees it deleted
+            QCOMPARE(all("sell_lines").size(), size_t(0));
+            QCOMPARE(SellDatabase().deletesPending()->size(), size_t(1));
         } else {
             const SellUploadReport early = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
             QCOMPARE(early.waiting.size(), 1);
+            QCOMPARE(early.waiting[0].sellId, id);
+            QVERIFY2(early.waiting[0].error.contains("may still be making it"), qPrintable(early.waiting[0].error));
             QVERIFY(early.waitsForCheck());
         }
+        QCOMPARE(server.count("GET", kSells), 1);
         QCOMPARE(server.count("POST", kSells), 0);
-        QCOMPARE(server.count("GET", kSells), 0);
-        QTRY_COMPARE(server.saleCount(), 1);  // the first create lands
+        QTRY_COMPARE_WITH_TIMEOUT(server.saleCount(), 1, 5000);  // the first create lands
 
-        QTest::qWait(Sell::gracePeriodMs());
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 0);
         if (deleteIt) {
-            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
-            QVERIFY2(r.ok, qPrintable(r.error));
-            QVERIFY(r.onServer);
+            QCOMPARE(r.deletedOnServer, QList<qint64>{id});
+            QCOMPARE(server.count("DELETE", kSells + "/1001"), 1);
             QCOMPARE(server.saleCount(), 0);
-            QCOMPARE(all("sell").size(), size_t(0));
+            QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
         } else {
-            const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
-            QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
-            QCOMPARE(server.count("POST", kSells), 0);
             QCOMPARE(server.saleCount(), 1);
             QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
             QCOMPARE(sellRow(id)["is_synced"], Json(1));
         }
+        // Nothing is left to check: the next sync asks nothing.
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("GET", kSells), 0);
+    }
+
+    // A create that got no answer and never reached the server: while the
+    // server may still be making it, nothing is sent; a lookup made after
+    // the server's working time that still does not find it sends it again
+    // (a sale deleted here meanwhile is then forgotten).
+    void unansweredCreateNeverMade_data() {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::newRow("then syncs") << false;
+        QTest::newRow("deleted, then syncs") << true;
+    }
+    void unansweredCreateNeverMade() {
+        QFETCH(bool, deleteIt);
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(3000);
+        const qint64 id = posSale();
+        Override drop;
+        drop.drop = true;
+        drop.times = 1;
+        server.setOverride("POST", kSells, drop);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        if (deleteIt) {
+            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY(r.ok && r.serverCheckPending);
+        }
+        const SellUploadReport early = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(early.waiting.size(), 1);
+        QCOMPARE(server.count("POST", kSells), 1);
+
+        QTest::qWait(3100);
+        server.clearLog();
+        const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY(later.ok());
+        QCOMPARE(server.count("GET", kSells), 1);
+        QCOMPARE(server.count("POST", kSells), deleteIt ? 0 : 1);
+        QCOMPARE(server.saleCount(), deleteIt ? 0 : 1);
+        QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
+        if (!deleteIt) QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
+    // The recovery sync after a crash on a busy day: 100 sales whose
+    // creates reached the server without an answer, among 5,000 sales of
+    // that user, branch, customer and day. One lookup pass settles them all,
+    // reading the day's pages newest first (100 a page) once.
+    void recoveryOnBusyDay() {
+        auto &server = TestEnv::backend();
+        backend::Json &sells = server.data("sells");
+        const QTime start(7, 0);
+        for (int i = 0; i < 4900; ++i) {
+            const QString when = QStringLiteral("2026-03-04 ") + start.addSecs(i * 7).toString("HH:mm:ss");
+            sells.push_back(backend::Json{{"id", 10000 + i},
+                                          {"location_id", 1},
+                                          {"contact_id", 1},
+                                          {"created_by", 1},
+                                          {"invoice_no", "1_day" + std::to_string(i)},
+                                          {"transaction_date", when.toStdString()},
+                                          {"payment_lines", backend::Json::array()}});
+        }
+        Override lostReply = lost("dropped");
+        lostReply.times = 100;
+        server.setOverride("POST", kSells, lostReply);
+        QList<qint64> ids;
+        for (int k = 0; k < 100; ++k) {
+            // spread over the day, the first of them early
+            const QDateTime at(QDate(2026, 3, 4), start.addSecs(30 + k * 340));
+            const qint64 id = posSale(Sell::invoiceNumber(1, at), 300.0, at.toString("yyyy-MM-dd HH:mm:ss.zzz"));
+            QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+            ids << id;
+        }
+        QCOMPARE(server.saleCount(), 5000);
+
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        const int pages = int(server.requests("GET", kSells).size());
+        qInfo("recovery: 100 unclear sales among 5,000 of the day settled in %d sales-list pages", pages);
+        QVERIFY2(pages <= 60, qPrintable(QString::number(pages)));
+        QCOMPARE(QUrlQuery(server.requests("GET", kSells).first().query).queryItemValue("per_page"), QString("100"));
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.saleCount(), 5000);
+        QSet<qint64> serverIds;
+        for (qint64 id : ids) {
+            const Json row = sellRow(id);
+            QCOMPARE(row["is_synced"], Json(1));
+            const qint64 serverId = jsonInt(row, "transaction_id").value_or(0);
+            QCOMPARE(jsonText(serverSale(serverId), "invoice_no"), jsonText(row, "invoice_no"));
+            serverIds << serverId;
+        }
+        QCOMPARE(serverIds.size(), 100);
     }
 
     // A busy branch: 2,500 sales in the window the lookup used to read (the
@@ -673,6 +799,62 @@ private slots:
         QVERIFY(QCoro::waitFor(Sell().deleteSale(first)).ok);
         QCOMPARE(server.saleCount(), 1);
         QVERIFY(!serverSale(twinServer).is_null());
+    }
+
+    // Two tills signed in as one user make the same sale in the same second;
+    // the first till's create gets a 429 (applied first or not). Each till's
+    // sale has its own number, so the first till's lookup never takes the
+    // other's server sale: two sales on the server, each till pointing at
+    // its own, and a delete on one till leaves the other's.
+    void twoTillsOneLogin_data() {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("429, the create never reached the server") << false;
+        QTest::newRow("429 after the server stored it") << true;
+    }
+    void twoTillsOneLogin() {
+        QFETCH(bool, applied);
+        auto &server = TestEnv::backend();
+        const Till first = Till::current(), second = Till::named(QStringLiteral("till-b-%1").arg(applied));
+        const QDateTime moment(QDate(2026, 3, 4), QTime(10, 5, 7));
+        const qint64 saleA = posSale(Sell::invoiceNumber(1, moment));
+        Override busy;
+        busy.status = 429;
+        busy.applyFirst = applied;
+        busy.times = 1;
+        if (!applied) {  // refused before the handler: nothing stored
+            busy.body = Override::Body::Json;
+            busy.json = backend::Json::parse(R"({"message":"Too Many Attempts."})");
+        }
+        server.setOverride("POST", kSells, busy);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(saleA)).ok());
+        QCOMPARE(server.saleCount(), applied ? 1 : 0);
+
+        second.use();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        storeTaxes();
+        const qint64 saleB = posSale(Sell::invoiceNumber(1, moment));
+        QCOMPARE(saleB, saleA);  // each till's first sale: the older numbers were the same
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(saleB)).ok());
+        const qint64 serverB = jsonInt(sellRow(saleB), "transaction_id").value_or(0);
+        const QString numberB = jsonText(sellRow(saleB), "invoice_no");
+
+        first.use();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.saleCount(), 2);
+        const Json rowA = sellRow(saleA);
+        const qint64 serverA = jsonInt(rowA, "transaction_id").value_or(0);
+        QVERIFY(serverA > 0 && serverA != serverB);
+        QVERIFY(jsonText(rowA, "invoice_no") != numberB);
+        QCOMPARE(jsonText(serverSale(serverA), "invoice_no"), jsonText(rowA, "invoice_no"));
+        QCOMPARE(jsonText(serverSale(serverB), "invoice_no"), numberB);
+
+        QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
+        QCOMPARE(server.saleCount(), 1);
+        QVERIFY(!serverSale(serverB).is_null());
+        second.use();
+        QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
+        first.use();
     }
 
     // 408, 409, 425 and 429 after the server applied the create prove

@@ -1,9 +1,11 @@
 // The sale tables and the local side of the sale model: sale maps, cart
 // lines, the stock of the stored cart, receipt lines, payment lines, deleting
 // a sale and the login wipe.
+#include "platform/preferences.h"
 #include "sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace saletest;
@@ -61,18 +63,36 @@ private slots:
         QCOMPARE(db.getSellBySellId(999)->size(), size_t(0));
     }
 
-    // The user id, "_" and the padded local date and time with seconds; no
-    // two dates give the same number (1 Nov 10:05 and 11 Jan 10:05 did in
-    // the older "yMdHm" form). A stored sale adds its local id.
+    // The user id, the padded local date and time with seconds and the
+    // installation's identifier; no two dates give the same number (1 Nov
+    // 10:05 and 11 Jan 10:05 did in the older "yMdHm" form), nor two tills
+    // of one user. A stored sale adds its local id.
     void invoiceNumber() {
-        QCOMPARE(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 5))), QString("1_20260304T090500"));
-        QCOMPARE(Sell::invoiceNumber(12, QDateTime(QDate(2026, 11, 24), QTime(23, 59, 7))), QString("12_20261124T235907"));
-        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), QString("3_20260101T000000"));
+        QCOMPARE(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 5)), "0a1b2c3d"),
+                 QString("1_20260304T090500_0a1b2c3d"));
+        QCOMPARE(Sell::invoiceNumber(12, QDateTime(QDate(2026, 11, 24), QTime(23, 59, 7)), "ffffffff"),
+                 QString("12_20261124T235907_ffffffff"));
         QVERIFY(Sell::invoiceNumber(1, QDateTime(QDate(2026, 11, 1), QTime(10, 5))) !=
                 Sell::invoiceNumber(1, QDateTime(QDate(2026, 1, 11), QTime(10, 5))));
+        // Made once, kept with the preferences: the same at every call, and
+        // another installation (another preferences file) has its own.
+        const QString mine = Preferences::installationId();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(mine).hasMatch(), qPrintable(mine));
+        QCOMPARE(Preferences::installationId(), mine);
+        QCOMPARE(Preferences::getString("installationId"), std::optional<QString>(mine));
+        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), "3_20260101T000000_" + mine);
+        const QString kept = Preferences::file();
+        Preferences::setFile(TestEnv::dir() + "/other-till.ini");
+        const QString other = Preferences::installationId();
+        Preferences::setFile(kept);
+        QVERIFY(other != mine);
+        QCOMPARE(Preferences::installationId(), mine);
+
         QVERIFY(!Sell::isUniqueInvoiceNo("1_2026341005"));
         QVERIFY(!Sell::isUniqueInvoiceNo("1_20260304T090500"));
-        QVERIFY(Sell::isUniqueInvoiceNo("1_20260304T090500_12"));
+        QVERIFY(!Sell::isUniqueInvoiceNo("1_20260304T090500_12"));  // two tills' 12th sales of one second
+        QVERIFY(!Sell::isUniqueInvoiceNo("1_20260304T090500_0a1b2c3d"));
+        QVERIFY(Sell::isUniqueInvoiceNo("1_20260304T090500_0a1b2c3d_12"));
     }
 
     void salesListing() {

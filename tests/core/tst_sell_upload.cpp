@@ -2,6 +2,8 @@
 // payment methods download, against the test back end.
 #include "apis/payment.h"
 #include "apis/sell_api.h"
+#include "log_mask.h"
+#include "log_scan.h"
 #include "sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
@@ -544,9 +546,9 @@ private slots:
         QCOMPARE(System().get("payment_methods"), before);
     }
 
-    // The failure lines of the developer log: the status, the local sale id
-    // and the server's message, never a request or reply body, a token or a
-    // card number.
+    // The failure lines of the developer log: the method, the path, the
+    // status and the local sale id, never what the server wrote (its
+    // message, its body), a request body, a token or a card number.
     void logLines() {
         auto &server = TestEnv::backend();
         const qint64 id = checkoutSale();
@@ -579,47 +581,94 @@ private slots:
 
         const QString text = g_log.join('\n');
         const QString sale = QStringLiteral("sale %1").arg(id);
-        QVERIFY2(g_log.contains("Failed to create sell: Status 500, " + sale + ": boom"), qPrintable(text));
-        QVERIFY2(g_log.contains("Failed to create sell: Status 422, " + sale + ": card *** refused"), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to create sell: Status 500, POST /connector/api/sell, " + sale), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to create sell: Status 422, POST /connector/api/sell, " + sale), qPrintable(text));
         QVERIFY2(g_log.contains("Invalid API response format: " + sale), qPrintable(text));
-        QVERIFY2(g_log.contains("Failed to create sell: Status 500, " + sale), qPrintable(text));
-        QVERIFY2(text.contains("Error in SellApi.create: " + sale + ": "), qPrintable(text));
-        QVERIFY2(g_log.contains("Failed to update sell: Status 404, " + sale + ": Sale not found."), qPrintable(text));
-        QVERIFY2(g_log.contains("Failed to delete sell: Status 500, " + sale + ": x"), qPrintable(text));
+        QVERIFY2(text.contains("Error in SellApi.create: POST /connector/api/sell, " + sale + ": "), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to update sell: Status 404, PUT /connector/api/sell/7, " + sale), qPrintable(text));
+        QVERIFY2(g_log.contains("Failed to delete sell: Status 500, DELETE /connector/api/sell/7, " + sale), qPrintable(text));
         QVERIFY2(!text.contains("API response: "), qPrintable(text));
-        for (const char *secret : {"4111", "5555", "Ann Card", "card_number", "invoice_url", "1_2026341005"})
+        for (const char *secret : {"4111", "5555", "Ann Card", "card_number", "invoice_url", "boom", "refused",
+                                   "Sale not found", "1_2026341005"})
             QVERIFY2(!text.contains(secret), secret);
         QVERIFY(!text.contains(token_));
         QVERIFY(!text.contains(QString::fromUtf8(createText)));
+        QVERIFY2(logscan::findings(text, logscan::Secrets{}).isEmpty(), qPrintable(text));
     }
 
-    // A card number in the server's message, written in any of the ways
-    // people write one, never reaches the log; other numbers stay readable.
+    // A card number in what the server answers, written in any of the ways
+    // people write one (or split over two fields of the reply), never
+    // reaches the log: not one of its digit groups. The client's masker,
+    // which guards what the log must keep, hides each form too, as the
+    // scan's own rule sees it; other numbers stay readable.
     void cardNumbersInMessages_data() {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("dots") << "card 4111.1111.1111.1111 refused" << "card *** refused";
-        QTest::newRow("double blanks") << "card 4111  1111  1111  1111 refused" << "card *** refused";
-        QTest::newRow("slashes") << "card 5555/5555/5555/4444 refused" << "card *** refused";
-        QTest::newRow("blanks") << "card 4111 1111 1111 1111 refused" << "card *** refused";
-        QTest::newRow("dashes") << "card 3782-822463-10005 refused" << "card *** refused";
-        QTest::newRow("after an amount") << "paid 12 4111111111111111" << "paid 12 ***";
-        QTest::newRow("no card: check digit") << "ref 4111.1111.1111.1112" << "ref 4111.1111.1111.1112";
-        QTest::newRow("no card: a date") << "at 2026-03-04 10:05:00" << "at 2026-03-04 10:05:00";
+        QTest::addColumn<QString>("reply");  // the JSON body of a 422
+        QTest::addColumn<QString>("masked");  // what the masker makes of the message ("" when it is not used alone)
+        const QString n = QStringLiteral("card %1 refused");
+        auto form = [&](const char *name, const QString &number) {
+            const Json body{{"message", n.arg(number).toStdString()}};
+            QTest::newRow(name) << QString::fromStdString(body.dump()) << QStringLiteral("card *** refused");
+        };
+        form("blanks", "4539 1488 0343 6467");
+        form("three blanks", "4539   1488   0343   6467");
+        form("underscores", "4539_1488_0343_6467");
+        form("commas", "4539,1488,0343,6467");
+        form("tabs", "4539\t1488\t0343\t6467");
+        form("no-break spaces", QString::fromUtf8("4539\u00a01488\u00a00343\u00a06467"));
+        form("en dashes", QString::fromUtf8("4539\u20131488\u20130343\u20136467"));
+        form("blank dash blank", "4539 - 1488 - 0343 - 6467");
+        form("colons", "4539:1488:0343:6467");
+        form("plus signs", "4539+1488+0343+6467");
+        form("blank slash blank", "4539 / 1488 / 0343 / 6467");
+        form("line breaks", "4539\n1488\n0343\n6467");
+        form("dots", "4539.1488.0343.6467");
+        form("dashes", "4539-1488-0343-6467");
+        form("slashes", "4539/1488/0343/6467");
+        form("double blanks", "4539  1488  0343  6467");
+        form("one group", "4539148803436467");
+        form("after an amount", "12 4539148803436467");
+        QTest::newRow("split over two fields")
+            << R"({"message":"card 4539 1488","errors":{"card":["0343 6467 refused"]}})" << QString();
     }
     void cardNumbersInMessages() {
-        QFETCH(QString, message);
-        QFETCH(QString, logged);
+        QFETCH(QString, reply);
+        QFETCH(QString, masked);
         const qint64 id = checkoutSale();
         const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
-        const Json body{{"message", message.toStdString()}};
-        TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, body.dump().c_str()));
+        TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, reply.toUtf8().constData()));
         g_log.clear();
         const QtMessageHandler previous = qInstallMessageHandler(capture);
-        QCoro::waitFor(SellApi().create(createText, id));
+        const Json result = QCoro::waitFor(SellApi().create(createText, id));
         qInstallMessageHandler(previous);
-        const QString line = QStringLiteral("Failed to create sell: Status 422, sale %1: %2").arg(id).arg(logged);
-        QVERIFY2(g_log.contains(line), qPrintable(g_log.join('\n')));
+        QCOMPARE(jsonInt(result, "status"), 422);
+        const QString text = g_log.join('\n');
+        QVERIFY2(g_log.contains(QStringLiteral("Failed to create sell: Status 422, POST /connector/api/sell, sale %1").arg(id)),
+                 qPrintable(text));
+        for (const char *group : {"4539", "1488", "0343", "6467"}) QVERIFY2(!text.contains(group), qPrintable(text));
+
+        const Json body = Json::parse(reply.toStdString());
+        const QString message = jsonText(body, "message");
+        // The scan's own rule finds the number where it stands, whole ...
+        if (!masked.isEmpty()) {
+            QCOMPARE(logscan::findings(message, logscan::Secrets{}).size(), 1);
+            QCOMPARE(LogMask::mask(message), masked);
+        }
+        // ... and the masker leaves nothing of it for the scan, also over the
+        // two fields written side by side.
+        const QString both = message + "; " + jsonText(body["errors"], "card");
+        QVERIFY2(logscan::findings(LogMask::mask(both), logscan::Secrets{}).isEmpty(), qPrintable(LogMask::mask(both)));
+    }
+
+    // Numbers that are no card numbers stay readable in what the log keeps.
+    void maskKeepsOtherNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("twelve digits") << "ref 4539 1488 0343";
+        QTest::newRow("a sale and a status") << "Failed to create sell: Status 500, POST /connector/api/sell/1001, sale 12";
+        QTest::newRow("digits among letters") << "token a4539b1488c0343d6467";
+    }
+    void maskKeepsOtherNumbers() {
+        QFETCH(QString, text);
+        QCOMPARE(LogMask::mask(text), text);
     }
 };
 

@@ -1,5 +1,4 @@
 #include "log_scan.h"
-#include "apis/sell_api.h"
 #include "test_backend.h"
 #include <QDir>
 #include <QFile>
@@ -22,6 +21,61 @@ Secrets fixtureSecrets() {
     return s;
 }
 
+// The scan's own card rule, written apart from the client's masker so that a
+// gap in one is not hidden by the same gap in the other: any 13 to 19 digits
+// in a row, whatever stands between them as long as it is at most four
+// characters that are neither letters nor digits (blanks, tabs, no-break
+// spaces, any dash, dots, commas, colons, plus signs, slashes, underscores,
+// line breaks, the quotes and comma between two fields), that pass the Luhn
+// check. Returns (first digit, last digit)
+// positions.
+namespace {
+bool luhnValid(const QList<int> &digits, qsizetype from, qsizetype count) {
+    int sum = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        int d = digits[from + count - 1 - k];
+        if (k % 2 == 1) {
+            d *= 2;
+            if (d > 9) d -= 9;
+        }
+        sum += d;
+    }
+    return sum % 10 == 0;
+}
+
+QList<QPair<qsizetype, qsizetype>> cardRuns(const QString &text) {
+    QList<QPair<qsizetype, qsizetype>> out;
+    QList<int> digits;
+    QList<qsizetype> where;
+    auto flush = [&] {
+        for (qsizetype from = 0; from + 13 <= digits.size(); ++from)
+            for (qsizetype count = 19; count >= 13; --count)
+                if (from + count <= digits.size() && luhnValid(digits, from, count)) {
+                    out << qMakePair(where[from], where[from + count - 1]);
+                    from += count - 1;
+                    break;
+                }
+        digits.clear();
+        where.clear();
+    };
+    qsizetype gap = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const int value = c.digitValue();
+        if (value >= 0 && value <= 9) {
+            digits << value;
+            where << i;
+            gap = 0;
+        } else if (c.isLetter() || ++gap > 4) {
+            flush();
+            gap = c.isLetter() ? 0 : gap;
+        }
+    }
+    flush();
+    return out;
+}
+}  // namespace
+
 QStringList findings(const QString &text, const Secrets &secrets) {
     static const QRegularExpression token(backend::TestBackend::tokenPattern());
 
@@ -33,18 +87,14 @@ QStringList findings(const QString &text, const Secrets &secrets) {
         for (auto m = token.globalMatch(line); m.hasNext();) out << where + "access token " + hint(m.next().captured());
         for (const QString &s : secrets.exact)
             if (!s.isEmpty() && line.contains(s)) out << where + "secret or password " + hint(s);
-        // Card numbers as the client's log masks them (13 to 19 digits with
-        // up to two blanks, dots, dashes or slashes between groups, passing
-        // the Luhn check) that start as card numbers do (2 to 6), with no
-        // letter or digit around.
-        for (const auto &[start, end] : SellApi::cardNumberSpans(line)) {
-            const QChar before = start > 0 ? line[start - 1] : QChar(' ');
-            const QChar after = end < line.size() ? line[end] : QChar(' ');
-            if (line[start] < '2' || line[start] > '6' || before.isLetterOrNumber() || after.isLetterOrNumber()) continue;
-            QString digits = line.mid(start, end - start);
-            digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-            out << where + "card number " + hint(digits);
-        }
+    }
+    // Card numbers over the whole text: a number broken over lines counts.
+    for (const auto &[first, last] : cardRuns(text)) {
+        const int lineNo = int(QStringView(text).left(first).count(u'\n')) + 1;
+        QString digits;
+        for (qsizetype k = first; k <= last; ++k)
+            if (text[k].isDigit()) digits += text[k];
+        out << QStringLiteral("line %1: card number ").arg(lineNo) + hint(digits);
     }
     return out;
 }

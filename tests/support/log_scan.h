@@ -15,11 +15,10 @@ struct Secrets {
 Secrets fixtureSecrets();
 
 // What in the text gives a secret away, one finding per hit ("line 12:
-// card number 4111…"); empty when nothing does. Card numbers: what the
-// client's log masks (SellApi::cardNumberSpans: 13 to 19 digits in groups
-// with up to two blanks, dots, dashes or slashes between them, passing the
-// Luhn check) that starts as card numbers do (2 to 6), no letter or digit
-// around.
+// card number 4111…"); empty when nothing does. Card numbers by the scan's
+// own rule, not the client's: any 13 to 19 digits with at most four
+// characters other than letters and digits between any two of them (line
+// breaks included), passing the Luhn check.
 QStringList findings(const QString &text, const Secrets &secrets);
 
 // Every file of the folder, scanned; the findings name the file. Fails

@@ -77,9 +77,11 @@ void TestEnv::reset() {
     RuntimePermissions::clearOverrides();
     RuntimePermissions::clearAsked();
     Http::setTimeoutMs(30000);
-    // A send that got no answer is checked at the next upload at once; the
-    // tests of the grace period itself turn it on.
+    // A send that got no answer is checked at the next upload at once, and a
+    // create the lookup does not find is sent again; the tests of the grace
+    // period and of the server's working time turn them on.
     Sell::setGracePeriodMs(0);
+    Sell::setServerWorkMs(0);
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
     // reaches the back end now, not in the next test's log.

@@ -20,7 +20,8 @@ QString badResponse(const HttpReply &reply) {
     const Json body = reply.json().value_or(Json(nullptr));
     switch (reply.status) {
     case 403: {
-        qDebug().noquote() << "<==Here is error body==" + reply.text() + "===>";
+        // Only the status goes to the log: the body may hold card data.
+        qDebug().noquote() << "The server refused the request: status 403";
         if (body.is_object() && body.contains("errors")) {
             const Json &errs = body["errors"];
             if (errs.is_array() && !errs.empty()) return firstErrorText(errs[0]);
