@@ -95,7 +95,7 @@ namespace {
 HttpResult noTokenStored(const QUrl &url) {
     qDebug().noquote() << "Request not sent, no access token is stored:" << url.path();
     HttpResult r;
-    r.failure = HttpFailure{HttpFailure::Kind::Unexpected, QStringLiteral("no access token is stored"), std::nullopt};
+    r.failure = HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt};
     return r;
 }
 }  // namespace
@@ -113,16 +113,31 @@ QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
     DataReply out;
     if (!r.reply) {
         out.error = failed(r.failure ? r.failure->message : QStringLiteral("no reply"));
+        out.failure = LoadFailure::of(r);
         co_return out;
     }
     out.status = r.reply->status;
+    if (!r.reply->ok()) {
+        // A failing status is a refusal, whatever its body holds.
+        out.error = failed(QStringLiteral("status %1").arg(out.status));
+        out.failure = LoadFailure::ofReply(*r.reply);
+        co_return out;
+    }
     const std::optional<Json> body = r.reply->json();
     if (!body) {
         out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
+        out.failure = LoadFailure::ofReply(*r.reply);
         co_return out;
     }
+    out.reply = *r.reply;
     out.data = jsonMember(*body, "data");
     co_return out;
+}
+
+void Api::DataReply::failedReply(const QString &why) {
+    error = failed(why);
+    failure = reply ? LoadFailure::ofReply(*reply) : LoadFailure::brokenReply(why);
+    failure->detail = why;
 }
 
 QString Api::failed(const QString &why) {
@@ -151,13 +166,13 @@ QCoro::Task<ApiResponse> Api::getData(const QString &path, const QUrlQuery &quer
     const std::optional<QString> token = System().getToken();
     if (!token) {
         qWarning().noquote() << "ERROR no access token is stored";
-        co_return ApiResponse::ofError(QStringLiteral("No access token is stored; please sign in again"));
+        co_return ApiResponse::ofFailure(HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt});
     }
     const HeaderList headers = getHeader(*token);
     HttpResult result = co_await DioServiceHelper::getData(address, headers, items);
     if (!result.reply) {
         qWarning().noquote() << "ERROR" << result.failure->message;
-        co_return ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
+        co_return ApiResponse::ofFailure(*result.failure);
     }
     co_return ApiResponse::ofReply(*result.reply);
 }

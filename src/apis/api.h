@@ -3,6 +3,7 @@
 #include "config.h"
 #include "outcome.h"
 #include "apis/api_handler/api_response.h"
+#include "apis/api_handler/load_failure.h"
 #include <QCoroTask>
 #include <QUrlQuery>
 
@@ -64,13 +65,21 @@ protected:
     QCoro::Task<ApiResponse> getData(const QString &path, const QUrlQuery &query = {});
     // GET of an API path with the stored token, for a JSON reply: its
     // "data" member (null when it has none) and the status, or why nothing
-    // could be read (no token, no reply, a body that is not JSON). Every
+    // could be read (no token, no reply, a failing status, a body that is
+    // not JSON). Every
     // reason given, here or by the caller through failed(), goes to the
     // developer log as "ERROR " and the text.
     struct DataReply {
         Json data;
         int status = 0;
         QString error;  // empty when a JSON body came
+        // Why, for the screen (set with error; a caller that finds the body
+        // unusable makes it with failedReply).
+        std::optional<LoadFailure> failure;
+        std::optional<HttpReply> reply;  // the reply, when a JSON body came
+        // A JSON body the caller cannot use: a refusal for a failing status,
+        // else a broken reply (the reason is logged as failed() logs it).
+        void failedReply(const QString &why);
     };
     QCoro::Task<DataReply> getDataMember(const QString &path);
     static QString failed(const QString &why);

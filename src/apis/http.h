@@ -48,6 +48,7 @@ struct HttpFailure {
         Format,           // a body that could not be parsed
         ProgramError,     // a fault of the program, not of the request
         Unexpected,       // anything else
+        NotSignedIn,      // nothing was sent: no access token is stored
     };
     Kind kind = Kind::Unknown;
     QString message;                 // technical detail for the developer log

@@ -3,12 +3,12 @@
 QCoro::Task<ProductStockReportService::Result> ProductStockReportService::getProductStockReport() {
     const DataReply r = co_await getDataMember(QStringLiteral("/product-stock-report"));
     Result out;
-    if (!r.error.isEmpty()) {
-        out.error = r.error;
-        co_return out;
-    }
-    if (!r.data.is_array()) {
-        out.error = failed(QStringLiteral("the reply (status %1) holds no \"data\" list").arg(r.status));
+    DataReply reply = r;
+    if (reply.error.isEmpty() && !reply.data.is_array())
+        reply.failedReply(QStringLiteral("the reply (status %1) holds no \"data\" list").arg(reply.status));
+    if (!reply.error.isEmpty()) {
+        out.error = reply.error;
+        out.failure = reply.failure.value_or(LoadFailure::brokenReply(reply.error));
         co_return out;
     }
     QList<ProductStockReportModel> lines;
@@ -18,6 +18,7 @@ QCoro::Task<ProductStockReportService::Result> ProductStockReportService::getPro
         auto line = ProductStockReportModel::fromJson(r.data[i], &why);
         if (!line) {
             out.error = failed(QStringLiteral("data[%1]: %2").arg(i).arg(why));
+            out.failure = LoadFailure::brokenReply(out.error);
             co_return out;
         }
         lines.push_back(std::move(*line));

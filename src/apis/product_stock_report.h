@@ -9,6 +9,7 @@ public:
     struct Result {
         std::optional<QList<ProductStockReportModel>> lines;  // none on any failure
         QString error;                                        // why, for the developer log
+        LoadFailure failure;                                  // why, for the screen
     };
     // GET base URL + "/connector/api/product-stock-report". The reply must be
     // an object whose "data" is a list of stock lines; every element must

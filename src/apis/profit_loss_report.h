@@ -8,6 +8,7 @@ public:
     struct Result {
         std::optional<ProfitLossReportModel> report;  // none on any failure
         QString error;                                // why, for the developer log
+        LoadFailure failure;                          // why, for the screen
     };
     // GET base URL + "/connector/api/profit-loss-report". The reply must be an
     // object whose "data" is an object that reads as the record; otherwise

@@ -34,7 +34,7 @@ QCoro::Task<ApiResponse> PurchasesService::getSuppliers() {
     const HttpResult result = co_await Http::send(request);
     if (!result.reply) {
         qWarning().noquote() << "ERROR" << result.failure->message;
-        co_return ApiResponse::ofError(ApiErrorHandler::getMessage(*result.failure));
+        co_return ApiResponse::ofFailure(*result.failure);
     }
     co_return ApiResponse::ofReply(*result.reply);
 }

@@ -50,13 +50,18 @@ MyApp::MyApp(AppLanguage *language, QWidget *parent) : QWidget(parent), language
     navigator_ = new Navigator(this);
     column->addWidget(navigator_);
     navigator_->setRoutes(Routes::generateRoute());
+    // Screens find the notifications holder through the holder's own lookup.
+    NotificationsCubit::setSharedLookup([this] { return notificationsAs<NotificationsCubit>(); });
     applyLanguage();
     connect(language_, &AppLanguage::changed, this, &MyApp::applyLanguage);
     navigator_->pushNamed(QStringLiteral("/splash"));
 }
 
 MyApp::~MyApp() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this) {
+        g_instance = nullptr;
+        NotificationsCubit::setSharedLookup({});
+    }
     delete notifications_;
 }
 

@@ -3,13 +3,18 @@
 #include <QDebug>
 #include <QPointer>
 
-BrandsCubit::BrandsCubit(QObject *parent) : QObject(parent) {}
+BrandsCubit::BrandsCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] { getBrands(); });
+}
 
 BrandsCubit::~BrandsCubit() { close(); }
 
 void BrandsCubit::emitState(BrandsState state) {
     if (closed_) return;
     state_ = std::move(state);
+    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state_)) status_->setFailed(failed->failure);
+    else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state_)) status_->setLoaded(loaded->brands.isEmpty());
+    else status_->setLoading();
     emit stateChanged();
 }
 
@@ -20,14 +25,14 @@ QCoro::Task<> BrandsCubit::getBrands() {
     const ApiResponse response = co_await services.getBrands();
     if (!self || closed_) co_return;
     if (response.error) {
-        emitState(BrandsGetDataFailure{*response.error});
+        emitState(BrandsGetDataFailure{*response.error, response.loadFailure()});
         co_return;
     }
     const Json body = response.data();
     const Json data = jsonMember(body, "data");
     if (!data.is_array()) {
         qWarning().noquote() << "The brands reply holds no \"data\" list";
-        emitState(BrandsGetDataFailure{unreadableReply()});
+        emitState(BrandsGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
         co_return;
     }
     QList<BusinessBrands> brands;
@@ -36,7 +41,7 @@ QCoro::Task<> BrandsCubit::getBrands() {
         std::optional<BusinessBrands> brand = BusinessBrands::fromJson(data[i], &error);
         if (!brand) {
             qWarning().noquote() << QStringLiteral("The brands reply cannot be read: data[%1]: %2").arg(i).arg(error);
-            emitState(BrandsGetDataFailure{unreadableReply()});
+            emitState(BrandsGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
             co_return;
         }
         brands.append(std::move(*brand));

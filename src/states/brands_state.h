@@ -1,5 +1,6 @@
 #pragma once
 #include "models/brand_model.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -14,7 +15,8 @@ struct BrandsGetDataSuccessful {
     QList<BusinessBrands> brands;  // in reply order
 };
 struct BrandsGetDataFailure {
-    QString message;  // shown as it is
+    QString message;  // for the developer log
+    LoadFailure failure;  // what the failed view says
 };
 using BrandsState = std::variant<BrandsInitial, BrandsGetDataLoading, BrandsGetDataSuccessful, BrandsGetDataFailure>;
 
@@ -34,6 +36,8 @@ public:
 
     // Fetches the brands: BrandsGetDataLoading, then the outcome.
     QCoro::Task<> getBrands();
+    // What the screen frame shows; its "retry" fetches again.
+    LoadStatus *status() const { return status_; }
     // Ends the holder with its screen: a reply arriving later publishes nothing.
     void close() { closed_ = true; }
 
@@ -47,5 +51,6 @@ private:
     void emitState(BrandsState state);
 
     BrandsState state_ = BrandsInitial{};
+    LoadStatus *status_;
     bool closed_ = false;
 };

@@ -4,6 +4,7 @@
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/follow_up_model.h"
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -117,6 +118,17 @@ QMap<QString, QString> FollowUpFormState::validate() const {
     if (jsonInt(selectedCategory_, "id").value_or(0) == 0) required("follow_up_category");
     if (startText_.isEmpty()) required("start_datetime");
     if (endText_.isEmpty()) required("end_datetime");
+    // An end before the start is refused here, with its reason, rather than by the server.
+    auto when = [](const QString &text) {
+        for (const char *format : {"yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss"}) {
+            const QDateTime d = QDateTime::fromString(text.trimmed(), QString::fromLatin1(format));
+            if (d.isValid()) return d;
+        }
+        return QDateTime();
+    };
+    const QDateTime start = when(startText_), end = when(endText_);
+    if (start.isValid() && end.isValid() && end < start)
+        out.insert(QStringLiteral("end_datetime"), translate(QStringLiteral("end_before_start")));
     return out;
 }
 

@@ -3,7 +3,20 @@
 #include <QDebug>
 #include <QPointer>
 
-NotificationsCubit::NotificationsCubit(QObject *parent) : QObject(parent) {}
+NotificationsCubit::NotificationsCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] { getNotification(); });
+}
+
+namespace {
+std::function<NotificationsCubit *()> &sharedLookup() {
+    static std::function<NotificationsCubit *()> lookup;
+    return lookup;
+}
+}  // namespace
+
+NotificationsCubit *NotificationsCubit::shared() { return sharedLookup() ? sharedLookup()() : nullptr; }
+
+void NotificationsCubit::setSharedLookup(std::function<NotificationsCubit *()> lookup) { sharedLookup() = std::move(lookup); }
 
 NotificationsCubit *NotificationsCubit::create(QObject *owner) {
     auto *cubit = new NotificationsCubit(owner);
@@ -13,6 +26,10 @@ NotificationsCubit *NotificationsCubit::create(QObject *owner) {
 
 void NotificationsCubit::emitState(NotificationsState state) {
     state_ = std::move(state);
+    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&state_)) status_->setFailed(failed->failure);
+    else if (const auto *loaded = std::get_if<NotificationGetDataSuccessful>(&state_))
+        status_->setLoaded(loaded->notifications.isEmpty());
+    else status_->setLoading();
     emit stateChanged();
 }
 
@@ -23,13 +40,13 @@ QCoro::Task<> NotificationsCubit::getNotification() {
     const ApiResponse response = co_await service.getNotifications();
     if (!self) co_return;
     if (response.error) {
-        emitState(NotificationGetDataFailure{*response.error});
+        emitState(NotificationGetDataFailure{*response.error, response.loadFailure()});
         co_return;
     }
     const Json data = jsonMember(response.data(), "data");
     if (!data.is_array()) {
         qWarning().noquote() << "The notifications reply holds no \"data\" list";
-        emitState(NotificationGetDataFailure{unreadableReply()});
+        emitState(NotificationGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
         co_return;
     }
     QList<NotificationModel> list;
@@ -38,7 +55,7 @@ QCoro::Task<> NotificationsCubit::getNotification() {
         std::optional<NotificationModel> n = NotificationModel::fromJson(data[i], &error);
         if (!n) {
             qWarning().noquote() << QStringLiteral("The notifications reply cannot be read: data[%1]: %2").arg(i).arg(error);
-            emitState(NotificationGetDataFailure{unreadableReply()});
+            emitState(NotificationGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
             co_return;
         }
         list.append(std::move(*n));

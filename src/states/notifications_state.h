@@ -1,5 +1,7 @@
 #pragma once
 #include "models/notification_model.h"
+#include "states/load_status.h"
+#include <functional>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -12,7 +14,8 @@ struct NotificationGetDataSuccessful {
     QList<NotificationModel> notifications;  // in reply order
 };
 struct NotificationGetDataFailure {
-    QString message;  // shown as it is, centred
+    QString message;      // for the developer log
+    LoadFailure failure;  // what the failed view says
 };
 using NotificationsState = std::variant<NotificationsInitial, NotificationGetDataLoading, NotificationGetDataSuccessful,
                                         NotificationGetDataFailure>;
@@ -22,7 +25,8 @@ using NotificationsState = std::variant<NotificationsInitial, NotificationGetDat
 // the run. The load always ends, in NotificationGetDataSuccessful or
 // NotificationGetDataFailure (a reply without a "data" list, or with an
 // element that cannot be read, fails too). The count follows each successful
-// load and stays as it was after a failure.
+// load and stays as it was after a failure. A failed load is loaded again by
+// the failed view's "retry" and when the screen opens again.
 class NotificationsCubit : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +42,15 @@ public:
     // One load: NotificationGetDataLoading, then the outcome.
     QCoro::Task<> getNotification();
 
-    // The text shown for a reply whose notifications cannot be read.
+    // What the screen frame shows; its "retry" loads again.
+    LoadStatus *status() const { return status_; }
+
+    // The application's one holder, where the root keeps it (the root sets
+    // the lookup; none without a root).
+    static NotificationsCubit *shared();
+    static void setSharedLookup(std::function<NotificationsCubit *()> lookup);
+
+    // The text logged for a reply whose notifications cannot be read.
     static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
 
 signals:
@@ -48,5 +60,6 @@ private:
     void emitState(NotificationsState state);
 
     NotificationsState state_ = NotificationsInitial{};
+    LoadStatus *status_;
     int count_ = 0;
 };

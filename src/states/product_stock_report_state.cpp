@@ -27,7 +27,13 @@ const QList<ProductStockReportScreenState::Column> &ProductStockReportScreenStat
     return c;
 }
 
-ProductStockReportScreenState::ProductStockReportScreenState(QObject *parent) : QObject(parent) {}
+ProductStockReportScreenState::ProductStockReportScreenState(QObject *parent)
+    : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] {
+        started_ = false;
+        start();
+    });
+}
 
 ProductStockReportScreenState::~ProductStockReportScreenState() { close(); }
 
@@ -39,6 +45,7 @@ QCoro::Task<> ProductStockReportScreenState::start() {
     started_ = true;
     qDebug().noquote() << "Fetching product stock report";
     loading_ = true;
+    status_->setLoading();
     emit changed();
     ProductStockReportService service;
     ProductStockReportService::Result result = co_await service.getProductStockReport();
@@ -46,8 +53,9 @@ QCoro::Task<> ProductStockReportScreenState::start() {
     loading_ = false;
     failed_ = !result.lines.has_value();
     lines_ = result.lines.value_or(QList<ProductStockReportModel>());
+    if (failed_) status_->setFailed(result.failure);
+    else status_->setLoaded(lines_.isEmpty());
     emit changed();
-    if (failed_) emit failure(QStringLiteral("stock_report_load_failed"));
 }
 
 bool ProductStockReportScreenState::isLow(const ProductStockReportModel &line) {

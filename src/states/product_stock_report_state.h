@@ -1,5 +1,6 @@
 #pragma once
 #include "models/product_stock_report_model.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -7,7 +8,9 @@
 // The state holder of the product stock report ("/ProductStockReport"): the
 // report downloaded once when the screen opens, and the search, sort, view
 // and page that work on that copy. No widgets; the screen redraws on
-// changed() and shows failure(key) (a translation key).
+// changed(), and its frame follows status(): loading, the failed view (whose
+// "retry" downloads again; no totals are shown for a report not had), the
+// empty state (no lines), or the report.
 class ProductStockReportScreenState : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +31,10 @@ public:
     explicit ProductStockReportScreenState(QObject *parent = nullptr);
     ~ProductStockReportScreenState() override;
 
-    // Downloads the report (once; the screen calls it when it opens).
+    // Downloads the report (once; the screen calls it when it opens; retry
+    // downloads again after a failure).
     QCoro::Task<> start();
+    LoadStatus *status() const { return status_; }
     void close();
 
     bool isLoading() const { return loading_; }
@@ -63,9 +68,9 @@ public:
 
 signals:
     void changed();
-    void failure(const QString &key);
 
 private:
+    LoadStatus *status_;
     bool loading_ = true;
     bool failed_ = false;
     bool tableView_ = false;

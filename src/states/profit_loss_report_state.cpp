@@ -12,7 +12,16 @@ const QList<int> &ProfitLossReportScreenState::rowsChoices() {
     return c;
 }
 
-ProfitLossReportScreenState::ProfitLossReportScreenState(QObject *parent) : QObject(parent) {}
+ProfitLossReportScreenState::ProfitLossReportScreenState(QObject *parent)
+    : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] { getProfitLossReport(); });
+}
+
+void ProfitLossReportScreenState::publishStatus(const std::optional<LoadFailure> &failure) {
+    if (loading_) status_->setLoading();
+    else if (report_) status_->setLoaded(!showsContent());
+    else if (failure) status_->setFailed(*failure);
+}
 
 ProfitLossReportScreenState::~ProfitLossReportScreenState() { close(); }
 
@@ -24,6 +33,7 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
     const int generation = ++generation_;
     qDebug().noquote() << "Fetching profit loss report";
     loading_ = true;
+    publishStatus(std::nullopt);
     emit changed();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
@@ -36,10 +46,13 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
         shown_ = metrics_;  // the search applies again at its next change
         qDebug().noquote() << "myReports" << (metrics_.empty() ? QStringLiteral("empty") : dumpJson(metrics_.at(0)));
         if (page_ >= pages()) page_ = qMax(0, pages() - 1);
+        publishStatus(std::nullopt);
         emit changed();
     } else {
+        publishStatus(result.failure);
         emit changed();
-        emit failure(QStringLiteral("report_load_failed"));
+        // The figures shown before stay; the notice says the refresh failed.
+        if (report_) emit failure(QStringLiteral("report_load_failed"));
     }
 }
 
@@ -65,6 +78,7 @@ void ProfitLossReportScreenState::filterReports(const QString &text) {
             if (title(m).toLower().contains(needle) || jsonText(m, "data").toLower().contains(needle)) shown_.push_back(m);
     }
     page_ = 0;
+    if (!loading_ && report_) status_->setLoaded(!showsContent());
     emit changed();
 }
 

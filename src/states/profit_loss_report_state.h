@@ -1,6 +1,7 @@
 #pragma once
 #include "json.h"
 #include "models/profit_loss_report_model.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -28,9 +29,13 @@ public:
     void close();
 
     // Loads the figures (at opening, refresh and retry). A failed load keeps
-    // what was shown and says so; when loads overlap, the one asked for last
-    // decides and the loading ends with it.
+    // the figures shown before and says so (failure); with none shown the
+    // frame shows the failed view. When loads overlap, the one asked for
+    // last decides and the loading ends with it.
     QCoro::Task<> getProfitLossReport();
+    // What the screen frame shows: loading, the failed view (retry loads
+    // again), the empty state (no figures), or the figures.
+    LoadStatus *status() const { return status_; }
 
     bool isLoading() const { return loading_; }
     const std::optional<ProfitLossReportModel> &report() const { return report_; }
@@ -78,6 +83,9 @@ signals:
     void failure(const QString &key);
 
 private:
+    void publishStatus(const std::optional<LoadFailure> &failure);
+
+    LoadStatus *status_;
     bool loading_ = true;
     bool closed_ = false;
     int generation_ = 0;

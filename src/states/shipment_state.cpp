@@ -10,31 +10,13 @@
 
 Q_LOGGING_CATEGORY(lcShipment, "tillvoro.shipment")
 
-namespace {
-// The words of a refusal, when the server gave some meant for the user: a
-// validation error's first message, else its "message" or "error" text.
-// Server faults (5xx) and a refused token carry none worth showing.
-QString serverWords(const HttpReply &reply, const std::optional<Json> &body) {
-    if (!body || !body->is_object()) return {};
-    if (reply.status == 401 || reply.status >= 500) return {};
-    const Json errors = jsonMember(*body, "errors");
-    if (errors.is_object())
-        for (const auto &item : errors.items()) {
-            const Json &list = item.value();
-            if (list.is_array() && !list.empty() && list[0].is_string()) return qs(list[0].get<std::string>());
-            if (list.is_string()) return qs(list.get<std::string>());
-        }
-    for (const char *key : {"message", "error", "msg"}) {
-        const Json v = jsonMember(*body, key);
-        if (v.is_string() && !qs(v.get<std::string>()).trimmed().isEmpty()) return qs(v.get<std::string>());
-    }
-    return {};
-}
-}  // namespace
-
 ShipmentState::ShipmentState(QObject *parent)
     : QObject(parent),
-      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {}
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
+      status_(new LoadStatus(this)) {
+    status_->follow(loader_);
+    status_->setRetry([this] { getShipments(); });
+}
 
 ShipmentState::~ShipmentState() { close(); }
 
@@ -111,7 +93,10 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
         qCWarning(lcShipment).noquote() << "Failed to load shipments:"
                                         << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                          : result.failure ? result.failure->message : QString());
-        emit failure(QStringLiteral("shipments_load_failed"));
+        // The first page's failure is the frame's to show; a later one is told here.
+        status_->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
+                                                                    : LoadFailure::of(result));
+        if (loader_->count() > 0) emit failure(QStringLiteral("shipments_load_failed"));
         co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
     }
     const Json data = jsonMember(*body, "data");
@@ -162,7 +147,14 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
                                     << (r.reply ? QStringLiteral("status %1%2").arg(r.reply->status)
                                                       .arg(reply ? QString() : QStringLiteral(", not JSON"))
                                                 : r.failure ? r.failure->message : QString());
-    QString words = r.reply ? serverWords(*r.reply, reply) : QString();
-    if (words.isEmpty()) words = translate(QStringLiteral("something_went_wrong"));
-    co_return UpdateResult{false, words};
+    // The reason as the user can act on it: the server's words of a refusal,
+    // a reply that could not be read, a time-out or no connection.
+    LoadFailure why;
+    if (!r.reply) why = LoadFailure::of(r);
+    else if (r.reply->ok() && refused) {
+        why.kind = LoadFailure::Kind::Refused;
+        why.status = r.reply->status;
+        why.serverWords = LoadFailure::serverWordsOf(*r.reply);
+    } else why = r.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("not JSON")) : LoadFailure::ofReply(*r.reply);
+    co_return UpdateResult{false, why.userText()};
 }

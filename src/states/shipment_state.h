@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "json.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -11,7 +12,10 @@
 // status update of one sale. No widgets: the screen draws the rows and
 // forwards the user's choices; it answers
 //   * changed(): redraw the filter row;
-//   * failure(key): a translation key to show (a page that could not be read).
+//   * failure(key): a translation key to show (a later page that could not be read);
+//   * status(): what the screen frame shows: loading while the first page is
+//     read, the failed view when it could not be (retry reads it again), the
+//     empty state, or the list.
 //
 // Pages are read by a linked PagedLoader: one page at a time; a page of an
 // earlier status or date (or one that completes after close()) never reaches
@@ -51,6 +55,7 @@ public:
     bool pickDate(const QDate &day);
 
     PagedLoader *shipments() const { return loader_; }
+    LoadStatus *status() const { return status_; }
     const Json &rows() const { return loader_->rows(); }
 
     // The local contact's {"name", "mobile"} (both null when none is stored).
@@ -58,7 +63,7 @@ public:
 
     struct UpdateResult {
         bool ok = false;
-        QString message;  // why not, ready to show (the server's words, or "something_went_wrong")
+        QString message;  // why not, ready to show: the server's words, else the reason (time-out, no connection, ...)
     };
     // Sends the status update of one sale. Only a 2xx reply in JSON without
     // "error" counts as done; the list then reloads. One update at a time: a
@@ -75,6 +80,7 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
+    LoadStatus *status_;
     QStringList statuses_;
     QString statusFilter_;
     QDateTime selectedDate_ = QDateTime::currentDateTime();

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QPointer>
 
-UnitsScreenState::UnitsScreenState(QObject *parent) : QObject(parent) {}
+UnitsScreenState::UnitsScreenState(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] { getProfitLossReport(); });
+}
 
 UnitsScreenState::~UnitsScreenState() { close(); }
 
@@ -15,6 +17,7 @@ QCoro::Task<> UnitsScreenState::getProfitLossReport() {
     qDebug().noquote() << "Start";
     loading_ = true;
     failed_ = false;
+    status_->setLoading();
     emit changed();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
@@ -23,10 +26,11 @@ QCoro::Task<> UnitsScreenState::getProfitLossReport() {
     if (result.report) {
         rows_ = result.report->metrics();
         qDebug().noquote() << "myReports" << (rows_.empty() ? QStringLiteral("empty") : dumpJson(rows_.at(0)));
+        status_->setLoaded(rows_.empty());
         emit changed();
     } else {
         failed_ = true;
+        status_->setFailed(result.failure);
         emit changed();
-        emit failure(QStringLiteral("report_load_failed"));
     }
 }

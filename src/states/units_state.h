@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QObject>
 
@@ -15,15 +16,17 @@ public:
     // Loads the figures once, when the screen opens.
     QCoro::Task<> getProfitLossReport();
     bool isLoading() const { return loading_; }
-    // The load failed: the spinner ends and the screen says so.
+    // The load failed: the spinner ends and the frame's failed view says why.
     bool hasFailed() const { return failed_; }
+    // What the screen frame shows; its "retry" loads again.
+    LoadStatus *status() const { return status_; }
     const Json &rows() const { return rows_; }
 
 signals:
     void changed();
-    void failure(const QString &key);
 
 private:
+    LoadStatus *status_;
     bool loading_ = true;
     bool failed_ = false;
     bool closed_ = false;

@@ -16,6 +16,7 @@ void AspectGrid::addWidget(QWidget *widget) {
     cells_.append(widget);
     widget->show();
     updateGeometry();
+    placeCells();
 }
 
 void AspectGrid::clear() {
@@ -27,7 +28,7 @@ void AspectGrid::clear() {
 void AspectGrid::setMaxCellWidth(int width) {
     maxCellWidth_ = qMax(0, width);
     updateGeometry();
-    resizeEvent(nullptr);
+    placeCells();
 }
 
 int AspectGrid::columnsFor(int width) const {
@@ -54,7 +55,9 @@ int AspectGrid::heightForWidth(int width) const {
 QSize AspectGrid::sizeHint() const { return {800, heightForWidth(800)}; }
 QSize AspectGrid::minimumSizeHint() const { return {columns_ * 40, heightForWidth(columns_ * 40)}; }
 
-void AspectGrid::resizeEvent(QResizeEvent *) {
+void AspectGrid::resizeEvent(QResizeEvent *) { placeCells(); }
+
+void AspectGrid::placeCells() {
     const double w = cellWidth(width());
     const double h = w / aspect_;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -68,6 +71,6 @@ void AspectGrid::resizeEvent(QResizeEvent *) {
 }
 
 void AspectGrid::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LayoutDirectionChange) resizeEvent(nullptr);
+    if (event->type() == QEvent::LayoutDirectionChange) placeCells();
     QWidget::changeEvent(event);
 }

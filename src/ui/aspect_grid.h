@@ -25,6 +25,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Places every cell for the current width: on every resize, and whenever
+    // cells come or go (the grid's size may then stay the same).
+    void placeCells();
     int columnsFor(int width) const;
     double cellWidth(int width) const;
     int rows(int width) const;

@@ -1,4 +1,5 @@
 #include "ui/form_page.h"
+#include <QLabel>
 #include "ui/app_bar.h"
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,4 +27,19 @@ FormPage makeFormPage(QWidget *page, const QString &title, int columnShare, int 
     scroll->setWidget(out.content);
     column->addWidget(scroll, 1);
     return out;
+}
+
+QLabel *makeCheckMessage(QWidget *parent, const QString &objectName) {
+    auto *m = new QLabel(parent);
+    m->setObjectName(objectName);
+    m->setTextFormat(Qt::PlainText);
+    m->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 13px;"));
+    QSizePolicy policy = m->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m->setSizePolicy(policy);
+    QFont font = m->font();
+    font.setPixelSize(13);
+    m->setFixedHeight(QFontMetrics(font).height() + 2);
+    m->hide();
+    return m;
 }

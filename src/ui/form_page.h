@@ -13,3 +13,9 @@ struct FormPage {
     QVBoxLayout *form = nullptr;  // the column the fields go into
 };
 FormPage makeFormPage(QWidget *page, const QString &title, int columnShare, int spacing);
+
+class QLabel;
+// A field's check message, hidden until the check fails: it keeps the room of
+// one line while hidden, so showing it moves nothing on the form (no field
+// slides away from under the pointer).
+QLabel *makeCheckMessage(QWidget *parent, const QString &objectName);

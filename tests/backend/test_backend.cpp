@@ -298,7 +298,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         log_.push_back(req);
         for (OverrideState &s : overrides_) {
             if (s.method != "*" && s.method != req.method) continue;
-            if (s.path != req.path) continue;
+            if (s.path.endsWith(QLatin1Char('*')) ? !req.path.startsWith(s.path.chopped(1)) : s.path != req.path) continue;
             bool queryOk = true;
             for (const auto &[k, v] : s.query.queryItems())
                 if (req.queryItems.queryItemValue(k) != v) queryOk = false;

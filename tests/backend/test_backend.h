@@ -102,7 +102,8 @@ public:
     void route(const QString &method, const QString &pattern, Handler handler, bool authenticated = true);
 
     // Fault switches, keyed by method ("*" for any) and path; a key with a
-    // query ("/x?page=3") matches only requests that carry those query items.
+    // query ("/x?page=3") matches only requests that carry those query items;
+    // a path ending in "*" matches every path that starts with the rest.
     void setOverride(const QString &method, const QString &path, Override o);
     void clearOverrides();
 

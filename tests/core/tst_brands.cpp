@@ -2,6 +2,7 @@
 // through, a reply it cannot read (always the failure state, never stuck
 // loading), failing requests with their messages, and the brand record's checks.
 #include "test_env.h"
+#include "locale/my_localizations.h"
 #include "test_registry.h"
 #include "config.h"
 #include "states/brands_state.h"
@@ -72,7 +73,7 @@ private slots:
         QTest::newRow("an id as text") << "textid" << "failure" << "Unable to process the data" << 0;
         QTest::newRow("a date that is no date") << "baddate" << "failure" << "Unable to process the data" << 0;
         QTest::newRow("an element that is no map") << R"({"data": [3]})" << "failure" << "Unable to process the data" << 0;
-        QTest::newRow("not JSON") << "malformed" << "failure" << "Connection to API server failed due to Unknown Error" << 0;
+        QTest::newRow("not JSON") << "malformed" << "failure" << "The server's reply could not be read. Please try again later." << 0;
         QTest::newRow("status 500") << "500" << "failure" << "Internal Server Error" << 0;
         QTest::newRow("status 401") << "401" << "failure" << "Failed to load data - status code: 401" << 0;
         QTest::newRow("refused port") << "refused" << "failure"
@@ -105,7 +106,9 @@ private slots:
         }
         if (reply != "refused") b.setOverride("GET", kBrand, o);
         BrandsCubit cubit;
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         QCOMPARE(run(cubit), (QStringList{"loading", state}));
+        AppLocalizations::setCurrent(nullptr);
         if (state == "failure") {
             QCOMPARE(std::get<BrandsGetDataFailure>(cubit.state()).message, message);
         } else {

@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(state.shipments()->count(), 0);
     }
 
-    // A page that fails adds nothing, says so, and is asked for again.
+    // A first page that fails adds nothing, and the status says why (the
+    // frame's failed view); the next read asks for it again.
     void shipmentPageFails() {
         auto &b = TestEnv::backend();
         Override o;
@@ -130,8 +131,10 @@ private slots:
         ShipmentState state;
         QSignalSpy failures(&state, &ShipmentState::failure);
         state.start();
-        QVERIFY(QTest::qWaitFor([&] { return failures.size() == 1 && !state.shipments()->isLoading(); }, 5000));
-        QCOMPARE(failures[0][0].toString(), QString("shipments_load_failed"));
+        QVERIFY(QTest::qWaitFor([&] { return state.status()->is(LoadStatus::Phase::Failed) && !state.shipments()->isLoading(); }, 5000));
+        QCOMPARE(int(state.status()->failure()->kind), int(LoadFailure::Kind::Refused));
+        QCOMPARE(state.status()->failure()->status, 500);
+        QCOMPARE(failures.size(), 0);  // said once, by the frame
         QCOMPARE(state.shipments()->count(), 0);
         state.generateShipmentList();
         QVERIFY(QTest::qWaitFor([&] { return state.shipments()->count() == 10; }, 5000));
@@ -160,21 +163,25 @@ private slots:
     }
 
     // Only a 2xx reply in JSON without "error" is done; otherwise the
-    // server's words (for a refusal) or "something_went_wrong", and no reload.
+    // server's words (for a refusal), else the reason the user can act on
+    // (a server fault with its status, a reply that cannot be read, no
+    // connection), and no reload.
     void shipmentUpdateRefused_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("body");
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        const QString wrong = "Something went wrong";
+        const QString unreadable = "The server answered, but its reply could not be read.";
         QTest::newRow("422 with errors") << 422 << int(Override::Body::Json)
                                          << QByteArray("{\"message\":\"The given data was invalid.\",\"errors\":{\"shipping_status\":[\"Not allowed now.\"]}}")
                                          << "Not allowed now.";
         QTest::newRow("200 with error") << 200 << int(Override::Body::Json) << QByteArray("{\"error\":\"Sale is locked\"}") << "Sale is locked";
-        QTest::newRow("500 with message") << 500 << int(Override::Body::Json) << QByteArray("{\"message\":\"Server Error\"}") << wrong;
-        QTest::newRow("HTML with 200") << 200 << int(Override::Body::Html) << QByteArray() << wrong;
-        QTest::newRow("empty body") << 200 << int(Override::Body::Empty) << QByteArray() << wrong;
-        QTest::newRow("dropped") << 0 << -1 << QByteArray() << wrong;
+        QTest::newRow("500 with message") << 500 << int(Override::Body::Json) << QByteArray("{\"message\":\"Server Error\"}")
+                                          << QString::fromUtf8("The server refused the request (\u2068" "500 Internal Server Error\u2069).");
+        QTest::newRow("HTML with 200") << 200 << int(Override::Body::Html) << QByteArray() << unreadable;
+        QTest::newRow("empty body") << 200 << int(Override::Body::Empty) << QByteArray() << unreadable;
+        QTest::newRow("dropped") << 0 << -1 << QByteArray()
+                                 << "The server could not be reached. Check the internet connection.";
     }
     void shipmentUpdateRefused() {
         QFETCH(int, status);
@@ -308,10 +315,11 @@ private slots:
         if (mode == 2) o.body = Override::Body::Malformed;
         if (mode > 0) b.setOverride("GET", "/connector/api/product-stock-report", o);
         ProductStockReportScreenState state;
-        QSignalSpy failures(&state, &ProductStockReportScreenState::failure);
         QCoro::waitFor(state.start());
         QVERIFY(state.hasFailed());
-        QCOMPARE(failures.size(), 1);
+        QVERIFY(state.status()->is(LoadStatus::Phase::Failed));
+        const LoadFailure::Kind kinds[] = {LoadFailure::Kind::BrokenReply, LoadFailure::Kind::Refused, LoadFailure::Kind::BrokenReply};
+        QCOMPARE(int(state.status()->failure()->kind), int(kinds[mode]));
         QVERIFY(state.lines().isEmpty());
         QCOMPARE(state.summary().stockValue, QString("0.00"));
     }

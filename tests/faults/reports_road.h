@@ -18,6 +18,7 @@
 #include "pages/units/units_screen.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,8 +95,8 @@ inline Json storedShipment(qint64 id) {
 
 // ---- shipments ------------------------------------------------------------------------
 
-// The first page fails: the user is told, nothing is listed, and choosing the
-// status again lists the day. A later page fails: the first page's cards
+// The first page fails: the failed view says why, nothing is listed, and its
+// "retry" lists the day. A later page fails: the first page's cards
 // stay and the next scroll reads the page again. Every sale then once.
 inline void shipmentList(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
@@ -121,6 +122,10 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
         QVERIFY(QTest::qWaitFor([&] { return loader->readsStarted() > 1; }, 5000));
     }
     FM_VERIFY(settle([&] { return !loader->isLoading(); }));
+    if (firstPage) {
+        QCOMPARE(screen->frame()->shownPage(), QStringLiteral("failed"));
+        watch.note(screen->frame()->failedView()->reasonLabel()->text());
+    }
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     QCOMPARE(screen->cards().size(), firstPage ? 0 : 10);
@@ -129,7 +134,7 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
     if (firstPage) {
-        QVERIFY(ScreenDriver::choose(screen->statusChoice(), "Ordered"));
+        QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
     }
     for (int i = 0; i < 3 && !loader->atEnd(); ++i) {
@@ -191,8 +196,8 @@ inline void statusUpdate(const Call &call, const Fault &fault, Round &round, fau
 
 // ---- reports --------------------------------------------------------------------------
 
-// The stock report fails: the screen says so (an empty report that is no
-// inventory); opened again without the fault it shows the report.
+// The stock report fails: the failed view says why, with no totals (an empty
+// report that is no inventory); its "retry" without the fault shows the report.
 inline void stockReport(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
@@ -203,8 +208,9 @@ inline void stockReport(const Call &call, const Fault &fault, Round &round, faul
     auto *screen = driver.page<ProductStockReportScreen>();
     QVERIFY(screen);
     FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
-    QVERIFY(screen->errorLine()->isVisible());
-    watch.note(screen->errorLine()->text());
+    QCOMPARE(screen->frame()->shownPage(), QStringLiteral("failed"));
+    QVERIFY(!screen->totalTile()->isVisible());
+    watch.note(screen->frame()->failedView()->reasonLabel()->text());
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     QVERIFY(screen->cards().isEmpty());
@@ -212,17 +218,14 @@ inline void stockReport(const Call &call, const Fault &fault, Round &round, faul
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    driver.navigator()->pop();
-    driver.open("/ProductStockReport");
-    screen = driver.page<ProductStockReportScreen>();
-    QVERIFY(screen);
+    QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
-    QVERIFY(!screen->errorLine()->isVisible());
+    QCOMPARE(screen->frame()->shownPage(), QStringLiteral("content"));
     QCOMPARE(screen->totalTile()->value()->text(), QStringLiteral("12"));
     QCOMPARE(screen->cards().size(), 10);
 }
 
-// Opening fails: the empty state with its retry and a message; the retry
+// Opening fails: the failed view with its reason and retry; the retry
 // shows the figures. A refresh fails: the figures stay and the user is told.
 inline void profitLoss(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
@@ -243,15 +246,17 @@ inline void profitLoss(const Call &call, const Fault &fault, Round &round, fault
         QVERIFY(ScreenDriver::click(screen->refreshButton()));
     }
     FM_VERIFY(settle(idle));
+    if (!refresh) watch.note(screen->frame()->failedView()->reasonLabel()->text());
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
-    QCOMPARE(screen->bodyState(), refresh ? QStringLiteral("content") : QStringLiteral("empty"));
+    QCOMPARE(screen->bodyState(), refresh ? QStringLiteral("content") : QStringLiteral("failed"));
     QCOMPARE(screen->cards().size(), refresh ? 8 : 0);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    QVERIFY(ScreenDriver::click(refresh ? static_cast<QWidget *>(screen->refreshButton()) : screen->retryButton()));
+    QVERIFY(ScreenDriver::click(refresh ? static_cast<QWidget *>(screen->refreshButton())
+                                        : screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->bodyState() == QStringLiteral("content"); }, 10000));
     FM_VERIFY(settle(idle));
     QCOMPARE(screen->state()->count(), 19);
@@ -271,14 +276,14 @@ inline void figuresTable(const Call &call, const Fault &fault, Round &round, fau
     QVERIFY(screen);
     FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
     QCOMPARE(screen->bodyState(), QStringLiteral("failed"));
-    watch.note(screen->message()->text());
+    watch.note(screen->frame()->failedView()->reasonLabel()->text());
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    QVERIFY(ScreenDriver::click(screen->retryButton()));
+    QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->bodyState() == QStringLiteral("table"); }, 10000));
     FM_VERIFY(settle());
     QCOMPARE(screen->table()->rowCount(), 19);

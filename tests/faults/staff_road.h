@@ -14,6 +14,7 @@
 // not sent again blindly: the button follows the server, the expense form
 // says the outcome is unknown).
 #include "fault_matrix.h"
+#include "ui/screen_frame.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "helpers/other_helpers.h"
@@ -320,8 +321,8 @@ inline void expenseOnce(const Call &call, const faultmatrix::OnceCase &once, Rou
 
 // ---- notifications -------------------------------------------------------------
 
-// The one load fails: the screen shows the reason centred, no spinner stays,
-// the count stays 0; the next run of the program loads them.
+// The one load fails: the failed view shows the reason, no spinner stays,
+// the count stays 0; its "retry" loads them, without a restart.
 inline void notifications(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
@@ -331,8 +332,8 @@ inline void notifications(const Call &call, const Fault &fault, Round &round, fa
     auto *screen = qobject_cast<NotificationScreen *>(round.nav()->currentPage());
     QVERIFY(screen);
     FM_VERIFY(settle([&] { return screen->shownState() != "loading"; }));
-    QCOMPARE(screen->shownState(), QString("failure"));
-    watch.note(screen->failureLabel()->text());
+    QCOMPARE(screen->shownState(), QString("failed"));
+    watch.note(screen->frame()->failedView()->reasonLabel()->text());
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     QCOMPARE(screen->cubit()->count(), 0);
@@ -340,11 +341,7 @@ inline void notifications(const Call &call, const Fault &fault, Round &round, fa
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    round.close();
-    round.app = StartUp::run(false);
-    round.app.root->show();
-    QVERIFY(round.nav()->pushNamed("/notify"));
-    screen = qobject_cast<NotificationScreen *>(round.nav()->currentPage());
+    QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->shownState() == "list"; }, 10000));
     QCOMPARE(screen->cards().size(), 3);
     FM_VERIFY(settle());

@@ -10,6 +10,7 @@
 #include "pages/brands/brands_screen.h"
 #include "pages/layout.h"
 #include "ui/app_bar.h"
+#include "ui/screen_frame.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -56,22 +57,27 @@ private slots:
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/brand"), 2);
     }
 
-    // Every reply ends the spinner: the failure's text, or the empty view.
+    // Every reply ends the spinner: the failed view with the reason in the
+    // user's words and "retry" (which asks again and shows the list), or the
+    // empty view.
     void replies_data() {
         QTest::addColumn<int>("status");  // 0: a 200 reply with an empty list
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("server error") << 500 << "failure" << "Internal Server Error";
-        QTest::newRow("refused") << 401 << "failure" << "Failed to load data - status code: 401";
-        QTest::newRow("not readable") << -1 << "failure" << "Unable to process the data";
-        QTest::newRow("no brands") << 0 << "empty" << "";
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("server error") << 500 << "failed" << "The server refused the request." << "500 Internal Server Error";
+        QTest::newRow("refused") << 401 << "failed" << "The server refused the request." << "401";
+        QTest::newRow("not readable") << -1 << "failed" << "The server answered, but its reply could not be read." << "";
+        QTest::newRow("not JSON") << -2 << "failed" << "The server answered, but its reply could not be read." << "";
+        QTest::newRow("no brands") << 0 << "empty" << "" << "";
     }
     void replies() {
         QFETCH(int, status);
         QFETCH(QString, page);
-        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QFETCH(QString, detail);
         backend::Override o;
-        o.body = backend::Override::Body::Json;
+        o.body = status == -2 ? backend::Override::Body::Malformed : backend::Override::Body::Json;
         o.json = status == -1 ? Json{{"data", Json::array({Json{{"id", "x"}}})}} : Json{{"data", Json::array()}};
         if (status > 0) o.status = status;
         o.delayMs = 100;
@@ -79,10 +85,17 @@ private slots:
         QVERIFY(driver_->open("/BrandsScreen"));
         QCOMPARE(brands()->shownPage(), QString("loading"));
         QTRY_COMPARE(brands()->shownPage(), page);
-        if (page == "failure") {
-            QVERIFY(brands()->failureText()->isVisible());
-            QCOMPARE(brands()->failureText()->text(), text);
-        }
+        if (page != "failed") return;
+        FailedView *failed = brands()->failedView();
+        QVERIFY(failed->isVisible());
+        QCOMPARE(failed->reasonLabel()->text(), reason);
+        QCOMPARE(failed->detailLabel()->isVisible(), !detail.isEmpty());
+        if (!detail.isEmpty()) QCOMPARE(failed->detailLabel()->text(), QChar(0x2068) + detail + QChar(0x2069));
+        TestEnv::backend().clearOverrides();
+        QVERIFY(ScreenDriver::click(failed->retryButton()));
+        QTRY_COMPARE(brands()->shownPage(), QString("list"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/brand"), 2);
+        QCOMPARE(brands()->brandList()->item(0)->text(), QString("Northwind"));
     }
 };
 

@@ -194,7 +194,8 @@ private slots:
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/crm/leads"), leadsAsked);
     }
 
-    // The new customer form of the floating button: its text stays while
+    // The new customer form of the floating button: what is typed is kept
+    // and sent exactly as typed (no letter changes case); its text stays while
     // the screen lives; a double press sends one customer; after a lost
     // reply the second press finds the customer the server made.
     void newCustomer() {
@@ -207,18 +208,20 @@ private slots:
         QCOMPARE(form->appBar()->title(), QString("Create contact"));
         QTRY_VERIFY(form->field("first_name")->hasFocus());
         ScreenDriver::type(form->field("first_name"), "greta");
-        QCOMPARE(form->field("first_name")->text(), QString("Greta"));
+        QCOMPARE(form->field("first_name")->text(), QString("greta"));
         QVERIFY(ScreenDriver::click(form->appBar()->backButton()));
         QCOMPARE(d.navigator()->currentPage(), c);
         QVERIFY(ScreenDriver::click(c->addCustomerButton()));
         form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
         QVERIFY(form);
-        QCOMPARE(form->field("first_name")->text(), QString("Greta"));
+        QCOMPARE(form->field("first_name")->text(), QString("greta"));
         // Only the empty phone fails.
         QVERIFY(ScreenDriver::click(form->addButton()));
         QTRY_VERIFY(form->message("mobile")->isVisible());
         QVERIFY(!form->message("first_name")->isVisible());
         ScreenDriver::type(form->field("mobile"), "0701 55x");
+        ScreenDriver::type(form->field("address_line_1"), "2. patro");
+        QCOMPARE(form->field("address_line_1")->text(), QString("2. patro"));
 
         backend::Override lost;
         lost.applyFirst = true;
@@ -232,6 +235,9 @@ private slots:
         QCOMPARE(TestEnv::backend().count("POST", kContacts), 1);
         QCOMPARE(customersWith("0701 55x"), 1);
         QCOMPARE(form->field("mobile")->text(), QString("0701 55x"));
+        const Json sent = TestEnv::backend().requests("POST", kContacts)[0].json;
+        QCOMPARE(jsonText(sent, "first_name"), QString("greta"));
+        QCOMPARE(jsonText(sent, "address_line_1"), QString("2. patro"));
         // Sent again: the customer the server made is found and stored, not made twice.
         QVERIFY(ScreenDriver::click(form->addButton()));
         QTRY_COMPARE(d.navigator()->currentPage(), c);

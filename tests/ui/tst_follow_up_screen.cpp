@@ -12,7 +12,10 @@
 #include "ui/helper_views.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -154,6 +157,61 @@ private slots:
         QCOMPARE(jsonText(puts[0].json, "description"), QString("Left at the gate"));
         QCOMPARE(jsonText(puts[0].json, "followup_category_id"), QString("3"));
         QCOMPARE(jsonText(puts[0].json, "contact_id"), QString("8"));
+    }
+
+    // The picker's time is typed as hours then minutes; an end before the
+    // start is refused by the form with its reason, and nothing is sent; the
+    // check message takes no room from the fields (nothing moves).
+    void typedTimeAndOrder() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
+        QTRY_VERIFY(qobject_cast<FollowUpForm *>(d.navigator()->currentPage()));
+        auto *form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage());
+        QTRY_COMPARE(form->titleField()->text(), QString("Confirm the delivery date"));
+        auto shownPicker = [&]() -> QWidget * {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == QLatin1String("dateTimePicker") && w->isVisible()) return w;
+            return nullptr;
+        };
+        auto pick = [&](DateTimeField *field, const QString &typed, QDate *day) {
+            QVERIFY(ScreenDriver::click(field));
+            QWidget *picker = nullptr;
+            QTRY_VERIFY((picker = shownPicker()));
+            auto *calendar = picker->findChild<QCalendarWidget *>("pickerCalendar");
+            if (day->isValid()) calendar->setSelectedDate(*day);
+            *day = calendar->selectedDate();
+            auto *time = picker->findChild<QTimeEdit *>("pickerTime");
+            QVERIFY(time);
+            time->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(time, typed);
+            QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
+            QTRY_VERIFY(!shownPicker());
+        };
+        QDate day;
+        pick(form->startField(), "1745", &day);
+        QCOMPARE(form->state()->startText(), day.toString("yyyy-MM-dd") + " 17:45");
+        pick(form->endField(), "0905", &day);
+        QCOMPARE(form->state()->endText(), day.toString("yyyy-MM-dd") + " 09:05");
+        QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+        const QPoint submitAt = form->submitButton()->mapTo(form, QPoint(0, 0));
+        const QPoint descriptionAt = form->descriptionField()->mapTo(form, QPoint(0, 0));
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTRY_VERIFY(form->message("end_datetime")->isVisible());
+        QCOMPARE(form->message("end_datetime")->text(), QString("The end cannot be before the start"));
+        QCOMPARE(form->submitButton()->mapTo(form, QPoint(0, 0)), submitAt);
+        QCOMPARE(form->descriptionField()->mapTo(form, QPoint(0, 0)), descriptionAt);
+        QTest::qWait(200);
+        QCOMPARE(TestEnv::backend().requests("PUT", kFollowUpList + "/304").size(), 0);
+        // an end after the start goes through
+        pick(form->endField(), "1900", &day);
+        QVERIFY(ScreenDriver::click(form->submitButton()));
+        QTRY_COMPARE(TestEnv::backend().requests("PUT", kFollowUpList + "/304").size(), 1);
+        const auto put = TestEnv::backend().requests("PUT", kFollowUpList + "/304")[0];
+        QVERIFY(jsonText(put.json, "end_datetime").contains("19:00"));
     }
 
     // A failed fetch of the edit road says so; the form is not opened.

@@ -16,6 +16,9 @@
 #include "platform/documents.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
+#include "ui/screen_frame.h"
+#include "apis/http.h"
+#include "config.h"
 #include "ui/overlay_dialog.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -34,6 +37,24 @@ using backend::Override;
 
 // A page count as the pagers show it: kept left to right inside any text.
 QString ltr(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+// Every card of the page at its full size (the grid's width by its ratio),
+// none over another, and every title whole (wrapped, never cut).
+void checkCards(ProfitLossReportScreen *s) {
+    const QList<MetricCard *> cards = s->cards();
+    QVERIFY(!cards.isEmpty());
+    QTRY_VERIFY(cards[0]->isVisible());
+    const QSize first = cards[0]->size();
+    QVERIFY2(first.width() >= 300 && first.height() >= 60, qPrintable(QStringLiteral("%1 x %2").arg(first.width()).arg(first.height())));
+    for (int i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards[i]->size(), first);
+        for (int j = i + 1; j < cards.size(); ++j) QVERIFY(!cards[i]->geometry().intersects(cards[j]->geometry()));
+        QLabel *title = cards[i]->titleLabel();
+        QVERIFY2(title->heightForWidth(title->width()) <= title->height(), qPrintable(title->text()));
+        for (const QString &word : title->text().split(' '))
+            QVERIFY(title->fontMetrics().horizontalAdvance(word) <= title->width());
+    }
+}
 
 QStringList cardTitles(ProfitLossReportScreen *s) {
     QStringList out;
@@ -80,6 +101,7 @@ private slots:
     }
     void cleanup() {
         TestEnv::backend().clearOverrides();
+        Http::setTimeoutMs(30000);
         AppLocalizations::setCurrent(nullptr);
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
@@ -134,7 +156,7 @@ private slots:
         QCOMPARE(s->valueTile()->value()->text(), QString("2085.53"));
         QCOMPARE(s->cards().size(), 10);
         QVERIFY(s->cards()[0]->text().startsWith("Espresso beans 1 kg\nStock: 42.0000\nTotal sold: 120.0000\nCategory: Coffee"));
-        QVERIFY(!s->errorLine()->isVisible());
+        QCOMPARE(s->frame()->shownPage(), QString("content"));
         QVERIFY(s->pager()->isVisible());
         QCOMPARE(s->pagerText()->text(), "Page " + ltr("1 / 2"));
         QVERIFY(!s->backButton()->isEnabled());
@@ -150,8 +172,31 @@ private slots:
         QCOMPARE(t->horizontalHeaderItem(6)->text(), QString("Location"));
         QCOMPARE(t->rowCount(), 2);
         QVERIFY(ScreenDriver::click(s->backButton()));
+        // Where each column stands before any sort; sorting, paging and the
+        // search must leave every column there, so the next click on a
+        // header's place sorts by that header.
+        QList<QPair<int, int>> places;
+        for (int c = 0; c < t->columnCount(); ++c)
+            places << qMakePair(t->horizontalHeader()->sectionViewportPosition(c), t->horizontalHeader()->sectionSize(c));
+        auto samePlaces = [&] {
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (qMakePair(t->horizontalHeader()->sectionViewportPosition(c), t->horizontalHeader()->sectionSize(c)) != places[c])
+                    return false;
+            return true;
+        };
         clickHeader(t, 1);
+        QVERIFY(samePlaces());
         QCOMPARE(tableColumn(t, 1).mid(0, 3), (QStringList{"0.0000", "2.0000", "3.0000"}));
+        // "Total sold" at its old place: sorted by it, not by its neighbour
+        clickHeader(t, 2);
+        QVERIFY(samePlaces());
+        QVERIFY(t->horizontalHeaderItem(2)->text().endsWith(QString::fromUtf8("▲")));
+        QVERIFY(!t->horizontalHeaderItem(1)->text().endsWith(QString::fromUtf8("▲")));
+        QVERIFY(ScreenDriver::click(s->forwardButton()));
+        QVERIFY(samePlaces());
+        QVERIFY(ScreenDriver::click(s->backButton()));
+        clickHeader(t, 1);
+        QVERIFY(samePlaces());
         QVERIFY(t->horizontalHeaderItem(1)->text().endsWith(QString::fromUtf8("▲")));
         QCOMPARE(t->item(0, 1)->foreground().color(), QColor(0xD3, 0x2F, 0x2F));  // oat milk: 0, no alert: low
         clickHeader(t, 1);
@@ -184,18 +229,65 @@ private slots:
         QCOMPARE(ScreenDriver::toast(), QString("Coming soon!"));
     }
 
-    // A line of the wrong kind is a failure the screen shows, not an empty inventory.
+    // A report that cannot be had is the shared failed view with the reason
+    // in the user's words, never totals of an empty inventory; "retry"
+    // downloads it again.
+    void stockReportFails_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("a line of the wrong kind") << "line" << "The server answered, but its reply could not be read." << "";
+        QTest::newRow("not JSON") << "malformed" << "The server answered, but its reply could not be read." << "";
+        QTest::newRow("server fault") << "500" << "The server refused the request." << "500 Internal Server Error";
+        QTest::newRow("refused with words") << "422" << "The server refused the request." << "Not for this business (422)";
+        QTest::newRow("time-out") << "late" << "The server did not answer in time. Please try again." << "";
+        QTest::newRow("no connection") << "port" << "The server could not be reached. Check the internet connection." << "";
+    }
     void stockReportFails() {
-        TestEnv::backend().data("product_stock_report")[2]["stock"] = 3;
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(QString, detail);
+        auto &b = TestEnv::backend();
+        Override o;
+        if (fault == "line") b.data("product_stock_report")[2]["stock"] = 3;
+        else if (fault == "malformed") o.body = Override::Body::Malformed;
+        else if (fault == "500") {
+            o.status = 500;
+            o.body = Override::Body::Json;
+            o.json = Json{{"message", "Server Error"}};
+        } else if (fault == "422") {
+            o.status = 422;
+            o.body = Override::Body::Json;
+            o.json = Json{{"message", "Not for this business"}};
+        } else if (fault == "late") {
+            Http::setTimeoutMs(300);
+            o.delayMs = 1500;
+        } else if (fault == "port") Config::set("http://127.0.0.1:1", b.options().clientId, b.options().clientSecret);
+        if (fault != "line" && fault != "port") b.setOverride("GET", "/connector/api/product-stock-report", o);
         ScreenDriver d;
         ProductStockReportScreen *s = openStock(d);
         QVERIFY(s);
-        QVERIFY(s->errorLine()->isVisible());
-        QCOMPARE(s->errorLine()->text(), QString("The stock report could not be loaded"));
-        QCOMPARE(ScreenDriver::toast(), QString("The stock report could not be loaded"));
-        QCOMPARE(s->totalTile()->value()->text(), QString("0"));
-        QCOMPARE(s->valueTile()->value()->text(), QString("0.00"));
+        QCOMPARE(s->frame()->shownPage(), QString("failed"));
+        FailedView *failed = s->frame()->failedView();
+        QCOMPARE(failed->titleLabel()->text(), QString("This could not be loaded"));
+        QCOMPARE(failed->reasonLabel()->text(), reason);
+        QCOMPARE(failed->detailLabel()->isVisible(), !detail.isEmpty());
+        if (!detail.isEmpty()) QCOMPARE(failed->detailLabel()->text(), QChar(0x2068) + detail + QChar(0x2069));
+        QVERIFY(!s->totalTile()->isVisible());
         QVERIFY(s->cards().isEmpty());
+        QCOMPARE(s->window()->focusWidget(), failed->retryButton());
+        // mended, "retry" shows the report
+        b.clearOverrides();
+        b.resetData();
+        Http::setTimeoutMs(30000);
+        if (fault == "port") Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+        if (fault == "late") QTest::qWait(1300);
+        const int before = b.count("GET", "/connector/api/product-stock-report");
+        ScreenDriver::press(failed->retryButton(), Qt::Key_Space);
+        QTRY_COMPARE(s->frame()->shownPage(), QString("content"));
+        QCOMPARE(b.count("GET", "/connector/api/product-stock-report"), before + 1);
+        QCOMPARE(s->totalTile()->value()->text(), QString("12"));
+        QCOMPARE(s->cards().size(), 10);
     }
 
     // ---- the profit and loss report
@@ -206,7 +298,7 @@ private slots:
         ScreenDriver d;
         ProfitLossReportScreen *s = openProfitLoss(d);
         QVERIFY(s);
-        QCOMPARE(s->appBar()->title(), QString("Reports"));
+        QCOMPARE(s->appBar()->title(), QString("Profit and loss"));
         QCOMPARE(s->bodyState(), QString("content"));
         QVERIFY(s->searchField()->hasFocus());
         QCOMPARE(s->cards().size(), 8);
@@ -216,7 +308,9 @@ private slots:
         QCOMPARE(s->pagerText()->text(), QString("Showing 1-8 of 19"));
         QCOMPARE(s->pageBadge()->text(), ltr("1 / 3"));
         QVERIFY(!s->backButton()->isEnabled());
+        checkCards(s);
         QVERIFY(ScreenDriver::click(s->forwardButton()));
+        checkCards(s);  // page 2: eight cards of the full size, none over another
         QVERIFY(ScreenDriver::click(s->forwardButton()));
         QCOMPARE(s->cards().size(), 3);
         QCOMPARE(s->pagerText()->text(), QString("Showing 17-19 of 19"));
@@ -237,13 +331,14 @@ private slots:
         QVERIFY(s->exportButton()->isEnabled());
         ScreenDriver::type(s->searchField(), "profit");
         QCOMPARE(cardTitles(s), (QStringList{"Net profit", "Gross profit"}));
+        checkCards(s);  // after a search too
         QVERIFY(ScreenDriver::click(s->refreshButton()));
         QVERIFY(QTest::qWaitFor([&] { return !s->state()->isLoading(); }, 5000));
         QCOMPARE(s->cards().size(), 16);
         QCOMPARE(s->searchField()->text(), QString("profit"));
     }
 
-    // A first load that fails: the empty state with its retry, and a message;
+    // A first load that fails: the failed view with its reason and retry;
     // a refresh that fails keeps the figures and says so.
     void profitLossFails() {
         auto &b = TestEnv::backend();
@@ -251,12 +346,12 @@ private slots:
         ScreenDriver d;
         ProfitLossReportScreen *s = openProfitLoss(d);
         QVERIFY(s);
-        QCOMPARE(s->bodyState(), QString("empty"));
-        QCOMPARE(s->emptyText()->text(), QString("No data available"));
-        QCOMPARE(ScreenDriver::toast(), QString("The report could not be loaded"));
+        QCOMPARE(s->bodyState(), QString("failed"));
+        QCOMPARE(s->frame()->failedView()->reasonLabel()->text(),
+                 QString("The server answered, but its reply could not be read."));
         QVERIFY(!s->exportButton()->isEnabled());
         b.resetData();
-        QVERIFY(ScreenDriver::click(s->retryButton()));
+        QVERIFY(ScreenDriver::click(s->frame()->failedView()->retryButton()));
         QVERIFY(QTest::qWaitFor([&] { return s->bodyState() == "content"; }, 5000));
         QCOMPARE(s->cards().size(), 8);
         Override o;
@@ -335,8 +430,8 @@ private slots:
         d.open("/UnitsScreen");
         auto *u = d.page<UnitsScreen>();
         QVERIFY(QTest::qWaitFor([&] { return u->bodyState() == "failed"; }, 5000));
-        QCOMPARE(u->message()->text(), QString("The report could not be loaded"));
-        QVERIFY(ScreenDriver::click(u->retryButton()));
+        QCOMPARE(u->frame()->failedView()->reasonLabel()->text(), QString("The server refused the request."));
+        QVERIFY(ScreenDriver::click(u->frame()->failedView()->retryButton()));
         QVERIFY(QTest::qWaitFor([&] { return u->bodyState() == "table"; }, 5000));
     }
 
@@ -347,7 +442,7 @@ private slots:
         QTest::newRow("shipments") << "/shipment" << "shipment";
         QTest::newRow("hub") << "/ReportScreen" << "reports";
         QTest::newRow("stock report") << "/ProductStockReport" << "products_stock";
-        QTest::newRow("profit and loss") << "/ProfitLossReport" << "reports";
+        QTest::newRow("profit and loss") << "/ProfitLossReport" << "profit_and_loss";
         QTest::newRow("figures table") << "/UnitsScreen" << "reports";
     }
     void retitles() {
@@ -411,11 +506,31 @@ private slots:
         auto *pl = d.page<ProfitLossReportScreen>();
         QVERIFY(QTest::qWaitFor([&] { return pl->translationsReady() && !pl->state()->isLoading(); }, 5000));
         save("profit_loss_report");
+        QVERIFY(ScreenDriver::click(pl->forwardButton()));
+        save("profit_loss_report_page2");
         d.navigator()->pop();
         d.navigator()->pushNamed("/UnitsScreen");
         auto *units = d.page<UnitsScreen>();
         QVERIFY(QTest::qWaitFor([&] { return units->bodyState() == "table"; }, 5000));
         save("figures_table");
+        d.navigator()->pop();
+        // the shared failed view: a refusal with its status, a reply that cannot be read
+        Override refused;
+        refused.status = 503;
+        TestEnv::backend().setOverride("GET", "/connector/api/product-stock-report", refused);
+        d.navigator()->pushNamed("/ProductStockReport");
+        stock = d.page<ProductStockReportScreen>();
+        QVERIFY(QTest::qWaitFor([&] { return stock->frame()->shownPage() == "failed"; }, 5000));
+        save("stock_report_failed");
+        d.navigator()->pop();
+        Override broken;
+        broken.body = Override::Body::Html;
+        TestEnv::backend().setOverride("GET", "/connector/api/sell/", broken);
+        d.navigator()->popUntil("/shipment");
+        QVERIFY(ScreenDriver::choose(shipments->statusChoice(), shipments->statusChoice()->currentText()));
+        QVERIFY(QTest::qWaitFor([&] { return shipments->frame()->shownPage() == "failed"; }, 5000));
+        save("shipments_failed");
+        TestEnv::backend().clearOverrides();
     }
 };
 

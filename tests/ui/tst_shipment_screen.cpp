@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include "apis/http.h"
+#include "ui/screen_frame.h"
 #include <QScrollBar>
 
 namespace {
@@ -208,6 +210,73 @@ private slots:
         s->list()->verticalScrollBar()->setValue(0);  // up a little and down to the end again
         ScreenDriver::scrollToEnd(s->list());
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 12; }, 5000));
+    }
+
+    // A slow list shows the spinner, not an empty page; a first page that
+    // fails shows the failed view, whose "retry" lists the day.
+    void slowAndFailedFirstPage() {
+        auto &b = TestEnv::backend();
+        Override slow;
+        slow.delayMs = 800;
+        slow.times = 1;
+        b.setOverride("GET", "/connector/api/sell/", slow);
+        ScreenDriver d;
+        d.open("/shipment");
+        auto *s = d.page<Shipment>();
+        QVERIFY(s);
+        QTRY_VERIFY(s->state()->shipments()->isLoading());
+        QCOMPARE(s->frame()->shownPage(), QString("loading"));
+        QVERIFY(s->frame()->loadingView()->isVisible());
+        QTRY_COMPARE(s->frame()->shownPage(), QString("content"));
+        QTRY_COMPARE(s->cards().size(), 10);
+        // the first page of another status fails
+        Override fail;
+        fail.status = 503;
+        b.setOverride("GET", "/connector/api/sell/", fail);
+        QVERIFY(ScreenDriver::choose(s->statusChoice(), "Ordered"));  // chosen again: read again
+        QTRY_COMPARE(s->frame()->shownPage(), QString("failed"));
+        QCOMPARE(s->frame()->failedView()->reasonLabel()->text(), QString("The server refused the request."));
+        QCOMPARE(s->frame()->failedView()->detailLabel()->text(), QChar(0x2068) + QString("503 Service Unavailable") + QChar(0x2069));
+        QCOMPARE(ScreenDriver::toast(), QString());  // said once, in the view
+        b.clearOverrides();
+        QVERIFY(ScreenDriver::click(s->frame()->failedView()->retryButton()));
+        QTRY_COMPARE(s->frame()->shownPage(), QString("content"));
+        QCOMPARE(b.requests("GET", "/connector/api/sell/").last().queryValue("shipping_status"), QString("Ordered"));
+    }
+
+    // An update that is not confirmed says why, in words the user can act on.
+    void updateFailureReasons_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server fault") << "500" << QString("The server refused the request (") + QChar(0x2068) +
+                                                       "500 Internal Server Error" + QChar(0x2069) + ").";
+        QTest::newRow("not JSON") << "html" << "The server answered, but its reply could not be read.";
+        QTest::newRow("time-out") << "late" << "The server did not answer in time. Please try again.";
+        QTest::newRow("no answer") << "drop" << "The server could not be reached. Check the internet connection.";
+    }
+    void updateFailureReasons() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        auto &b = TestEnv::backend();
+        ScreenDriver d;
+        Shipment *s = openShipments(d);
+        QVERIFY(s);
+        QVERIFY(ScreenDriver::click(s->cards()[0]->badge()));
+        QPointer<ShipmentStatusDialog> dialog = s->statusDialog();
+        QVERIFY(ScreenDriver::choose(dialog->statusChoice(), "Packed"));
+        Override o;
+        if (fault == "500") o.status = 500;
+        else if (fault == "html") o.body = Override::Body::Html;
+        else if (fault == "late") {
+            Http::setTimeoutMs(300);
+            o.delayMs = 1500;
+        } else o.drop = true;
+        b.setOverride("POST", "/connector/api/update-shipping-status", o);
+        QVERIFY(ScreenDriver::click(dialog->saveButton()));
+        QTRY_VERIFY(dialog && dialog->formError()->isVisible());
+        QCOMPARE(dialog->formError()->text(), message);
+        QVERIFY(dialog->formError()->text() != "Something went wrong");
+        Http::setTimeoutMs(30000);
     }
 };
 

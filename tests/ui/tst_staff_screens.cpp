@@ -28,6 +28,7 @@
 #include "toast_watch.h"
 #include "test_registry.h"
 #include "ui/app_bar.h"
+#include "ui/screen_frame.h"
 #include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
@@ -146,9 +147,52 @@ private slots:
         start();
         QVERIFY(nav()->pushNamed("/notify"));
         auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
-        QTRY_COMPARE(screen->shownState(), QString("failure"));
-        QCOMPARE(screen->failureLabel()->text(), QString("Service Unavailable"));
-        QVERIFY(screen->failureLabel()->alignment() & Qt::AlignHCenter);
+        QTRY_COMPARE(screen->shownState(), QString("failed"));
+        FailedView *failed = screen->frame()->failedView();
+        QCOMPARE(failed->reasonLabel()->text(), QString("The server refused the request."));
+        QCOMPARE(failed->detailLabel()->text(), QChar(0x2068) + QString("503 Service Unavailable") + QChar(0x2069));
+        QVERIFY(failed->reasonLabel()->alignment() & Qt::AlignHCenter);
+        // "retry" loads again, without a restart
+        TestEnv::backend().clearOverrides();
+        click(failed->retryButton());
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        QCOMPARE(TestEnv::backend().count("GET", kStaffScreensApi + "/notifications"), 2);
+        // a failure met earlier is tried again when the screen opens again
+        QVERIFY(nav()->pop());
+        Override once;
+        once.status = 503;
+        once.times = 1;
+        TestEnv::backend().setOverride("GET", kStaffScreensApi + "/notifications", once);
+        NotificationsCubit::shared()->status()->retry();
+        QTRY_VERIFY(NotificationsCubit::shared()->is<NotificationGetDataFailure>());
+        QVERIFY(nav()->pushNamed("/notify"));
+        screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        QCOMPARE(TestEnv::backend().count("GET", kStaffScreensApi + "/notifications"), 4);
+    }
+
+    // The messages' markup: emphasis drawn, every other tag and every link
+    // left out, nothing shown as raw HTML or run.
+    void notificationMarkup() {
+        Json &list = TestEnv::backend().data("notifications");
+        list[0]["msg"] = "Faktura <b>#7012</b> byla zaplacena";
+        list[1]["msg"] = "<script>alert(1)</script>Open <a href=\"file:///etc/passwd\">this</a> &amp; <img src=\"http://x/y.png\">"
+                         "<i onmouseover=\"x()\">now</i><br>5 &lt; 6";
+        list[2]["msg"] = "<Nabídka <VIP";
+        start();
+        QVERIFY(nav()->pushNamed("/notify"));
+        auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        const QList<QLabel *> labels = screen->findChildren<QLabel *>("notificationMessage");
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[0]->textFormat(), Qt::RichText);
+        QCOMPARE(labels[0]->text(), QString("Faktura <b>#7012</b> byla zaplacena"));
+        QCOMPARE(labels[1]->text(), QString("Open this &amp; <i>now</i><br>5 &lt; 6"));
+        QCOMPARE(labels[2]->text(), QString("&lt;Nabídka &lt;VIP"));
+        QVERIFY(!labels[1]->openExternalLinks());
+        QCOMPARE(screen->cards()[0].first, QString("Faktura #7012 byla zaplacena"));
+        QCOMPARE(screen->cards()[1].first, QString("Open this & now\n5 < 6"));
+        QCOMPARE(screen->cards()[2].first, QString("<Nabídka <VIP"));
     }
 
     // "/home": the badge follows the holder, the tiles read zero whatever

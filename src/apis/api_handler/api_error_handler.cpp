@@ -66,6 +66,7 @@ QString ApiErrorHandler::getMessage(const HttpFailure &failure) {
     case K::Cancelled: return QStringLiteral("Request to API server was cancelled");
     case K::ConnectionError: return QStringLiteral("Connection to API server failed due to internet connection");
     case K::Unknown: return QStringLiteral("Connection to API server failed due to Unknown Error");
+    case K::NotSignedIn: return QStringLiteral("No access token is stored; please sign in again");
     case K::Format: return failure.message;
     case K::BadResponse:
         if (failure.reply) return badResponse(*failure.reply);

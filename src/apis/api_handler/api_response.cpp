@@ -1,4 +1,5 @@
 #include "api_response.h"
+#include "api_error_handler.h"
 
 Json ApiResponse::data() const {
     if (!response) return nullptr;
@@ -31,4 +32,13 @@ ErrorResponse ErrorResponse::fromJson(const Json &j) {
         }
     r.errors = list;
     return r;
+}
+
+ApiResponse ApiResponse::ofFailure(const HttpFailure &f) {
+    return ApiResponse{std::nullopt, ApiErrorHandler::userMessage(f), LoadFailure::of(f)};
+}
+
+LoadFailure ApiResponse::loadFailure() const {
+    if (failure) return *failure;
+    return LoadFailure::brokenReply(error.value_or(QString()));
 }

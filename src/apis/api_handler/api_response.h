@@ -1,5 +1,6 @@
 #pragma once
 #include "apis/http.h"
+#include "apis/api_handler/load_failure.h"
 #include <QString>
 #include <optional>
 
@@ -9,8 +10,18 @@ struct ApiResponse {
     std::optional<HttpReply> response;
     std::optional<QString> error;
 
-    static ApiResponse ofReply(HttpReply r) { return ApiResponse{std::move(r), std::nullopt}; }
-    static ApiResponse ofError(QString e) { return ApiResponse{std::nullopt, std::move(e)}; }
+    static ApiResponse ofReply(HttpReply r) { return ApiResponse{std::move(r), std::nullopt, std::nullopt}; }
+    // Why nothing usable came, when the request itself failed (absent for a
+    // message made by the caller).
+    std::optional<LoadFailure> failure;
+
+    static ApiResponse ofError(QString e) { return ApiResponse{std::nullopt, std::move(e), std::nullopt}; }
+    // A failed request: its message (ApiErrorHandler::userMessage: a reply
+    // that could not be read in the user's language) and its reason.
+    static ApiResponse ofFailure(const HttpFailure &f);
+    // The reason of the failure for the shared failed view (a broken reply
+    // when only a message is known).
+    LoadFailure loadFailure() const;
     // The decoded body of the reply (null when there is none or it is not JSON).
     Json data() const;
 };

@@ -10,13 +10,14 @@ HttpResult judge(HttpResult r, bool isPost) {
         return HttpResult{std::nullopt, f};
     }
     if (!r.reply->body.trimmed().isEmpty() && !r.reply->json()) {
-        // A GET reply that cannot be decoded is a failure of the client itself.
-        // A POST replaces it with its own format failure ("Unable to process
-        // the data"); that failure is not one of the client's, so the error
-        // mapping shows it as an unexpected error.
+        // A reply that cannot be decoded: for a GET a broken reply (the
+        // connection was fine), shown as such. A POST replaces it with its own
+        // format failure ("Unable to process the data"); that failure is not
+        // one of the client's, so the error mapping shows it as an unexpected
+        // error.
         HttpFailure f;
-        f.kind = isPost ? HttpFailure::Kind::Unexpected : HttpFailure::Kind::Unknown;
-        f.message = isPost ? QStringLiteral("Unable to process the data") : QStringLiteral("reply is not JSON");
+        f.kind = isPost ? HttpFailure::Kind::Unexpected : HttpFailure::Kind::Format;
+        f.message = isPost ? QStringLiteral("Unable to process the data") : QStringLiteral("The server's reply could not be read");
         f.reply = r.reply;
         return HttpResult{std::nullopt, f};
     }

@@ -4,7 +4,7 @@
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
-#include "ui/helper_views.h"
+#include "ui/screen_frame.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
 #include <QEvent>
@@ -36,13 +36,7 @@ BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new Brands
     setObjectName(QStringLiteral("brandsScreen"));
     QVBoxLayout *column = pageWithBar(this, bar_);
     bar_->setTitle(translate(QStringLiteral("brands")));
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    loading_ = new QWidget(holder);
-    auto *centre = new QVBoxLayout(loading_);
-    centre->addWidget(new Spinner(loading_, 40), 0, Qt::AlignCenter);
-    body_->addWidget(loading_);
-    list_ = new QListWidget(holder);
+    list_ = new QListWidget;
     list_->setObjectName(QStringLiteral("brandList"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -51,19 +45,8 @@ BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new Brands
     list_->setUniformItemSizes(true);
     list_->setStyleSheet(QStringLiteral("QListWidget#brandList { background: transparent; }"));
     list_->setItemDelegate(new BrandCardDelegate(list_));
-    body_->addWidget(list_);
-    empty_ = HelperViews::noDataWidget(holder);
-    body_->addWidget(empty_);
-    failure_ = new QLabel(holder);
-    failure_->setObjectName(QStringLiteral("brandsFailure"));
-    failure_->setAlignment(Qt::AlignCenter);
-    failure_->setWordWrap(true);
-    failure_->setTextFormat(Qt::PlainText);
-    failure_->setContentsMargins(24, 24, 24, 24);
-    const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.titleMedium, t.onSurface, 16, 600, 0.1).applyTo(failure_);
-    body_->addWidget(failure_);
-    column->addWidget(holder, 1);
+    frame_ = new ScreenFrame(cubit_->status(), list_, this);
+    column->addWidget(frame_, 1);
     connect(cubit_, &BrandsCubit::stateChanged, this, &BrandsScreen::onState);
     onState();
     cubit_->getBrands();
@@ -72,27 +55,20 @@ BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new Brands
 BrandsScreen::~BrandsScreen() { cubit_->close(); }
 
 QString BrandsScreen::shownPage() const {
-    QWidget *w = body_->currentWidget();
-    if (w == list_) return QStringLiteral("list");
-    if (w == empty_) return QStringLiteral("empty");
-    if (w == failure_) return QStringLiteral("failure");
-    return QStringLiteral("loading");
+    const QString page = frame_->shownPage();
+    return page == QLatin1String("content") ? QStringLiteral("list") : page;
 }
 
+FailedView *BrandsScreen::failedView() const { return frame_->failedView(); }
+
 void BrandsScreen::onState() {
-    const BrandsState &state = cubit_->state();
-    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state)) {
-        failure_->setText(failed->message);
-        body_->setCurrentWidget(failure_);
-    } else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state)) {
+    // The frame follows the holder's status; the list is filled here.
+    if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&cubit_->state())) {
         list_->clear();
         for (const BusinessBrands &b : loaded->brands) {
             auto *item = new QListWidgetItem(b.name, list_);
             item->setData(kDescriptionRole, b.description.value_or(QString()));
         }
-        body_->setCurrentWidget(loaded->brands.isEmpty() ? empty_ : static_cast<QWidget *>(list_));
-    } else {
-        body_->setCurrentWidget(loading_);
     }
 }
 

@@ -4,14 +4,15 @@
 
 class AppBar;
 class BrandsCubit;
-class QLabel;
+class FailedView;
 class QListWidget;
-class QStackedLayout;
+class ScreenFrame;
 
 // Route "/BrandsScreen": the business's brands, fetched from the server each
 // time the page opens, one card each (name and description). Its holder
-// (BrandsCubit, made with the page) decides what shows: a spinner while the
-// request runs, the list, the empty-state view, or the failure text.
+// (BrandsCubit, made with the page) decides what its frame shows: a spinner
+// while the request runs, the list, the empty-state view, or the failed view
+// with "retry".
 class BrandsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +22,9 @@ public:
     BrandsCubit *cubit() const { return cubit_; }
     AppBar *appBar() const { return bar_; }
     QListWidget *brandList() const { return list_; }
-    QLabel *failureText() const { return failure_; }
-    // The page the body shows now: "loading", "list", "empty" or "failure".
+    ScreenFrame *frame() const { return frame_; }
+    FailedView *failedView() const;
+    // The page the body shows now: "loading", "list", "empty" or "failed".
     QString shownPage() const;
 
 protected:
@@ -33,11 +35,8 @@ private:
 
     BrandsCubit *cubit_;
     AppBar *bar_;
-    QStackedLayout *body_;
-    QWidget *loading_;
     QListWidget *list_;
-    QWidget *empty_;
-    QLabel *failure_;
+    ScreenFrame *frame_;
 };
 
 // One brand as a raised card: a category icon, the name, the description.

@@ -117,14 +117,10 @@ QLineEdit *NewCustomerForm::makeField(const QString &key, bool numbers) {
     if (numbers) f->setInputMethodHints(Qt::ImhPreferNumbers);
     f->setText(draft_->text(key));
     fields_.insert(key, f);
-    connect(f, &QLineEdit::textEdited, this, [this, f, key, numbers](const QString &text) {
-        const QString shown = numbers ? text : sentenceCase(text);
-        if (shown != text) {
-            const int caret = f->cursorPosition();
-            f->setText(shown);
-            f->setCursorPosition(caret);
-        }
-        if (draft_) draft_->setFormText(key, shown);
+    // What is typed is kept and sent as it stands: no letter changes case
+    // ("2. patro" stays "2. patro").
+    connect(f, &QLineEdit::textEdited, this, [this, key](const QString &text) {
+        if (draft_) draft_->setFormText(key, text);
     });
     return f;
 }

@@ -8,6 +8,7 @@
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
 #include "ui/overlay_dialog.h"
+#include "ui/time_field.h"
 #include "ui/toast.h"
 #include <QCalendarWidget>
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,9 +85,8 @@ void DateTimeField::pick() {
     calendar->setGridVisible(false);
     calendar->setDateRange(now.addSecs(-kBackSecs).date(), now.addSecs(kAheadSecs).date());
     calendar->setSelectedDate(current.date());
-    auto *time = new QTimeEdit(current.time(), dialog->card());
+    auto *time = new TimeField(current.time(), dialog->card());
     time->setObjectName(QStringLiteral("pickerTime"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
     time->setMinimumHeight(36);
     dialog->content()->addWidget(calendar);
     dialog->content()->addWidget(time);
@@ -253,10 +252,7 @@ void FollowUpForm::showEvent(QShowEvent *event) {
 }
 
 QLabel *FollowUpForm::addMessage(const QString &key, QWidget *parent) {
-    auto *m = new QLabel(parent);
-    m->setObjectName(key + QStringLiteral("Message"));
-    m->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 13px;"));
-    m->hide();
+    QLabel *m = makeCheckMessage(parent, key + QStringLiteral("Message"));
     messages_.insert(key, m);
     return m;
 }

@@ -5,7 +5,6 @@
 #include "models/sell_database.h"
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/statistics.h"
-#include "pages/my_app.h"
 #include "platform/preferences.h"
 #include "states/notifications_state.h"
 #include "ui/app_bar.h"
@@ -69,7 +68,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    if (MyApp *app = MyApp::instance()) cubit_ = app->notificationsAs<NotificationsCubit>();
+    cubit_ = NotificationsCubit::shared();
     if (cubit_) connect(cubit_, &NotificationsCubit::stateChanged, this, &HomeScreen::showCount);
     showCount();
     retranslate();

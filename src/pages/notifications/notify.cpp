@@ -1,17 +1,16 @@
 #include "pages/notifications/notify.h"
 #include "locale/my_localizations.h"
-#include "pages/my_app.h"
 #include "states/notifications_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
-#include "ui/helper_views.h"
+#include "helpers/safe_rich_text.h"
+#include "ui/screen_frame.h"
 #include "ui/lottie_view.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,10 +29,14 @@ QWidget *notificationCard(const NotificationModel &n, QWidget *parent) {
     row->addWidget(bell, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(n.msg, w);
+    // The server's markup: only plain emphasis and line breaks are drawn;
+    // links and every other tag are left out, so nothing can be opened from here.
+    auto *title = new QLabel(SafeRichText::fromHtml(n.msg), w);
     title->setObjectName(QStringLiteral("notificationMessage"));
     title->setWordWrap(true);
-    title->setTextFormat(Qt::PlainText);
+    title->setTextFormat(Qt::RichText);
+    title->setOpenExternalLinks(false);
+    title->setTextInteractionFlags(Qt::NoTextInteraction);
     AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 700, 0.1).applyTo(title);
     auto *subtitle = new QLabel(n.createdAt, w);
     subtitle->setObjectName(QStringLiteral("notificationCreated"));
@@ -54,18 +57,7 @@ NotificationScreen::NotificationScreen(QWidget *parent) : QWidget(parent) {
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
 
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    loading_ = HelperViews::loadingIndicator(holder);
-    body_->addWidget(loading_);
-    failure_ = new QLabel(holder);
-    failure_->setObjectName(QStringLiteral("notificationsFailure"));
-    failure_->setAlignment(Qt::AlignCenter);
-    failure_->setWordWrap(true);
-    failure_->setTextFormat(Qt::PlainText);
-    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 600, 0.1).applyTo(failure_);
-    body_->addWidget(failure_);
-    scroll_ = new QScrollArea(holder);
+    scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("notificationsList"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -82,20 +74,23 @@ NotificationScreen::NotificationScreen(QWidget *parent) : QWidget(parent) {
     list_->addStretch(1);
     centre->addWidget(inner);
     scroll_->setWidget(content);
-    body_->addWidget(scroll_);
-    column->addWidget(holder, 1);
 
-    // The first lookup makes the holder, which starts the one load.
-    if (MyApp *app = MyApp::instance()) cubit_ = app->notificationsAs<NotificationsCubit>();
-    if (cubit_) connect(cubit_, &NotificationsCubit::stateChanged, this, &NotificationScreen::redraw);
+    // The first lookup makes the holder, which starts the one load; a load
+    // that failed before is tried again.
+    cubit_ = NotificationsCubit::shared();
+    frame_ = new ScreenFrame(cubit_ ? cubit_->status() : nullptr, scroll_, this);
+    column->addWidget(frame_, 1);
+    if (cubit_) {
+        connect(cubit_, &NotificationsCubit::stateChanged, this, &NotificationScreen::redraw);
+        if (cubit_->is<NotificationGetDataFailure>()) cubit_->status()->retry();
+    }
     bar_->setTitle(translate(QStringLiteral("notifications")));
     redraw();
 }
 
 QString NotificationScreen::shownState() const {
-    if (body_->currentWidget() == failure_) return QStringLiteral("failure");
-    if (body_->currentWidget() == scroll_) return QStringLiteral("list");
-    return QStringLiteral("loading");
+    const QString page = frame_->shownPage();
+    return page == QLatin1String("content") ? QStringLiteral("list") : page;
 }
 
 QList<QPair<QString, QString>> NotificationScreen::cards() const {
@@ -105,27 +100,15 @@ QList<QPair<QString, QString>> NotificationScreen::cards() const {
         if (!w) continue;
         auto *m = w->findChild<QLabel *>(QStringLiteral("notificationMessage"));
         auto *c = w->findChild<QLabel *>(QStringLiteral("notificationCreated"));
-        if (m && c) out.append({m->text(), c->text()});
+        if (m && c) out.append({SafeRichText::plainText(m->text()), c->text()});
     }
     return out;
 }
 
 void NotificationScreen::redraw() {
-    if (!cubit_) {
-        body_->setCurrentWidget(loading_);
-        return;
-    }
-    const NotificationsState &s = cubit_->state();
-    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&s)) {
-        failure_->setText(failed->message);
-        body_->setCurrentWidget(failure_);
-        return;
-    }
-    const auto *loaded = std::get_if<NotificationGetDataSuccessful>(&s);
-    if (!loaded) {
-        body_->setCurrentWidget(loading_);
-        return;
-    }
+    // The frame follows the holder's status; the cards are made here.
+    const auto *loaded = cubit_ ? std::get_if<NotificationGetDataSuccessful>(&cubit_->state()) : nullptr;
+    if (!loaded) return;
     while (list_->count() > 1) {
         QLayoutItem *item = list_->takeAt(0);
         delete item->widget();
@@ -133,7 +116,6 @@ void NotificationScreen::redraw() {
     }
     int at = 0;
     for (const NotificationModel &n : loaded->notifications) list_->insertWidget(at++, notificationCard(n, list_->parentWidget()));
-    body_->setCurrentWidget(scroll_);
 }
 
 void NotificationScreen::changeEvent(QEvent *event) {

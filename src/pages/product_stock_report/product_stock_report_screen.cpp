@@ -6,7 +6,7 @@
 #include "ui/aspect_grid.h"
 #include "ui/elided_label.h"
 #include "ui/overlay_dialog.h"
-#include "ui/spinner.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QEvent>
@@ -127,13 +127,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     bar_->addSpacing(8);
     column->addWidget(bar_);
 
-    body_ = new QStackedWidget(this);
-    auto *loading = new QWidget(body_);
-    auto *centre = new QVBoxLayout(loading);
-    centre->addWidget(new Spinner(loading, 44), 0, Qt::AlignCenter);
-    body_->addWidget(loading);
-
-    auto *content = new QWidget(body_);
+    auto *content = new QWidget;
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(20, 16, 20, 12);
     inner->setSpacing(6);
@@ -153,13 +147,8 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     inner->addSpacing(8);
     heading_ = stockTextLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
     line_ = stockTextLabel(QString(), content, 14, 400, kStockMuted);
-    error_ = stockTextLabel(QString(), content, 14, 700, QColor(0xB3, 0x26, 0x1E));
-    error_->setObjectName(QStringLiteral("errorLine"));
-    error_->setWordWrap(true);
-    error_->hide();
     inner->addWidget(heading_);
     inner->addWidget(line_);
-    inner->addWidget(error_);
 
     views_ = new QStackedWidget(content);
     cardScroll_ = new QScrollArea(views_);
@@ -203,8 +192,8 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     pagerRow->addWidget(forward_);
     pagerRow->addStretch(1);
     inner->addWidget(pager_);
-    body_->addWidget(content);
-    column->addWidget(body_, 1);
+    frame_ = new ScreenFrame(state_->status(), content, this);
+    column->addWidget(frame_, 1);
 
     connect(toggle_, &QToolButton::clicked, state_, &ProductStockReportScreenState::toggleView);
     connect(search_, &QToolButton::clicked, this, &ProductStockReportScreen::openSearch);
@@ -218,10 +207,9 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
         const auto &columns = ProductStockReportScreenState::columns();
         if (section >= 0 && section < columns.size()) state_->sortBy(columns.at(section).key);
     });
+    // A new report has other widths; the same report keeps them.
+    connect(state_->status(), &LoadStatus::changed, this, [this] { widthsFixed_ = false; });
     connect(state_, &ProductStockReportScreenState::changed, this, &ProductStockReportScreen::render);
-    connect(state_, &ProductStockReportScreenState::failure, this, [this](const QString &key) {
-        Toast::error(this, safeTranslate(key, QStringLiteral("The stock report could not be loaded")), 16);
-    });
     setFocusProxy(search_);
     retranslate();
     render();
@@ -258,21 +246,19 @@ void ProductStockReportScreen::retranslate() {
     export_->setToolTip(safeTranslate(QStringLiteral("export"), QStringLiteral("Export")));
     heading_->setText(safeTranslate(QStringLiteral("inventory_details"), QStringLiteral("Inventory Details")));
     line_->setText(safeTranslate(QStringLiteral("track_inventory_levels"), QStringLiteral("Track inventory levels")));
-    error_->setText(safeTranslate(QStringLiteral("stock_report_load_failed"), QStringLiteral("The stock report could not be loaded")));
+    widthsFixed_ = false;  // the headers' texts changed
 }
 
 void ProductStockReportScreen::render() {
-    body_->setCurrentIndex(state_->isLoading() ? 0 : 1);
     toggle_->setIcon(AppIcons::icon(state_->tableView() ? QStringLiteral("grid") : QStringLiteral("table"), bar_->foreground()));
     const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     back_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left")));
     forward_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right")));
-    if (state_->isLoading()) return;
+    if (state_->isLoading() || state_->hasFailed()) return;
     const ProductStockReportScreenState::Summary s = state_->summary();
     total_->set(safeTranslate(QStringLiteral("total_products"), QStringLiteral("Total Products")), QString::number(s.totalProducts));
     low_->set(safeTranslate(QStringLiteral("low_stock"), QStringLiteral("Low Stock")), QString::number(s.lowStock));
     value_->set(safeTranslate(QStringLiteral("stock_value"), QStringLiteral("Stock Value")), s.stockValue);
-    error_->setVisible(state_->hasFailed());
     const QList<ProductStockReportModel> lines = state_->pageLines();
     views_->setCurrentIndex(state_->tableView() ? 1 : 0);
     if (state_->tableView()) renderTable(lines);
@@ -295,6 +281,7 @@ void ProductStockReportScreen::renderTable(const QList<ProductStockReportModel> 
         headers << h;
     }
     table_->setHorizontalHeaderLabels(headers);
+    fixColumnWidths();
     table_->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
@@ -307,7 +294,23 @@ void ProductStockReportScreen::renderTable(const QList<ProductStockReportModel> 
             }
             table_->setItem(r, c, item);
         }
-    table_->resizeColumnsToContents();
+}
+
+void ProductStockReportScreen::fixColumnWidths() {
+    if (widthsFixed_) return;
+    widthsFixed_ = true;
+    const auto &columns = ProductStockReportScreenState::columns();
+    QFont bold = table_->font();
+    bold.setBold(true);
+    const QFontMetrics header(bold), cell(bold);
+    const int padding = 28, minimum = table_->horizontalHeader()->minimumSectionSize();
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString title = safeTranslate(columns.at(c).key, columns.at(c).fallback);
+        int width = header.horizontalAdvance(title + QStringLiteral("  \u25B2"));
+        for (const ProductStockReportModel &line : state_->lines())
+            width = qMax(width, cell.horizontalAdvance(line.column(columns.at(c).key)));
+        table_->setColumnWidth(c, qBound(minimum, width + padding, 420));
+    }
 }
 
 void ProductStockReportScreen::renderCards(const QList<ProductStockReportModel> &lines) {

@@ -14,6 +14,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class ScreenFrame;
 
 // One total of the summary: an icon, its label and its value in large type.
 class StockMetricTile : public QFrame {
@@ -67,7 +68,7 @@ public:
     StockMetricTile *totalTile() const { return total_; }
     StockMetricTile *lowTile() const { return low_; }
     StockMetricTile *valueTile() const { return value_; }
-    QLabel *errorLine() const { return error_; }
+    ScreenFrame *frame() const { return frame_; }
     QTableWidget *table() const { return table_; }
     QList<ProductStockCard *> cards() const;
     QWidget *pager() const { return pager_; }
@@ -93,6 +94,10 @@ private:
     void retranslate();
     void renderTable(const QList<ProductStockReportModel> &lines);
     void renderCards(const QList<ProductStockReportModel> &lines);
+    // The table's column widths, worked out once for every line of the
+    // report and every header with its sort mark, so that no column moves
+    // when the sort, the page or the search changes.
+    void fixColumnWidths();
 
     ProductStockReportScreenState *state_;
     AppBar *bar_;
@@ -100,13 +105,13 @@ private:
     QToolButton *search_;
     QToolButton *filter_;
     QToolButton *export_;
-    QStackedWidget *body_;
+    ScreenFrame *frame_;
     StockMetricTile *total_;
     StockMetricTile *low_;
     StockMetricTile *value_;
     QLabel *heading_;
     QLabel *line_;
-    QLabel *error_;
+    bool widthsFixed_ = false;
     QStackedWidget *views_;
     QScrollArea *cardScroll_;
     AspectGrid *grid_ = nullptr;

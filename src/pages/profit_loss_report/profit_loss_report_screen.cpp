@@ -6,6 +6,7 @@
 #include "ui/aspect_grid.h"
 #include "ui/choice_box.h"
 #include "ui/elided_label.h"
+#include "ui/screen_frame.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -49,15 +50,20 @@ MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFram
                       .arg(darker ? QStringLiteral("#EEF0F6") : QStringLiteral("white")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
-    auto *title = new ElidedLabel(this);
+    // The title takes the room the figure leaves and wraps onto more lines
+    // rather than being cut.
+    auto *title = new QLabel(this);
+    title->setObjectName(QStringLiteral("metricTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
     title->setText(ProfitLossReportScreenState::title(metric));
-    title->setToolTip(title->text());
     title->setStyleSheet(QStringLiteral("color: #4B5160; font-size: 14px; font-weight: 600;"));
     title_ = title;
     value_ = profitLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    row->addWidget(title_, 2);
-    row->addWidget(value_, 3);
+    value_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(title_, 1);
+    row->addWidget(value_, 0);
 }
 
 QString MetricCard::title() const { return title_->text(); }
@@ -86,10 +92,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     bar_->addSpacing(8);
     column->addWidget(bar_);
 
-    body_ = new QStackedWidget(page);
-    body_->addWidget(centred(new Spinner(nullptr, 44), body_));
-
-    content_ = new QWidget(body_);
+    content_ = new QWidget;
     auto *inner = new QVBoxLayout(content_);
     inner->setContentsMargins(20, 14, 20, 12);
     inner->setSpacing(12);
@@ -141,9 +144,10 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     pagerRow->addWidget(badge_);
     pagerRow->addWidget(forward_);
     inner->addWidget(pager_);
-    body_->addWidget(content_);
+    body_ = new ScreenFrame(state_->status(), content_, page);
 
-    empty_ = new QWidget(body_);
+    // The empty state offers "retry" too: the server may have figures later.
+    empty_ = new QWidget;
     empty_->setObjectName(QStringLiteral("emptyState"));
     auto *emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch(1);
@@ -163,7 +167,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
                               .arg(AppTheme::lightTheme().primary.name()));
     emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
     emptyColumn->addStretch(2);
-    body_->addWidget(empty_);
+    body_->setEmptyView(empty_);
     column->addWidget(body_, 1);
     frame_->addWidget(page);
 
@@ -215,7 +219,7 @@ void ProfitLossReportScreen::changeEvent(QEvent *event) {
 }
 
 void ProfitLossReportScreen::retranslate() {
-    bar_->setTitle(text(QStringLiteral("reports"), QStringLiteral("Profit & Loss Report")));
+    bar_->setTitle(text(QStringLiteral("profit_and_loss"), QStringLiteral("Profit & Loss Report")));
     export_->setToolTip(text(QStringLiteral("export_csv"), QStringLiteral("Export to CSV")));
     refresh_->setToolTip(text(QStringLiteral("refresh"), QStringLiteral("Refresh")));
     search_->setPlaceholderText(text(QStringLiteral("search"), QStringLiteral("Search reports...")));
@@ -232,14 +236,12 @@ void ProfitLossReportScreen::retranslate() {
 
 QString ProfitLossReportScreen::bodyState() const {
     if (!ready_) return QStringLiteral("translations");
-    if (state_->isLoading()) return QStringLiteral("loading");
-    return state_->showsContent() ? QStringLiteral("content") : QStringLiteral("empty");
+    return body_->shownPage();
 }
 
 void ProfitLossReportScreen::render() {
     if (!ready_) return;
     const QString shown = bodyState();
-    body_->setCurrentWidget(shown == QLatin1String("loading") ? body_->widget(0) : shown == QLatin1String("content") ? content_ : empty_);
     export_->setEnabled(!state_->shownMetrics().empty());
     const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     back_->setIcon(AppIcons::icon(rtl ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left")));

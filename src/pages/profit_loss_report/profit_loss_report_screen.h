@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class ScreenFrame;
 class QToolButton;
 
 // One figure as a card: its translated title on the left (two fifths), the
@@ -20,6 +21,7 @@ public:
     MetricCard(const Json &metric, bool darker, QWidget *parent = nullptr);
     QString title() const;
     QString value() const;
+    QLabel *titleLabel() const { return title_; }
 
 private:
     QLabel *title_;
@@ -54,7 +56,8 @@ public:
     QWidget *emptyState() const { return empty_; }
     QPushButton *retryButton() const { return retry_; }
     QLabel *emptyText() const { return emptyText_; }
-    // What the body shows: "translations", "loading", "content" or "empty".
+    ScreenFrame *frame() const { return body_; }
+    // What the body shows: "translations", "loading", "content", "empty" or "failed".
     QString bodyState() const;
 
     void exportCsv();
@@ -76,7 +79,7 @@ private:
     AppBar *bar_;
     QToolButton *export_;
     QToolButton *refresh_;
-    QStackedWidget *body_;
+    ScreenFrame *body_;
     QWidget *content_;
     QLineEdit *search_;
     ChoiceBox *rows_;

@@ -6,6 +6,7 @@
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QCalendarWidget>
@@ -246,7 +247,8 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; padding: 0 11px; }"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    column->addWidget(list_, 1);
+    frame_ = new ScreenFrame(state_->status(), list_, this);
+    column->addWidget(frame_, 1);
 
     connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemText(i)); });
     connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);

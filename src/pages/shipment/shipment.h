@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class ScreenFrame;
 
 // One shipment as a card: invoice number, customer, date, phone (a call
 // link), who received it, the status badge (opens the status dialog) and
@@ -79,6 +80,7 @@ public:
     ChoiceBox *statusChoice() const { return status_; }
     QPushButton *dateButton() const { return date_; }
     PagedListView *list() const { return list_; }
+    ScreenFrame *frame() const { return frame_; }
     QList<ShipmentCard *> cards() const;
     // The status dialog shown (null when none is).
     ShipmentStatusDialog *statusDialog() const { return dialog_; }
@@ -104,6 +106,7 @@ private:
     ChoiceBox *status_;
     QPushButton *date_;
     PagedListView *list_;
+    ScreenFrame *frame_;
     QPointer<ShipmentStatusDialog> dialog_;
     QPointer<OverlayDialog> picker_;
     bool started_ = false;

@@ -3,13 +3,12 @@
 #include <QWidget>
 
 class AppBar;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
 class QTableWidget;
+class ScreenFrame;
 
 // Route "/UnitsScreen": the profit and loss figures as a bare table of two
-// columns (the figure's name and its value), lines around every cell.
+// columns (the figure's name and its value), lines around every cell, in
+// the shared screen frame (loading, failed with "retry", empty).
 class UnitsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -19,9 +18,8 @@ public:
     UnitsScreenState *state() const { return state_; }
     AppBar *appBar() const { return bar_; }
     QTableWidget *table() const { return table_; }
-    QLabel *message() const { return message_; }
-    QPushButton *retryButton() const { return retry_; }
-    // "loading", "table" or "failed".
+    ScreenFrame *frame() const { return body_; }
+    // "loading", "table", "empty" or "failed".
     QString bodyState() const;
 
 protected:
@@ -33,9 +31,7 @@ private:
 
     UnitsScreenState *state_;
     AppBar *bar_;
-    QStackedWidget *body_;
+    ScreenFrame *body_;
     QTableWidget *table_;
-    QLabel *message_;
-    QPushButton *retry_;
     bool started_ = false;
 };

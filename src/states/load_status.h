@@ -1,0 +1,62 @@
+#pragma once
+#include "apis/api_handler/load_failure.h"
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class PagedLoader;
+
+// What a screen shows of the data its holder loads: every state holder of a
+// screen has one (status()), and the screen's ScreenFrame (ui/screen_frame.h)
+// follows it: a spinner while loading, the empty-state view, the shared
+// failed view with its reason and "retry", or the screen's own content.
+//
+//   status_ = new LoadStatus(this);
+//   status_->setRetry([this] { load(); });
+//   status_->setLoading();  ...  status_->setLoaded(rows.empty());   // or setFailed(LoadFailure::of(result))
+//
+// A holder whose content is already shown and whose reload fails may keep
+// the content (setLoaded) and tell the user in a notice instead.
+class LoadStatus : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { Loading, Empty, Failed, Content };
+
+    explicit LoadStatus(QObject *parent = nullptr);
+
+    Phase phase() const { return phase_; }
+    bool is(Phase p) const { return phase_ == p; }
+    // "loading", "empty", "failed" or "content".
+    QString phaseName() const;
+    // Set while failed.
+    const std::optional<LoadFailure> &failure() const { return failure_; }
+    // A content was shown since the screen opened (a reload that fails may keep it).
+    bool hasLoaded() const { return loaded_; }
+
+    void setLoading();
+    void setLoaded(bool empty = false);
+    void setFailed(const LoadFailure &failure);
+
+    // What "retry" runs (the holder's load). retry() does nothing while loading.
+    void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
+    void retry();
+
+    // Follows a paged list: loading while its first page is read, then
+    // content or empty; a first page that fails shows the reason the reader
+    // gave through notePageFailure (a broken reply when it gave none). Later
+    // pages that fail leave the rows shown (the list tells those itself).
+    void follow(PagedLoader *loader);
+    void notePageFailure(const LoadFailure &failure) { pageFailure_ = failure; }
+
+signals:
+    void changed();
+
+private:
+    void set(Phase phase, std::optional<LoadFailure> failure);
+
+    Phase phase_ = Phase::Loading;
+    std::optional<LoadFailure> failure_;
+    std::optional<LoadFailure> pageFailure_;
+    std::function<void()> retry_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,165 @@
+#include "ui/screen_frame.h"
+#include "locale/my_localizations.h"
+#include "ui/app_icons.h"
+#include "ui/app_theme.h"
+#include "ui/helper_views.h"
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+// ---- failed view
+
+FailedView::FailedView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("failedView"));
+    const ThemeData &t = AppTheme::lightTheme();
+    // A column of at most 560 pixels, centred; the texts wrap inside it.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *inner = new QWidget(this);
+    inner->setMaximumWidth(560);
+    outer->addWidget(inner);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("failedIcon"));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, QColor(0xB3, 0x26, 0x1E), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto label = [&](const char *name, int size, int weight, const QColor &color) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        AppTheme::getTextStyle(t.textTheme.bodyLarge, color, size, weight, 0.1).applyTo(l);
+        column->addWidget(l);
+        return l;
+    };
+    title_ = label("failedTitle", 18, 700, t.onSurface);
+    reason_ = label("failedReason", 15, 500, QColor(0x4B, 0x51, 0x60));
+    detail_ = label("failedDetail", 13, 500, QColor(0x6B, 0x72, 0x80));
+    retry_ = new QPushButton(this);
+    retry_->setObjectName(QStringLiteral("retryButton"));
+    retry_->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
+    retry_->setCursor(Qt::PointingHandCursor);
+    retry_->setDefault(true);
+    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                         " padding: 8px 22px; font-weight: 600; } QPushButton:focus { border: 2px solid #1B1F3B; }")
+                              .arg(t.primary.name()));
+    column->addSpacing(6);
+    column->addWidget(retry_, 0, Qt::AlignCenter);
+    column->addStretch(2);
+    connect(retry_, &QPushButton::clicked, this, &FailedView::retryPressed);
+    retranslate();
+}
+
+void FailedView::showFailure(const LoadFailure &failure) {
+    failure_ = failure;
+    retranslate();
+}
+
+void FailedView::retranslate() {
+    title_->setText(safeTranslate(QStringLiteral("load_failed_title"), QStringLiteral("This could not be loaded")));
+    const LoadFailure f = failure_.value_or(LoadFailure{});
+    reason_->setText(safeTranslate(f.reasonKey(), QStringLiteral("The server's reply could not be read.")));
+    const QString detail = f.shownDetail();
+    // The server's words and the status read in their own direction.
+    detail_->setText(detail.isEmpty() ? QString() : QChar(0x2068) + detail + QChar(0x2069));
+    detail_->setVisible(!detail.isEmpty());
+    retry_->setText(safeTranslate(QStringLiteral("retry"), QStringLiteral("Retry")));
+}
+
+QString FailedView::text() const {
+    QStringList out{title_->text(), reason_->text()};
+    if (!detail_->text().isEmpty()) out << detail_->text().mid(1, detail_->text().size() - 2);
+    return out.join(QLatin1Char('\n'));
+}
+
+void FailedView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+// ---- frame
+
+ScreenFrame::ScreenFrame(LoadStatus *status, QWidget *content, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("screenFrame"));
+    pages_ = new QStackedLayout(this);
+    loading_ = HelperViews::loadingIndicator(this);
+    empty_ = HelperViews::noDataWidget(this);
+    failed_ = new FailedView(this);
+    content_ = content ? content : new QWidget(this);
+    for (QWidget *w : {loading_, empty_, static_cast<QWidget *>(failed_), content_}) pages_->addWidget(w);
+    connect(failed_, &FailedView::retryPressed, this, [this] {
+        if (status_) status_->retry();
+    });
+    setStatus(status);
+}
+
+void ScreenFrame::setStatus(LoadStatus *status) {
+    disconnect(watch_);
+    status_ = status;
+    if (status_) watch_ = connect(status_, &LoadStatus::changed, this, &ScreenFrame::follow);
+    follow();
+}
+
+void ScreenFrame::setEmptyView(QWidget *view) {
+    const bool shown = pages_->currentWidget() == empty_;
+    pages_->removeWidget(empty_);
+    delete empty_;
+    empty_ = view;
+    pages_->insertWidget(1, empty_);
+    if (shown) pages_->setCurrentWidget(empty_);
+}
+
+void ScreenFrame::setContent(QWidget *content) {
+    const bool shown = pages_->currentWidget() == content_;
+    pages_->removeWidget(content_);
+    delete content_;
+    content_ = content;
+    pages_->addWidget(content_);
+    if (shown) pages_->setCurrentWidget(content_);
+}
+
+QString ScreenFrame::shownPage() const {
+    QWidget *w = pages_->currentWidget();
+    if (w == empty_) return QStringLiteral("empty");
+    if (w == failed_) return QStringLiteral("failed");
+    if (w == content_) return QStringLiteral("content");
+    return QStringLiteral("loading");
+}
+
+void ScreenFrame::follow() {
+    QWidget *before = pages_->currentWidget();
+    QWidget *next = loading_;
+    if (status_) {
+        switch (status_->phase()) {
+        case LoadStatus::Phase::Loading: next = loading_; break;
+        case LoadStatus::Phase::Empty: next = empty_; break;
+        case LoadStatus::Phase::Content: next = content_; break;
+        case LoadStatus::Phase::Failed:
+            failed_->showFailure(status_->failure().value_or(LoadFailure{}));
+            next = failed_;
+            break;
+        }
+    }
+    if (next == before) return;
+    QWidget *focus = QApplication::focusWidget();
+    pages_->setCurrentWidget(next);
+    // "retry" is where the user acts next, unless the user is typing elsewhere.
+    const bool typing = focus && focus->isVisible() && !isAncestorOf(focus) &&
+                        (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
+                         qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus));
+    if (next == failed_ && !typing) failed_->retryButton()->setFocus();
+    emit shownPageChanged();
+}

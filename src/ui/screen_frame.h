@@ -1,0 +1,82 @@
+#pragma once
+#include "states/load_status.h"
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+// The failed view every screen shows when its data could not be had: an
+// icon, "could not be loaded", the reason in the user's words (a broken
+// reply, a refusal with the server's status and words, a time-out, no
+// connection, not signed in) and "retry", which takes the keyboard focus.
+class FailedView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FailedView(QWidget *parent = nullptr);
+    void showFailure(const LoadFailure &failure);
+    QLabel *titleLabel() const { return title_; }
+    QLabel *reasonLabel() const { return reason_; }
+    QLabel *detailLabel() const { return detail_; }
+    QPushButton *retryButton() const { return retry_; }
+    // Everything the view says, top to bottom (tests read it).
+    QString text() const;
+
+signals:
+    void retryPressed();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    std::optional<LoadFailure> failure_;
+    QLabel *title_;
+    QLabel *reason_;
+    QLabel *detail_;
+    QPushButton *retry_;
+};
+
+// The body of a screen: a spinner while its holder loads, the empty-state
+// view (NoDataView unless the screen gives its own), the failed view with
+// "retry", or the screen's content; it follows the holder's LoadStatus.
+//
+//   frame_ = new ScreenFrame(state_->status(), content, this);
+//   column->addWidget(frame_, 1);
+class ScreenFrame : public QWidget {
+    Q_OBJECT
+public:
+    ScreenFrame(LoadStatus *status, QWidget *content, QWidget *parent = nullptr);
+
+    // Another status to follow (a tab of the screen).
+    void setStatus(LoadStatus *status);
+    LoadStatus *status() const { return status_; }
+    // The empty-state view to show in place of NoDataView (the frame owns it).
+    void setEmptyView(QWidget *view);
+    // The content in place of the one given (the frame owns it; the old one is deleted).
+    void setContent(QWidget *content);
+
+    QWidget *content() const { return content_; }
+    QWidget *emptyView() const { return empty_; }
+    QWidget *loadingView() const { return loading_; }
+    FailedView *failedView() const { return failed_; }
+    // "loading", "empty", "failed" or "content".
+    QString shownPage() const;
+
+signals:
+    // The page shown changed (after the frame switched).
+    void shownPageChanged();
+
+private:
+    void follow();
+
+    QPointer<LoadStatus> status_;
+    QStackedLayout *pages_;
+    QWidget *loading_;
+    QWidget *empty_;
+    FailedView *failed_;
+    QWidget *content_;
+    QMetaObject::Connection watch_;
+};

@@ -1,0 +1,133 @@
+// Every route of the real route table, opened while the server answers every
+// request with status 500: a screen that asks the server for what it shows
+// shows the shared failed view (the refusal in the user's words and
+// "retry"); with the server mended, "retry" asks again and the view gives way
+// to the screen's content or its empty state. A screen that asks nothing
+// when it opens (local data only) has no failed view to show, nor has one
+// whose content is local and whose requests only add to it (a count, the
+// attendance state, a fresher catalogue).
+#include "screen_driver.h"
+#include "test_env.h"
+#include "test_registry.h"
+#include "locale/my_localizations.h"
+#include "pages/my_app.h"
+#include "pages/routes.h"
+#include "pages/start_up.h"
+#include "platform/preferences.h"
+#include "ui/navigator.h"
+#include "ui/screen_frame.h"
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+using backend::Override;
+
+// The frames of a page that are shown (tabs and nested screens included).
+QList<ScreenFrame *> shownFrames(QWidget *page) {
+    QList<ScreenFrame *> out;
+    for (ScreenFrame *f : page->findChildren<ScreenFrame *>())
+        if (f->isVisible()) out << f;
+    return out;
+}
+
+// Screens whose content is local: what they ask the server only adds to it.
+const QStringList &localContent() {
+    static const QStringList routes{"/home", "/layout", "/products"};
+    return routes;
+}
+
+// Screens not yet on the shared frame (each still has its own failure view).
+const QStringList &notYetFramed() {
+    static const QStringList routes{"/sale", "/expense", "/leads", "/followUp", "/fieldForce", "/purchases", "/add_purchases"};
+    return routes;
+}
+
+ScreenFrame *failedFrame(QWidget *page) {
+    for (ScreenFrame *f : shownFrames(page))
+        if (f->shownPage() == QLatin1String("failed")) return f;
+    return nullptr;
+}
+}  // namespace
+
+class RouteFramesTest : public QObject {
+    Q_OBJECT
+
+    StartUp::Application app_;
+
+private slots:
+    void init() {
+        TestEnv::reset();
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        Preferences::setInt("userId", 1);
+        Preferences::setString("language_code", "en");
+        app_ = StartUp::run(false);
+        app_.root->resize(1280, 800);
+        app_.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
+    }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        app_.root.reset();
+        app_.language.reset();
+        AppLocalizations::setCurrent(nullptr);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void everyRoute_data() {
+        QTest::addColumn<QString>("route");
+        for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyRoute() {
+        QFETCH(QString, route);
+        auto &b = TestEnv::backend();
+        Navigator *nav = app_.root->navigator();
+        QTest::qWait(200);  // the splash's own start settles
+        Override fault;
+        fault.status = 500;
+        b.setOverride("*", "/connector/api/*", fault);
+        b.clearLog();
+        QVERIFY(nav->pushNamed(route));
+        QWidget *page = nav->currentPage();
+        QVERIFY(page);
+        // What the screen asked for when it opened.
+        QTest::qWait(600);
+        const QList<backend::Request> asked = b.log();
+        QStringList paths;
+        for (const backend::Request &r : asked)
+            if (r.path.startsWith("/connector/api/")) paths << r.method + " " + r.path;
+        if (paths.isEmpty()) {
+            QVERIFY2(!failedFrame(page), "a failed view without any request");
+            qInfo().noquote() << route << "asks the server nothing when it opens";
+            return;
+        }
+        qInfo().noquote() << route << "asks first:" << paths.first();
+        if (localContent().contains(route)) {
+            QVERIFY2(!failedFrame(page), "a screen of local data shows a failed view");
+            return;
+        }
+        ScreenFrame *frame = nullptr;
+        if (notYetFramed().contains(route)) QEXPECT_FAIL("", "not on the shared frame yet", Abort);
+        QVERIFY2(QTest::qWaitFor([&] { return (frame = failedFrame(page)) != nullptr; }, 5000),
+                 qPrintable(route + " shows no failed view after " + paths.join(", ")));
+        FailedView *failed = frame->failedView();
+        QCOMPARE(failed->titleLabel()->text(), QString("This could not be loaded"));
+        QCOMPARE(failed->reasonLabel()->text(), QString("The server refused the request."));
+        QCOMPARE(failed->detailLabel()->text(), QChar(0x2068) + QString("500 Internal Server Error") + QChar(0x2069));
+        QVERIFY(failed->retryButton()->isVisible());
+
+        b.clearOverrides();
+        const int before = int(b.log().size());
+        QVERIFY(ScreenDriver::click(failed->retryButton()));
+        QVERIFY2(QTest::qWaitFor([&] {
+                     const QString shown = frame->shownPage();
+                     return shown == QLatin1String("content") || shown == QLatin1String("empty");
+                 }, 5000),
+                 qPrintable(route + " after retry shows " + frame->shownPage()));
+        QVERIFY(int(b.log().size()) > before);
+    }
+};
+
+TILLVORO_TEST(RouteFramesTest, "route_frames")
+#include "tst_route_frames.moc"
