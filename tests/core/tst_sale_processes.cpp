@@ -171,7 +171,7 @@ private slots:
                              : 110;
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
-        qInfo("seed %u, %d runs", seed, runs);
+        qInfo("%d runs, seed %u", runs, seed);
         const QString path = DbProvider::filePath(1);
         letWorkersIn();
         QElapsedTimer clock;

@@ -89,7 +89,15 @@ QStringList findings(const QString &text, const Secrets &secrets) {
             if (!s.isEmpty() && line.contains(s)) out << where + "secret or password " + hint(s);
     }
     // Card numbers over the whole text: a number broken over lines counts.
-    for (const auto &[first, last] : cardRuns(text)) {
+    // The client's own invoice numbers (user, date, time, installation, local
+    // id) are long digit runs by design: they are blanked first, in place.
+    static const QRegularExpression invoiceNo(QStringLiteral("\\d+_\\d{8}T\\d{6}(?:_[0-9A-Za-z]+)+"));
+    QString scanned = text;
+    for (auto m = invoiceNo.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        for (qsizetype k = hit.capturedStart(); k < hit.capturedEnd(); ++k) scanned[k] = u'x';
+    }
+    for (const auto &[first, last] : cardRuns(scanned)) {
         const int lineNo = int(QStringView(text).left(first).count(u'\n')) + 1;
         QString digits;
         for (qsizetype k = first; k <= last; ++k)
