@@ -16,13 +16,16 @@ QCoro::Task<ExpenseApi::Categories> ExpenseApi::get() {
     if (!r.reply) {
         qWarning().noquote() << "Expense categories request failed:" << (r.failure ? r.failure->message : QString());
         out.failed = true;
+        out.failure = LoadFailure::of(r);
         co_return out;
     }
-    const std::optional<Json> body = r.reply->json();
+    // A failing status is a refusal, whatever its body holds.
+    const std::optional<Json> body = r.reply->ok() ? r.reply->json() : std::nullopt;
     const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
     if (!data.is_array()) {
         qWarning().noquote() << "Expense categories reply holds no \"data\" list; status" << r.reply->status;
         out.failed = true;
+        out.failure = LoadFailure::of(r);
         co_return out;
     }
     for (const Json &c : data)

@@ -1,5 +1,6 @@
 #pragma once
 #include "apis/api.h"
+#include "apis/api_handler/load_failure.h"
 
 // The back end's expenses: the categories (GET "/expense-categories") and a
 // new expense (POST "/expense"). Bodies are never logged.
@@ -8,6 +9,7 @@ public:
     struct Categories {
         Json list = Json::array();  // {id, name, sub_categories} per category, in reply order
         bool failed = false;        // no usable reply: the list is empty because it could not be read
+        LoadFailure failure;        // why, when failed
     };
     // The reply's "data" list; an empty list marked failed when the request
     // fails or the reply is no JSON object with a "data" list.

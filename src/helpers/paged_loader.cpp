@@ -29,6 +29,12 @@ PagedLoader::Page PagedLoader::Page::failed(QString error) {
     return p;
 }
 
+PagedLoader::Page PagedLoader::Page::failed(const LoadFailure &failure) {
+    Page p = failed(failure.logLine());
+    p.failure = failure;
+    return p;
+}
+
 namespace {
 int g_retryPauseMs = -1;
 }
@@ -63,14 +69,21 @@ void PagedLoader::reload(const QString &firstAddress) {
     retryTimer_->stop();
     const bool hadRows = !rows_.empty();
     rows_ = Json::array();
-    // The read of the earlier generation still under way is dropped when it completes.
+    // The read of the earlier generation still under way is dropped when it
+    // completes. While the views hear of the change, none starts a read of
+    // its own (a scroll range that shrank asks for more): the first page is
+    // read once, below.
+    const int generation = generation_;
+    reloading_ = true;
     setLoading(false);
     if (hadRows) emit cleared();
-    read();
+    reloading_ = false;
+    // A view may have started the list again meanwhile: that reload read it.
+    if (generation_ == generation && !closed_) read();
 }
 
 void PagedLoader::loadMore() {
-    if (closed_ || !started_ || loading_ || atEnd_) return;
+    if (closed_ || !started_ || loading_ || atEnd_ || reloading_) return;
     read();
 }
 
@@ -80,7 +93,7 @@ void PagedLoader::scrolled(int value, int maximum, bool byUser) {
 }
 
 void PagedLoader::retry() {
-    if (closed_ || !started_ || loading_ || atEnd_) return;
+    if (closed_ || !started_ || loading_ || atEnd_ || reloading_) return;
     retryTimer_->stop();
     read();
 }
@@ -113,6 +126,7 @@ QCoro::Task<> PagedLoader::read() {
     request.loader = this;
     ++readsStarted_;
     failed_ = false;
+    lastFailure_.reset();
     setLoading(true);
     Page page = co_await reader_(request);
     if (!self || request.stale()) co_return;  // another filter, or the screen closed
@@ -123,12 +137,12 @@ QCoro::Task<> PagedLoader::read() {
             retriedByItself_ = true;
             retryTimer_->start(retryPauseMs());
         }
+        lastFailure_ = page.failure;
         setLoading(false);
         emit failed(page.error);
         co_return;
     }
     retriedByItself_ = false;
-    setLoading(false);
     const int first = count();
     for (Json &row : page.rows) rows_.push_back(std::move(row));
     const int added = count() - first;
@@ -142,6 +156,10 @@ QCoro::Task<> PagedLoader::read() {
     }
     if (added > 0) emit appended(first, added);
     if (!self || request.stale()) co_return;
+    // The read ends once its rows and the end are in place: a view that
+    // hears of it and asks for more (a scroll range that shrank) reads the
+    // next page, never this one again.
+    setLoading(false);
     emit pageRead(added);
     if (self && atEnd_ && request.generation == generation_) emit endReached();
 }
@@ -165,7 +183,9 @@ QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &reques
                             : result.failure ? result.failure->message
                                              : QString();
         qWarning().noquote() << "Failed to load" << what << ":" << (body ? QStringLiteral("no data list or links") : why);
-        co_return Page::failed(why.isEmpty() ? QStringLiteral("failed") : why);
+        Page failed = Page::failed(why.isEmpty() ? QStringLiteral("failed") : why);
+        failed.failure = LoadFailure::of(result);
+        co_return failed;
     }
     const Json next = jsonMember(links, "next");
     co_return Page::of(data, next.is_string() ? next : Json(nullptr));

@@ -1,4 +1,5 @@
 #pragma once
+#include "apis/api_handler/load_failure.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QObject>
@@ -52,6 +53,9 @@ public:
     struct Page {
         bool ok = true;
         QString error;               // why the read failed (ok false)
+        // The failure in the user's terms, when the reader knows it (a
+        // server page always does).
+        std::optional<LoadFailure> failure;
         Json rows = Json::array();
         Json next;                   // linked lists: the next page's address; null on the last page
         // Numbered lists whose reply tells its end: whether another page
@@ -62,6 +66,7 @@ public:
         // "last_page" differ); nullopt when it does not hold both numbers.
         static std::optional<bool> moreByMeta(const Json &meta);
         static Page failed(QString error);
+        static Page failed(const LoadFailure &failure);
     };
     using Reader = std::function<QCoro::Task<Page>(const Request &)>;
 
@@ -93,6 +98,8 @@ public:
     void retry();
     // The last read failed, and nothing has been read since.
     bool hasFailed() const { return failed_; }
+    // Why the last read failed, when its reader said (kept until the next read).
+    const std::optional<LoadFailure> &lastFailure() const { return lastFailure_; }
     // The pause after a failed read before the one read made by itself
     // (5 s; tests may shorten it, -1: back to the default).
     static int retryPauseMs();
@@ -137,7 +144,9 @@ private:
     Json rows_ = Json::array();
     bool started_ = false;
     bool loading_ = false;
+    bool reloading_ = false;
     bool atEnd_ = false;
+    std::optional<LoadFailure> lastFailure_;
     bool closed_ = false;
     int generation_ = 0;
     int nextPage_ = 1;

@@ -17,13 +17,18 @@ std::optional<qint64> idOfAddPurchase(const Json &entry) {
 }
 }  // namespace
 
-AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : QObject(parent) {}
+AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : QObject(parent), loadStatus_(new LoadStatus(this)) {
+    loadStatus_->setRetry([this] { getData(); });
+}
 
 AddPurchaseCubit::~AddPurchaseCubit() { close(); }
 
 void AddPurchaseCubit::emitState(AddPurchaseState state) {
     if (closed_) return;
     state_ = std::move(state);
+    if (const auto *failed = std::get_if<GetDataFailed>(&state_)) loadStatus_->setFailed(failed->failure);
+    else if (std::holds_alternative<GetDataSuccessful>(state_)) loadStatus_->setLoaded();
+    else loadStatus_->setLoading();
     emit stateChanged();
 }
 
@@ -41,26 +46,27 @@ QCoro::Task<> AddPurchaseCubit::getData() {
     QPointer<AddPurchaseCubit> self(this);
     const int generation = ++generation_;
     emitState(GetDataLoading{});
-    const QString suppliers = co_await _getSuppliers();
+    const std::optional<GetDataFailed> suppliers = co_await _getSuppliers();
     if (!self || closed_ || generation != generation_) co_return;
-    const QString why = suppliers.isEmpty() ? _getLocationItem() : suppliers;
-    if (!why.isEmpty()) {
-        emitState(GetDataFailed{why});
+    const std::optional<GetDataFailed> why = suppliers ? suppliers : _getLocationItem();
+    if (why) {
+        emitState(*why);
         co_return;
     }
     emitState(GetDataSuccessful{});
 }
 
-QCoro::Task<QString> AddPurchaseCubit::_getSuppliers() {
+QCoro::Task<std::optional<GetDataFailed>> AddPurchaseCubit::_getSuppliers() {
     QPointer<AddPurchaseCubit> self(this);
     PurchasesService service;
     const ApiResponse response = co_await service.getSuppliers();
-    if (!self) co_return QString();
-    if (!response.response) co_return response.error.value_or(QString());
+    if (!self) co_return std::nullopt;
+    if (!response.response) co_return GetDataFailed{response.error.value_or(QString()), response.loadFailure()};
     const HttpReply &reply = *response.response;
     if (!reply.ok()) {
         qWarning().noquote() << "ERROR the supplier list was answered with status" << reply.status;
-        co_return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, reply});
+        co_return GetDataFailed{ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, reply}),
+                                LoadFailure::ofReply(reply)};
     }
     const Json data = jsonMember(reply.json().value_or(Json(nullptr)), "data");
     QList<Entry> read;
@@ -75,13 +81,13 @@ QCoro::Task<QString> AddPurchaseCubit::_getSuppliers() {
     }
     if (!error.isEmpty()) {
         qWarning().noquote() << "The supplier list cannot be read:" << error;
-        co_return translate(QStringLiteral("server_reply_unreadable"));
+        co_return GetDataFailed{translate(QStringLiteral("server_reply_unreadable")), LoadFailure::brokenReply(error)};
     }
     suppliers_ = std::move(read);
-    co_return QString();
+    co_return std::nullopt;
 }
 
-QString AddPurchaseCubit::_getLocationItem() {
+std::optional<GetDataFailed> AddPurchaseCubit::_getLocationItem() {
     const Json stored = System().get(QStringLiteral("location"));
     QList<Entry> read;
     for (size_t i = 0; stored.is_array() && i < stored.size(); ++i) {
@@ -89,12 +95,13 @@ QString AddPurchaseCubit::_getLocationItem() {
         const Json name = jsonMember(stored[i], "name");
         if (!id || !name.is_string()) {
             qWarning().noquote() << "The stored location" << i << "has no whole-number id or no name";
-            return translate(QStringLiteral("error_invalid_location"));
+            return GetDataFailed{translate(QStringLiteral("error_invalid_location")),
+                                 LoadFailure::brokenReply(QStringLiteral("stored location %1 has no whole-number id or no name").arg(i))};
         }
         read.append({*id, qs(name.get<std::string>())});
     }
     locations_ = std::move(read);
-    return {};
+    return std::nullopt;
 }
 
 QList<AddPurchaseCubit::Item> AddPurchaseCubit::supplierNameItems() const {

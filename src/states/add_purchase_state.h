@@ -1,5 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -13,6 +14,7 @@ struct GetDataLoading {};
 struct GetDataSuccessful {};  // the suppliers and the locations are loaded
 struct GetDataFailed {
     QString message;  // why, for the user
+    LoadFailure failure;
 };
 using AddPurchaseState = std::variant<AddPurchaseInitial, GetDataLoading, GetDataSuccessful, GetDataFailed>;
 
@@ -36,6 +38,8 @@ public:
     ~AddPurchaseCubit() override;
 
     const AddPurchaseState &state() const { return state_; }
+    // What the screen shows (it follows state()); "retry" runs getData().
+    LoadStatus *status() const { return loadStatus_; }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -83,10 +87,11 @@ signals:
 
 private:
     void emitState(AddPurchaseState state);
-    QCoro::Task<QString> _getSuppliers();  // "" when loaded, else why not
-    QString _getLocationItem();            // the same
+    QCoro::Task<std::optional<GetDataFailed>> _getSuppliers();  // none when loaded, else why not
+    std::optional<GetDataFailed> _getLocationItem();            // the same
 
     AddPurchaseState state_ = AddPurchaseInitial{};
+    LoadStatus *loadStatus_;
     QList<Entry> suppliers_;
     QList<Entry> locations_;
     std::optional<qint64> supplierId_;

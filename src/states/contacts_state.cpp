@@ -12,6 +12,13 @@ ContactsState::ContactsState(QObject *parent) : QObject(parent), newCustomer_(ne
     for (int tab = 0; tab < tabCount; ++tab)
         lists_[size_t(tab)] =
             PagedLoader::linked([this, tab](const PagedLoader::Request &r) { return readPage(tab, r); }, this);
+    for (int tab = 0; tab < tabCount; ++tab) {
+        PagedLoader *loader = lists_[size_t(tab)];
+        auto *status = new LoadStatus(this);
+        status->follow(loader);
+        status->setRetry([loader] { loader->retry(); });
+        statuses_[size_t(tab)] = status;
+    }
 }
 
 ContactsState::~ContactsState() { close(); }
@@ -104,6 +111,7 @@ QCoro::Task<PagedLoader::Page> ContactsState::readPage(int tab, const PagedLoade
     QPointer<ContactsState> self(this);
     PagedLoader::Page page = co_await PagedLoader::readServerPage(request, initialAddress(tab), QStringLiteral("contacts"));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    if (!page.ok) emit toast(QStringLiteral("failed_to_load_contacts"));
+    // A first page's failure is the tab's failed view; a later one is told here.
+    if (!page.ok && list(tab)->count() > 0) emit toast(QStringLiteral("failed_to_load_contacts"));
     co_return page;
 }

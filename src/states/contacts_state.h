@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "json.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -42,6 +43,8 @@ public:
     static QString encodeComponent(const QString &text);
 
     PagedLoader *list(int tab) const { return lists_.at(size_t(qBound(0, tab, tabCount - 1))); }
+    // What a tab shows of its list (it follows list(tab)).
+    LoadStatus *status(int tab) const { return statuses_.at(size_t(qBound(0, tab, tabCount - 1))); }
     int currentTab() const { return currentTab_; }
     // A tab tapped (also the one shown): it becomes current, the search text
     // is emptied and that tab alone is read again from its first page.
@@ -74,6 +77,7 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(int tab, const PagedLoader::Request &request);
 
     std::array<PagedLoader *, tabCount> lists_{};
+    std::array<LoadStatus *, tabCount> statuses_{};
     NewCustomerDraft *newCustomer_;
     int currentTab_ = Leads;
     QString searchText_;

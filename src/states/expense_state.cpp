@@ -93,7 +93,8 @@ QString idTextExpense(const Json &v) {
 Money amountOrZero(const QString &text) { return Money::fromInput(text); }
 }  // namespace
 
-ExpenseState::ExpenseState(QObject *parent) : QObject(parent) {
+ExpenseState::ExpenseState(QObject *parent) : QObject(parent), loadStatus_(new LoadStatus(this)) {
+    loadStatus_->setRetry([this] { _initializeData(); });
     locations_ = Json::array({placeholderLocation()});
     taxes_ = Json::array({placeholderTax()});
     categories_ = Json::array({placeholderCategory()});
@@ -207,8 +208,11 @@ QCoro::Task<> ExpenseState::setExpenseCategories() {
     categories_ = std::move(list);
     const bool failedBefore = categoriesFailed_;
     categoriesFailed_ = result.failed;
+    if (result.failed) categoriesFailure_ = result.failure;
+    else categoriesFailure_.reset();
     publish();
-    if (categoriesFailed_ && !failedBefore) emit notice(text("expense_categories_failed"), true);
+    // At the opening the failed view tells it; a later reload's failure is told here.
+    if (categoriesFailed_ && !failedBefore && !loading_) emit notice(text("expense_categories_failed"), true);
 }
 
 void ExpenseState::setPaymentDetails(qint64 locationId) {
@@ -243,6 +247,7 @@ void ExpenseState::setPaymentDetails(qint64 locationId) {
 QCoro::Task<> ExpenseState::_initializeData() {
     QPointer<ExpenseState> self(this);
     loading_ = true;
+    loadStatus_->setLoading();
     publish();
     setLocationMap();
     setTaxMap();
@@ -250,6 +255,10 @@ QCoro::Task<> ExpenseState::_initializeData() {
     co_await setExpenseCategories();
     if (!self) co_return;
     loading_ = false;
+    // Without the categories the form could never pass: the opening failed
+    // (a later failed reload, on a branch chosen, is told under the field).
+    if (categoriesFailure_) loadStatus_->setFailed(*categoriesFailure_);
+    else loadStatus_->setLoaded();
     publish();
     Helper::syncCallLogs();
 }

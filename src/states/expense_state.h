@@ -2,6 +2,7 @@
 #include "json.h"
 #include "helpers/backoffice_write.h"
 #include "models/expenses.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -48,6 +49,9 @@ public:
     static QString text(const QString &key);
 
     bool loading() const { return loading_; }
+    // What the screen shows: loading, the form, or the failed view when the
+    // opening could not read the categories ("retry" opens it again).
+    LoadStatus *status() const { return loadStatus_; }
     bool submitting() const { return submitting_; }
     // An expense of this form was sent without a confirmation: the next
     // Submit checks with the server first (the button says so).
@@ -119,6 +123,8 @@ private:
     static BackOfficeWrite::Spec expenseWrite(const ExpenseManagement::Input &input, const Json &payload);
 
     bool loading_ = true;
+    LoadStatus *loadStatus_;
+    std::optional<LoadFailure> categoriesFailure_;
     bool submitting_ = false;
     bool awaitingCheck_ = false;
     bool categoriesFailed_ = false;

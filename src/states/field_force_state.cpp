@@ -13,7 +13,10 @@ Q_LOGGING_CATEGORY(lcFieldForceList, "tillvoro.field_force.list")
 
 FieldForceState::FieldForceState(QObject *parent)
     : QObject(parent),
-      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
+      loadStatus_(new LoadStatus(this)) {
+    loadStatus_->follow(loader_);
+    loadStatus_->setRetry([this] { loader_->retry(); });
     connect(loader_, &PagedLoader::cleared, this, &FieldForceState::changed);
     connect(loader_, &PagedLoader::appended, this, &FieldForceState::changed);
     connect(loader_, &PagedLoader::loadingChanged, this, &FieldForceState::changed);
@@ -127,8 +130,10 @@ QCoro::Task<PagedLoader::Page> FieldForceState::readPage(const PagedLoader::Requ
         qCWarning(lcFieldForceList).noquote() << "Failed to load visits:"
                                               << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                                : result.failure ? result.failure->message : QString());
-        emit toast(QStringLiteral("failed_to_load_visits"));
-        co_return PagedLoader::Page::failed(QStringLiteral("failed_to_load_visits"));
+        // A first page's failure is the screen's failed view; a later one is told here.
+        if (loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_visits"));
+        const LoadFailure why = LoadFailure::of(result);
+        co_return PagedLoader::Page::failed(why);
     }
     Json rows = Json::array();
     for (const Json &record : data)

@@ -1,5 +1,6 @@
 #pragma once
 #include "helpers/paged_loader.h"
+#include "states/load_status.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -52,6 +53,8 @@ public:
     QList<bool> daySelection() const { return {day_ == 0, day_ == 1, day_ == 2}; }
     const QString &statusChoice() const { return status_; }
     PagedLoader *visits() const { return loader_; }
+    // What the screen shows of the visits (it follows visits()).
+    LoadStatus *status() const { return loadStatus_; }
     const QString &firstPageAddress() const { return firstAddress_; }
 
     // The one card whose details are open.
@@ -74,6 +77,7 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
+    LoadStatus *loadStatus_;
     int day_ = 0;
     QString status_ = QStringLiteral("all");
     std::optional<int> expanded_;

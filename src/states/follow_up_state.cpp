@@ -10,7 +10,12 @@
 Q_LOGGING_CATEGORY(lcFollowUps, "tillvoro.followups")
 
 FollowUpState::FollowUpState(QObject *parent)
-    : QObject(parent), loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {}
+    : QObject(parent),
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
+      loadStatus_(new LoadStatus(this)) {
+    loadStatus_->follow(loader_);
+    loadStatus_->setRetry([this] { loader_->retry(); });
+}
 
 FollowUpState::~FollowUpState() { close(); }
 
@@ -126,6 +131,7 @@ QCoro::Task<PagedLoader::Page> FollowUpState::readPage(const PagedLoader::Reques
     const QString first = getFollowUpURL(std::nullopt, QStringLiteral("all"), QStringLiteral("all"));
     PagedLoader::Page page = co_await PagedLoader::readServerPage(request, first, QStringLiteral("follow-ups"));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    if (!page.ok) emit toast(QStringLiteral("failed_to_load_follow_ups"));
+    // A first page's failure is the screen's failed view; a later one is told here.
+    if (!page.ok && loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_follow_ups"));
     co_return page;
 }

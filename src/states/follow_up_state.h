@@ -1,5 +1,6 @@
 #pragma once
 #include "helpers/paged_loader.h"
+#include "states/load_status.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -51,6 +52,8 @@ public:
     static QString getFollowUpURL(const std::optional<QString> &day, const QString &status, const QString &type);
 
     PagedLoader *list() const { return loader_; }
+    // What the screen shows of the list (it follows list()).
+    LoadStatus *status() const { return loadStatus_; }
 
     // The one card whose contact details are unfolded (-1: none).
     int expanded() const { return expanded_; }
@@ -74,6 +77,7 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
+    LoadStatus *loadStatus_;
     bool permitted_ = false;
     int dayIndex_ = 0;
     QString status_ = QStringLiteral("All");

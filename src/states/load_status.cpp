@@ -57,7 +57,7 @@ void LoadStatus::follow(PagedLoader *loader) {
     });
     connect(loader, &PagedLoader::failed, this, [this, loader](const QString &error) {
         if (loader->count() > 0) return;
-        setFailed(pageFailure_.value_or(LoadFailure::brokenReply(error)));
+        setFailed(pageFailure_.value_or(loader->lastFailure().value_or(LoadFailure::brokenReply(error))));
         pageFailure_.reset();
     });
 }

@@ -4,13 +4,18 @@
 #include <QDebug>
 #include <QPointer>
 
-PurchasesCubit::PurchasesCubit(QObject *parent) : QObject(parent) {}
+PurchasesCubit::PurchasesCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
+    status_->setRetry([this] { getPurchases(); });
+}
 
 PurchasesCubit::~PurchasesCubit() { close(); }
 
 void PurchasesCubit::emitState(PurchasesState state) {
     if (closed_) return;
     state_ = std::move(state);
+    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state_)) status_->setFailed(failed->failure);
+    else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state_)) status_->setLoaded(loaded->purchases.isEmpty());
+    else status_->setLoading();
     emit stateChanged();
 }
 
@@ -21,20 +26,20 @@ QCoro::Task<> PurchasesCubit::getPurchases() {
     const ApiResponse response = co_await service.getPurchases();
     if (!self || closed_) co_return;
     if (!response.response) {
-        emitState(PurchasesGetDataFailed{response.error.value_or(QString())});
+        emitState(PurchasesGetDataFailed{response.error.value_or(QString()), response.loadFailure()});
         co_return;
     }
     if (response.response->status != 200) {
         qWarning().noquote() << "ERROR the purchases list was answered with status" << response.response->status;
-        emitState(PurchasesGetDataFailed{
-            QStringLiteral("Failed to load data - status code: %1").arg(response.response->status)});
+        emitState(PurchasesGetDataFailed{QStringLiteral("Failed to load data - status code: %1").arg(response.response->status),
+                                         LoadFailure::ofReply(*response.response)});
         co_return;
     }
     QString error;
     std::optional<PurchaseData> data = PurchaseData::fromJson(response.data(), &error);
     if (!data) {
         qWarning().noquote() << "The purchases reply cannot be read:" << error;
-        emitState(PurchasesGetDataFailed{translate(QStringLiteral("server_reply_unreadable"))});
+        emitState(PurchasesGetDataFailed{translate(QStringLiteral("server_reply_unreadable")), LoadFailure::brokenReply(error)});
         co_return;
     }
     emitState(PurchasesGetDataSuccessful{std::move(data->purchases)});

@@ -1,5 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -13,6 +14,7 @@ struct PurchasesGetDataSuccessful {
 };
 struct PurchasesGetDataFailed {
     QString message;  // why, for the user: the server's message or a fixed text
+    LoadFailure failure;
 };
 using PurchasesState =
     std::variant<PurchasesInitial, PurchasesGetDataLoading, PurchasesGetDataSuccessful, PurchasesGetDataFailed>;
@@ -36,6 +38,8 @@ public:
     ~PurchasesCubit() override;
 
     const PurchasesState &state() const { return state_; }
+    // What the screen shows (it follows state()); "retry" asks again.
+    LoadStatus *status() const { return status_; }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -53,5 +57,6 @@ private:
     void emitState(PurchasesState state);
 
     PurchasesState state_ = PurchasesInitial{};
+    LoadStatus *status_;
     bool closed_ = false;
 };

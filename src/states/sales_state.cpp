@@ -44,12 +44,15 @@ QString locationName(const Json &locationId) {
 SalesState::SalesState(QObject *parent)
     : QObject(parent),
       loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
+      serverStatus_(new LoadStatus(this)),
       chosenLocation_(kAllLocation),
       chosenCustomer_(kAllCustomer),
       locationChoices_(Json::array({kAllLocation})),
       customerChoices_(Json::array({kAllCustomer})) {
     Api api;
     firstPageAddress_ = api.baseUrl + api.apiUrl + QStringLiteral("/sell?order_by_date=desc");
+    serverStatus_->follow(loader_);
+    serverStatus_->setRetry([this] { loader_->retry(); });
 }
 
 SalesState::~SalesState() { close(); }
@@ -446,8 +449,10 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
         qCWarning(lcSales).noquote() << "Failed to load sales:"
                                      << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                       : result.failure ? result.failure->message : QString());
-        emit toast(QStringLiteral("failed_to_load_sales"));
-        co_return PagedLoader::Page::failed(QStringLiteral("failed_to_load_sales"));
+        // A first page's failure is the tab's failed view; a later one is told here.
+        if (loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_sales"));
+        const LoadFailure why = LoadFailure::of(result);
+        co_return PagedLoader::Page::failed(why);
     }
     const Json data = col(*body, "data").is_array() ? (*body)["data"] : Json::array();
     const Json next = col(col(*body, "links"), "next");

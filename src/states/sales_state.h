@@ -3,6 +3,7 @@
 #include "helpers/receipt_printer.h"
 #include "json.h"
 #include "money.h"
+#include "states/load_status.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -100,6 +101,8 @@ public:
     QString listAddress() const;
 
     PagedLoader *serverSales() const { return loader_; }
+    // What the server tab shows of its list (it follows serverSales()).
+    LoadStatus *serverStatus() const { return serverStatus_; }
     const Json &serverRows() const { return loader_->rows(); }
     QCoro::Task<ReceiptOutcome> printServer(const Json &row, ReceiptAction action);
     // Deletes a server sale by its id (after the user confirmed); the row with
@@ -143,6 +146,7 @@ private:
     std::optional<Json> serverRow(const Json &record) const;
 
     PagedLoader *loader_;
+    LoadStatus *serverStatus_;
     Json recentRows_ = Json::array();
     bool allSynced_ = true;
     bool permissionRead_ = false;

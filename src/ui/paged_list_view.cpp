@@ -49,8 +49,18 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
 }
 
+void PagedListView::setEndRoom(int pixels) {
+    endRoom_ = qMax(0, pixels);
+    updateGeometries();
+}
+
 void PagedListView::updateGeometries() {
     QListView::updateGeometries();
+    if (endRoom_ > 0 && model_->rowCount() > 0) {
+        // The rows' height plus the room, beyond what the viewport shows.
+        const int beyond = contentsSize().height() + endRoom_ - viewport()->height();
+        verticalScrollBar()->setRange(0, qMax(0, beyond));
+    }
     // The scroll range is right only now, after the rows were laid out. Read
     // the next page from the event loop, never from inside the layout.
     if (checkQueued_) return;

@@ -35,6 +35,10 @@ class PagedListView : public QListView {
 public:
     PagedListView(PagedLoader *loader, PagedListModel::RoleData roleData, QWidget *parent = nullptr);
     PagedListModel *pagedModel() const { return model_; }
+    // Room below the last row (pixels), so a button floating over the list's
+    // bottom covers nothing of it when the list is scrolled to its end.
+    void setEndRoom(int pixels);
+    int endRoom() const { return endRoom_; }
 
 signals:
     void rowActivated(int row);
@@ -49,5 +53,6 @@ private:
     PagedLoader *loader_;
     PagedListModel *model_;
     bool checkQueued_ = false;
+    int endRoom_ = 0;
     int lastScrollValue_ = 0;
 };

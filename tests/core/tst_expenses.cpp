@@ -219,9 +219,13 @@ private slots:
         QSignalSpy spy(s.get(), &ExpenseState::notice);
         QCoro::waitFor(s->_initializeData());
         QVERIFY(s->categoriesFailed());
+        // At the opening the screen's failed view tells it, with the refusal's status.
+        QVERIFY(s->status()->is(LoadStatus::Phase::Failed));
+        QCOMPARE(s->status()->failure()->kind, LoadFailure::Kind::Refused);
+        QCOMPARE(s->status()->failure()->status, 500);
+        QVERIFY(noticesExpenses(spy).isEmpty());
         QCOMPARE(texts(*s, Field::Category), QStringList{"Select"});
-        QCOMPARE(noticesExpenses(spy), QStringList{"The expense categories could not be loaded. Choose the location again to retry."});
-        QCOMPARE(s->validate().value("category"), noticesExpenses(spy).first());
+        QCOMPARE(s->validate().value("category"), QString("The expense categories could not be loaded. Choose the location again to retry."));
         Override late;
         late.delayMs = 150;
         TestEnv::backend().setOverride("GET", kExpensesApi + "/expense-categories", late);

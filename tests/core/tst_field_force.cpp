@@ -195,8 +195,11 @@ private slots:
         FieldForceState s;
         QSignalSpy toasts(&s, &FieldForceState::toast);
         s.start();
-        QTRY_COMPARE(toasts.count(), 1);
-        QCOMPARE(toasts.first().first().toString(), QString("failed_to_load_visits"));
+        // The first page's failure is the screen's failed view, with the refusal's status.
+        QTRY_VERIFY(s.status()->is(LoadStatus::Phase::Failed));
+        QCOMPARE(s.status()->failure()->kind, LoadFailure::Kind::Refused);
+        QCOMPARE(s.status()->failure()->status, 500);
+        QVERIFY(toasts.isEmpty());
         QCOMPARE(s.visits()->count(), 0);
         TestEnv::backend().clearOverrides();
         s.visits()->loadMore();

@@ -157,8 +157,11 @@ private slots:
         FollowUpState state;
         QSignalSpy toasts(&state, &FollowUpState::toast);
         state.getPermission();
-        QTRY_COMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_ups"));
+        // The first page's failure is the screen's failed view, with the refusal's status.
+        QTRY_VERIFY(state.status()->is(LoadStatus::Phase::Failed));
+        QCOMPARE(state.status()->failure()->kind, LoadFailure::Kind::Refused);
+        QCOMPARE(state.status()->failure()->status, 500);
+        QVERIFY(toasts.isEmpty());
         QCOMPARE(state.list()->count(), 0);
         state.list()->loadMore();
         QTRY_VERIFY(state.list()->count() > 0);

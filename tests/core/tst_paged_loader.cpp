@@ -143,6 +143,29 @@ private slots:
         QTRY_COMPARE(loader->count(), 20);
     }
 
+    // A view that asks for more while it hears of a reload or of a page's
+    // end (a scroll range that shrank) starts no second read of the same
+    // page: each page is asked for once and its rows come once.
+    void viewAsksWhileItHears() {
+        auto script = std::make_shared<Script>();
+        Script &s = *script;
+        s.delayMs = 20;
+        s.answer = [](const PagedLoader::Request &r) { return PagedLoader::Page::of(rowsOf(r.page, r.page == 1 ? 10 : 4)); };
+        std::unique_ptr<PagedLoader> loader(numbered(script));
+        PagedLoader *l = loader.get();
+        connect(l, &PagedLoader::loadingChanged, l, [l] { l->scrolled(0, 0); });
+        connect(l, &PagedLoader::cleared, l, [l] { l->loadMore(); });
+        loader->reload();
+        QTRY_VERIFY(loader->atEnd());  // page 2 was asked for by the view once page 1 had come
+        QCOMPARE(loader->count(), 14);
+        loader->reload();
+        QTRY_VERIFY(loader->atEnd());
+        QCOMPARE(loader->count(), 14);
+        QList<int> pages;
+        for (const PagedLoader::Request &r : s.asked) pages << r.page;
+        QCOMPARE(pages, (QList<int>{1, 2, 1, 2}));
+    }
+
     // A new filter while a page of the old one is read: the old page never
     // reaches the list, even when it completes after the new one.
     void reloadDropsEarlierPages() {

@@ -231,8 +231,8 @@ inline int serverExpenses(const QString &note) {
     return n;
 }
 
-// The categories cannot be read: the form says so and cannot pass; choosing
-// the branch again reads them, and the expense goes through once.
+// The categories cannot be read at the opening: the failed view says why;
+// "retry" reads them, and the expense goes through once.
 inline void categories(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
@@ -240,9 +240,9 @@ inline void categories(const Call &call, const Fault &fault, Round &round, fault
     MessageWatch watch;
     Expense *form = openExpense(round);
     QVERIFY(form);
-    FM_VERIFY(settle([&] { return form->formShown(); }));
+    FM_VERIFY(settle([&] { return form->frame()->shownPage() == QLatin1String("failed"); }));
     QVERIFY(form->state()->categoriesFailed());
-    watch.note(form->message("category"));
+    watch.note(form->frame()->failedView()->reasonLabel()->text());
     FM_VERIFY(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     QCOMPARE(form->choice(ExpenseState::Field::Category)->count(), 1);
@@ -250,6 +250,8 @@ inline void categories(const Call &call, const Fault &fault, Round &round, fault
 
     TestEnv::backend().clearOverrides();
     if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    QVERIFY(ScreenDriver::click(form->frame()->failedView()->retryButton()));
+    FM_VERIFY(settle([&] { return form->formShown(); }));
     const QString note = QStringLiteral("Rent %1").arg(fault.name);
     QVERIFY(fill(form, note));
     QVERIFY(!form->state()->categoriesFailed());

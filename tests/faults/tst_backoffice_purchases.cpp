@@ -19,6 +19,7 @@
 #include "pages/purchases/purchases_screen.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include <QPushButton>
 
 using namespace faultmatrix;
@@ -91,6 +92,7 @@ class PurchaseFaults : public QObject {
         auto *screen = driver.page<PurchasesScreen>();
         FM_VERIFY(settle([&] { return screen->shownPage() != "loading"; }));
         QCOMPARE(screen->shownPage(), QString("failed"));
+        watch.note(screen->failedView()->reasonLabel()->text());
         FM_VERIFY(messageShown(watch));
         qInfo().noquote() << "shown:" << watch.last();
         FM_VERIFY(storedKept(before));
@@ -112,6 +114,7 @@ class PurchaseFaults : public QObject {
         auto *form = driver.page<AddPurchasesScreen>();
         FM_VERIFY(settle([&] { return form->shownPage() != "loading"; }));
         QCOMPARE(form->shownPage(), QString("failed"));
+        watch.note(form->failedView()->reasonLabel()->text());
         FM_VERIFY(messageShown(watch));
         qInfo().noquote() << "shown:" << watch.last();
         FM_VERIFY(storedKept(before));

@@ -19,6 +19,7 @@
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -131,8 +132,8 @@ private slots:
         QVERIFY(driver_->open("/purchases"));
         auto *screen = driver_->page<PurchasesScreen>();
         QTRY_COMPARE(screen->shownPage(), QString("failed"));
-        QCOMPARE(screen->failedView()->message()->text(), QString("Internal Server Error"));
-        QCOMPARE(ScreenDriver::toast(), QString("Internal Server Error"));
+        QCOMPARE(screen->failedView()->reasonLabel()->text(), QString("The server refused the request."));
+        QCOMPARE(screen->failedView()->detailLabel()->text(), QChar(0x2068) + QString("500 Internal Server Error") + QChar(0x2069));
         QVERIFY(ScreenDriver::click(screen->failedView()->retryButton()));
         QTRY_COMPARE(screen->shownPage(), QString("list"));
     }
@@ -147,7 +148,8 @@ private slots:
         driver_->open("/add_purchases");
         auto *form = driver_->page<AddPurchasesScreen>();
         QTRY_COMPARE(form->shownPage(), QString("failed"));
-        QVERIFY(!form->failedView()->message()->text().isEmpty());
+        // A dropped connection: no reply at all.
+        QCOMPARE(form->failedView()->reasonLabel()->text(), translate("load_failed_no_connection"));
         const int tried = TestEnv::backend().count("GET", "/connector/api/contactapi");
         TestEnv::backend().clearOverrides();
         QVERIFY(ScreenDriver::click(form->failedView()->retryButton()));

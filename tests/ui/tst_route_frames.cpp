@@ -34,14 +34,18 @@ QList<ScreenFrame *> shownFrames(QWidget *page) {
 
 // Screens whose content is local: what they ask the server only adds to it.
 const QStringList &localContent() {
-    static const QStringList routes{"/home", "/layout", "/products"};
+    static const QStringList routes{"/home", "/layout", "/products", "/sale"};  // "/sale" opens at this machine's sales
     return routes;
 }
 
-// Screens not yet on the shared frame (each still has its own failure view).
-const QStringList &notYetFramed() {
-    static const QStringList routes{"/sale", "/expense", "/leads", "/followUp", "/fieldForce", "/purchases", "/add_purchases"};
-    return routes;
+// Screens opened with an argument as well: the tab it picks asks the server.
+struct Opening {
+    QString route;
+    std::optional<int> tab;
+};
+const QList<Opening> &alsoOpened() {
+    static const QList<Opening> openings{{"/sale", 1}};  // the server's sales
+    return openings;
 }
 
 ScreenFrame *failedFrame(QWidget *page) {
@@ -77,10 +81,14 @@ private slots:
 
     void everyRoute_data() {
         QTest::addColumn<QString>("route");
-        for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name;
+        QTest::addColumn<int>("tab");  // -1: no argument
+        for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name << -1;
+        for (const Opening &o : alsoOpened())
+            QTest::addRow("%s tab %d", qPrintable(o.route), *o.tab) << o.route << *o.tab;
     }
     void everyRoute() {
         QFETCH(QString, route);
+        QFETCH(int, tab);
         auto &b = TestEnv::backend();
         Navigator *nav = app_.root->navigator();
         QTest::qWait(200);  // the splash's own start settles
@@ -88,7 +96,7 @@ private slots:
         fault.status = 500;
         b.setOverride("*", "/connector/api/*", fault);
         b.clearLog();
-        QVERIFY(nav->pushNamed(route));
+        QVERIFY(tab < 0 ? nav->pushNamed(route) : nav->pushNamed(route, RouteArgument(tab)));
         QWidget *page = nav->currentPage();
         QVERIFY(page);
         // What the screen asked for when it opened.
@@ -103,12 +111,11 @@ private slots:
             return;
         }
         qInfo().noquote() << route << "asks first:" << paths.first();
-        if (localContent().contains(route)) {
+        if (tab < 0 && localContent().contains(route)) {
             QVERIFY2(!failedFrame(page), "a screen of local data shows a failed view");
             return;
         }
         ScreenFrame *frame = nullptr;
-        if (notYetFramed().contains(route)) QEXPECT_FAIL("", "not on the shared frame yet", Abort);
         QVERIFY2(QTest::qWaitFor([&] { return (frame = failedFrame(page)) != nullptr; }, 5000),
                  qPrintable(route + " shows no failed view after " + paths.join(", ")));
         FailedView *failed = frame->failedView();

@@ -9,6 +9,7 @@
 #include "ui/helper_views.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -225,6 +226,9 @@ void Contacts::placeFab() {
     const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - fab_->width() - margin;
     fab_->move(x, height() - fab_->height() - margin);
     fab_->raise();
+    // The last card scrolls up clear of the button ("Add follow-up" stays reachable).
+    for (PagedListView *list : lists_)
+        if (list) list->setEndRoom(fab_->height() + margin);
     if (drawer_ && drawer_->isOpen()) drawer_->raise();
 }
 
@@ -234,8 +238,6 @@ QWidget *Contacts::buildTab(int tab) {
     column->setContentsMargins(16, 10, 16, 8);
     column->setSpacing(6);
     PagedLoader *loader = state_->list(tab);
-    auto *stack = new QStackedWidget(page);
-    auto *empty = new NoDataView(stack);
     auto *list = new PagedListView(
         loader,
         [this, tab](const Json &row, int, int role) -> QVariant {
@@ -244,7 +246,7 @@ QWidget *Contacts::buildTab(int tab) {
             const int width = view ? view->viewport()->width() : 600;
             return QSize(0, ContactCard::heightFor(row, width));
         },
-        stack);
+        page);
     list->setObjectName(QStringLiteral("contactList%1").arg(tab));
     list->setUniformItemSizes(false);
     list->setResizeMode(QListView::Adjust);
@@ -252,22 +254,17 @@ QWidget *Contacts::buildTab(int tab) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setSpacing(kCardSpacing / 2);
     list->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
-    stack->addWidget(empty);
-    stack->addWidget(list);
-    column->addWidget(stack, 1);
+    auto *frame = new ScreenFrame(state_->status(tab), list, page);
+    column->addWidget(frame, 1);
     auto *end = new LoadMoreRow(loader, page);
     column->addWidget(end);
-    stacks_[size_t(tab)] = stack;
+    frames_[size_t(tab)] = frame;
     lists_[size_t(tab)] = list;
-    empties_[size_t(tab)] = empty;
     ends_[size_t(tab)] = end;
 
     connect(loader, &PagedLoader::appended, this, [this, tab](int first, int count) {
         addCards(tab, first, count);
-        renderTab(tab);
     });
-    connect(loader, &PagedLoader::cleared, this, [this, tab] { renderTab(tab); });
-    renderTab(tab);
     return page;
 }
 
@@ -281,10 +278,6 @@ void Contacts::addCards(int tab, int first, int count) {
         connect(card, &ContactCard::addFollowUp, this, [this, record] { openFollowUp(record); });
         list->setIndexWidget(model->index(i, 0), card);
     }
-}
-
-void Contacts::renderTab(int tab) {
-    stacks_[size_t(tab)]->setCurrentIndex(state_->list(tab)->count() == 0 ? 0 : 1);
 }
 
 QList<ContactCard *> Contacts::cards(int tab) const {

@@ -16,6 +16,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class ScreenFrame;
 class SideDrawer;
 
 // One contact as a card: the business name in bold, the name, the last and
@@ -56,7 +57,7 @@ public:
     QToolButton *filterButton() const { return filter_; }
     QToolButton *addCustomerButton() const { return fab_; }
     PagedListView *list(int tab) const { return lists_.at(size_t(tab)); }
-    NoDataView *emptyView(int tab) const { return empties_.at(size_t(tab)); }
+    ScreenFrame *frame(int tab) const { return frames_.at(size_t(tab)); }
     QWidget *endRow(int tab) const { return ends_.at(size_t(tab)); }
     QList<ContactCard *> cards(int tab) const;
     SideDrawer *drawer() const { return drawer_; }
@@ -75,7 +76,6 @@ private:
     QWidget *buildTab(int tab);
     QWidget *buildFilterPanel();
     void addCards(int tab, int first, int count);
-    void renderTab(int tab);
     void renderFilter();
     void placeFab();
     void openFollowUp(const Json &record);
@@ -85,9 +85,8 @@ private:
     QToolButton *filter_;
     QTabBar *tabs_;
     QStackedWidget *pages_;
-    std::array<QStackedWidget *, ContactsState::tabCount> stacks_{};
+    std::array<ScreenFrame *, ContactsState::tabCount> frames_{};
     std::array<PagedListView *, ContactsState::tabCount> lists_{};
-    std::array<NoDataView *, ContactsState::tabCount> empties_{};
     std::array<QWidget *, ContactsState::tabCount> ends_{};
     std::array<QLabel *, ContactsState::tabCount> endTexts_{};
     std::array<QWidget *, ContactsState::tabCount> endSpinners_{};

@@ -59,10 +59,8 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
                 auto *cell = new QVBoxLayout;
                 cell->setSpacing(2);
                 cell->addWidget(makeField(key, numbers));
-                auto *msg = new QLabel(content);
-                msg->setObjectName(key + QStringLiteral("Message"));
-                msg->setStyleSheet(QStringLiteral("color: #D63B3B;"));
-                msg->hide();
+                // Its room is kept while hidden: a check that fails moves no field.
+                QLabel *msg = makeCheckMessage(content, key + QStringLiteral("Message"));
                 messages_.insert(key, msg);
                 cell->addWidget(msg);
                 r->addLayout(cell, key == QLatin1String("prefix") ? 1 : 3);

@@ -3,8 +3,10 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
+#include "ui/form_page.h"
 #include "ui/helper_views.h"
 #include "ui/input_filters.h"
+#include "ui/screen_frame.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 #include <QEvent>
@@ -117,11 +119,8 @@ QWidget *Expense::fieldBlock(QWidget *parent, const QString &icon, const QString
     column->addWidget(label);
     column->addWidget(input);
     if (!messageKey.isEmpty()) {
-        auto *message = new QLabel(w);
-        message->setObjectName(messageKey + QStringLiteral("Message"));
-        message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("color: #D63B3B;"));
-        message->hide();
+        // Its room is kept while hidden: a check that fails moves no field.
+        QLabel *message = makeCheckMessage(w, messageKey + QStringLiteral("Message"));
         messages_.insert(messageKey, message);
         inputs_.insert(messageKey, input);
         column->addWidget(message);
@@ -255,7 +254,10 @@ void Expense::build() {
 
     scroll->setWidget(content);
     body_->addWidget(scroll);
-    page->addWidget(holder, 1);
+    // The frame: the spinner while the choices load, the failed view when
+    // they cannot be had, else the form (behind its own spinner while it is sent).
+    frame_ = new ScreenFrame(state_->status(), holder, this);
+    page->addWidget(frame_, 1);
     retranslate();
 }
 
@@ -273,10 +275,10 @@ void Expense::retranslate() {
 
 void Expense::redraw() {
     const bool busy = state_->loading() || state_->submitting();
-    body_->setCurrentWidget(busy ? progress_ : form_);
+    body_->setCurrentWidget(state_->submitting() ? progress_ : form_);
     // After a send without a confirmation the button checks with the server first.
     submit_->setText(ExpenseState::text(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
-    if (!busy && !focused_) {
+    if (!busy && !focused_ && state_->status()->is(LoadStatus::Phase::Content)) {
         // The cashier starts with the branch.
         focused_ = true;
         QTimer::singleShot(0, this, [this] { choices_.value(int(Field::Location))->setFocus(); });
@@ -350,7 +352,7 @@ QList<QPair<QString, QString>> Expense::summaryLines() const {
     return out;
 }
 
-bool Expense::formShown() const { return body_->currentWidget() == form_; }
+bool Expense::formShown() const { return frame_->shownPage() == QLatin1String("content") && body_->currentWidget() == form_; }
 
 void Expense::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();

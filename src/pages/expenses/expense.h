@@ -7,6 +7,7 @@
 class AppBar;
 class ChoiceBox;
 class QLabel;
+class ScreenFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +27,7 @@ public:
     ~Expense() override;
 
     ExpenseState *state() const { return state_; }
+    ScreenFrame *frame() const { return frame_; }
     AppBar *appBar() const { return bar_; }
     QToolButton *clearButton() const { return clear_; }
     ChoiceBox *choice(ExpenseState::Field field) const { return choices_.value(int(field)); }
@@ -57,6 +59,7 @@ private:
     ExpenseState *state_;
     AppBar *bar_;
     QToolButton *clear_;
+    ScreenFrame *frame_;
     QStackedLayout *body_;
     QWidget *progress_;
     QWidget *form_;

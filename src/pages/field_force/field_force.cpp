@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
@@ -202,13 +203,11 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     toggles->addStretch(1);
     inner->addLayout(toggles);
 
-    stack_ = new QStackedWidget(body);
-    empty_ = new NoDataView(stack_);
     list_ = new PagedListView(state_->visits(), [this](const Json &, int row, int role) -> QVariant {
         if (role != Qt::SizeHintRole) return {};
         auto *card = qobject_cast<VisitCard *>(list_->indexWidget(list_->model()->index(row, 0)));
         return QSize(0, card ? card->sizeHint().height() : 150);
-    }, stack_);
+    }, body);
     list_->setObjectName(QStringLiteral("visitList"));
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
@@ -217,9 +216,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     list_->setResizeMode(QListView::Adjust);
     list_->setUniformItemSizes(false);  // a card opened is taller than the others
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
-    stack_->addWidget(empty_);
-    stack_->addWidget(list_);
-    inner->addWidget(stack_, 1);
+    frame_ = new ScreenFrame(state_->status(), list_, body);
+    inner->addWidget(frame_, 1);
 
     endIndicator_ = new LoadMoreRow(state_->visits(), body);
     inner->addWidget(endIndicator_);
@@ -306,14 +304,14 @@ void FieldForce::openOutcomeForm(const Json &visit) {
     if (Navigator *nav = Navigator::of(this)) nav->pushPage(new VisitForm(visit));
 }
 
+QWidget *FieldForce::emptyView() const { return frame_->emptyView(); }
+
 void FieldForce::relayout() { list_->doItemsLayout(); }
 
 void FieldForce::render() {
     const QList<bool> selection = state_->daySelection();
     for (int i = 0; i < days_.size(); ++i) days_[i]->setChecked(selection.value(i));
     statusBox_->setCurrentIndex(qMax(0, statusBox_->findData(state_->statusChoice())));
-    PagedLoader *loader = state_->visits();
-    stack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(empty_) : list_);
     const QList<VisitCard *> all = cards();
     bool moved = false;
     for (int i = 0; i < all.size(); ++i) {
@@ -336,6 +334,8 @@ void FieldForce::placeAddButton() {
     const int x = rtl ? margin : width() - add_->width() - margin;
     add_->move(x, height() - add_->height() - margin - (endIndicator_->isVisible() ? endIndicator_->height() : 0));
     add_->raise();
+    // The last card scrolls up clear of the button.
+    list_->setEndRoom(add_->height() + margin);
     drawer_->raise();
 }
 

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class ScreenFrame;
 class SideDrawer;
 
 // One visit of the list: the head (business name, reference, contact id,
@@ -60,7 +61,8 @@ public:
     AppBar *appBar() const { return bar_; }
     QList<QPushButton *> dayToggles() const { return days_; }
     PagedListView *list() const { return list_; }
-    NoDataView *emptyView() const { return empty_; }
+    QWidget *emptyView() const;
+    ScreenFrame *frame() const { return frame_; }
     QList<VisitCard *> cards() const;
     LoadMoreRow *endIndicator() const { return endIndicator_; }
     QToolButton *filterButton() const { return filter_; }
@@ -82,8 +84,7 @@ private:
     AppBar *bar_;
     QToolButton *filter_;
     QList<QPushButton *> days_;
-    QStackedWidget *stack_;
-    NoDataView *empty_;
+    ScreenFrame *frame_;
     PagedListView *list_;
     LoadMoreRow *endIndicator_;
     QPushButton *add_;

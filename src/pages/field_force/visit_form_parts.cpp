@@ -1,4 +1,5 @@
 #include "pages/field_force/visit_form_parts.h"
+#include "ui/form_page.h"
 #include "locale/my_localizations.h"
 #include "states/forms_state.h"
 #include "ui/app_bar.h"
@@ -50,12 +51,8 @@ QLabel *label(const QString &text, QWidget *parent) {
 }
 
 QLabel *checkMessage(const char *name, QWidget *parent) {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::lightTheme().error.name()));
-    l->hide();
-    return l;
+    // Its room is kept while hidden: a check that fails moves no field.
+    return makeCheckMessage(parent, QString::fromLatin1(name));
 }
 
 void showCheck(QLabel *message, const QString &key) {

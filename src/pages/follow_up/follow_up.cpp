@@ -8,6 +8,7 @@
 #include "ui/helper_views.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -225,15 +226,13 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     }
     toggles->addStretch(1);
     inner->addLayout(toggles);
-    listStack_ = new QStackedWidget(page);
-    empty_ = new NoDataView(listStack_);
     list_ = new PagedListView(
         state_->list(),
         [this](const Json &row, int index, int role) -> QVariant {
             if (role != Qt::SizeHintRole) return {};
             return QSize(0, FollowUpCard::heightFor(row, index == state_->expanded(), list_ ? list_->viewport()->width() : 600));
         },
-        listStack_);
+        page);
     list_->setObjectName(QStringLiteral("followUpList"));
     list_->setUniformItemSizes(false);
     list_->setResizeMode(QListView::Adjust);
@@ -241,9 +240,8 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setSpacing(kSpacing / 2);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
-    listStack_->addWidget(empty_);
-    listStack_->addWidget(list_);
-    inner->addWidget(listStack_, 1);
+    frame_ = new ScreenFrame(state_->status(), list_, page);
+    inner->addWidget(frame_, 1);
     end_ = new LoadMoreRow(state_->list(), page);
     inner->addWidget(end_);
     body_->addWidget(page);
@@ -333,6 +331,8 @@ void FollowUp::setCard(int row) {
     list_->setIndexWidget(list_->model()->index(row, 0), card);
 }
 
+QWidget *FollowUp::emptyView() const { return frame_->emptyView(); }
+
 QList<FollowUpCard *> FollowUp::cards() const {
     QList<FollowUpCard *> out;
     auto *model = list_->model();
@@ -347,7 +347,6 @@ void FollowUp::render() {
     for (int day = 0; day < 3; ++day) days_[size_t(day)]->setChecked(day == state_->dayIndex());
     status_->setCurrentText(state_->statusFilter());
     type_->setCurrentText(state_->typeFilter());
-    listStack_->setCurrentIndex(state_->list()->count() == 0 ? 0 : 1);
     // The unfolded card moved: both cards are drawn again at their new height.
     if (expandedShown_ != state_->expanded()) {
         const int before = expandedShown_;

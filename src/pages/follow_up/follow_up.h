@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class ScreenFrame;
 class SideDrawer;
 
 // One follow-up as a card: business name, title, customer, the labelled
@@ -60,7 +61,8 @@ public:
     QLabel *unauthorised() const { return unauthorised_; }
     QPushButton *dayButton(int day) const { return days_.at(size_t(day)); }
     PagedListView *list() const { return list_; }
-    NoDataView *emptyView() const { return empty_; }
+    QWidget *emptyView() const;
+    ScreenFrame *frame() const { return frame_; }
     LoadMoreRow *endRow() const { return end_; }
     QList<FollowUpCard *> cards() const;
     SideDrawer *drawer() const { return drawer_; }
@@ -83,8 +85,7 @@ private:
     QStackedWidget *body_;
     QLabel *unauthorised_;
     std::array<QPushButton *, 3> days_{};
-    QStackedWidget *listStack_;
-    NoDataView *empty_;
+    ScreenFrame *frame_;
     PagedListView *list_;
     LoadMoreRow *end_;
     SideDrawer *drawer_;

@@ -5,16 +5,14 @@
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
-#include "ui/helper_views.h"
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
-#include "ui/toast.h"
+#include "ui/screen_frame.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,12 +37,7 @@ AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    loading_ = HelperViews::loadingIndicator(holder);
-    body_->addWidget(loading_);
-
-    auto *scroll = new QScrollArea(holder);
+    auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     form_ = scroll;
@@ -77,10 +70,8 @@ AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit
     form->addWidget(next_);
     form->addStretch(1);
     scroll->setWidget(inner);
-    body_->addWidget(scroll);
-    failed_ = new LoadFailedView(holder);
-    body_->addWidget(failed_);
-    column->addWidget(holder, 1);
+    frame_ = new ScreenFrame(cubit_->status(), scroll, this);
+    column->addWidget(frame_, 1);
 
     connect(supplier_, &CustomDropDownButton::chosen, this, [this](const QString &v) { cubit_->selectSupplier(v.toLongLong()); });
     connect(location_, &CustomDropDownButton::chosen, this, [this](const QString &v) { cubit_->selectLocation(v.toLongLong()); });
@@ -92,7 +83,6 @@ AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit
     for (QLineEdit *f : {shipping_->field(), discount_->field()})
         connect(f, &QLineEdit::returnPressed, this, &AddPurchasesScreen::next);
     connect(next_, &QPushButton::clicked, this, &AddPurchasesScreen::next);
-    connect(failed_->retryButton(), &QPushButton::clicked, this, [this] { cubit_->getData(); });
     connect(cubit_, &AddPurchaseCubit::stateChanged, this, &AddPurchasesScreen::onState);
     retranslate();
     onState();
@@ -101,27 +91,20 @@ AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit
 
 AddPurchasesScreen::~AddPurchasesScreen() { cubit_->close(); }
 
+FailedView *AddPurchasesScreen::failedView() const { return frame_->failedView(); }
+
 QString AddPurchasesScreen::shownPage() const {
-    QWidget *w = body_->currentWidget();
-    if (w == form_) return QStringLiteral("form");
-    if (w == failed_) return QStringLiteral("failed");
-    return QStringLiteral("loading");
+    const QString shown = frame_->shownPage();
+    return shown == QLatin1String("content") ? QStringLiteral("form") : shown;
 }
 
 void AddPurchasesScreen::onState() {
     const AddPurchaseState &state = cubit_->state();
-    if (const auto *failed = std::get_if<GetDataFailed>(&state)) {
-        failed_->setMessage(failed->message);
-        body_->setCurrentWidget(failed_);
-        Toast::error(this, failed->message);
-        failed_->retryButton()->setFocus();
-    } else if (std::holds_alternative<GetDataSuccessful>(state)) {
+    // The frame shows the spinner, the failed view (with "retry") or the form.
+    if (std::holds_alternative<GetDataSuccessful>(state)) {
         supplier_->setEntries(entries(cubit_->supplierNameItems()));
         location_->setEntries(entries(cubit_->locationNameItems()));
-        body_->setCurrentWidget(form_);
         supplier_->box()->setFocus();
-    } else {
-        body_->setCurrentWidget(loading_);
     }
 }
 
@@ -147,7 +130,6 @@ void AddPurchasesScreen::retranslate() {
     status_->setEntries(entries(AddPurchaseCubit::invoiceStatusItems()));
     discountType_->setEntries(entries(AddPurchaseCubit::discountTypeItems()));
     next_->setText(translate(QStringLiteral("next")));
-    failed_->retranslate();
 }
 
 void AddPurchasesScreen::changeEvent(QEvent *event) {

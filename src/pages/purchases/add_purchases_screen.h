@@ -5,9 +5,9 @@
 class AppBar;
 class CustomDropDownButton;
 class CustomTextField;
-class LoadFailedView;
+class FailedView;
+class ScreenFrame;
 class QPushButton;
-class QStackedLayout;
 
 // Route "/add_purchases": the header of a new purchase (supplier, date,
 // location, status, shipping charge, discount type and amount). "next"
@@ -29,7 +29,8 @@ public:
     CustomTextField *shippingCharges() const { return shipping_; }
     CustomTextField *discountAmount() const { return discount_; }
     QPushButton *nextButton() const { return next_; }
-    LoadFailedView *failedView() const { return failed_; }
+    FailedView *failedView() const;
+    ScreenFrame *frame() const { return frame_; }
     // "loading", "form" or "failed".
     QString shownPage() const;
 
@@ -44,10 +45,8 @@ private:
 
     AddPurchaseCubit *cubit_;
     AppBar *bar_;
-    QStackedLayout *body_;
-    QWidget *loading_;
+    ScreenFrame *frame_;
     QWidget *form_;
-    LoadFailedView *failed_;
     CustomDropDownButton *supplier_, *location_, *status_, *discountType_;
     CustomTextField *date_, *shipping_, *discount_;
     QPushButton *next_;

@@ -5,15 +5,13 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
-#include "ui/spinner.h"
-#include "ui/toast.h"
+#include "ui/screen_frame.h"
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,13 +85,7 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    loading_ = new QWidget(holder);
-    auto *centre = new QVBoxLayout(loading_);
-    centre->addWidget(new Spinner(loading_, 40), 0, Qt::AlignCenter);
-    body_->addWidget(loading_);
-    auto *scroll = new QScrollArea(holder);
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("purchaseList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,10 +98,8 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     cards_->setSpacing(12);
     cards_->addStretch(1);
     scroll->setWidget(inner);
-    body_->addWidget(scroll);
-    failed_ = new LoadFailedView(holder);
-    body_->addWidget(failed_);
-    column->addWidget(holder, 1);
+    frame_ = new ScreenFrame(cubit_->status(), scroll, this);
+    column->addWidget(frame_, 1);
 
     add_ = new QToolButton(this);
     add_->setObjectName(QStringLiteral("addPurchase"));
@@ -128,7 +118,6 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     connect(add_, &QToolButton::clicked, this, [this] {
         if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/add_purchases"));
     });
-    connect(failed_->retryButton(), &QPushButton::clicked, this, [this] { cubit_->getPurchases(); });
     connect(cubit_, &PurchasesCubit::stateChanged, this, &PurchasesScreen::onState);
     bar_->setTitle(translate(QStringLiteral("purchases")));
     add_->setToolTip(translate(QStringLiteral("add_purchase")));
@@ -141,27 +130,21 @@ PurchasesScreen::~PurchasesScreen() { cubit_->close(); }
 
 QList<PurchaseWidget *> PurchasesScreen::cards() const { return listPage_->findChildren<PurchaseWidget *>(); }
 
+FailedView *PurchasesScreen::failedView() const { return frame_->failedView(); }
+
 QString PurchasesScreen::shownPage() const {
-    QWidget *w = body_->currentWidget();
-    if (w == listPage_) return QStringLiteral("list");
-    if (w == failed_) return QStringLiteral("failed");
-    return QStringLiteral("loading");
+    const QString shown = frame_->shownPage();
+    return shown == QLatin1String("content") ? QStringLiteral("list") : shown;
 }
 
 void PurchasesScreen::onState() {
     const PurchasesState &state = cubit_->state();
-    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state)) {
-        failed_->setMessage(failed->message);
-        body_->setCurrentWidget(failed_);
-        Toast::error(this, failed->message);
-    } else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state)) {
+    // The frame shows the spinner, the failed view or the list; the cards are drawn here.
+    if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state)) {
         for (PurchaseWidget *card : cards()) delete card;
         int at = 0;
         for (const PurchaseWidgetParameters &p : PurchasesCubit::makeParameters(loaded->purchases))
             cards_->insertWidget(at++, new PurchaseWidget(p, cards_->parentWidget()));
-        body_->setCurrentWidget(listPage_);
-    } else {
-        body_->setCurrentWidget(loading_);
     }
     add_->raise();
 }
@@ -181,7 +164,6 @@ void PurchasesScreen::resizeEvent(QResizeEvent *event) {
 void PurchasesScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         bar_->setTitle(translate(QStringLiteral("purchases")));
-        failed_->retranslate();
     }
     if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
     QWidget::changeEvent(event);

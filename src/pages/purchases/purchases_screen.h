@@ -4,9 +4,9 @@
 #include <QWidget>
 
 class AppBar;
-class LoadFailedView;
+class FailedView;
+class ScreenFrame;
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -44,9 +44,10 @@ public:
     PurchasesCubit *cubit() const { return cubit_; }
     AppBar *appBar() const { return bar_; }
     QToolButton *addButton() const { return add_; }
-    LoadFailedView *failedView() const { return failed_; }
+    ScreenFrame *frame() const { return frame_; }
+    FailedView *failedView() const;
     QList<PurchaseWidget *> cards() const;
-    // "loading", "list" or "failed".
+    // "loading", "list", "empty" or "failed".
     QString shownPage() const;
 
 protected:
@@ -59,10 +60,8 @@ private:
 
     PurchasesCubit *cubit_;
     AppBar *bar_;
-    QStackedLayout *body_;
-    QWidget *loading_;
+    ScreenFrame *frame_;
     QWidget *listPage_;
     QVBoxLayout *cards_;
-    LoadFailedView *failed_;
     QToolButton *add_;
 };

@@ -12,6 +12,7 @@
 #include "ui/helper_views.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
 #include <QCalendarWidget>
@@ -235,20 +236,17 @@ QWidget *Sales::buildServerTab() {
     column->setContentsMargins(16, 10, 16, 8);
     column->setSpacing(8);
     column->addWidget(buildFilterPanel());
-    serverListStack_ = new QStackedWidget(page);
-    serverEmpty_ = new NoDataView(serverListStack_);
     list_ = new PagedListView(state_->serverSales(), [](const Json &, int, int role) -> QVariant {
         if (role == Qt::SizeHintRole) return QSize(0, serverCardHeight);
         return {};
-    }, serverListStack_);
+    }, page);
     list_->setObjectName(QStringLiteral("serverList"));
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
-    serverListStack_->addWidget(serverEmpty_);
-    serverListStack_->addWidget(list_);
-    column->addWidget(serverListStack_, 1);
+    serverFrame_ = new ScreenFrame(state_->serverStatus(), list_, page);
+    column->addWidget(serverFrame_, 1);
 
     endIndicator_ = new LoadMoreRow(state_->serverSales(), page);
     column->addWidget(endIndicator_);
@@ -444,8 +442,6 @@ void Sales::addServerCards(int first, int count) {
 
 void Sales::renderServer() {
     serverStack_->setCurrentIndex(state_->viewPermission() ? 1 : 0);
-    PagedLoader *loader = state_->serverSales();
-    serverListStack_->setCurrentWidget(loader->count() == 0 ? static_cast<QWidget *>(serverEmpty_) : list_);
     // It turns while a page is on its way: after a page failed nothing
     // turns, and the next scroll to the end reads it again.
     endIndicator_->refresh();

@@ -8,6 +8,7 @@ class AppBar;
 class NoDataView;
 class LoadMoreRow;
 class PagedListView;
+class ScreenFrame;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -62,7 +63,7 @@ public:
     QList<SaleCard *> recentCards() const;
     QList<SaleCard *> serverCards() const;
     NoDataView *recentEmpty() const { return recentEmpty_; }
-    NoDataView *serverEmpty() const { return serverEmpty_; }
+    ScreenFrame *serverFrame() const { return serverFrame_; }
     QLabel *unauthorised() const { return unauthorised_; }
     PagedListView *serverList() const { return list_; }
     QWidget *filterHeader() const { return filterHeader_; }
@@ -109,8 +110,7 @@ private:
     QVBoxLayout *recentColumn_;
     QStackedWidget *serverStack_;
     QLabel *unauthorised_;
-    QStackedWidget *serverListStack_;
-    NoDataView *serverEmpty_;
+    ScreenFrame *serverFrame_;
     PagedListView *list_;
     LoadMoreRow *endIndicator_;
     QWidget *filterHeader_;
