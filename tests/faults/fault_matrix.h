@@ -26,6 +26,7 @@
 #include "models/database.h"
 #include "ui/custom_snackbar.h"
 #include "ui/scrim_overlay.h"
+#include "ui/screen_frame.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
 #include "ui/wait_dialog.h"
@@ -652,6 +653,11 @@ inline Check armLaterPage(const Call &call, const Fault &fault, PagedLoader *lis
 // A page read under a fault has ended: the screen settled and the user was told.
 inline Check pageFailureShown(PagedLoader *list, MessageWatch &watch) {
     FM_CHECK_RETURN(settle([&] { return !list->isLoading(); }));
+    // A first page's failure is told by the screen's failed view.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (ScreenFrame *frame : top->findChildren<ScreenFrame *>())
+            if (frame->isVisible() && frame->shownPage() == QLatin1String("failed"))
+                watch.note(frame->failedView()->reasonLabel()->text());
     FM_CHECK_RETURN(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
     return {};

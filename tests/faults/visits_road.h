@@ -183,7 +183,7 @@ inline FieldForce *openVisits(ScreenDriver &driver) {
     return driver.page<FieldForce>();
 }
 
-// The first page fails: said, the no-data view, and today's toggle loads the
+// The first page fails: said by the failed view, and today's toggle loads the
 // list again. A later page fails: the first page stays, and scrolling on
 // reads it again.
 inline void visitList(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
@@ -203,7 +203,8 @@ inline void visitList(const Call &call, const Fault &fault, backofficeroad::Roun
     }
     FM_VERIFY(pageFailureShown(loader, watch));
     QCOMPARE(screen->cards().size(), firstPage ? 0 : 10);
-    QCOMPARE(screen->emptyView()->isVisible(), firstPage);
+    // A first page that fails shows the failed view, not the no-data view.
+    QCOMPARE(screen->frame()->shownPage(), firstPage ? QString("failed") : QString("content"));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
     TestEnv::backend().clearOverrides();

@@ -63,6 +63,7 @@ PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidg
     const QColor colour = parameters.paymentStatus == QStringLiteral("paid") ? kLightGreen : kOrangeAccent;
     badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; }").arg(colour.name()));
     badge_->setProperty("badgeColor", colour);
+    placeBadge();  // in its corner before the first resize, too
 }
 
 void PurchaseWidget::resizeEvent(QResizeEvent *event) {
