@@ -2,6 +2,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include <QEvent>
+#include <algorithm>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +28,16 @@ constexpr int kTop = 40, kRight = 20, kGap = 10, kMaxWidth = 300;
 
 // ---- manager
 
-void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError) {
+void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError, NoticeTopic topic) {
     auto &s = state();
-    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError});
+    const auto sessionUp = [&s] {
+        return std::any_of(s.queue.begin(), s.queue.end(),
+                           [](const SnackbarData &d) { return d.topic == NoticeTopic::SessionEnded; });
+    };
+    if ((topic == NoticeTopic::KeptHere || topic == NoticeTopic::SessionEnded) && sessionUp()) return;
+    if (topic == NoticeTopic::SessionEnded)
+        s.queue.removeIf([](const SnackbarData &d) { return d.topic == NoticeTopic::KeptHere; });
+    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError, topic});
     if (!s.overlay) {
         QWidget *window = context ? context->window() : nullptr;
         if (!window) return;
