@@ -1,6 +1,7 @@
 #include "ui/custom_snackbar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/toast.h"
 #include <QEvent>
 #include <algorithm>
 #include <QGraphicsDropShadowEffect>
@@ -222,8 +223,10 @@ void SnackbarColumn::rebuild() {
 void SnackbarColumn::reposition() {
     QWidget *w = parentWidget();
     if (!w) return;
-    // the right edge of the window in either text direction
-    move(w->width() - width() - kRight, kTop);
+    // At the right edge of the window in either text direction, at the top
+    // or the nearest place below that covers no field or button.
+    const QRect top(QPoint(w->width() - width() - kRight, kTop), size());
+    move(Toast::freePlace(w, top, 8, this));
 }
 
 bool SnackbarColumn::eventFilter(QObject *watched, QEvent *event) {

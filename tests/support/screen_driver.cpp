@@ -76,7 +76,14 @@ void ScreenDriver::clearField(QLineEdit *field) {
 void ScreenDriver::press(QWidget *widget, int key) { QTest::keyClick(widget, Qt::Key(key)); }
 
 bool ScreenDriver::choose(QComboBox *box, const QString &text) {
-    const int index = box->findText(text);
+    // The entry as read: a right-to-left screen wraps names in isolates
+    // (U+2066 to U+2069), which are not seen.
+    int index = -1;
+    for (int i = 0; i < box->count() && index < 0; ++i) {
+        QString shown = box->itemText(i);
+        shown.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+        if (shown == text) index = i;
+    }
     if (index < 0 || !click(box)) return false;
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;

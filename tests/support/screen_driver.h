@@ -43,7 +43,8 @@ public:
     // Empties a line edit as a user would (select all, delete).
     static void clearField(QLineEdit *field);
     static void press(QWidget *widget, int key);
-    // Opens a drop-down with the mouse and clicks the entry with that text.
+    // Opens a drop-down with the mouse and picks the entry that reads that
+    // text (the isolates of a right-to-left screen left out).
     static bool choose(QComboBox *box, const QString &text);
     // Scrolls a list one screen further down (as the wheel or the scroll bar would).
     static void scrollToEnd(QAbstractItemView *view);
