@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QImage>
 #include "pages/routes.h"
+#include "ui/custom_snackbar.h"
+#include "ui/flip_card.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -127,6 +129,18 @@ bool ScreenDriver::answer(const QString &buttonName) {
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
+
+bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
+    return QTest::qWaitFor(
+        [window] {
+            for (FlipCard *card : window->findChildren<FlipCard *>())
+                if (card->isVisible() && card->isTurning()) return false;
+            for (AnimatedSnackbar *notice : window->findChildren<AnimatedSnackbar *>())
+                if (notice->isVisible() && (notice->isDismissing() || notice->slide() != 0.0)) return false;
+            return true;
+        },
+        timeoutMs);
+}
 
 bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
     const QImage image = widget->grab().toImage();

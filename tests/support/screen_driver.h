@@ -55,6 +55,9 @@ public:
     static bool answer(const QString &buttonName);
     // The text of the toast on screen ("" when none).
     static QString toast();
+    // Waits until nothing on the window moves any more (no card turning, no
+    // notice sliding), for a picture; false when something still moves.
+    static bool waitUntilStill(QWidget *window, int timeoutMs = 2000);
     // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);

@@ -5,6 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "counter_fixture.h"
 #include "ui/choice_box.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +51,7 @@ void storeFixtureContacts(int count) {
 }
 
 void shot(QWidget *window, const QString &name) {
-    QTest::qWait(300);
+    QVERIFY(ScreenDriver::waitUntilStill(window));
     QVERIFY(ScreenDriver::screenshot(window, name));
 }
 
@@ -75,17 +77,14 @@ Json sqlRows(const QString &sql) {
 
 class CartRoadTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<RecordingPrintService> printer_;
+    CounterFixture counter_;
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(counter_.start());
         storeFixtureContacts(8);
-        printer_ = std::make_shared<RecordingPrintService>();
-        PrintService::setInstance(printer_);
     }
-    void cleanup() { PrintService::setInstance(nullptr); }
+    void cleanup() { counter_.stop(); }
 
     // A new cart from the products screen, reached from the categories tab,
     // a quantity typed, an order discount, a new customer (chosen at once),
@@ -143,7 +142,7 @@ private slots:
         QVERIFY(cart->cubit()->grandTotal() == sum - five);
         QVERIFY(cart->grandTotalLabel()->text().endsWith(Helper::formatCurrency(sum - five)));
         shot(d.window(), "cart_page_totals");
-        QVERIFY(cart->customerButton());
+        QTRY_VERIFY(cart->customerButton());  // the bar is rebuilt with the new discount, shown from the event loop
         // Enter in the discount field goes on to the customer step.
         ScreenDriver::press(cart->discountField(), Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
@@ -188,14 +187,17 @@ private slots:
         // The quotation: two presses on "save" store one sale.
         QVERIFY(ScreenDriver::click(customer->quotationButton()));
         QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
-        QPushButton *save = customer->quotationDialog()->saveButton();
+        // The dialog deletes itself once the quotation is saved: the button is held by a guard.
+        QPointer<QPushButton> save = customer->quotationDialog()->saveButton();
         QTest::mouseClick(save, Qt::LeftButton);
         if (save && save->isVisible()) QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 5000));
         // The next cart starts here; its back arrow leads to the main layout.
         QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/products"}));
         QTRY_VERIFY(d.navigator()->currentPage()->findChild<AppBar *>()->backButton()->isVisible());
-        QTest::qWait(100);
+        // The upload's answer stored: the server holds the sale and the local one is marked sent.
+        QTRY_COMPARE(TestEnv::backend().saleCount(), 1);
+        QTRY_COMPARE(int(sqlRows("SELECT id FROM sell WHERE is_synced = 1").size()), 1);
         const Json sells = sqlRows("SELECT id, is_quotation, status, is_synced, contact_id, pending_amount, invoice_amount FROM sell");
         QCOMPARE(int(sells.size()), 1);
         QCOMPARE(jsonText(sells[0], "is_quotation"), QString("1"));
@@ -212,7 +214,7 @@ private slots:
         const Json lineRows = sqlRows("SELECT quantity FROM sell_lines WHERE is_completed = 1 ORDER BY id");
         QCOMPARE(int(lineRows.size()), 2);
         QCOMPARE(jsonNumber(lineRows[0], "quantity"), 12.0);
-        QVERIFY(printer_->jobs.isEmpty());
+        QVERIFY(counter_.printer->jobs.isEmpty());
     }
 
     // A stored sale edited through "/cart" -> "/customer": the order values
@@ -244,8 +246,7 @@ private slots:
         ScreenDriver::type(cart->discountField(), "7");
         // A dialog over the page (the delete question, answered "no") keeps what was typed.
         QVERIFY(ScreenDriver::click(cart->lineCards().first()->deleteButton));
-        QVERIFY(ScreenDriver::answer("confirmNo"));
-        QTest::qWait(100);
+        QVERIFY(ScreenDriver::answer("confirmNo"));  // returns once the question has gone
         QCOMPARE(cart->cubit()->state().discountAmount.toDouble(), 7.0);
         QCOMPARE(cart->discountField()->text(), QString("7"));
         QCOMPARE(cart->lineCards().size(), 1);
@@ -279,8 +280,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const ShownLanguage shown(language);
         {
             ScreenDriver d;
             QVERIFY(d.open("/layout"));
@@ -303,7 +303,7 @@ private slots:
             shot(d.window(), "road_customer_" + language);
             QVERIFY(ScreenDriver::click(customer->quotationButton()));
             QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
-            QTest::qWait(300);
+            QVERIFY(ScreenDriver::waitUntilStill(d.window()));
             QImage withDialog = d.window()->grab().toImage();
             {
                 QPainter p(&withDialog);
@@ -322,8 +322,6 @@ private slots:
             QTRY_COMPARE(checkout->paymentCards().size(), qsizetype(2));
             shot(d.window(), "road_checkout_" + language);
         }
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "counter_fixture.h"
 #include "helpers/debouncer.h"
 #include "helpers/other_helpers.h"
 #include "models/sale_totals.h"
@@ -110,8 +111,7 @@ bool noticeShown(const QString &text) {
 
 class PosScreenTest : public QObject {
     Q_OBJECT
-    std::shared_ptr<RecordingSoundPlayer> sound_;
-    std::shared_ptr<RecordingPrintService> printer_;
+    CounterFixture counter_;
 
     PosScreen *open(ScreenDriver &driver) {
         driver.navigator()->pushPage(new PosScreen);
@@ -166,18 +166,8 @@ class PosScreenTest : public QObject {
 
 private slots:
     void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
-    void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
-        sound_ = std::make_shared<RecordingSoundPlayer>();
-        SoundPlayer::setInstance(sound_);
-        printer_ = std::make_shared<RecordingPrintService>();
-        PrintService::setInstance(printer_);
-    }
-    void cleanup() {
-        SoundPlayer::setInstance(nullptr);
-        Connectivity::setForced(true);
-    }
+    void init() { QVERIFY(counter_.start()); }
+    void cleanup() { counter_.stop(); }
 
     void cashSaleRecordedOnce() {
         ScreenDriver driver;
@@ -249,7 +239,7 @@ private slots:
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
                                        jsonText(tiles[2], "variation_id")));
-        QCOMPARE(sound_->played, QStringList{"audios/success.mp3"});
+        QCOMPARE(counter_.sound->played, QStringList{"audios/success.mp3"});
         QVERIFY(noticeShown("Invoice created successfully"));
 
         // Ready for the next customer: empty cart and discount, walk-in, branch and tax kept.
@@ -274,7 +264,7 @@ private slots:
         QCOMPARE(sells[0]["is_synced"].toInt(), 0);
         QVERIFY(sells[0]["transaction_id"].isNull());
         QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 0);
-        QCOMPARE(sound_->played, QStringList{"audios/success.mp3"});
+        QCOMPARE(counter_.sound->played, QStringList{"audios/success.mp3"});
     }
 
     // A sale on credit: "pending" with the whole total due, a payment of 0,
@@ -372,7 +362,7 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(noticesAfter(before), QStringList{"No product in stock here matches NOPE123. The field is empty for the next scan."});
         QCOMPARE(search->text(), QString());
-        QCOMPARE(sound_->played, QStringList{"audios/error.mp3"});
+        QCOMPARE(counter_.sound->played, QStringList{"audios/error.mp3"});
         QTest::keyClicks(search, "ABX1");
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(pos->state()->cart()->count(), 1);
@@ -637,7 +627,7 @@ private slots:
         QVERIFY(posted[1].at >= posted[0].at + 2500);  // sent after the first had its answer
         const auto sells = rows("SELECT * FROM sell ORDER BY id");
         for (const QVariantMap &sale : sells) QCOMPARE(sale["is_synced"].toInt(), 1);
-        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/success.mp3"}));
+        QCOMPARE(counter_.sound->played, (QStringList{"audios/success.mp3", "audios/success.mp3"}));
     }
 
     // An upload that fails after the sale was saved is announced when its
@@ -658,7 +648,7 @@ private slots:
         QVERIFY(settled(pos));
         QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
         QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});  // one notice, the outcome's own
-        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
+        QCOMPARE(counter_.sound->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
         QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
     }
 
@@ -744,7 +734,7 @@ private slots:
         QTest::keyClick(question, Qt::Key_Return);
         QTRY_VERIFY(question.isNull());
         QVERIFY(!driver.window()->findChild<QWidget *>("dialogScrim"));
-        QTRY_COMPARE(printer_->jobs.size(), qsizetype(1));
+        QTRY_COMPARE(counter_.printer->jobs.size(), qsizetype(1));
         QVERIFY(settled(pos));
 
         QVERIFY(ScreenDriver::click(pos->cancelButton()));
@@ -773,7 +763,7 @@ private slots:
         QVERIFY(noticeShown(translate("total_below_zero")));
         QCOMPARE(rows("SELECT * FROM sell").size(), 0);
         QCOMPARE(pos->state()->cart()->count(), 1);
-        QVERIFY(sound_->played.isEmpty());
+        QVERIFY(counter_.sound->played.isEmpty());
     }
 
     // The add-customer dialog creates the customer on the server and the
@@ -890,8 +880,7 @@ private slots:
     void noticesCoverNoField_data() { ScreenDriver::languageRows(); }
     void noticesCoverNoField() {
         QFETCH(QString, language);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const ShownLanguage shown(language);
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = open(driver);
@@ -925,8 +914,6 @@ private slots:
             QCOMPARE(window->width() - column->mapTo(window, QPoint(column->width(), 0)).x(), 20);
             for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
         }
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 
     // The counter at the default window size (1280 x 800), in English and
@@ -942,8 +929,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const ShownLanguage shown(language);
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = open(driver);
@@ -988,8 +974,6 @@ private slots:
             question("pos_cancel_question");
             QVERIFY(ScreenDriver::answer("confirmNo"));
         }
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 
     // A filled cart under xvfb-run, for a person to look at.
