@@ -148,9 +148,13 @@ void AnimatedSnackbar::setSlide(qreal v) {
 }
 
 void AnimatedSnackbar::placeBody() {
+    // At the outer edge of the column (its shadow's 8 pixels beside it),
+    // sliding in from beyond that edge: the right one, the left one in a
+    // right-to-left window.
     const int w = bodySize_.width();
     const int offset = qRound(slide_ * (w + 8));
-    body_->setGeometry(width() - 8 - w + offset, 0, w, bodySize_.height());
+    const int x = isRightToLeft() ? 8 - offset : width() - 8 - w + offset;
+    body_->setGeometry(x, 0, w, bodySize_.height());
 }
 
 void AnimatedSnackbar::dismiss() {
@@ -211,7 +215,7 @@ void SnackbarColumn::rebuild() {
         if (present) continue;
         auto *n = new AnimatedSnackbar(d, this);
         shown_.append(n);
-        column_->addWidget(n, 0, Qt::AlignRight | Qt::AlignAbsolute);
+        column_->addWidget(n, 0, Qt::AlignRight);  // the left in a right-to-left window
         n->show();
     }
     column_->activate();
@@ -223,9 +227,11 @@ void SnackbarColumn::rebuild() {
 void SnackbarColumn::reposition() {
     QWidget *w = parentWidget();
     if (!w) return;
-    // At the right edge of the window in either text direction, at the top
-    // or the nearest place below that covers no field or button.
-    const QRect top(QPoint(w->width() - width() - kRight, kTop), size());
+    // At the window's edge where a line of text ends (the right one, the
+    // left one in a right-to-left window), at the top or the nearest place
+    // below that covers no field or button.
+    const int x = w->isRightToLeft() ? kRight : w->width() - width() - kRight;
+    const QRect top(QPoint(x, kTop), size());
     move(Toast::freePlace(w, top, 8, this));
 }
 

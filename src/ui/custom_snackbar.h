@@ -35,9 +35,11 @@ struct SnackbarData {
 
 class SnackbarColumn;
 
-// Short notices at the top right corner of the window, stacked oldest on top:
-// green for success, red for errors. Each slides in from the right, and
-// slides out again 3 seconds later or when its close button is clicked.
+// Short notices at the top right corner of the window (top left in a
+// right-to-left window), stacked oldest on top, moved down as far as needed
+// to cover no field or button: green for success, red for errors. Each
+// slides in from its edge, and slides out again 3 seconds later or when its
+// close button is clicked.
 class CustomSnackbarManager {
 public:
     // Queues a notice (the text is already translated) and shows it on the

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -95,6 +96,8 @@ QPoint Toast::freePlace(QWidget *window, const QRect &from, int step, const QWid
     for (QWidget *c : window->findChildren<QWidget *>()) {
         if (!c->isVisible() || c->window() != window) continue;
         if (except && (c == except || except->isAncestorOf(c))) continue;
+        // A scroll bar beside a list may be covered for the moment a message shows.
+        if (qobject_cast<QScrollBar *>(c)) continue;
         if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
             !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QTextEdit *>(c) && !qobject_cast<QPlainTextEdit *>(c) &&
             !qobject_cast<QAbstractSlider *>(c))

@@ -313,6 +313,7 @@ private slots:
             QVERIFY(withDialog.save(dir + "/road_quotation_question_" + language + ".png"));
             QTest::keyClick(customer->quotationDialog(), Qt::Key_Escape);
             QTRY_VERIFY(!customer->quotationDialog() || !customer->quotationDialog()->isVisible());
+            QTRY_VERIFY(customer->checkoutButton() && customer->checkoutButton()->isVisible());
             QVERIFY(ScreenDriver::click(customer->checkoutButton()));
             QVERIFY(QTest::qWaitFor([&] { return d.route() == "/checkout"; }, 3000));
             auto *checkout = d.page<CheckoutScreen>();

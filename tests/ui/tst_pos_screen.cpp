@@ -876,7 +876,8 @@ private slots:
 
     // The notices of the counter ("Added to cart", one after another) sit
     // where they cover no field and no button, in both directions: not on
-    // the customer field, the search field or the scan button.
+    // the customer field, the search field or the scan button; at the top
+    // right, the top left in Arabic (over the grid in both).
     void noticesCoverNoField_data() { ScreenDriver::languageRows(); }
     void noticesCoverNoField() {
         QFETCH(QString, language);
@@ -909,9 +910,15 @@ private slots:
             QVERIFY(tap(pos, 1));
             QTRY_COMPARE(CustomSnackbarManager::snackbars().size(), qsizetype(2));
             QVERIFY2(covered().isEmpty(), qPrintable(covered().join(", ")));
-            // still at the window's right edge, in either direction
+            // 20 pixels from the edge where a line ends: the right one, the left one in Arabic
             QWidget *column = CustomSnackbarManager::overlay();
-            QCOMPARE(window->width() - column->mapTo(window, QPoint(column->width(), 0)).x(), 20);
+            if (language == "ar") QCOMPARE(column->mapTo(window, QPoint(0, 0)).x(), 20);
+            else QCOMPARE(window->width() - column->mapTo(window, QPoint(column->width(), 0)).x(), 20);
+            for (AnimatedSnackbar *n : column->findChildren<AnimatedSnackbar *>()) {
+                QTRY_COMPARE(n->slide(), 0.0);
+                const QRect body = n->body()->geometry();
+                QCOMPARE(language == "ar" ? body.left() : n->width() - body.right() - 1, 8);  // in its place
+            }
             for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
         }
     }
