@@ -5,7 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
-#include "counter_fixture.h"
+#include "screen_fixture.h"
 #include "ui/choice_box.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
@@ -77,14 +77,19 @@ Json sqlRows(const QString &sql) {
 
 class CartRoadTest : public QObject {
     Q_OBJECT
-    CounterFixture counter_;
+    std::shared_ptr<RecordingPrintService> printer_;
 
 private slots:
     void init() {
-        QVERIFY(counter_.start());
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue, {}));
         storeFixtureContacts(8);
+        printer_ = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(printer_);
     }
-    void cleanup() { counter_.stop(); }
+    void cleanup() {
+        PrintService::setInstance(nullptr);
+        ScreenFixture::finish();
+    }
 
     // A new cart from the products screen, reached from the categories tab,
     // a quantity typed, an order discount, a new customer (chosen at once),
@@ -214,7 +219,7 @@ private slots:
         const Json lineRows = sqlRows("SELECT quantity FROM sell_lines WHERE is_completed = 1 ORDER BY id");
         QCOMPARE(int(lineRows.size()), 2);
         QCOMPARE(jsonNumber(lineRows[0], "quantity"), 12.0);
-        QVERIFY(counter_.printer->jobs.isEmpty());
+        QVERIFY(printer_->jobs.isEmpty());
     }
 
     // A stored sale edited through "/cart" -> "/customer": the order values
@@ -280,7 +285,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        const ShownLanguage shown(language);
+        ScreenFixture::useLanguage(language);
         {
             ScreenDriver d;
             QVERIFY(d.open("/layout"));

@@ -7,7 +7,7 @@
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
-#include "counter_fixture.h"
+#include "screen_fixture.h"
 #include "helpers/debouncer.h"
 #include "helpers/other_helpers.h"
 #include "models/sale_totals.h"
@@ -111,7 +111,8 @@ bool noticeShown(const QString &text) {
 
 class PosScreenTest : public QObject {
     Q_OBJECT
-    CounterFixture counter_;
+    std::shared_ptr<RecordingSoundPlayer> sound_;
+    std::shared_ptr<RecordingPrintService> printer_;
 
     PosScreen *open(ScreenDriver &driver) {
         driver.navigator()->pushPage(new PosScreen);
@@ -165,9 +166,18 @@ class PosScreenTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
-    void init() { QVERIFY(counter_.start()); }
-    void cleanup() { counter_.stop(); }
+    void init() {
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
+        sound_ = std::make_shared<RecordingSoundPlayer>();
+        SoundPlayer::setInstance(sound_);
+        printer_ = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(printer_);
+    }
+    void cleanup() {
+        SoundPlayer::setInstance(nullptr);
+        Connectivity::setForced(true);
+        ScreenFixture::finish();
+    }
 
     void cashSaleRecordedOnce() {
         ScreenDriver driver;
@@ -239,7 +249,7 @@ private slots:
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
                                        jsonText(tiles[2], "variation_id")));
-        QCOMPARE(counter_.sound->played, QStringList{"audios/success.mp3"});
+        QCOMPARE(sound_->played, QStringList{"audios/success.mp3"});
         QVERIFY(noticeShown("Invoice created successfully"));
 
         // Ready for the next customer: empty cart and discount, walk-in, branch and tax kept.
@@ -264,7 +274,7 @@ private slots:
         QCOMPARE(sells[0]["is_synced"].toInt(), 0);
         QVERIFY(sells[0]["transaction_id"].isNull());
         QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 0);
-        QCOMPARE(counter_.sound->played, QStringList{"audios/success.mp3"});
+        QCOMPARE(sound_->played, QStringList{"audios/success.mp3"});
     }
 
     // A sale on credit: "pending" with the whole total due, a payment of 0,
@@ -362,7 +372,7 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(noticesAfter(before), QStringList{"No product in stock here matches NOPE123. The field is empty for the next scan."});
         QCOMPARE(search->text(), QString());
-        QCOMPARE(counter_.sound->played, QStringList{"audios/error.mp3"});
+        QCOMPARE(sound_->played, QStringList{"audios/error.mp3"});
         QTest::keyClicks(search, "ABX1");
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(pos->state()->cart()->count(), 1);
@@ -627,7 +637,7 @@ private slots:
         QVERIFY(posted[1].at >= posted[0].at + 2500);  // sent after the first had its answer
         const auto sells = rows("SELECT * FROM sell ORDER BY id");
         for (const QVariantMap &sale : sells) QCOMPARE(sale["is_synced"].toInt(), 1);
-        QCOMPARE(counter_.sound->played, (QStringList{"audios/success.mp3", "audios/success.mp3"}));
+        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/success.mp3"}));
     }
 
     // An upload that fails after the sale was saved is announced when its
@@ -648,7 +658,7 @@ private slots:
         QVERIFY(settled(pos));
         QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
         QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});  // one notice, the outcome's own
-        QCOMPARE(counter_.sound->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
+        QCOMPARE(sound_->played, (QStringList{"audios/success.mp3", "audios/error.mp3"}));
         QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
     }
 
@@ -734,7 +744,7 @@ private slots:
         QTest::keyClick(question, Qt::Key_Return);
         QTRY_VERIFY(question.isNull());
         QVERIFY(!driver.window()->findChild<QWidget *>("dialogScrim"));
-        QTRY_COMPARE(counter_.printer->jobs.size(), qsizetype(1));
+        QTRY_COMPARE(printer_->jobs.size(), qsizetype(1));
         QVERIFY(settled(pos));
 
         QVERIFY(ScreenDriver::click(pos->cancelButton()));
@@ -763,7 +773,7 @@ private slots:
         QVERIFY(noticeShown(translate("total_below_zero")));
         QCOMPARE(rows("SELECT * FROM sell").size(), 0);
         QCOMPARE(pos->state()->cart()->count(), 1);
-        QVERIFY(counter_.sound->played.isEmpty());
+        QVERIFY(sound_->played.isEmpty());
     }
 
     // The add-customer dialog creates the customer on the server and the
@@ -881,7 +891,7 @@ private slots:
     void noticesCoverNoField_data() { ScreenDriver::languageRows(); }
     void noticesCoverNoField() {
         QFETCH(QString, language);
-        const ShownLanguage shown(language);
+        ScreenFixture::useLanguage(language);
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = open(driver);
@@ -936,7 +946,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        const ShownLanguage shown(language);
+        ScreenFixture::useLanguage(language);
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = open(driver);
