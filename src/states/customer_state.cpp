@@ -117,9 +117,12 @@ bool CustomerCubit::hasCustomer() const {
 }
 
 QString CustomerCubit::selectionHint() const {
-    QString mobile = jsonText(state_.selectedCustomer, "mobile");
-    if (mobile.isEmpty()) mobile = QStringLiteral(" - ");
-    return jsonText(state_.selectedCustomer, "name") + QStringLiteral(" (") + mobile + QLatin1Char(')');
+    // The name, and the mobile in brackets when there is one (no "( - )"
+    // for the walk-in customer).
+    const QString name = jsonText(state_.selectedCustomer, "name").trimmed();
+    const QString mobile = jsonText(state_.selectedCustomer, "mobile").trimmed();
+    if (mobile.isEmpty() || mobile == QLatin1String("-")) return name;
+    return name + QStringLiteral(" (") + mobile + QLatin1Char(')');
 }
 
 // ---- leaving

@@ -155,6 +155,7 @@ private slots:
         QVERIFY(customer);
         QCOMPARE(Money::read(customer->cubit()->state().arguments, "invoiceAmount"), sum - five);
         QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Walk-In Customer"));
+        QCOMPARE(customer->searchField()->placeholderText(), QString("Walk-In Customer"));  // no "( - )" without a mobile
         QVERIFY(customer->quotationButton()->isVisible());
         QVERIFY(customer->checkoutButton());
 
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(posted[0].body).contains("\"mobile\":\"0555 12a\""), true);
         QCOMPARE(jsonText(customer->cubit()->state().selectedCustomer, "name"), QString("Nora"));
         QVERIFY(jsonInt(customer->cubit()->state().selectedCustomer, "id").value_or(0) > 0);
-        QVERIFY(customer->searchField()->placeholderText().startsWith("Nora"));
+        QCOMPARE(customer->searchField()->placeholderText(), QString("Nora (0555 12a)"));
         ScreenDriver::type(customer->searchField(), "Nora");
         QVERIFY(QTest::qWaitFor([&] { return customer->results()->count() == 1; }, 2000));
         // The search is case-sensitive.

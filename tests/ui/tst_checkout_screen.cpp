@@ -251,6 +251,15 @@ private slots:
         CheckoutScreen *screen = openCheckout(route(1250.5));
         QVERIFY(screen);
         typeAmount(screen->paymentCards()[0].amount, "1000");
+        // The date in the format's order (day, month, year, then the time as
+        // hours:minutes), not the sections turned round.
+        const QString shown = screen->dateField()->text();
+        const QString at = screen->dateField()->time().toString("HH:mm");
+        const QString arabicTime = QLocale(QLocale::Arabic).toString(screen->dateField()->time(), "HH:mm");
+        QVERIFY2(shown.endsWith(arabicTime) || shown.endsWith(at), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QLocale(QLocale::Arabic).toString(screen->dateField()->date(), "dd")) ||
+                     shown.startsWith(screen->dateField()->date().toString("dd")),
+                 qPrintable(shown));
         screenshot("checkout_ar");
         ScreenFixture::useLanguage("en");
         driver_.reset();

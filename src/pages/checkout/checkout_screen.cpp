@@ -221,6 +221,14 @@ void CheckoutScreen::buildForm() {
     const QLocale dateLocale = AppLocalizations::of().dateLocale();
     const bool english = dateLocale.language() == QLocale::English;
     date_->setLocale(dateLocale);
+    // A right-to-left date edit lays its sections out from the last one
+    // (minutes first); left to right, the text keeps the format's order and
+    // the script puts it right to left ("16 December 2026 - 14:25" read from
+    // the right, the time in its own order), at the right of the box.
+    if (date_->isRightToLeft()) {
+        date_->setLayoutDirection(Qt::LeftToRight);
+        date_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     date_->setCalendarPopup(true);
     // A light edge like the other fields of the form.
     date_->setStyleSheet(QStringLiteral("QDateTimeEdit#transactionDate { background: white; border: 1px solid #DCE1E8;"
