@@ -61,8 +61,6 @@ inline QList<Call> listCalls() {
     };
 }
 
-inline bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
-
 // The pair's text of a row: unique per pair so a pair never finds what an
 // earlier one made.
 inline QString uniqueMobile() {
@@ -166,22 +164,19 @@ inline void posCustomer(const Call &call, const Fault &fault, Round &round, faul
     ScreenDriver::type(dialog->phoneField(), mobile);
     const QList<Typed> typed{{dialog->nameField(), name}, {dialog->phoneField(), mobile}};
 
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(dialog->addButton()));
-    auto idle = [&] { return !dialog || !dialog->isVisible() || dialog->addButton()->isEnabled(); };
-    FM_VERIFY(settleAround(dialog, idle));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(dialog->addButton()); },
+                          .idle = [&] { return !dialog || !dialog->isVisible() || dialog->addButton()->isEnabled(); },
+                          .around = dialog.data(),
+                          .shown = [&] { return dialog && dialog->formError()->isVisible() ? dialog->formError()->text() : QString(); }}));
     QVERIFY2(dialog && dialog->isVisible(), "the dialog closed although the customer was not confirmed");
     QVERIFY(dialog->formError()->isVisible());
-    watch.note(dialog->formError()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(typedKept(typed));
     QCOMPARE(jsonInt(pos->state()->selectedCustomer(), "id").value_or(0) > 1000, false);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);  // the late answer has come and gone meanwhile
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(dialog->addButton()));
     QVERIFY(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000));
     FM_VERIFY(settle());
@@ -221,18 +216,15 @@ inline void stepCustomer(const Call &call, const Fault &fault, Round &round, fau
     }
     FM_VERIFY(typedKept(typed));
 
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(form->addButton()));
-    FM_VERIFY(settle([&] { return !step->cubit()->state().addingCustomer; }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(form->addButton()); },
+                          .idle = [&] { return !step->cubit()->state().addingCustomer; }}));
     QVERIFY2(driver.navigator()->currentPage() == form.data(), "the form closed although the customer was not confirmed");
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(typedKept(typed));
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(form->addButton()));
     QVERIFY(QTest::qWaitFor([&] { return driver.route() == QStringLiteral("/customer"); }, 10000));
     FM_VERIFY(settle([&] { return !step->cubit()->state().addingCustomer; }));
@@ -321,18 +313,14 @@ inline void deleteSale(Call call, const Fault &fault, Round &round, faultmatrix:
     QVERIFY(sales);
     FM_VERIFY(settle());
 
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(pressOnCard(sales, "delete"));
-    QVERIFY(ScreenDriver::answer("confirmYes"));
-    FM_VERIFY(settle([&] { return watch.texts().size() > 0; }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return pressOnCard(sales, "delete") && ScreenDriver::answer("confirmYes"); },
+                          .idle = [&] { return watch.texts().size() > 0; }}));
     QCOMPARE(sales->recentCards().size(), 1);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(pressOnCard(sales, "delete"));
     QVERIFY(ScreenDriver::answer("confirmYes"));
     QVERIFY(QTest::qWaitFor([&] { return sales->recentCards().isEmpty(); }, 10000));
@@ -359,10 +347,11 @@ inline void printReceipt(Call call, const Fault &fault, Round &round, faultmatri
     QVERIFY(sales);
     FM_VERIFY(settle());
 
-    arm(call, fault);
-    QVERIFY(pressOnCard(sales, "print"));
-    QVERIFY(QTest::qWaitFor([&] { return !round.printer->jobs.isEmpty(); }, 10000));
-    FM_VERIFY(settle());
+    MessageWatch watch;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return pressOnCard(sales, "print"); },
+                          .idle = [&] { return !round.printer->jobs.isEmpty(); },
+                          .told = false}));  // the local sale's receipt is printed instead
     const QString printed = round.printer->jobs.last().html;
     QVERIFY2(printed.contains(invoiceNo), "the printed receipt does not name the sale");
     QVERIFY2(!printed.contains("Whoops") && !printed.contains("Vielen Dank"),
@@ -370,7 +359,7 @@ inline void printReceipt(Call call, const Fault &fault, Round &round, faultmatri
     QCOMPARE(sales->recentCards().size(), 1);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
+    faultmatrix::clearFaults(call, fault);
     round.printer->jobs.clear();
     QVERIFY(pressOnCard(sales, "print"));
     QVERIFY(QTest::qWaitFor([&] { return !round.printer->jobs.isEmpty(); }, 10000));
@@ -432,8 +421,7 @@ inline void serverList(const Call &call, const Fault &fault, Round &round, fault
     QCOMPARE(sales->serverCards().size(), firstPage ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (firstPage) {
         QVERIFY(ScreenDriver::click(sales->filterHeader()));
         QVERIFY(ScreenDriver::click(sales->okButton()));

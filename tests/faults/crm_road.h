@@ -59,7 +59,6 @@ inline QList<Call> followUpFormCalls() {
     };
 }
 
-using backofficeroad::isLate;
 using backofficeroad::localCustomers;
 using backofficeroad::serverCustomers;
 using backofficeroad::uniqueMobile;
@@ -126,17 +125,12 @@ inline Check unconfirmedThenAgain(ScreenDriver &driver, QWidget *form, QAbstract
                                   const QList<faultmatrix::Typed> &typed, const faultmatrix::Snapshot &before, const Call &call,
                                   const Fault &fault, int userId) {
     using namespace faultmatrix;
-    arm(call, fault);
     MessageWatch watch;
-    if (!ScreenDriver::click(send)) return Check::fail(QStringLiteral("the send button cannot be pressed"));
-    FM_CHECK_RETURN(settle(idle));
+    FM_CHECK_RETURN(underFault(call, fault, watch, {.act = [&] { return ScreenDriver::click(send); }, .idle = idle}));
     if (driver.navigator()->currentPage() != form) return Check::fail(QStringLiteral("the form closed although the send was not confirmed"));
-    FM_CHECK_RETURN(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_CHECK_RETURN(typedKept(typed));
     FM_CHECK_RETURN(storedKept(before, Snapshot::of(userId)));
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (!ScreenDriver::click(send)) return Check::fail(QStringLiteral("the send button cannot be pressed again"));
     return {};
 }
@@ -169,8 +163,7 @@ inline void contactsList(const Call &call, const Fault &fault, Round &round) {
     QVERIFY(!list->atEnd());
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (leads) {
         QTest::mouseClick(c->tabBar(), Qt::LeftButton, {}, c->tabBar()->tabRect(0).center());
         QVERIFY(QTest::qWaitFor([&] { return list->count() == 10 && !list->isLoading(); }, 5000));
@@ -247,8 +240,7 @@ inline void followUpList(const Call &call, const Fault &fault, Round &round) {
     QCOMPARE(f->cards().size(), first ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (first) {
         QVERIFY(ScreenDriver::click(f->dayButton(0)));
         QVERIFY(QTest::qWaitFor([&] { return list->atEnd() && !list->isLoading(); }, 5000));
@@ -272,17 +264,14 @@ inline void editFetch(const Call &call, const Fault &fault, Round &round) {
     QVERIFY(f);
     QVERIFY(QTest::qWaitFor([&] { return cardOf(f, "Confirm the delivery date") != nullptr; }, 5000));
     FM_VERIFY(settle([&] { return !f->state()->list()->isLoading(); }));
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(cardOf(f, "Confirm the delivery date")->editButton()));
-    FM_VERIFY(settle([&] { return !f->state()->isFetching(); }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(cardOf(f, "Confirm the delivery date")->editButton()); },
+                          .idle = [&] { return !f->state()->isFetching(); }}));
     QCOMPARE(driver.navigator()->currentPage(), f);
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(cardOf(f, "Confirm the delivery date")->editButton()));
     QVERIFY(QTest::qWaitFor([&] { return qobject_cast<FollowUpForm *>(driver.navigator()->currentPage()) != nullptr; }, 5000));
     auto *form = qobject_cast<FollowUpForm *>(driver.navigator()->currentPage());
@@ -319,20 +308,17 @@ inline FollowUpForm *openAddForm(ScreenDriver &driver, bool fill) {
 inline void categories(const Call &call, const Fault &fault, Round &round) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
-    FollowUpForm *form = openAddForm(driver, false);
-    QVERIFY(form);
-    FM_VERIFY(settle([&] { return form->state()->categoriesLoaded(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FollowUpForm *form = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return (form = openAddForm(driver, false)) != nullptr; },
+                          .idle = [&] { return form->state()->categoriesLoaded(); }}));
     QCOMPARE(form->categoryChoice()->count(), 1);
     ScreenDriver::type(form->titleField(), "Ask about the spring order");
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(form->categoryChoice()));
     QVERIFY(QTest::qWaitFor([&] { return form->categoryChoice()->count() == 4; }, 5000));
     form->categoryChoice()->hidePopup();

@@ -5,7 +5,11 @@
 //
 // - the faults (Fault) and the calls of a road (Call), crossed into a QTest
 //   _data table (addTable): one row "<call> / <fault>" per pair;
-// - arm(): the pair's fault switch at the back end;
+// - arm(): the pair's fault switch at the back end; underFault(): one try
+//   of the pair's call as the user makes it (armed, the action, the screen
+//   settled, the user told), and clearFaults(): the switches off and a late
+//   answer gone out, read from the back end's request log, before the user
+//   tries again: every road's pairs go through these two;
 // - the checks after a pair: the screen settled (no modal dialog, wait
 //   dialog, scrim or spinner left up), a message the cashier can read (not
 //   empty, no raw translation key, a text of the current language or one of
@@ -606,13 +610,15 @@ struct Tally {
 namespace faultmatrix {
 
 // As settle(), for a screen that keeps the form the cashier is working in
-// open after a send that did not go through (a dialog with what was typed):
-// that form may stay up, nothing else may.
+// open after a send that did not go through (a dialog with what was typed,
+// modal or over the dimmed window): that form may stay up, nothing else may.
 inline Check settleAround(QWidget *form, const std::function<bool()> &idle = {}, int waitMs = 20000) {
     auto others = [form] {
         QStringList up = busyThings();
-        if (form && QApplication::activeModalWidget() == form)
-            up.removeAll(QStringLiteral("modal %1").arg(QString::fromLatin1(form->metaObject()->className())));
+        if (!form) return up;
+        const QString kind = QString::fromLatin1(form->metaObject()->className());
+        if (QApplication::activeModalWidget() == form) up.removeAll(QStringLiteral("modal %1").arg(kind));
+        up.removeAll(QStringLiteral("dialog %1").arg(kind));
         return up;
     };
     const bool done = QTest::qWaitFor([&] { return (!idle || idle()) && others().isEmpty(); }, waitMs);
@@ -620,6 +626,72 @@ inline Check settleAround(QWidget *form, const std::function<bool()> &idle = {},
     QString why = others().join(", ");
     if (idle && !idle()) why = QStringLiteral("the screen's work never ended; ") + why;
     return Check::fail(QStringLiteral("not settled after %1 ms: %2").arg(waitMs).arg(why));
+}
+
+}  // namespace faultmatrix
+
+// ---- One try under a fault ---------------------------------------------------------------
+
+#include <QDateTime>
+#include <QUrlQuery>
+
+namespace faultmatrix {
+
+// The fault answers later than the client waits.
+inline bool answersLate(const Fault &fault) { return fault.override.delayMs > 0; }
+
+// When the newest request of the call reached the back end (its request
+// log; ms since the epoch, 0 when none did). A call's query items narrow it.
+inline qint64 lastRequestAt(const Call &call) {
+    const QString path = call.path.section(QLatin1Char('?'), 0, 0);
+    const QUrlQuery query(call.path.section(QLatin1Char('?'), 1));
+    qint64 at = 0;
+    for (const backend::Request &r : TestEnv::backend().log()) {
+        if (r.method != call.method || r.path != path) continue;
+        bool fits = true;
+        for (const auto &[key, value] : query.queryItems()) fits = fits && r.queryItems.queryItemValue(key) == value;
+        if (fits) at = std::max(at, r.at);
+    }
+    return at;
+}
+
+// Waits until `ms` have passed since the newest request of the call reached
+// the back end.
+inline void waitSinceLastRequest(const Call &call, qint64 ms) {
+    const qint64 due = lastRequestAt(call) + ms;
+    (void)QTest::qWaitFor([due] { return QDateTime::currentMSecsSinceEpoch() > due; }, int(ms) + 5000);
+}
+
+// The faults cleared, and what a late answer still held back at the back
+// end gone out: it is due at the request's arrival plus the fault's delay
+// (a coarse timer, up to 5 % later). The user then tries again on a quiet
+// server.
+inline void clearFaults(const Call &call, const Fault &fault) {
+    TestEnv::backend().clearOverrides();
+    if (answersLate(fault)) waitSinceLastRequest(call, fault.override.delayMs + fault.override.delayMs / 20 + 100);
+}
+
+// One try of the pair's call as the user makes it: the fault armed, the
+// user's action, the screen settled (`around`, a form the user works in,
+// may stay open) and the user told. The road then checks what the failure
+// must leave, clears the faults (clearFaults) and goes on as the message
+// says.
+struct Try {
+    std::function<bool()> act;       // the action that makes the call (none: made before, e.g. a screen opened)
+    std::function<bool()> idle;      // the screen's own work has ended (none: nothing up on screen is enough)
+    QPointer<QWidget> around;        // a form that may stay open
+    std::function<QString()> shown;  // a message the screen shows in itself (an error line), besides the toasts
+    bool told = true;                // a message must be shown
+};
+inline Check underFault(const Call &call, const Fault &fault, MessageWatch &watch, const Try &t) {
+    arm(call, fault);
+    if (t.act && !t.act()) return Check::fail(QStringLiteral("the action that makes the call could not be made"));
+    FM_CHECK_RETURN(t.around ? settleAround(t.around, t.idle) : settle(t.idle));
+    if (t.shown) watch.note(t.shown());
+    if (!t.told) return {};
+    FM_CHECK_RETURN(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    return {};
 }
 
 }  // namespace faultmatrix
@@ -674,13 +746,16 @@ namespace faultmatrix {
 
 // A fault that leaves the client without an answer (dropped, or later than
 // its time-out): nothing is sent again for the grace period after it.
-inline bool noAnswer(const Fault &fault) { return fault.override.drop || fault.override.delayMs > 0; }
-// The second press of a pair after such a fault waits the grace period out
-// (twice the time-out, from the send), else it is told that the write waits
-// for a check and nothing is sent.
-inline void waitPastGrace(const Fault &fault) {
-    if (noAnswer(fault)) QTest::qWait(Sell::gracePeriodMs() + 200);
+inline bool noAnswer(const Override &o) { return o.drop || o.delayMs > 0; }
+inline bool noAnswer(const Fault &fault) { return noAnswer(fault.override); }
+// The second press of a pair after such a fault comes once the grace period
+// (from the send: the write's newest request in the back end's log) is
+// over; sooner it is told that the write waits for a check and nothing is
+// sent.
+inline void waitPastGrace(const Call &call, const Override &o) {
+    if (noAnswer(o)) waitSinceLastRequest(call, Sell::gracePeriodMs() + 100);
 }
+inline void waitPastGrace(const Call &call, const Fault &fault) { waitPastGrace(call, fault.override); }
 
 // One way an answer is lost after the server made the record.
 struct OnceCase {
@@ -791,9 +866,11 @@ inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, Me
         if (road.offered && !road.offered())
             return Check::fail(QStringLiteral("the form opened after the restart does not offer the write that waits for its check"));
     }
-    for (int i = 0; i < 12 && !road.done(); ++i) {
+    // The next press once the grace period of a send without an answer is
+    // over (a press at once is the case above): it looks the write up.
+    for (int i = 0; i < 3 && !road.done(); ++i) {
+        waitPastGrace(call, c.override);
         if (!pressed()) return Check::fail(QStringLiteral("a press never ended"));
-        if (!road.done()) QTest::qWait(500);
     }
     if (!road.done()) return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
     if (road.records() != records + 1)

@@ -50,8 +50,6 @@ inline QList<Call> reportCalls() {
     };
 }
 
-inline bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
-
 struct Round {
     int userId = 0;
 };
@@ -74,17 +72,6 @@ inline Check storedKept(const faultmatrix::Snapshot &before, const faultmatrix::
     FM_CHECK_RETURN(faultmatrix::salesKept(before, after, &tally.lost));
     FM_CHECK_RETURN(faultmatrix::catalogueKept(before, after));
     return faultmatrix::settingsKept(before, after);
-}
-
-// As faultmatrix::settle(), with the status dialog allowed to stay open.
-inline Check settleBeside(QWidget *dialog, const std::function<bool()> &idle) {
-    auto others = [dialog] {
-        QStringList up = faultmatrix::busyThings();
-        if (dialog) up.removeAll(QStringLiteral("dialog %1").arg(QString::fromLatin1(dialog->metaObject()->className())));
-        return up;
-    };
-    if (QTest::qWaitFor([&] { return idle() && others().isEmpty(); }, 20000)) return {};
-    return Check::fail(QStringLiteral("not settled: ") + others().join(", "));
 }
 
 inline Json storedShipment(qint64 id) {
@@ -131,8 +118,7 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
     QCOMPARE(screen->cards().size(), firstPage ? 0 : 10);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (firstPage) {
         QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
@@ -171,21 +157,19 @@ inline void statusUpdate(const Call &call, const Fault &fault, Round &round, fau
     ScreenDriver::type(dialog->deliveredField(), typed);
     const QList<Typed> fields{{dialog->deliveredField(), typed}};
 
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(dialog->saveButton()));
-    FM_VERIFY(settleBeside(dialog, [&] { return !screen->state()->isSending(); }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(dialog->saveButton()); },
+                          .idle = [&] { return !screen->state()->isSending(); },
+                          .around = dialog.data(),
+                          .shown = [&] { return dialog && dialog->formError()->isVisible() ? dialog->formError()->text() : QString(); }}));
     QVERIFY2(dialog && dialog->isVisible(), "the dialog closed although the update was not confirmed");
     QVERIFY(dialog->formError()->isVisible());
-    watch.note(dialog->formError()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(typedKept(fields));
     QCOMPARE(dialog->statusChoice()->currentText(), QStringLiteral("Packed"));
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(dialog->saveButton()));
     QVERIFY(QTest::qWaitFor([&] { return !dialog; }, 10000));
     FM_VERIFY(settle([&] { return !screen->state()->shipments()->isLoading(); }));
@@ -201,23 +185,22 @@ inline void statusUpdate(const Call &call, const Fault &fault, Round &round, fau
 inline void stockReport(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
-    driver.open("/ProductStockReport");
-    auto *screen = driver.page<ProductStockReportScreen>();
-    QVERIFY(screen);
-    FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
+    ProductStockReportScreen *screen = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] {
+                              driver.open("/ProductStockReport");
+                              return (screen = driver.page<ProductStockReportScreen>()) != nullptr;
+                          },
+                          .idle = [&] { return !screen->state()->isLoading(); },
+                          .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }}));
     QCOMPARE(screen->frame()->shownPage(), QStringLiteral("failed"));
     QVERIFY(!screen->totalTile()->isVisible());
-    watch.note(screen->frame()->failedView()->reasonLabel()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     QVERIFY(screen->cards().isEmpty());
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
     QCOMPARE(screen->frame()->shownPage(), QStringLiteral("content"));
@@ -253,8 +236,7 @@ inline void profitLoss(const Call &call, const Fault &fault, Round &round, fault
     QCOMPARE(screen->cards().size(), refresh ? 8 : 0);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(refresh ? static_cast<QWidget *>(screen->refreshButton())
                                         : screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->bodyState() == QStringLiteral("content"); }, 10000));
@@ -268,21 +250,20 @@ inline void profitLoss(const Call &call, const Fault &fault, Round &round, fault
 inline void figuresTable(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
     MessageWatch watch;
     ScreenDriver driver;
-    driver.open("/UnitsScreen");
-    auto *screen = driver.page<UnitsScreen>();
-    QVERIFY(screen);
-    FM_VERIFY(settle([&] { return !screen->state()->isLoading(); }));
+    UnitsScreen *screen = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] {
+                              driver.open("/UnitsScreen");
+                              return (screen = driver.page<UnitsScreen>()) != nullptr;
+                          },
+                          .idle = [&] { return !screen->state()->isLoading(); },
+                          .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }}));
     QCOMPARE(screen->bodyState(), QStringLiteral("failed"));
-    watch.note(screen->frame()->failedView()->reasonLabel()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->bodyState() == QStringLiteral("table"); }, 10000));
     FM_VERIFY(settle());

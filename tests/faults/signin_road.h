@@ -169,7 +169,7 @@ inline void runPair(const Call &call, const faultmatrix::Fault &fault, faultmatr
     FM_VERIFY(catalogueKept(before, after));
     FM_VERIFY(settingsKept(before, after));
 
-    b.clearOverrides();
+    clearFaults(call, fault);
     if (login.route() == QStringLiteral("/login")) {
         QVERIFY(login.pressLogin());
         FM_VERIFY(login.settle());

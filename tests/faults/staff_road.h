@@ -62,8 +62,6 @@ inline QList<Call> expenseCalls() {
 }
 inline QList<Call> notificationCalls() { return {{"notifications", "GET", kApi + "/notifications"}}; }
 
-inline bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
-
 // The context of one pair.
 struct Round {
     StartUp::Application app;
@@ -143,16 +141,17 @@ inline AttendanceNoteDialog *pressAttendance(Home *home) {
 inline void statusRead(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
-    Home *home = openDashboard(round);
-    QVERIFY(home);
-    FM_VERIFY(settle([&] { return !home->homeState()->state().clocking; }));
+    MessageWatch watch;
+    Home *home = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return (home = openDashboard(round)) != nullptr; },
+                          .idle = [&] { return !home->homeState()->state().clocking; },
+                          .told = false}));  // the dashboard offers "check_in" without a word
     QCOMPARE(home->homeState()->state().attendanceStatus, std::optional<bool>(false));
     QCOMPARE(home->homeState()->attendanceLabelKey(), QString("check_in"));
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     AttendanceNoteDialog *dialog = pressAttendance(home);
     QVERIFY(dialog);
     ScreenDriver::click(dialog->action(AttendanceNoteDialog::Ok));
@@ -181,17 +180,14 @@ inline void clock(const Call &call, const Fault &fault, Round &round, faultmatri
     const QString note = QStringLiteral("Shift %1").arg(fault.name);
     ScreenDriver::type(dialog->field(), note);
 
-    arm(call, fault);
     MessageWatch watch;
-    ScreenDriver::click(dialog->action(AttendanceNoteDialog::Ok));
-    FM_VERIFY(settle([&] { return !home->homeState()->state().clocking && !watch.texts().isEmpty(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { ScreenDriver::click(dialog->action(AttendanceNoteDialog::Ok)); return true; },
+                          .idle = [&] { return !home->homeState()->state().clocking && !watch.texts().isEmpty(); }}));
     QCOMPARE(home->homeState()->state().note, note);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     // The server may have taken the lost request: the button follows what
     // it reports, and only a request it did not take is sent again.
     QCoro::waitFor(home->homeState()->checkIOButtonDisplay());
@@ -236,20 +232,17 @@ inline int serverExpenses(const QString &note) {
 inline void categories(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
     MessageWatch watch;
-    Expense *form = openExpense(round);
-    QVERIFY(form);
-    FM_VERIFY(settle([&] { return form->frame()->shownPage() == QLatin1String("failed"); }));
+    Expense *form = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return (form = openExpense(round)) != nullptr; },
+                          .idle = [&] { return form->frame()->shownPage() == QLatin1String("failed"); },
+                          .shown = [&] { return form->frame()->failedView()->reasonLabel()->text(); }}));
     QVERIFY(form->state()->categoriesFailed());
-    watch.note(form->frame()->failedView()->reasonLabel()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     QCOMPARE(form->choice(ExpenseState::Field::Category)->count(), 1);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(form->frame()->failedView()->retryButton()));
     FM_VERIFY(settle([&] { return form->formShown(); }));
     const QString note = QStringLiteral("Rent %1").arg(fault.name);
@@ -274,20 +267,17 @@ inline void expense(const Call &call, const Fault &fault, Round &round, faultmat
     QVERIFY(fill(form, note));
     QList<Typed> typed{{form->expenseAmountField(), "850"}};
 
-    arm(call, fault);
     MessageWatch watch;
-    ScreenDriver::click(form->submitButton());
-    FM_VERIFY(settle([&] { return form->formShown() && !watch.texts().isEmpty(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { ScreenDriver::click(form->submitButton()); return true; },
+                          .idle = [&] { return form->formShown() && !watch.texts().isEmpty(); }}));
     QCOMPARE(round.nav()->currentPage(), static_cast<QWidget *>(form));
     FM_VERIFY(typedKept(typed));
     QCOMPARE(form->noteField()->toPlainText(), note);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
-    waitPastGrace(fault);
+    faultmatrix::clearFaults(call, fault);
+    waitPastGrace(call, fault);
     // Sent again, or found at the server when it took the lost request:
     // the form closes and the expense is there once.
     ScreenDriver::click(form->submitButton());
@@ -335,21 +325,21 @@ inline void expenseOnce(const Call &call, const faultmatrix::OnceCase &once, Rou
 inline void notifications(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(round.nav()->pushNamed("/notify"));
-    auto *screen = qobject_cast<NotificationScreen *>(round.nav()->currentPage());
-    QVERIFY(screen);
-    FM_VERIFY(settle([&] { return screen->shownState() != "loading"; }));
+    NotificationScreen *screen = nullptr;
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] {
+                              screen = round.nav()->pushNamed("/notify") ? qobject_cast<NotificationScreen *>(round.nav()->currentPage())
+                                                                         : nullptr;
+                              return screen != nullptr;
+                          },
+                          .idle = [&] { return screen->shownState() != "loading"; },
+                          .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }}));
     QCOMPARE(screen->shownState(), QString("failed"));
-    watch.note(screen->frame()->failedView()->reasonLabel()->text());
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     QCOMPARE(screen->cubit()->count(), 0);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(screen->frame()->failedView()->retryButton()));
     QVERIFY(QTest::qWaitFor([&] { return screen->shownState() == "list"; }, 10000));
     QCOMPARE(screen->cards().size(), 3);

@@ -39,8 +39,6 @@ QList<Call> purchaseCalls() {
     };
 }
 
-bool isLate(const Fault &fault) { return fault.override.delayMs > 0; }
-
 void serveProducts(int n) {
     Json list = Json::array();
     const Json base = TestEnv::backend().data("product_list")["products"][0];
@@ -85,19 +83,16 @@ class PurchaseFaults : public QObject {
     // without it shows every purchase.
     void list(const Call &call, const Fault &fault) {
         const Snapshot before = Snapshot::of(userId_);
-        arm(call, fault);
         MessageWatch watch;
         ScreenDriver driver;
-        QVERIFY(driver.open("/purchases"));
-        auto *screen = driver.page<PurchasesScreen>();
-        FM_VERIFY(settle([&] { return screen->shownPage() != "loading"; }));
+        PurchasesScreen *screen = nullptr;
+        FM_VERIFY(underFault(call, fault, watch,
+                             {.act = [&] { return driver.open("/purchases") && (screen = driver.page<PurchasesScreen>()); },
+                              .idle = [&] { return screen->shownPage() != "loading"; },
+                               .shown = [&] { return screen->failedView()->reasonLabel()->text(); }}));
         QCOMPARE(screen->shownPage(), QString("failed"));
-        watch.note(screen->failedView()->reasonLabel()->text());
-        FM_VERIFY(messageShown(watch));
-        qInfo().noquote() << "shown:" << watch.last();
         FM_VERIFY(storedKept(before));
-        TestEnv::backend().clearOverrides();
-        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        faultmatrix::clearFaults(call, fault);
         QVERIFY(ScreenDriver::click(screen->failedView()->retryButton()));
         FM_VERIFY(settle([&] { return screen->shownPage() == "list"; }));
         QCOMPARE(screen->cards().size(), 3);
@@ -107,19 +102,16 @@ class PurchaseFaults : public QObject {
     // "retry" brings the form.
     void suppliers(const Call &call, const Fault &fault) {
         const Snapshot before = Snapshot::of(userId_);
-        arm(call, fault);
         MessageWatch watch;
         ScreenDriver driver;
-        QVERIFY(driver.open("/add_purchases"));
-        auto *form = driver.page<AddPurchasesScreen>();
-        FM_VERIFY(settle([&] { return form->shownPage() != "loading"; }));
+        AddPurchasesScreen *form = nullptr;
+        FM_VERIFY(underFault(call, fault, watch,
+                             {.act = [&] { return driver.open("/add_purchases") && (form = driver.page<AddPurchasesScreen>()); },
+                              .idle = [&] { return form->shownPage() != "loading"; },
+                               .shown = [&] { return form->failedView()->reasonLabel()->text(); }}));
         QCOMPARE(form->shownPage(), QString("failed"));
-        watch.note(form->failedView()->reasonLabel()->text());
-        FM_VERIFY(messageShown(watch));
-        qInfo().noquote() << "shown:" << watch.last();
         FM_VERIFY(storedKept(before));
-        TestEnv::backend().clearOverrides();
-        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        faultmatrix::clearFaults(call, fault);
         QVERIFY(ScreenDriver::click(form->failedView()->retryButton()));
         FM_VERIFY(settle([&] { return form->shownPage() == "form"; }));
         QVERIFY(form->supplier()->box()->findText("Fjord Supplies AS") >= 0);
@@ -154,8 +146,7 @@ class PurchaseFaults : public QObject {
         QCOMPARE(picker->cubit()->count(), firstPage ? 0 : 10);
         QCOMPARE(picker->cubit()->selectedProductQuantity(0), firstPage ? 0 : 1);
         FM_VERIFY(storedKept(before));
-        TestEnv::backend().clearOverrides();
-        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        faultmatrix::clearFaults(call, fault);
         if (firstPage) {
             QVERIFY(ScreenDriver::click(picker->failedView()->retryButton()));
             QVERIFY(QTest::qWaitFor([&] { return picker->cubit()->count() == 10 && !loader->isLoading(); }, 5000));
@@ -199,17 +190,12 @@ class PurchaseFaults : public QObject {
             QVERIFY(screen->cubit()->isUnconfirmed());
             TestEnv::backend().clearOverrides();
         }
-        arm(call, fault);
         MessageWatch watch;
-        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        FM_VERIFY(settle(idle));
+        FM_VERIFY(underFault(call, fault, watch, {.act = [&] { return ScreenDriver::click(screen->checkoutButton()); }, .idle = idle}));
         QCOMPARE(driver.route(), QString("/purchase_checkout"));
-        FM_VERIFY(messageShown(watch));
-        qInfo().noquote() << "shown:" << watch.last();
         FM_VERIFY(typedKept(typed));
         FM_VERIFY(storedKept(before));
-        TestEnv::backend().clearOverrides();
-        if (isLate(fault)) QTest::qWait(lateByMs + 500);
+        faultmatrix::clearFaults(call, fault);
         const int posts = TestEnv::backend().count("POST", kApi + "/purchases");
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QVERIFY(QTest::qWaitFor([&] { return driver.route() == QStringLiteral("/layout"); }, 10000));

@@ -163,8 +163,7 @@ private slots:
         }
 
         // The faults cleared, the next sync sends what waits, once.
-        b.clearOverrides();
-        if (fault.override.delayMs > 0) QTest::qWait(lateByMs + 300);  // the late answer has gone out
+        faultmatrix::clearFaults(armed, fault);  // the late answer has gone out
         FM_VERIFY(syncAgain());
         const Snapshot synced = Snapshot::of(userId());
         FM_VERIFY(salesKept(after, synced, &tally_.lost));

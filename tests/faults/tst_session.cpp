@@ -168,8 +168,7 @@ private slots:
         QCOMPARE(b.saleCount(), 1);
         // What is in the cart stays in the cart while the notice shows.
         QVERIFY(ScreenDriver::clickRow(pos()->productGrid()->productView(), 1));
-        QTest::qWait(100);
-        QCOMPARE(pos()->state()->cart()->count(), 1);
+        QTRY_COMPARE(pos()->state()->cart()->count(), 1);
         QVERIFY(pos());
 
         // Back on the dashboard the manual sync is refused too; nothing is lost.

@@ -76,9 +76,8 @@ inline void pickZoe(ContactPayment *screen) {
 
 // After a pair: the faults cleared (a late answer has come and gone), the
 // customer picked again and the due loaded.
-inline void pickAgain(const Fault &fault, ContactPayment *screen) {
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(faultmatrix::lateByMs + 500);
+inline void pickAgain(const Call &call, const Fault &fault, ContactPayment *screen) {
+    faultmatrix::clearFaults(call, fault);
     pickZoe(screen);
     QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
 }
@@ -93,17 +92,14 @@ inline void due(const Call &call, const Fault &fault, backofficeroad::Round &rou
     ContactPayment *screen = openPayment(driver);
     QVERIFY(screen);
     FM_VERIFY(settle());
-    arm(call, fault);
     MessageWatch watch;
-    pickZoe(screen);
-    FM_VERIFY(settle([&] { return !screen->state()->isLoadingDue(); }));
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { pickZoe(screen); return true; }, .idle = [&] { return !screen->state()->isLoadingDue(); }}));
     QVERIFY(!screen->details()->isVisible());
     QCOMPARE(screen->state()->paidCustomerId(), 0);
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    pickAgain(fault, screen);
+    pickAgain(call, fault, screen);
     FM_VERIFY(settle());
     QCOMPARE(screen->state()->due(), QString("250.0000"));
 }
@@ -124,17 +120,15 @@ inline void payment(const Call &call, const Fault &fault, backofficeroad::Round 
     ScreenDriver::type(screen->amountField(), "40");
     const QList<Typed> typed{{screen->amountField(), "40"}};
     FM_VERIFY(settle());
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(screen->submitButton()));
-    FM_VERIFY(settle([&] { return !screen->state()->isSending(); }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(screen->submitButton()); },
+                          .idle = [&] { return !screen->state()->isSending(); }}));
     QVERIFY2(driver.page<ContactPayment>() == screen, "the screen closed although the payment was not confirmed");
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(typedKept(typed));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    pickAgain(fault, screen);
+    pickAgain(call, fault, screen);
     FM_VERIFY(settle());
     if (screen->state()->due() == QLatin1String("250.0000")) {
         QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
@@ -207,8 +201,7 @@ inline void visitList(const Call &call, const Fault &fault, backofficeroad::Roun
     QCOMPARE(screen->frame()->shownPage(), firstPage ? QString("failed") : QString("content"));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     if (firstPage) {
         QVERIFY(ScreenDriver::click(screen->dayToggles()[0]));
         QVERIFY(QTest::qWaitFor([&] { return loader->count() == 10 && !loader->isLoading(); }, 5000));
@@ -250,20 +243,17 @@ inline void scheduleVisit(const Call &call, const Fault &fault, backofficeroad::
     QTest::keyClicks(form->addressField(), "Torget 1");
     const QList<Typed> typed{{form->personField(), name}};
     FM_VERIFY(settle());
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(form->saveButton()));
-    FM_VERIFY(settle([&] { return form && !form->state()->isLoading(); }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(form->saveButton()); },
+                          .idle = [&] { return form && !form->state()->isLoading(); }}));
     QVERIFY2(driver.page<NewVisitForm>() == form.data(), "the form closed although the visit was not confirmed");
-    FM_VERIFY(messageShown(watch));
     const QString shown = watch.last();
-    qInfo().noquote() << "shown:" << shown;
     FM_VERIFY(typedKept(typed));
     QCOMPARE(form->addressField()->toPlainText(), QString("Torget 1"));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     bool listed = false;
     if (shown == translate(QStringLiteral("visit_outcome_unknown"))) {
         driver.navigator()->pop();
@@ -376,19 +366,16 @@ inline void outcome(const Call &call, const Fault &fault, backofficeroad::Round 
         typed << Typed{form->personField(i), texts[i]};
     }
     FM_VERIFY(settle());
-    arm(call, fault);
     MessageWatch watch;
-    QVERIFY(ScreenDriver::click(form->updateButton()));
-    FM_VERIFY(settle([&] { return form && !form->state()->isLoading(); }));
+    FM_VERIFY(underFault(call, fault, watch,
+                         {.act = [&] { return ScreenDriver::click(form->updateButton()); },
+                          .idle = [&] { return form && !form->state()->isLoading(); }}));
     QVERIFY2(driver.page<VisitForm>() == form.data(), "the form closed although the outcome was not confirmed");
-    FM_VERIFY(messageShown(watch));
-    qInfo().noquote() << "shown:" << watch.last();
     FM_VERIFY(typedKept(typed));
     QCOMPARE(form->photoName()->text(), QString("place.png"));
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 
-    TestEnv::backend().clearOverrides();
-    if (backofficeroad::isLate(fault)) QTest::qWait(lateByMs + 500);
+    faultmatrix::clearFaults(call, fault);
     QVERIFY(ScreenDriver::click(form->updateButton()));
     QVERIFY(QTest::qWaitFor([&] { return driver.page<FieldForce>() == list; }, 10000));
     FM_VERIFY(settle());
