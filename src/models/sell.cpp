@@ -146,13 +146,14 @@ Json Sell::createSell(const Json &contactId, const Json &discountAmount, const J
     m["tax_rate_id"] = taxId;
     m["discount_amount"] = discount;
     m["discount_type"] = discountType;
-    m["invoice_amount"] = invoiceAmount.rounded().toJson();
+    // amounts as their exact text at the currency precision ("36.30")
+    m["invoice_amount"] = ss(invoiceAmount.rounded().toString());
     m["change_return"] = o.changeReturn;
     m["sale_note"] = o.saleNote;
     m["staff_note"] = o.staffNote;
     m["shipping_charges"] = o.shippingCharges;
     m["shipping_details"] = o.shippingDetails;
-    m["pending_amount"] = pendingAmount.rounded().toJson();
+    m["pending_amount"] = ss(pendingAmount.rounded().toString());
     m["is_quotation"] = isQuotation;
     m["is_synced"] = 0;
     return m;
