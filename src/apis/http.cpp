@@ -9,10 +9,12 @@
 #include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QPointer>
+#include <QScopeGuard>
 #include <atomic>
 
 namespace {
 std::atomic<int> g_timeoutMs{30000};
+std::atomic<int> g_openRequests{0};
 
 // The body of a request that must reach the server at most once. Qt's HTTP/1
 // channel sends the current request again (up to three times) when the
@@ -115,6 +117,7 @@ QByteArray HttpReply::jsonText() const {
 
 int Http::timeoutMs() { return g_timeoutMs.load(); }
 void Http::setTimeoutMs(int ms) { g_timeoutMs = ms; }
+int Http::openRequests() { return g_openRequests.load(); }
 
 QNetworkAccessManager &Http::manager() {
     static QThreadStorage<QNetworkAccessManager *> storage;
@@ -124,6 +127,8 @@ QNetworkAccessManager &Http::manager() {
 
 QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     const HttpRequest request = requestRef;
+    ++g_openRequests;
+    const auto closed = qScopeGuard([] { --g_openRequests; });
     QNetworkRequest r(request.url);
     for (const auto &[k, v] : request.headers) r.setRawHeader(k, v);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -79,6 +79,8 @@ public:
 
     static int timeoutMs();
     static void setTimeoutMs(int ms);  // tests shorten it
+    // The requests sent and not yet answered or failed (tests wait on it).
+    static int openRequests();
     static QNetworkAccessManager &manager();  // one per thread
 };
 

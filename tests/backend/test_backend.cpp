@@ -176,6 +176,25 @@ void TestBackend::clearLog() {
     log_.clear();
 }
 
+int TestBackend::heldAnswers() const {
+    QMutexLocker lock(&mutex_);
+    int n = 0;
+    for (const QPointer<QTcpSocket> &s : held_)
+        if (s && s->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+}
+
+void TestBackend::hold(const QPointer<QTcpSocket> &socket) {
+    QMutexLocker lock(&mutex_);
+    held_.push_back(socket);
+}
+
+void TestBackend::release(const QPointer<QTcpSocket> &socket) {
+    QMutexLocker lock(&mutex_);
+    // A closed connection's entry is null by now: any null one stands for it.
+    held_.removeOne(socket);
+}
+
 Json &TestBackend::data(const QString &name) {
     auto it = data_.find(name);
     if (it != data_.end()) return *it;
@@ -359,14 +378,18 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         // The server works on past the client's time-out: the request takes
         // effect then, and is answered if the connection is still open.
         QPointer<QTcpSocket> guard(socket);
+        hold(guard);
         QTimer::singleShot(delayMs, this, [this, guard, answer, handled, req]() mutable {
+            release(guard);
             Request late = req;
             *handled = dispatch(late);
             if (guard) answer(guard.data());
         });
     } else if (delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(delayMs, this, [guard, answer]() mutable {
+        hold(guard);
+        QTimer::singleShot(delayMs, this, [this, guard, answer]() mutable {
+            release(guard);
             if (guard) answer(guard.data());
         });
     } else {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -122,6 +124,9 @@ public:
     QList<Request> requests(const QString &method, const QString &pathPattern) const;
     int count(const QString &method, const QString &pathPattern) const;
     void clearLog();
+    // The requests received whose answer is held back (a delay) on a
+    // connection that is still open.
+    int heldAnswers() const;
 
     // Fixture data: loaded from fixtures/<name>.json on first use; tests may
     // change it (a second download then sees the new values).
@@ -165,6 +170,8 @@ private:
     };
     Response dispatch(Request &req);
     void write(QTcpSocket *socket, const Response &r, int truncateBodyAt = -1);
+    void hold(const QPointer<QTcpSocket> &socket);
+    void release(const QPointer<QTcpSocket> &socket);
 
     Options options_;
     quint16 port_ = 0;
@@ -172,6 +179,7 @@ private:
     QList<OverrideState> overrides_;
     QHash<QString, QPair<int, int>> pageDelays_;  // path -> min, max ms
     QList<Request> log_;
+    QList<QPointer<QTcpSocket>> held_;  // one entry per answer held back
     mutable QMutex mutex_;
     QHash<QString, Json> data_;
     QHash<QString, Json> tokens_;  // token -> user

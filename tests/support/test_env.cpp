@@ -84,8 +84,13 @@ void TestEnv::reset() {
     Sell::setServerWorkMs(0);
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
-    // reaches the back end now, not in the next test's log.
-    QTest::qWait(30);
+    // reaches the back end now, not in the next test's log: what the closed
+    // screens left queued runs, then every request still open is one that the
+    // back end has received and answers late.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!QTest::qWaitFor([&] { return Http::openRequests() <= b.heldAnswers(); }, 10000))
+        qWarning("a request of the last test has not reached the back end");
     b.clearOverrides();
     b.clearLog();
     b.resetData();

@@ -17,6 +17,7 @@
 #include "platform_doubles.h"
 #include "models/database.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QApplication>
@@ -76,22 +77,20 @@ class AmountFieldsTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(ScreenFixture::start());
         QCoro::waitFor(Business().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(Tax().get());
         QCoro::waitFor(PaymentAccounts().get());
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }
     void cleanup() {
         driver_.reset();
         PrintService::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
         Money::setPrecision(2);
         Helper::quantityPrecisionSetting = 2;
+        ScreenFixture::finish();
     }
 
     // The checkout's payment amount: typed and pasted.

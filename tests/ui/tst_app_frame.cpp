@@ -4,6 +4,7 @@
 #include "pages/expenses/expense.h"
 #include "ui/app_bar.h"
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "config.h"
@@ -55,7 +56,7 @@ class AppFrameTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody, {}));
         periodicJobs_ = 0;
         AppHooks::startPeriodicJob = [this] { ++periodicJobs_; };
     }
@@ -63,8 +64,7 @@ private slots:
         app_.root.reset();
         app_.language.reset();
         AppHooks::startPeriodicJob = [] {};
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // First start: English, "en" stored, nothing opened or fetched.

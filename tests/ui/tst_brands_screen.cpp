@@ -5,6 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "states/brands_state.h"
 #include "locale/my_localizations.h"
 #include "pages/brands/brands_screen.h"
@@ -24,14 +25,12 @@ class BrandsScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start());
         driver_ = std::make_unique<ScreenDriver>();
     }
     void cleanup() {
         driver_.reset();
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // The main layout's second tab, then its tile.

@@ -5,6 +5,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "ui/choice_box.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
@@ -79,13 +80,15 @@ class CartRoadTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue, {}));
         storeFixtureContacts(8);
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }
-    void cleanup() { PrintService::setInstance(nullptr); }
+    void cleanup() {
+        PrintService::setInstance(nullptr);
+        ScreenFixture::finish();
+    }
 
     // A new cart from the products screen, reached from the categories tab,
     // a quantity typed, an order discount, a new customer (chosen at once),
@@ -279,8 +282,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         {
             ScreenDriver d;
             QVERIFY(d.open("/layout"));
@@ -322,8 +324,6 @@ private slots:
             QTRY_COMPARE(checkout->paymentCards().size(), qsizetype(2));
             shot(d.window(), "road_checkout_" + language);
         }
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/connectivity.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "ui/app_bar.h"
@@ -83,25 +84,22 @@ class CheckoutScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(ScreenFixture::start());
         QCoro::waitFor(Business().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(Tax().get());
         QCoro::waitFor(PaymentAccounts().get());
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
         QVERIFY(*Sell().addToCart(cartProduct(10, 100, 60.0), std::nullopt) > 0);
         QVERIFY(*Sell().addToCart(cartProduct(11, 110, 40.0), std::nullopt) > 0);
     }
     void cleanup() {
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         Money::setPrecision(2);
         QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);
         driver_.reset();
         PrintService::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // A new cart: two payment lines and shipping, one save, one upload, the
@@ -249,14 +247,12 @@ private slots:
     // Right to left in Arabic, and a narrow window with the totals under the
     // payments (pictures only).
     void otherLayouts() {
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("ar"));
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+        ScreenFixture::useLanguage("ar");
         CheckoutScreen *screen = openCheckout(route(1250.5));
         QVERIFY(screen);
         typeAmount(screen->paymentCards()[0].amount, "1000");
         screenshot("checkout_ar");
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        ScreenFixture::useLanguage("en");
         driver_.reset();
         screen = openCheckout(route(1250.5));
         QVERIFY(screen);
@@ -323,8 +319,7 @@ private slots:
         business[0]["currency_precision"] = 3;
         System().replace("business", {System::Row{std::nullopt, dumpJson(business)}});
         Money::setPrecision(3);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        if (language == "ar") QApplication::setLayoutDirection(Qt::RightToLeft);
+        ScreenFixture::useLanguage(language);
         CheckoutScreen *screen = openCheckout(route(590.933));
         QVERIFY(screen);
         const QString symbol = QLatin1Char(' ') + screen->cubit()->state().symbol;
@@ -345,7 +340,6 @@ private slots:
         QCOMPARE(saved.size(), size_t(1));
         QCOMPARE(saved[0]["invoice_amount"], Json("590.933"));
         QCOMPARE(saved[0]["pending_amount"], Json("0.000"));
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         Money::setPrecision(2);
     }
 };

@@ -3,6 +3,7 @@
 // submit; what a failed due or a second press leaves; its pictures.
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests contact_payment_screen screenshots
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/system.h"
@@ -50,18 +51,15 @@ class ContactPaymentScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(TestEnv::signInWithCatalogue());
         QCoro::waitFor(PaymentAccounts().get());
         QVERIFY(Contact().insertContact(TestEnv::backend().data("customers")["customers"]).ok);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
     void cleanup() {
         TestEnv::backend().clearOverrides();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        ScreenFixture::finish();
     }
 
     // The whole road: the due shows, the amount field takes the focus, Enter
@@ -143,8 +141,7 @@ private slots:
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         ScreenDriver d;
         ContactPayment *screen = open(d);
         QTest::qWait(300);

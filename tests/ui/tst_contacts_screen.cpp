@@ -5,6 +5,7 @@
 // Arabic.
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -67,16 +68,13 @@ class ContactsScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start());
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
         TestEnv::backend().clearLog();
     }
     void cleanup() {
         TestEnv::backend().clearOverrides();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // The leads tab shows one card per lead with the lines that are present;
@@ -317,8 +315,7 @@ private slots:
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         ScreenDriver d;
         Contacts *c = openContacts(d);
         QVERIFY(c);

@@ -8,6 +8,7 @@
 #include "locale/my_localizations.h"
 #include "pages/expenses/expense.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "ui/app_bar.h"
@@ -62,17 +63,14 @@ class ExpenseScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         Helper::currencyPrecisionSetting = 2;
-        QVERIFY(TestEnv::signInWithCatalogue());
         QCoro::waitFor(PaymentAccounts().get());
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         driver_ = std::make_unique<ScreenDriver>();
     }
     void cleanup() {
         driver_.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // The form as it opens: its texts, the placeholders, the focus on the
@@ -201,8 +199,7 @@ private slots:
     }
     void screenshots() {
         QFETCH(QString, language);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         openForm();
         save("expense_empty" + (language == "en" ? QString() : "_" + language));
         fillWaterBill();

@@ -6,6 +6,7 @@
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests field_force_screen screenshots
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -92,11 +93,9 @@ private slots:
         QVERIFY(photo.save(photoPath_));
     }
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(TestEnv::signInWithCatalogue());
         QVERIFY(Contact().insertContact(TestEnv::backend().data("customers")["customers"]).ok);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         camera_ = std::make_shared<ScriptedPhotoCapture>();
         PhotoCapture::setInstance(camera_);
         position_ = std::make_shared<RecordingPositionSource>();
@@ -107,9 +106,8 @@ private slots:
         TestEnv::backend().clearOverrides();
         PhotoCapture::setInstance(nullptr);
         PositionSource::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        ScreenFixture::finish();
     }
 
     // Today's visits ten at a time, the rest on scrolling; "tomorrow" and
@@ -359,8 +357,7 @@ private slots:
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         ScreenDriver d;
         FieldForce *screen = open(d);
         QTRY_COMPARE(screen->cards().size(), 10);

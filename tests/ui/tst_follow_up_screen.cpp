@@ -2,6 +2,7 @@
 // driven as a user would.
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -47,13 +48,12 @@ class FollowUpScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
         TestEnv::backend().data("customers")["generated"] = 0;
     }
     void cleanup() {
         TestEnv::backend().clearOverrides();
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     void unauthorised() {

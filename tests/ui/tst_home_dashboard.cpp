@@ -17,6 +17,7 @@
 #include "pages/pos/pos_selectors.h"
 #include "pages/pos/product_grid.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_screen.h"
@@ -139,19 +140,17 @@ class HomeDashboardTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::User, {}));
         Helper::currencyPrecisionSetting = 2;
         Helper::quantityPrecisionSetting = 2;
         TestEnv::backend().data("customers")["generated"] = 0;
-        TestEnv::signInDirect();
         Preferences::setInt("userId", 1);
     }
     void cleanup() {
         app_.root.reset();
         app_.language.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        ScreenFixture::finish();
     }
 
     // What the cashier reads for a fixture of local sales: the count in the

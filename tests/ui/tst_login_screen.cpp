@@ -3,6 +3,7 @@
 // left on disk; refused and failing sign-ins that leave a usable form; a
 // double press that signs in once.
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "config.h"
@@ -129,13 +130,12 @@ class LoginScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
     }
     void cleanup() {
         nav_.reset();
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // Typing demo / demo1234 and pressing "login" reaches the main layout;

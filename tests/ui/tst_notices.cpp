@@ -1,6 +1,7 @@
 // Stacked notices: top right, oldest on top, each gone 3 seconds after it came,
 // a click on its close button sends it away at once.
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "ui/custom_snackbar.h"
 #include <QLabel>
@@ -24,7 +25,7 @@ class NoticesTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody, {}));
         window_ = std::make_unique<QWidget>();
         window_->resize(1000, 700);
         window_->show();
@@ -33,6 +34,7 @@ private slots:
     void cleanup() {
         QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);
         window_.reset();
+        ScreenFixture::finish();
     }
 
     void threeStackAndLeaveInOrder() {

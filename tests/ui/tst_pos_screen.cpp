@@ -7,6 +7,7 @@
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "helpers/debouncer.h"
 #include "helpers/other_helpers.h"
 #include "models/sale_totals.h"
@@ -165,10 +166,8 @@ class PosScreenTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         sound_ = std::make_shared<RecordingSoundPlayer>();
         SoundPlayer::setInstance(sound_);
         printer_ = std::make_shared<RecordingPrintService>();
@@ -177,6 +176,7 @@ private slots:
     void cleanup() {
         SoundPlayer::setInstance(nullptr);
         Connectivity::setForced(true);
+        ScreenFixture::finish();
     }
 
     void cashSaleRecordedOnce() {
@@ -892,8 +892,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = open(driver);
@@ -938,8 +937,6 @@ private slots:
             question("pos_cancel_question");
             QVERIFY(ScreenDriver::answer("confirmNo"));
         }
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
 
     // A filled cart under xvfb-run, for a person to look at.

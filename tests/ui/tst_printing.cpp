@@ -1,5 +1,6 @@
 // Receipts to PDF and to the print dialog, and the barcode entry.
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
@@ -42,15 +43,14 @@ class PrintingTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }
     void cleanup() {
         PrintService::setInstance(nullptr);
         BarcodeScanner::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // An A4 page, margins 0, text laid out at the writer's resolution.

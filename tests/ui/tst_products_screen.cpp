@@ -9,6 +9,7 @@
 #include "test_registry.h"
 #include "catalogue_pages.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
 #include "models/sell_database.h"
@@ -75,14 +76,12 @@ class ProductsScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue("cashier", "cashier1234"));
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue, "en", "cashier", "cashier1234"));
     }
     void cleanup() {
         driver_.reset();
         BarcodeScanner::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // Choose a branch, read the rows, search, filter and order from the

@@ -7,6 +7,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "locale/my_localizations.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
@@ -81,15 +82,12 @@ class PurchaseCheckoutTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         driver_ = std::make_unique<ScreenDriver>();
     }
     void cleanup() {
         driver_.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // From the supplier to the checkout: the body the server received.
@@ -476,8 +474,7 @@ private slots:
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         driver_->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));
         auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55", "Filter coffee 500 g"), 2},

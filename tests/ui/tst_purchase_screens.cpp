@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "locale/my_localizations.h"
 #include "pages/purchases/add_purchases_screen.h"
 #include "pages/purchases/products_selection_screen.h"
@@ -55,10 +56,6 @@ class PurchaseScreensTest : public QObject {
 
     std::unique_ptr<ScreenDriver> driver_;
 
-    void useLanguage(const QString &code) {
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(code));
-        QApplication::setLayoutDirection(code == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    }
     AddPurchasesScreen *openForm() {
         driver_->open("/add_purchases");
         auto *form = driver_->page<AddPurchasesScreen>();
@@ -77,15 +74,12 @@ class PurchaseScreensTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
-        useLanguage("en");
+        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
         driver_ = std::make_unique<ScreenDriver>();
     }
     void cleanup() {
         driver_.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // The list: one card per purchase with its texts as sent; a green badge
@@ -97,7 +91,7 @@ private slots:
     }
     void list() {
         QFETCH(QString, language);
-        useLanguage(language);
+        ScreenFixture::useLanguage(language);
         Json &purchases = TestEnv::backend().data("purchases")["purchases"];
         purchases[2]["payment_status"] = "awaiting_approval";  // no translation: shown as it is
         QVERIFY(driver_->open("/purchases"));
@@ -297,7 +291,7 @@ private slots:
     void screenshots() {
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
-        useLanguage(language);
+        ScreenFixture::useLanguage(language);
         serveProducts(14);
         driver_->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));

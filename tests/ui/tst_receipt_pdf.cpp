@@ -9,6 +9,7 @@
 #include "platform/html_print_layout.h"
 #include "platform_doubles.h"
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include <QDir>
 #include <QFile>
@@ -103,14 +104,16 @@ private slots:
             QSKIP("poppler-utils not installed");
     }
     void init() {
-        QVERIFY(prepare(9, "<b>Ann & \"Bob\"</b>"));
+        QVERIFY(ScreenFixture::start());
+        QVERIFY(storeSettings());
+        QVERIFY(storeCustomer(9, "<b>Ann & \"Bob\"</b>"));
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }
     void cleanup() {
         Money::setPrecision(2);
         PrintService::setInstance(nullptr);
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     // The local receipt on A4 reads like a shop's: the store on top, the

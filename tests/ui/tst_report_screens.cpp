@@ -4,6 +4,7 @@
 // Pictures of the shipments screen and the three report screens in English
 // and Arabic: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ... ui_tests report_screens screenshots
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -95,15 +96,12 @@ class ReportScreensTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(ScreenFixture::start());
     }
     void cleanup() {
         TestEnv::backend().clearOverrides();
         Http::setTimeoutMs(30000);
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     // ---- the hub
@@ -367,8 +365,7 @@ private slots:
 
     // "#,##0.00" under Arabic as in English; the titles in Arabic.
     void profitLossArabic() {
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("ar"));
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+        ScreenFixture::useLanguage("ar");
         ScreenDriver d;
         ProfitLossReportScreen *s = openProfitLoss(d);
         QVERIFY(s);
@@ -470,8 +467,7 @@ private slots:
     }
     void screenshots() {
         QFETCH(QString, language);
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
-        QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ScreenFixture::useLanguage(language);
         Json records = Json::array();
         for (const Json &c : TestEnv::backend().data("customers")["customers"]) records.push_back(c);
         QVERIFY(Contact().insertContact(records).ok);

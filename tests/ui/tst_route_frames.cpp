@@ -7,6 +7,7 @@
 // whose content is local and whose requests only add to it (a count, the
 // attendance state, a fresher catalogue).
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -58,8 +59,7 @@ class RouteFramesTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(ScreenFixture::start(ScreenFixture::User, {}));
         Preferences::setInt("userId", 1);
         Preferences::setString("language_code", "en");
         app_ = StartUp::run(false);
@@ -71,8 +71,8 @@ private slots:
         TestEnv::backend().clearOverrides();
         app_.root.reset();
         app_.language.reset();
-        AppLocalizations::setCurrent(nullptr);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        ScreenFixture::finish();
     }
 
     void everyRoute_data() {

@@ -1,6 +1,7 @@
 // The route table and the navigator: exactly the 27 names, the four ways of
 // navigating, one argument per route, labelled placeholders.
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
 #include "pages/layout.h"
@@ -59,15 +60,14 @@ class RoutesTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
         Routes::clearRegisteredScreens();
         makeNavigator();
     }
     void cleanup() {
         nav_.reset();
         Routes::clearRegisteredScreens();
-        AppLocalizations::setCurrent(nullptr);
+        ScreenFixture::finish();
     }
 
     void exactlyTheTable() {

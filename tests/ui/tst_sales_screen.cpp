@@ -3,6 +3,7 @@
 #include "../core/sale_test_data.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "helpers/other_helpers.h"
@@ -88,12 +89,12 @@ class SalesScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
     }
     void cleanup() {
         Connectivity::setForced(std::nullopt);
         TestEnv::backend().clearOverrides();
+        ScreenFixture::finish();
     }
 
     void recentBadges_data() {

@@ -13,6 +13,7 @@
 #include "pages/products/products.h"
 #include "ui/choice_box.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "ui/image_cache.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
@@ -59,13 +60,12 @@ class ScreenshotsTest : public QObject {
     Splash *splash() { return qobject_cast<Splash *>(app_.root->navigator()->currentPage()); }
 
 private slots:
-    void init() { TestEnv::reset(); }
+    void init() { QVERIFY(ScreenFixture::start(ScreenFixture::Nobody, {})); }
     void cleanup() {
         QTRY_VERIFY_WITH_TIMEOUT(CustomSnackbarManager::snackbars().isEmpty(), 8000);
         app_.root.reset();
         app_.language.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ScreenFixture::finish();
     }
 
     void frame_data() {

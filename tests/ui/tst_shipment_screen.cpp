@@ -4,6 +4,7 @@
 // server does not confirm it.
 #include "platform_doubles.h"
 #include "screen_driver.h"
+#include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -55,12 +56,13 @@ class ShipmentScreenTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(ScreenFixture::start());
         storeCustomers();
     }
-    void cleanup() { TestEnv::backend().clearOverrides(); }
+    void cleanup() {
+        TestEnv::backend().clearOverrides();
+        ScreenFixture::finish();
+    }
 
     // The day's ordered sales as cards; a customer missing here still shows
     // the sale; the delivered-to line only when there is text; the call link.

@@ -25,6 +25,7 @@
 #include "states/home_state.h"
 #include "states/notifications_state.h"
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "toast_watch.h"
 #include "test_registry.h"
 #include "ui/app_bar.h"
@@ -96,10 +97,9 @@ class StaffScreensTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(ScreenFixture::start(ScreenFixture::User, {}));
         Helper::currencyPrecisionSetting = 2;
         Helper::quantityPrecisionSetting = 2;
-        TestEnv::signInDirect();
         Preferences::setInt("userId", 1);
         hometest::storeSettings(Json::array());
         position_ = std::make_shared<RecordingPositionSource>();
@@ -109,10 +109,9 @@ private slots:
     void cleanup() {
         app_.root.reset();
         app_.language.reset();
-        AppLocalizations::setCurrent(nullptr);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         PositionSource::setInstance(nullptr);
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        ScreenFixture::finish();
     }
 
     // Start-up makes no holder; the first visit of "/notify" does and loads

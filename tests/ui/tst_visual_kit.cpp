@@ -1,5 +1,6 @@
 // The visual kit: text styles, sizes, icons, animations and the shared views.
 #include "test_env.h"
+#include "screen_fixture.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
 #include "locale/my_localizations.h"
@@ -37,11 +38,10 @@ class VisualKitTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
         AppTheme::loadFonts();
     }
-    void cleanup() { AppLocalizations::setCurrent(nullptr); }
+    void cleanup() { ScreenFixture::finish(); }
 
     void textStyleWeights_data() {
         QTest::addColumn<int>("asked");
