@@ -3,6 +3,7 @@
 // form opened from a card. With TILLVORO_SCREENSHOT_DIR set, "screenshots"
 // saves the screen, its filter panel and the follow-up form in English and
 // Arabic.
+#include "later_page_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -118,32 +119,8 @@ private slots:
         ScreenDriver d;
         Contacts *c = openContacts(d);
         QVERIFY(c);
-        QTRY_COMPARE(c->cards(0).size(), 10);
-        backend::Override failing;
-        failing.status = 500;
-        failing.body = backend::Override::Body::Json;
-        failing.json = Json{{"message", "Server Error"}};
-        TestEnv::backend().setOverride("GET", "/connector/api/crm/leads?page=2", failing);
-        auto laterPages = [] {
-            int n = 0;
-            for (const QString &q : queries("/connector/api/crm/leads")) n += q.contains("page=2") ? 1 : 0;
-            return n;
-        };
-        ScreenDriver::scrollToEnd(c->list(0));
-        QTRY_COMPARE(laterPages(), 1);
-        QTest::qWait(10000);
-        const int asked = laterPages();
-        QVERIFY2(asked <= 2, qPrintable(QStringLiteral("page 2 was asked for %1 times in 10 s").arg(asked)));
-        auto *end = qobject_cast<LoadMoreRow *>(c->endRow(0));
-        QVERIFY(end);
-        QPushButton *retry = end->retryButton();
-        QTRY_VERIFY(retry->isVisible());
-        QCOMPARE(retry->text(), QString("Retry"));
-        QCOMPARE(c->cards(0).size(), 10);
-        TestEnv::backend().clearOverrides();
-        QVERIFY(ScreenDriver::click(retry));
-        QTRY_COMPARE(c->cards(0).size(), 20);
-        QCOMPARE(laterPages(), asked + 1);
+        checkFailingLaterPage({"/connector/api/crm/leads", c->list(0), qobject_cast<LoadMoreRow *>(c->endRow(0)),
+                               [c] { return int(c->cards(0).size()); }, 10, 20});
     }
 
     // A tab tap reads that tab again unfiltered; the filter panel's search
