@@ -213,8 +213,8 @@ private slots:
         QCOMPARE(shownText(Field::Tax), QString("VAT 7% (7%)"));
         QCOMPARE(shownText(Field::Method), QString("Card"));
         QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
-        QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
-        QCOMPARE(form()->paymentAmountField()->text(), QString("100"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+        QCOMPARE(form()->paymentAmountField()->text(), QString("60.5"));
         QCOMPARE(form()->noteField()->toPlainText(), QString("Quarterly water bill"));
         QVERIFY(ScreenDriver::click(form()->submitButton()));
         QTRY_COMPARE(driver_->route(), QString("/sale"));
