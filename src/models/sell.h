@@ -2,6 +2,7 @@
 #include "json.h"
 #include "money.h"
 #include "models/db_result.h"
+#include "models/sale_record.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -265,6 +266,10 @@ public:
         Json update;
     };
     static DbResult<UploadBodies> uploadBodies(const Json &sell);
+    // The create body ({"sells": [item]}) and the update body of a stored
+    // sale, built from its record alone.
+    static Json createBody(const SaleRecord &sale);
+    static Json updateBody(const SaleRecord &sale);
     // Body text as sent: compact JSON, member order kept.
     static QByteArray bodyText(const Json &body);
 };
