@@ -152,6 +152,18 @@ double Decimal::toDouble() const {
     return double(mantissa) / std::pow(10.0, scale);
 }
 
+QString Decimal::toString() const {
+    const Decimal d = normalised(mantissa, scale);
+    const bool negative = d.mantissa < 0;
+    const quint64 magnitude = negative ? quint64(-(d.mantissa + 1)) + 1 : quint64(d.mantissa);
+    QString digits = QString::number(magnitude);
+    if (d.scale > 0) {
+        digits = digits.rightJustified(d.scale + 1, QLatin1Char('0'));
+        digits.insert(digits.size() - d.scale, QLatin1Char('.'));
+    }
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
 bool Decimal::operator==(const Decimal &o) const {
     const Decimal a = normalised(mantissa, scale);
     const Decimal b = normalised(o.mantissa, o.scale);

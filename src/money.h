@@ -29,6 +29,8 @@ struct Decimal {
 
     double toDouble() const;
     Json toJson() const { return Json(toDouble()); }
+    // The exact decimal text, without trailing zeros: "36.3", "-0.005", "12".
+    QString toString() const;
     bool isZero() const { return mantissa == 0; }
     bool operator==(const Decimal &other) const;
 };

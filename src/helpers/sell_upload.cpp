@@ -8,6 +8,7 @@
 #include "apis/sell_api.h"
 #include "models/database.h"
 #include "models/payment_database.h"
+#include "models/sale_record.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include <QDateTime>
@@ -98,12 +99,10 @@ DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
     SellDatabase sells;
     Json columns = sellColumns;
     if (!sent.is_null()) {
-        auto current = sells.getSellBySellId(sellId);
+        auto current = SaleRecord::load(sellId);
         if (!current) return current.as<bool>();
-        if (current->empty()) return DbResult<bool>::success(true);  // deleted meanwhile
-        auto bodies = Sell::uploadBodies((*current)[0]);
-        if (!bodies) return bodies.as<bool>();
-        const Json &now = sent.contains("sells") ? bodies->create : bodies->update;
+        if (!*current) return DbResult<bool>::success(true);  // deleted meanwhile
+        const Json now = sent.contains("sells") ? Sell::createBody(**current) : Sell::updateBody(**current);
         if (now != sent) {
             qInfo().noquote() << QStringLiteral("Sale %1 changed during its upload; it is sent again").arg(sellId);
             columns.erase("is_synced");
@@ -141,10 +140,7 @@ QString replyError(const Json &reply) {
 
 enum class Step { Next, Stop };
 
-bool isUnsynced(const Json &sell) {
-    const Json synced = jsonMember(sell, "is_synced");
-    return synced.is_number() && synced.get<double>() == 0;
-}
+bool isUnsynced(const Json &sell) { return SaleRecord::fromRow(sell).unsynced(); }
 
 // How long after a send that got no answer the server may still be at
 // work on it: nothing more is sent for that sale before then. Updates and
@@ -373,27 +369,26 @@ Step goneFromServer(qint64 sellId, const QMap<QString, qint64> &sends, SellUploa
 // One sale of an upload. Returns Stop when the run must end.
 QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &known, SellUploadReport &report) {
     SellDatabase sells;
-    auto found = sells.getSellBySellId(sellId);
+    // The sale with its lines and payments, read once: the checks and the
+    // body are made from this record.
+    auto found = SaleRecord::load(sellId);
     if (!found) {
         report.databaseError = found.error;
         co_return Step::Stop;
     }
-    if (found->empty()) co_return Step::Next;
-    Json sell = (*found)[0];
-    if (!isUnsynced(sell)) {
+    if (!*found) co_return Step::Next;
+    SaleRecord sale = **found;
+    if (!sale.unsynced()) {
         report.alreadySynced << sellId;
         co_return Step::Next;
     }
-    auto damage = Sell().damage(sell);
-    if (!damage) {
-        report.databaseError = damage.error;
-        co_return Step::Stop;
-    }
-    if (!damage->isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Sale %1 is not sent: %2").arg(sellId).arg(*damage);
-        report.damaged << SellUploadReport::Failure{sellId, *damage};
+    const QString damage = sale.damage();
+    if (!damage.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Sale %1 is not sent: %2").arg(sellId).arg(damage);
+        report.damaged << SellUploadReport::Failure{sellId, damage};
         co_return Step::Next;
     }
+    const QString invoiceNo = sale.invoiceNo.value_or(QString());
     // An earlier update or delete that got no answer may still be at work on
     // the server: nothing is sent before its grace period is over (a create
     // is looked up below).
@@ -404,12 +399,12 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     }
     if (const qint64 until = waitUntil(*sends)) {
         qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(waitText(until));
-        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, jsonText(sell, "invoice_no"), until};
+        report.waiting << SellUploadReport::Failure{sellId, waitText(until), true, invoiceNo, until};
         co_return Step::Next;
     }
 
     SellApi api;
-    if (jsonMember(sell, "transaction_id").is_null()) {
+    if (!sale.transactionId) {
         auto pending = sells.createStarted(sellId);
         if (!pending) {
             report.databaseError = pending.error;
@@ -424,12 +419,12 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             const auto recovered = co_await recoverCreate(sellId, *pending, started, user, found, report, stop);
             if (stop) co_return Step::Stop;
             if (!recovered) co_return Step::Next;
-            if (*recovered) sell["transaction_id"] = *recovered;
+            if (*recovered) sale.transactionId = *recovered;
         }
     } else if (sends->contains("PUT")) {
         // The last update may have been applied: read the server's copy so
         // that the next one names the payment lines the server holds.
-        const qint64 serverId = jsonInt(sell, "transaction_id").value_or(0);
+        const qint64 serverId = sale.transactionId.value_or(0);
         const SellRead copy = co_await api.read(serverId, sellId);
         if (currentUserId().value_or(0) != user) {
             report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
@@ -438,7 +433,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         if (copy.result == SellRead::Result::Failed) {
             report.failed << SellUploadReport::Failure{
                 sellId, QStringLiteral("an earlier update may have reached the server, which could not be asked: ") + copy.error,
-                true, jsonText(sell, "invoice_no")};
+                true, invoiceNo};
             co_return Step::Next;
         }
         if (copy.result == SellRead::Result::Gone) co_return goneFromServer(sellId, *sends, report);
@@ -449,23 +444,30 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         }
     }
 
-    auto bodies = Sell::uploadBodies(sell);
-    if (!bodies) {
-        report.databaseError = bodies.error;
-        co_return Step::Stop;
-    }
-    const bool create = jsonMember(sell, "transaction_id").is_null();
+    const bool create = !sale.transactionId;
     const QString method = create ? QStringLiteral("POST") : QStringLiteral("PUT");
+    // The payment ids were read from the server's copy above: those lines
+    // are read again before the update body is made.
+    if (!create && sends->contains("PUT")) {
+        auto again = SaleRecord::load(sellId);
+        if (!again || !*again) {
+            report.databaseError = again ? QStringLiteral("the sale %1 went during its upload").arg(sellId) : again.error;
+            co_return Step::Stop;
+        }
+        sale.payments = (*again)->payments;
+    }
+    // The one body sent, made once.
+    const Json sent = create ? Sell::createBody(sale) : Sell::updateBody(sale);
     Json reply;
     if (create) {
         // Committed before the request leaves: whatever happens to the reply,
         // the next upload knows this sale may be on the server.
-        auto marked = sells.markCreateStarted(sellId, bodies->create["sells"][0]);
+        auto marked = sells.markCreateStarted(sellId, sent["sells"][0]);
         if (!marked) {
             report.databaseError = marked.error;
             co_return Step::Stop;
         }
-        const QByteArray body = Sell::bodyText(bodies->create);
+        const QByteArray body = Sell::bodyText(sent);
         reply = co_await api.create(body, sellId);
     } else {
         auto marked = sells.markSendStarted(sellId, method);
@@ -473,9 +475,8 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             report.databaseError = marked.error;
             co_return Step::Stop;
         }
-        const QByteArray body = Sell::bodyText(bodies->update);
-        const qint64 id = jsonInt(sell, "transaction_id").value_or(0);
-        reply = co_await api.update(id, body, sellId);
+        const QByteArray body = Sell::bodyText(sent);
+        reply = co_await api.update(sale.transactionId.value_or(0), body, sellId);
     }
     // The reply belongs to the file the upload started on.
     if (currentUserId().value_or(0) != user) {
@@ -508,8 +509,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     }
     columns["invoice_url"] = jsonMember(reply, "invoice_url");
     if (!saledb::toBindValue(columns["invoice_url"])) columns["invoice_url"] = nullptr;
-    auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId),
-                                    create ? bodies->create : bodies->update);
+    auto stored = storeUploadResult(sellId, columns, serverPaymentLines(reply, sellId), sent);
     if (!stored) {
         report.databaseError = stored.error;
         co_return Step::Stop;

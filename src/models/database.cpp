@@ -1,5 +1,7 @@
 #include "database.h"
 #include "models/catalogue_query.h"
+#include "models/payment_database.h"
+#include "models/sell_database.h"
 #include "models/staging.h"
 #include "platform/documents.h"
 #include <QFile>
@@ -29,16 +31,25 @@ const char *const kCreate[] = {
     "variation_id INTEGER, location_id INTEGER, qty_available REAL)",
     "CREATE TABLE product_locations (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER, location_id INTEGER)",
     "CREATE TABLE sell (id INTEGER PRIMARY KEY AUTOINCREMENT, transaction_date TEXT, invoice_no TEXT, "
-    "contact_id INTEGER, location_id INTEGER, status TEXT, tax_rate_id INTEGER, discount_amount REAL, "
+    "contact_id INTEGER, location_id INTEGER, status TEXT, tax_rate_id INTEGER, discount_amount TEXT, "
     "discount_type TEXT, sale_note TEXT, staff_note TEXT, shipping_details TEXT, is_quotation INTEGER default 0, "
-    "shipping_charges REAL default 0.00, invoice_amount REAL, change_return REAL default 0.00, "
-    "pending_amount REAL default 0.00, is_synced INTEGER, transaction_id INTEGER default null, "
+    "shipping_charges TEXT default '0', invoice_amount TEXT, change_return TEXT default '0', "
+    "pending_amount TEXT default '0', is_synced INTEGER, transaction_id INTEGER default null, "
     "invoice_url TEXT default null)",
     "CREATE TABLE sell_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, sell_id INTEGER, product_id INTEGER, "
-    "variation_id INTEGER, quantity REAL, unit_price REAL, tax_rate_id INTEGER, discount_amount REAL, "
+    "variation_id INTEGER, quantity TEXT, unit_price TEXT, tax_rate_id INTEGER, discount_amount TEXT, "
     "discount_type TEXT, note TEXT, is_completed INTEGER)",
     "CREATE TABLE sell_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, sell_id INTEGER, payment_id INTEGER "
-    "default null, method TEXT, amount REAL, note TEXT, account_id INTEGER default null, is_return INTEGER default 0)",
+    "default null, method TEXT, amount TEXT, note TEXT, account_id INTEGER default null, is_return INTEGER default 0)",
+};
+
+// The figures of the sale tables, kept as their exact decimal text (a
+// binary double cannot hold 36.30 or 0.1; SQL that adds or compares them
+// reads them as numbers).
+const char *const kExactColumns[][2] = {
+    {"sell", "discount_amount"},   {"sell", "shipping_charges"}, {"sell", "invoice_amount"},
+    {"sell", "change_return"},     {"sell", "pending_amount"},   {"sell_lines", "quantity"},
+    {"sell_lines", "unit_price"},  {"sell_lines", "discount_amount"}, {"sell_payments", "amount"},
 };
 
 bool run(QSqlDatabase &db, const QString &sql) {
@@ -97,6 +108,33 @@ void keepDerived(QSqlDatabase &db) {
         qWarning().noquote() << "The search's pairs of letters were not made:" << error;
 }
 
+// Files before version 7 kept the sale tables' figures as REAL (binary
+// doubles): each of the three tables is made again with TEXT columns and its
+// rows carried over, every figure as the decimal text SQLite gives a double
+// (15 significant digits: 36.300000000000004 becomes "36.3"); what reads
+// them rounds to its precision. The triggers over the sale tables go first
+// (a renamed table would take them along) and are made again at the open.
+QStringList exactFiguresSteps() {
+    QStringList steps;
+    for (const QString &create : DbProvider::stockTriggers()) steps << "DROP TRIGGER IF EXISTS " + create.section(' ', 5, 5);
+    for (const char *table : {"sell", "sell_lines", "sell_payments"}) {
+        const QString name = QLatin1String(table);
+        const QStringList &columns = name == "sell"         ? SellDatabase::sellColumns()
+                                     : name == "sell_lines" ? SellDatabase::lineColumns()
+                                                            : PaymentDatabase::columns();
+        QStringList values;
+        for (const QString &c : columns)
+            values << (DbProvider::isExactColumn(name, c) ? QStringLiteral("CAST(%1 AS TEXT)").arg(c) : c);
+        steps << QStringLiteral("ALTER TABLE %1 RENAME TO prev_real_%1").arg(name) << DbProvider::createStatement(name)
+              << QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM prev_real_%1").arg(name, columns.join(", "), values.join(", "))
+              // the ids go on from where they were (a deleted sale's id is never handed out again)
+              << QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(name)
+              << QStringLiteral("UPDATE sqlite_sequence SET name = '%1' WHERE name = 'prev_real_%1'").arg(name)
+              << QStringLiteral("DROP TABLE prev_real_%1").arg(name);
+    }
+    return steps;
+}
+
 int userVersion(QSqlDatabase &db) {
     QSqlQuery q(db);
     if (q.exec("PRAGMA user_version") && q.next()) return q.value(0).toInt();
@@ -128,6 +166,7 @@ bool migrate(QSqlDatabase &db) {
         if (v < 4) steps << DbProvider::createStatement("contact");
         if (v < 5) steps << "ALTER TABLE sell ADD COLUMN invoice_url TEXT DEFAULT null;";
         if (v < 6) steps << "ALTER TABLE sell_payments ADD COLUMN account_id INTEGER DEFAULT null;";
+        if (v < 7) steps << exactFiguresSteps();
     }
     steps << QStringLiteral("PRAGMA user_version = %1").arg(DbProvider::schemaVersion);
     for (const QString &s : steps) {
@@ -181,6 +220,12 @@ const QStringList &DbProvider::createStatements() {
         return l;
     }();
     return list;
+}
+
+bool DbProvider::isExactColumn(const QString &table, const QString &column) {
+    for (const auto &c : kExactColumns)
+        if (table == QLatin1String(c[0]) && column == QLatin1String(c[1])) return true;
+    return false;
 }
 
 QString DbProvider::createStatement(const QString &table) {

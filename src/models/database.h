@@ -11,7 +11,7 @@ void setCurrentUserId(std::optional<int> id);
 // out the one shared connection that every table class works through.
 class DbProvider {
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 7;
 
     // The connection to the current user's file (opened on first use and again
     // after another user signs in). Invalid when it cannot be opened; the next
@@ -33,6 +33,11 @@ public:
     // The CREATE TABLE statements of the current schema, in creation order.
     static const QStringList &createStatements();
     static QString createStatement(const QString &table);
+    // The figures of the sale tables (amounts, prices, quantities, discounts),
+    // stored as exact decimal text in TEXT columns: a row map's number or
+    // numeric text is written as the decimal it spells ("36.3"), and read
+    // back as that text.
+    static bool isExactColumn(const QString &table, const QString &column);
     // Indexes the queries rely on and the table of sale creates under way
     // ("sell_create_pending"), made at every open when missing; not part of
     // the stored schema version, so older clients still open the file.

@@ -1,6 +1,7 @@
 #include "db_result.h"
 #include "models/database.h"
 #include "models/kept_statements.h"
+#include "money.h"
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -134,9 +135,18 @@ Prepared runDbResult(const QString &sql, const QVariantList &binds) {
     return {q, {}};
 }
 
-QVariantList bindsOf(const Json &map) {
+// A figure of the sale tables goes in as exact decimal text: a text that
+// spells a number as it is ("36.30"), a number by its shortest text (the
+// decimal Money wrote: 36.3), anything else as it is.
+QVariant bindValueOf(const QString &table, const std::string &column, const Json &value) {
+    if (value.is_number() && DbProvider::isExactColumn(table, qs(column)))
+        if (const auto d = Decimal::fromJson(value)) return d->toString();
+    return *toBindValue(value);
+}
+
+QVariantList bindsOf(const QString &table, const Json &map) {
     QVariantList out;
-    for (auto it = map.begin(); it != map.end(); ++it) out << *toBindValue(it.value());
+    for (auto it = map.begin(); it != map.end(); ++it) out << bindValueOf(table, it.key(), it.value());
     return out;
 }
 }  // namespace
@@ -171,7 +181,7 @@ DbResult<qint64> insert(const QString &table, const QStringList &columns, const 
         }
         sql = "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
     }
-    Prepared p = runDbResult(sql, bindsOf(map));
+    Prepared p = runDbResult(sql, bindsOf(table, map));
     if (!p.query) return DbResult<qint64>::failure(p.error);
     const qint64 id = p.query->lastInsertId().toLongLong();
     p.query->finish();
@@ -185,7 +195,7 @@ DbResult<int> update(const QString &table, const QStringList &columns, const Jso
     if (map.empty()) return DbResult<int>::failure(QStringLiteral("no columns to update"));
     QStringList sets;
     for (auto it = map.begin(); it != map.end(); ++it) sets << qs(it.key()) + " = ?";
-    return change("UPDATE " + table + " SET " + sets.join(", ") + " WHERE " + where, bindsOf(map) + binds);
+    return change("UPDATE " + table + " SET " + sets.join(", ") + " WHERE " + where, bindsOf(table, map) + binds);
 }
 
 }  // namespace saledb

@@ -2,6 +2,7 @@
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/payment_database.h"
+#include "models/sale_record.h"
 #include "models/sale_totals.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -10,6 +11,7 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 // "<user id>_<yyyyMMdd>T<HHmmss>_<installation>" as invoiceNumber makes it
@@ -25,48 +27,33 @@ bool isZero(const Json &v) {
     return false;
 }
 
-// A stored 0/1 flag as a number (absent: 0).
-double numberOfSell(const Json &v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) return qs(v.get<std::string>()).toDouble();
-    return 0;
-}
-
 // A tax id of 0 means no tax.
 Json taxOrNull(const Json &v) { return isZero(v) ? Json(nullptr) : v; }
 
-// The text form of a stored value: 1 reads "1", 1.0 reads "1.0".
-QString textOfSell(const Json &v) {
-    if (v.is_null()) return {};
-    if (v.is_string()) return qs(v.get<std::string>());
-    return qs(v.dump());
+// The record's values as the request bodies carry them: NULL as null,
+// figures exact at the decimals they are kept with.
+Json jsonOf(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
+Json jsonOf(const std::optional<QString> &v) { return v ? Json(ss(*v)) : Json(nullptr); }
+Json jsonOf(const std::optional<Money> &v) { return v ? v->toJson() : Json(nullptr); }
+// A quantity or a discount at the stored price's decimals.
+Json jsonOf(const std::optional<Decimal> &v) {
+    return v ? Money::fromDecimal(*v, SaleTotals::storedPriceDecimals()).toJson() : Json(nullptr);
 }
+// A tax id of 0 means no tax.
+Json taxOf(const std::optional<qint64> &v) { return v && *v != 0 ? Json(*v) : Json(nullptr); }
 
-// A stored figure as it goes to the server: exact at that many decimals, so
-// that a row written as a binary double (36.300000000000004) goes as the
-// figure it stands for (36.3); null and what is no number go as they are.
-Json exactAt(const Json &v, int decimals) {
-    const std::optional<Money> m = Money::fromJson(v, decimals);
-    return m ? m->toJson() : v;
-}
-
-// The lines and payment lines with their figures exact.
-Json exactLines(Json lines) {
-    if (!lines.is_array()) return lines;
-    const int d = SaleTotals::storedPriceDecimals();
-    for (Json &l : lines) {
-        if (!l.is_object()) continue;
-        for (const char *key : {"quantity", "unit_price", "discount_amount"})
-            if (l.contains(key)) l[key] = exactAt(l[key], d);
-    }
-    return lines;
-}
-
-Json exactPayments(Json payments) {
-    if (!payments.is_array()) return payments;
-    for (Json &p : payments)
-        if (p.is_object() && p.contains("amount")) p["amount"] = exactAt(p["amount"], SaleTotals::unitPriceDecimals());
-    return payments;
+Json productsOf(const SaleRecord &sale) {
+    Json out = Json::array();
+    for (const SaleLineRecord &l : sale.lines)
+        out.push_back(Json{{"product_id", jsonOf(l.productId)},
+                           {"variation_id", jsonOf(l.variationId)},
+                           {"quantity", jsonOf(l.quantity)},
+                           {"unit_price", jsonOf(l.unitPrice)},
+                           {"tax_rate_id", jsonOf(l.taxRateId)},
+                           {"discount_amount", jsonOf(l.discountAmount)},
+                           {"discount_type", jsonOf(l.discountType)},
+                           {"note", jsonOf(l.note)}});
+    return out;
 }
 
 // A sale settled in full as shown is settled on the server too. The server
@@ -76,26 +63,27 @@ Json exactPayments(Json payments) {
 // last payment line takes the difference, so that the server holds as
 // paid exactly its own total: the same amount, shown at the currency
 // precision. A sale left owing, or paid beyond its total, at the currency
-// precision goes as it stands.
-void settleAsShown(const Json &sell, const Json &lines, Json &payments) {
-    if (!payments.is_array() || textOfSell(jsonMember(sell, "is_quotation")) == "1") return;
-    if (!Money::read(sell, "pending_amount").isZero()) return;
+// precision goes as it stands. `skipReturns`: the change-return lines are
+// not counted (the update's list holds none; the create's list has no
+// mark of them and counts every line).
+QList<SalePaymentRecord> settleAsShown(const SaleRecord &sale, QList<SalePaymentRecord> payments, bool skipReturns) {
+    if (sale.quotation() || !sale.pendingAmount.value_or(Money::zero()).isZero()) return payments;
     const int d = SaleTotals::unitPriceDecimals();
-    const Money exact = SaleTotals::saleExact(sell, lines, System().get(QStringLiteral("tax")));
-    Money paid = -Money::read(sell, "change_return", Money::zero(d));
+    const Money exact = sale.serverTotal(System().get(QStringLiteral("tax")));
+    Money paid = -sale.changeReturn.value_or(Money::zero(d));
     int last = -1;
-    for (size_t i = 0; i < payments.size(); ++i) {
-        if (numberOfSell(jsonMember(payments[i], "is_return")) == 1) continue;
-        const Money amount = Money::read(payments[i], "amount", Money::zero(d));
+    for (int i = 0; i < payments.size(); ++i) {
+        if (skipReturns && payments[i].isChangeReturn()) continue;
+        const Money amount = payments[i].amount.value_or(Money::zero(d));
         paid += amount;
-        if (amount.isPositive()) last = int(i);
+        if (amount.isPositive()) last = i;
     }
     const Money gap = exact - paid;
     // only where the two are one amount at the currency precision
-    if (last < 0 || gap.isZero() || exact.rounded() != paid.rounded()) return;
-    Json &line = payments[size_t(last)];
-    const Money settled = Money::read(line, "amount", Money::zero(d)) + gap;
-    if (!settled.isNegative()) line["amount"] = settled.toJson();
+    if (last < 0 || gap.isZero() || exact.rounded() != paid.rounded()) return payments;
+    const Money settled = payments[last].amount.value_or(Money::zero(d)) + gap;
+    if (!settled.isNegative()) payments[last].amount = settled;
+    return payments;
 }
 }  // namespace
 
@@ -146,13 +134,14 @@ Json Sell::createSell(const Json &contactId, const Json &discountAmount, const J
     m["tax_rate_id"] = taxId;
     m["discount_amount"] = discount;
     m["discount_type"] = discountType;
-    m["invoice_amount"] = invoiceAmount.rounded().toJson();
+    // amounts as their exact text at the currency precision ("36.30")
+    m["invoice_amount"] = ss(invoiceAmount.rounded().toString());
     m["change_return"] = o.changeReturn;
     m["sale_note"] = o.saleNote;
     m["staff_note"] = o.staffNote;
     m["shipping_charges"] = o.shippingCharges;
     m["shipping_details"] = o.shippingDetails;
-    m["pending_amount"] = pendingAmount.rounded().toJson();
+    m["pending_amount"] = ss(pendingAmount.rounded().toString());
     m["is_quotation"] = isQuotation;
     m["is_synced"] = 0;
     return m;
@@ -320,17 +309,10 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
 DbResult<QString> Sell::damage(const Json &sell) {
     const auto id = jsonInt(sell, "id");
     if (!id) return DbResult<QString>::failure(QStringLiteral("the sale has no id"));
-    auto lines = SellDatabase().countSellLines(*id);
-    if (!lines) return lines;
-    if (*lines == "0") return DbResult<QString>::success(QStringLiteral("the sale has no lines"));
-    const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
-    const double paid = jsonNumber(sell, "invoice_amount") - jsonNumber(sell, "pending_amount");
-    if (!quotation && paid > 0.005) {
-        auto payments = PaymentDatabase().getPaymentLineByReturnValue(*id, 0);
-        if (!payments) return payments.as<QString>();
-        if (payments->empty()) return DbResult<QString>::success(QStringLiteral("the sale was paid but has no payment lines"));
-    }
-    return DbResult<QString>::success(QString());
+    auto sale = SaleRecord::load(*id);
+    if (!sale) return sale.as<QString>();
+    if (!*sale) return DbResult<QString>::success(QStringLiteral("the sale has no lines"));
+    return DbResult<QString>::success((*sale)->damage());
 }
 
 DbResult<int> Sell::makePayment(const Json &payments, qint64 sellId) {
@@ -382,62 +364,81 @@ QByteArray Sell::bodyText(const Json &body) {
     return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+Json Sell::createBody(const SaleRecord &sale) {
+    // every payment line, the change given back last
+    QList<SalePaymentRecord> lines = sale.paidLines();
+    for (const SalePaymentRecord &p : sale.payments)
+        if (!(p.isReturn == std::optional<qint64>(0))) lines << p;
+    Json payments = Json::array();
+    for (const SalePaymentRecord &p : settleAsShown(sale, lines, false))
+        payments.push_back(Json{{"amount", jsonOf(p.amount)},
+                                {"method", jsonOf(p.method)},
+                                {"note", jsonOf(p.note)},
+                                {"account_id", jsonOf(p.accountId)}});
+    Json item = Json::object();
+    item["location_id"] = jsonOf(sale.locationId);
+    item["contact_id"] = jsonOf(sale.contactId);
+    item["transaction_date"] = jsonOf(sale.transactionDate);
+    item["invoice_no"] = jsonOf(sale.invoiceNo);
+    item["status"] = jsonOf(sale.status);
+    item["sub_status"] = sale.quotation() ? Json("quotation") : Json(nullptr);
+    item["tax_rate_id"] = taxOf(sale.taxRateId);
+    item["discount_amount"] = jsonOf(sale.discountAmount);
+    item["discount_type"] = jsonOf(sale.discountType);
+    item["change_return"] = jsonOf(sale.changeReturn);
+    item["products"] = productsOf(sale);
+    item["sale_note"] = jsonOf(sale.saleNote);
+    item["staff_note"] = jsonOf(sale.staffNote);
+    item["shipping_charges"] = jsonOf(sale.shippingCharges);
+    item["shipping_details"] = jsonOf(sale.shippingDetails);
+    item["is_quotation"] = jsonOf(sale.isQuotation);
+    item["payments"] = payments;
+    return Json{{"sells", Json::array({item})}};
+}
+
+Json Sell::updateBody(const SaleRecord &sale) {
+    std::optional<qint64> changeReturnId;
+    for (const SalePaymentRecord &p : sale.payments)
+        if (p.isChangeReturn()) {
+            changeReturnId = p.paymentId;
+            break;
+        }
+    const bool anyReturn = std::any_of(sale.payments.begin(), sale.payments.end(),
+                                       [](const SalePaymentRecord &p) { return p.isChangeReturn(); });
+    Json payments = Json::array();
+    for (const SalePaymentRecord &p : settleAsShown(sale, sale.paidLines(), true))
+        payments.push_back(Json{{"id", p.id},
+                                {"sell_id", jsonOf(p.sellId)},
+                                {"payment_id", jsonOf(p.paymentId)},
+                                {"method", jsonOf(p.method)},
+                                {"amount", jsonOf(p.amount)},
+                                {"note", jsonOf(p.note)},
+                                {"account_id", jsonOf(p.accountId)},
+                                {"is_return", jsonOf(p.isReturn)}});
+    Json update = Json::object();
+    update["contact_id"] = jsonOf(sale.contactId);
+    update["transaction_date"] = jsonOf(sale.transactionDate);
+    update["status"] = jsonOf(sale.status);
+    update["tax_rate_id"] = taxOf(sale.taxRateId);
+    update["discount_amount"] = jsonOf(sale.discountAmount);
+    update["discount_type"] = jsonOf(sale.discountType);
+    update["sale_note"] = jsonOf(sale.saleNote);
+    update["staff_note"] = jsonOf(sale.staffNote);
+    update["shipping_charges"] = jsonOf(sale.shippingCharges);
+    update["shipping_details"] = jsonOf(sale.shippingDetails);
+    update["is_quotation"] = jsonOf(sale.isQuotation);
+    update["change_return"] = jsonOf(sale.changeReturn);
+    update["change_return_id"] = anyReturn ? jsonOf(changeReturnId) : Json(nullptr);
+    update["products"] = productsOf(sale);
+    update["payments"] = payments;
+    return update;
+}
+
 DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
     const auto id = jsonInt(sell, "id");
     if (!id) return DbResult<UploadBodies>::failure(QStringLiteral("the sale has no id"));
-    auto storedLines = SellDatabase().getSellLines(*id);
-    if (!storedLines) return storedLines.as<UploadBodies>();
-    const std::optional<Json> lines = exactLines(*storedLines);
-    PaymentDatabase payments;
-    auto storedCreatePayments = payments.get(*id);
-    if (!storedCreatePayments) return storedCreatePayments.as<UploadBodies>();
-    const std::optional<Json> createPayments = exactPayments(*storedCreatePayments);
-    auto returns = payments.getPaymentLineByReturnValue(*id, 1);
-    if (!returns) return returns.as<UploadBodies>();
-    auto storedPaid = payments.getPaymentLineByReturnValue(*id, 0);
-    if (!storedPaid) return storedPaid.as<UploadBodies>();
-    const std::optional<Json> paid = exactPayments(*storedPaid);
-
-    const bool quotation = textOfSell(jsonMember(sell, "is_quotation")) == "1";
-    Json item = Json::object();
-    item["location_id"] = jsonMember(sell, "location_id");
-    item["contact_id"] = jsonMember(sell, "contact_id");
-    item["transaction_date"] = jsonMember(sell, "transaction_date");
-    item["invoice_no"] = jsonMember(sell, "invoice_no");
-    item["status"] = jsonMember(sell, "status");
-    item["sub_status"] = quotation ? Json("quotation") : Json(nullptr);
-    item["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    item["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
-    item["discount_type"] = jsonMember(sell, "discount_type");
-    item["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
-    item["products"] = *lines;
-    item["sale_note"] = jsonMember(sell, "sale_note");
-    item["staff_note"] = jsonMember(sell, "staff_note");
-    item["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
-    item["shipping_details"] = jsonMember(sell, "shipping_details");
-    item["is_quotation"] = jsonMember(sell, "is_quotation");
-    Json createPaid = *createPayments;
-    settleAsShown(sell, *lines, createPaid);
-    item["payments"] = createPaid;
-
-    Json update = Json::object();
-    update["contact_id"] = jsonMember(sell, "contact_id");
-    update["transaction_date"] = jsonMember(sell, "transaction_date");
-    update["status"] = jsonMember(sell, "status");
-    update["tax_rate_id"] = taxOrNull(jsonMember(sell, "tax_rate_id"));
-    update["discount_amount"] = exactAt(jsonMember(sell, "discount_amount"), SaleTotals::storedPriceDecimals());
-    update["discount_type"] = jsonMember(sell, "discount_type");
-    update["sale_note"] = jsonMember(sell, "sale_note");
-    update["staff_note"] = jsonMember(sell, "staff_note");
-    update["shipping_charges"] = exactAt(jsonMember(sell, "shipping_charges"), SaleTotals::unitPriceDecimals());
-    update["shipping_details"] = jsonMember(sell, "shipping_details");
-    update["is_quotation"] = jsonMember(sell, "is_quotation");
-    update["change_return"] = exactAt(jsonMember(sell, "change_return"), SaleTotals::unitPriceDecimals());
-    update["change_return_id"] = returns->empty() ? Json(nullptr) : jsonMember((*returns)[0], "payment_id");
-    update["products"] = *lines;
-    Json updatePaid = *paid;
-    settleAsShown(sell, *lines, updatePaid);
-    update["payments"] = updatePaid;
-
-    return DbResult<UploadBodies>::success(UploadBodies{Json{{"sells", Json::array({item})}}, update});
+    auto sale = SaleRecord::load(*id);
+    if (!sale) return sale.as<UploadBodies>();
+    if (!*sale) return DbResult<UploadBodies>::failure(QStringLiteral("there is no sale %1").arg(*id));
+    return DbResult<UploadBodies>::success(UploadBodies{createBody(**sale), updateBody(**sale)});
 }

@@ -2,6 +2,7 @@
 #include "json.h"
 #include "money.h"
 #include "models/db_result.h"
+#include "models/sale_record.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -139,8 +140,9 @@ public:
     // order contact_id, transaction_date, location_id, status, tax_rate_id,
     // discount_amount, discount_type, invoice_amount, change_return,
     // sale_note, staff_note, shipping_charges, shipping_details,
-    // pending_amount, is_quotation, is_synced. A missing or non-numeric
-    // discount amount is 0.0. Nothing is written.
+    // pending_amount, is_quotation, is_synced. The invoice and pending
+    // amounts are exact text at the currency precision ("36.30"). A missing
+    // or non-numeric discount amount is 0.0. Nothing is written.
     Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
                     const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
                     const Money &pendingAmount, const QString &status, const Json &taxId,
@@ -264,6 +266,10 @@ public:
         Json update;
     };
     static DbResult<UploadBodies> uploadBodies(const Json &sell);
+    // The create body ({"sells": [item]}) and the update body of a stored
+    // sale, built from its record alone.
+    static Json createBody(const SaleRecord &sale);
+    static Json updateBody(const SaleRecord &sale);
     // Body text as sent: compact JSON, member order kept.
     static QByteArray bodyText(const Json &body);
 };

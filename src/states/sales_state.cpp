@@ -110,8 +110,11 @@ void SalesState::sells() {
         row["contact_id"] = col(sell, "contact_id");
         row["location_id"] = col(sell, "location_id");
         row["location_name"] = ss(locationName(col(sell, "location_id")));
-        for (const char *key : {"status", "tax_rate_id", "discount_amount", "discount_type", "sale_note", "staff_note"})
+        for (const char *key : {"status", "tax_rate_id", "discount_type", "sale_note", "staff_note"})
             row[key] = col(sell, key);
+        // the stored discount's exact text as the number it spells
+        const std::optional<Decimal> discount = Decimal::fromJson(col(sell, "discount_amount"));
+        row["discount_amount"] = discount ? discount->toJson() : col(sell, "discount_amount");
         // Read once at the currency precision (a pending 7.1e-15 of an old
         // double sum is 0: paid, nothing to pay).
         row["invoice_amount"] = Money::read(sell, "invoice_amount").toJson();

@@ -861,7 +861,7 @@ private slots:
                                  "idx_variations_location_details_variation_location", "idx_sell_lines_variation"})
             QCOMPARE(scalar(QString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(name))
                          .toInt(), 1);
-        QCOMPARE(scalar("PRAGMA user_version").toInt(), 6);
+        QCOMPARE(scalar("PRAGMA user_version").toInt(), 7);
     }
 };
 

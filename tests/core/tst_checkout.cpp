@@ -192,8 +192,8 @@ private slots:
         const Json sells = all("sell");
         QCOMPARE(sells.size(), size_t(1));
         const Json row = sells[0];
-        QCOMPARE(row["invoice_amount"], Json(110.0));
-        QCOMPARE(row["shipping_charges"], Json(10.0));
+        QCOMPARE(row["invoice_amount"], Json("110.00"));
+        QCOMPARE(row["shipping_charges"], Json("10"));
         QCOMPARE(row["sale_note"], Json("gift wrap"));
         QCOMPARE(row["status"], Json("final"));
         QCOMPARE(row["is_synced"], Json(1));
@@ -224,7 +224,7 @@ private slots:
         }
         QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
         const Json stored = (*SellDatabase().getSellBySellId(sellId))[0];
-        QCOMPARE(stored["pending_amount"], Json(55.0));
+        QCOMPARE(stored["pending_amount"], Json("55.00"));
         // the sales list hands on the stored total (shipping included)
         Json pay = route(105, 1, sellId);
         pay["is_quotation"] = 0;
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
         QCOMPARE(server.count("PUT", "/connector/api/sell/\\d+"), 1);
         const Json row = (*SellDatabase().getSellBySellId(sellId))[0];
-        QCOMPARE(row["pending_amount"], Json(0.0));
+        QCOMPARE(row["pending_amount"], Json("0.00"));
         QCOMPARE(row["is_synced"], Json(1));
         QCOMPARE(row["invoice_no"], stored["invoice_no"]);
         QCOMPARE(storedPayments(sellId), QString("cash 50;bank_transfer 55"));

@@ -3,6 +3,8 @@
 #include "test_registry.h"
 #include "models/database.h"
 #include "models/db_result.h"
+#include "models/sell.h"
+#include "models/sell_database.h"
 #include "models/system.h"
 #include "platform/documents.h"
 #include <QFile>
@@ -78,7 +80,7 @@ private slots:
         QVERIFY(db.isOpen());
         QVERIFY(QFile::exists(Documents::path() + "DudEder5.db"));
         QCOMPARE(tables(db), kTables);
-        QCOMPARE(version(db), 6);
+        QCOMPARE(version(db), 7);
         QCOMPARE(columns(db, "sell").last(), QString("invoice_url"));
         QCOMPARE(columns(db, "sell_payments"),
                  QStringList({"id", "sell_id", "payment_id", "method", "amount", "note", "account_id", "is_return"}));
@@ -128,6 +130,7 @@ private slots:
         QTest::newRow("v3") << 3 << QStringList{};
         QTest::newRow("v4") << 4 << QStringList{};
         QTest::newRow("v5") << 5 << QStringList{};
+        QTest::newRow("v6") << 6 << QStringList{};
     }
     void upgrade() {
         QFETCH(int, from);
@@ -136,7 +139,7 @@ private slots:
         setCurrentUserId(40 + from);
         QSqlDatabase db = DbProvider().database();
         QVERIFY2(db.isOpen(), qPrintable(DbProvider::lastError()));
-        QCOMPARE(version(db), 6);
+        QCOMPARE(version(db), 7);
         QStringList expected = kTables + extraTables;
         expected.sort();
         QCOMPARE(tables(db), expected);
@@ -152,10 +155,70 @@ private slots:
         QCOMPARE(count(db, "sell_payments"), 1);
         QCOMPARE(count(db, "contact"), 0);
         QCOMPARE(System().get("business")[0]["name"], Json("Old Shop"));
+        // the figures are decimal text now
+        QSqlQuery figures(db);
+        QVERIFY(figures.exec("SELECT typeof(S.invoice_amount), typeof(L.unit_price), typeof(P.amount) "
+                             "FROM sell S, sell_lines L, sell_payments P"));
+        QVERIFY(figures.next());
+        QCOMPARE(figures.value(0).toString() + figures.value(1).toString() + figures.value(2).toString(),
+                 QString("texttexttext"));
+        figures.finish();
         QSqlQuery q(db);
         q.exec("SELECT sql FROM sqlite_master WHERE name = 'variations'");
         QVERIFY(q.next());
         QVERIFY(q.value(0).toString().contains("selling_price_group BLOB default null"));
+    }
+
+    // A file of version 6 (REAL figures, the triggers and indexes its client
+    // made) keeps its sale whole: its figures read back as exact text, a
+    // double stored for 36.30 goes out as 36.3 at precision 2, the sale
+    // tables' triggers work again and a deleted sale's id is not handed out.
+    void realFiguresBecomeText() {
+        makeFile(62, "schema_v6.sql");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v6_open");
+            db.setDatabaseName(DbProvider::filePath(62));
+            QVERIFY(db.open());
+            for (const QString &s : DbProvider::indexStatements()) QVERIFY2(QSqlQuery(db).exec(s), qPrintable(s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("v6_open");
+        setCurrentUserId(62);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY2(db.isOpen(), qPrintable(DbProvider::lastError()));
+        QCOMPARE(version(db), 7);
+        const Json sale = (*SellDatabase().getSellBySellId(3))[0];
+        QCOMPARE(sale["invoice_amount"], Json("36.3"));
+        QCOMPARE(sale["pending_amount"], Json("0.0"));
+        const Json lines = *SellDatabase().getSellLines(3);
+        QCOMPARE(lines[0]["quantity"], Json("3.0"));
+        QCOMPARE(lines[0]["unit_price"], Json("12.1"));
+        auto bodies = Sell::uploadBodies(sale);
+        QVERIFY2(bodies, qPrintable(bodies.error));
+        const Json item = bodies->create["sells"][0];
+        QCOMPARE(item["payments"][0]["amount"].dump(), std::string("36.3"));
+        QCOMPARE(item["products"][0]["unit_price"].dump(), std::string("12.1"));
+        QCOMPARE(item["products"][0]["quantity"].dump(), std::string("3.0"));
+        QCOMPARE(Money::read(sale, "invoice_amount").toString(), QString("36.30"));
+
+        // new rows: the stock trigger runs, ids go on after 9, figures as exact
+        // text (a text as it is, a number by its shortest text)
+        const Json row{{"transaction_date", "2025-01-03 09:00:00"}, {"location_id", 1}, {"invoice_amount", 0.1},
+                       {"pending_amount", "0.10"}, {"is_synced", 0}};
+        const auto id = SellDatabase().storeSell(row);
+        QVERIFY2(id, qPrintable(id.error));
+        QCOMPARE(*id, qint64(10));
+        const auto line = SellDatabase().store(Json{{"sell_id", 10}, {"product_id", 10}, {"variation_id", 100},
+                                                    {"quantity", 2}, {"unit_price", 1e15}, {"is_completed", 1}});
+        QVERIFY2(line, qPrintable(line.error));
+        const Json stored = (*SellDatabase().getSellBySellId(10))[0];
+        QCOMPARE(stored["invoice_amount"], Json("0.1"));
+        QCOMPARE(stored["pending_amount"], Json("0.10"));
+        QCOMPARE((*SellDatabase().getSellLines(10))[0]["unit_price"], Json("1000000000000000"));
+        QSqlQuery triggers(db);
+        QVERIFY(triggers.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'variations_stock_line_%'"));
+        QVERIFY(triggers.next());
+        QCOMPARE(triggers.value(0).toInt(), 3);
     }
 
     // A failing step leaves the file at its old version, with nothing half done.
@@ -194,7 +257,7 @@ private slots:
         setCurrentUserId(61);
         QSqlDatabase db = DbProvider().database();
         QVERIFY(db.isOpen());
-        QCOMPARE(version(db), 6);
+        QCOMPARE(version(db), 7);
     }
 
     // A file whose search index kept the sizes of the texts (as files made

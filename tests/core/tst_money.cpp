@@ -162,6 +162,7 @@ private slots:
         QFETCH(QString, serverTotal);
         Money::setPrecision(precision);
         const Money zero = Money::zero(precision);
+        const QString zeroText = precision == 0 ? QString("0") : "0." + QString(precision, '0');
         QVERIFY(addVariation(10, 100, "Item", 0, 0.0));
         const Json item = product(10, 100, lineTaxId ? Json(lineTaxId) : Json(nullptr), Json(ss(price)));
 
@@ -184,8 +185,9 @@ private slots:
             QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
             const Json sale = storedSale(r.sellId);
             QCOMPARE(Money::read(sale, "invoice_amount").toString(), total);
-            QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
-            QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
+            // the file holds the amounts' exact text
+            QCOMPARE(jsonOf(sale, "invoice_amount"), '"' + total + '"');
+            QCOMPARE(jsonOf(sale, "pending_amount"), '"' + zeroText + '"');
             // its receipt shows what the summary showed, and nothing due
             QCOMPARE(receiptFigures(r.sellId), subTotal + "|" + Money::parse(total)->format() + "|-");
             const auto bodies = Sell::uploadBodies(sale);
@@ -226,8 +228,8 @@ private slots:
         QVERIFY(QCoro::waitFor(checkout.onSubmit()));
 
         const Json sale = storedSale(*checkout.state().sellId);
-        QCOMPARE(jsonOf(sale, "invoice_amount"), qs(Money::parse(total)->toJson().dump()));
-        QCOMPARE(jsonOf(sale, "pending_amount"), qs(zero.toJson().dump()));
+        QCOMPARE(jsonOf(sale, "invoice_amount"), '"' + total + '"');
+        QCOMPARE(jsonOf(sale, "pending_amount"), '"' + zeroText + '"');
         QCOMPARE(Money::read(sale, "change_return").toString(), change);
         QCOMPARE(receiptFigures(*checkout.state().sellId), subTotal + "|" + Money::parse(total)->format() + "|-");
         // The sales list shows it paid and offers no payment.

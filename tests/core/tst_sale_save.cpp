@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("0"));
         // priced as addToCart prices: the line tax taken out
         const Json lines = *SellDatabase().getSellLines(saved->sellId);
-        QCOMPARE(lines[2]["unit_price"], Json(100.0));
+        QCOMPARE(lines[2]["unit_price"], Json("100"));
         QCOMPARE(lines[2]["tax_rate_id"], Json(2));
         const Json row = (*SellDatabase().getSellBySellId(saved->sellId))[0];
         QCOMPARE(row["invoice_no"], Json("1_20263410"));

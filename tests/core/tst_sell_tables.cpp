@@ -28,16 +28,16 @@ private slots:
         QCOMPARE(qs(fresh.dump()),
                  QString(R"({"transaction_date":"2026-03-04 10:05:00.000","invoice_no":"1_2026341005",)"
                          R"("contact_id":4,"location_id":1,"status":"final","tax_rate_id":2,"discount_amount":0.0,)"
-                         R"("discount_type":"fixed","invoice_amount":230.0,"change_return":null,"sale_note":null,)"
-                         R"("staff_note":null,"shipping_charges":null,"shipping_details":null,"pending_amount":0.0,)"
+                         R"("discount_type":"fixed","invoice_amount":"230.00","change_return":null,"sale_note":null,)"
+                         R"("staff_note":null,"shipping_charges":null,"shipping_details":null,"pending_amount":"0.00",)"
                          R"("is_quotation":0,"is_synced":0})"));
         const Json edited = sell.createSell(4, 10, "percentage", Money::fromDouble(200.0), "ignored", 0, 1, Money::fromDouble(50.0), "final", nullptr,
                                             "2026-03-05 08:00:00.000", edit);
         QCOMPARE(qs(edited.dump()),
                  QString(R"({"contact_id":4,"transaction_date":"2026-03-05 08:00:00.000","location_id":1,)"
                          R"("status":"final","tax_rate_id":null,"discount_amount":10.0,"discount_type":"percentage",)"
-                         R"("invoice_amount":200.0,"change_return":null,"sale_note":"Gift wrap","staff_note":null,)"
-                         R"("shipping_charges":null,"shipping_details":null,"pending_amount":50.0,"is_quotation":0,)"
+                         R"("invoice_amount":"200.00","change_return":null,"sale_note":"Gift wrap","staff_note":null,)"
+                         R"("shipping_charges":null,"shipping_details":null,"pending_amount":"50.00","is_quotation":0,)"
                          R"("is_synced":0})"));
 
         SellDatabase db;
@@ -119,28 +119,28 @@ private slots:
         QTest::addColumn<QString>("tax");        // JSON of the product's tax_rate_id
         QTest::addColumn<QString>("unitPrice");  // JSON of its unit_price
         QTest::addColumn<QString>("storedTax");
-        QTest::addColumn<double>("storedPrice");
-        QTest::newRow("tax id 0: no tax") << "0" << "115" << "null" << 115.0;
-        QTest::newRow("no tax id") << "null" << "115.5" << "null" << 115.5;
-        QTest::newRow("rate 15 taken off") << "2" << "115" << "2" << 100.0;
-        QTest::newRow("rate as text") << "3" << "105" << "3" << 100.0;
-        QTest::newRow("price as text") << "2" << "\"115\"" << "2" << 100.0;
-        QTest::newRow("tax id not in the list") << "9" << "115" << "9" << 115.0;
+        QTest::addColumn<QString>("storedPrice");  // the exact text in the file
+        QTest::newRow("tax id 0: no tax") << "0" << "115" << "null" << "115";
+        QTest::newRow("no tax id") << "null" << "115.5" << "null" << "115.5";
+        QTest::newRow("rate 15 taken off") << "2" << "115" << "2" << "100";
+        QTest::newRow("rate as text") << "3" << "105" << "3" << "100";
+        QTest::newRow("price as text") << "2" << "\"115\"" << "2" << "100";
+        QTest::newRow("tax id not in the list") << "9" << "115" << "9" << "115";
     }
     void addToCartPrice() {
         QFETCH(QString, tax);
         QFETCH(QString, unitPrice);
         QFETCH(QString, storedTax);
-        QFETCH(double, storedPrice);
+        QFETCH(QString, storedPrice);
         storeTaxes();
         auto id = Sell().addToCart(product(10, 100, Json::parse(ss(tax)), Json::parse(ss(unitPrice))), std::nullopt);
         QVERIFY2(id, qPrintable(id.error));
         QVERIFY(*id > 0);
         const Json line = all("sell_lines")[0];
         QCOMPARE(qs(line["tax_rate_id"].dump()), storedTax);
-        QCOMPARE(line["unit_price"].get<double>(), storedPrice);
-        QCOMPARE(line["quantity"], Json(1.0));
-        QCOMPARE(line["discount_amount"], Json(0.0));
+        QCOMPARE(line["unit_price"], Json(ss(storedPrice)));
+        QCOMPARE(line["quantity"], Json("1"));
+        QCOMPARE(line["discount_amount"], Json("0"));
         QCOMPARE(line["discount_type"], Json("fixed"));
         QCOMPARE(line["note"], Json(""));
         QCOMPARE(line["is_completed"], Json(0));
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(*sell.addToCart(product(10, 100), std::nullopt) > 0);
         QCOMPARE(*sell.addToCart(product(10, 100), std::nullopt), qint64(0));  // already in the cart
         QCOMPARE(*sell.cartItemCount(std::nullopt), QString("1"));
-        QCOMPARE(all("sell_lines")[0]["quantity"], Json(1.0));
+        QCOMPARE(all("sell_lines")[0]["quantity"], Json("1"));
         // The cart of an edited sale looks only at that sale's lines.
         QVERIFY(*sell.addToCart(product(10, 100), 7) > 0);
         QCOMPARE(*sell.addToCart(product(10, 100), 7), qint64(0));
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(l["sub_sku"], Json("TEA-1"));
         QCOMPARE(l["default_sell_price"], Json(10.0));
         QCOMPARE(l["sell_price_inc_tax"], Json(11.5));
-        QCOMPARE(l["quantity"], Json(2.0));
+        QCOMPARE(l["quantity"], Json("2"));
         QCOMPARE(SellDatabase().get(std::nullopt)->size(), size_t(0));
     }
 
@@ -327,17 +327,17 @@ private slots:
         QVERIFY2(written, qPrintable(written.error));
         QCOMPARE(*written, 2);
         QCOMPARE(qs(payments.get(sale)->dump()),
-                 QString(R"([{"amount":200.0,"method":"cash","note":"","account_id":null},)"
-                         R"({"amount":50.5,"method":"card","note":"visa","account_id":3},)"
-                         R"({"amount":20.0,"method":"cash","note":"","account_id":null}])"));
+                 QString(R"([{"amount":"200","method":"cash","note":"","account_id":null},)"
+                         R"({"amount":"50.5","method":"card","note":"visa","account_id":3},)"
+                         R"({"amount":"20","method":"cash","note":"","account_id":null}])"));
         QCOMPARE(qs((*payments.get(sale, true))[0].dump()),
-                 QString(R"({"id":2,"payment_id":null,"amount":200.0,"method":"cash","note":"","is_return":0,"account_id":null})"));
+                 QString(R"({"id":2,"payment_id":null,"amount":"200","method":"cash","note":"","is_return":0,"account_id":null})"));
         QCOMPARE(qs(payments.getPaymentLineByReturnValue(sale, 1)->dump()),
-                 QString(R"([{"id":1,"sell_id":1,"payment_id":90,"method":"cash","amount":20.0,"note":"","account_id":null,"is_return":1}])"));
+                 QString(R"([{"id":1,"sell_id":1,"payment_id":90,"method":"cash","amount":"20","note":"","account_id":null,"is_return":1}])"));
         QCOMPARE(payments.getPaymentLineByReturnValue(sale, 0)->size(), size_t(2));
 
         QCOMPARE(*payments.updateEditedPaymentLine(3, Json{{"amount", "60"}, {"note", "visa 2"}}), 1);
-        QCOMPARE((*payments.get(sale))[1]["amount"], Json(60.0));  // text stored as a number
+        QCOMPARE((*payments.get(sale))[1]["amount"], Json("60"));  // the exact text as it came
         QVERIFY(payments.deletePaymentLineByIds({2, 3}));
         QVERIFY(payments.deletePaymentLineByIds({}));
         QCOMPARE(payments.get(sale)->size(), size_t(1));

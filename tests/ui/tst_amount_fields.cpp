@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("0, typed decimals") << 0 << false << "12.5" << "12.";
         QTest::newRow("2, typed") << 2 << false << "12.345" << "12.34";
         QTest::newRow("3, typed") << 3 << false << "1.2345" << "1.234";
+        QTest::newRow("2, typed with grouping") << 2 << false << "1,000.50" << "1000.50";
         QTest::newRow("2, pasted with grouping") << 2 << true << "1,000.50" << "1000.50";
         QTest::newRow("3, pasted with grouping") << 3 << true << "12,345.678" << "12345.678";
         QTest::newRow("0, pasted with grouping") << 0 << true << "1,000" << "1000";

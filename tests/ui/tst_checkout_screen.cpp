@@ -148,10 +148,10 @@ private slots:
 
         const Json saved = sells();
         QCOMPARE(saved.size(), size_t(1));
-        QCOMPARE(saved[0]["invoice_amount"], Json(110.0));
-        QCOMPARE(saved[0]["shipping_charges"], Json(10.0));
+        QCOMPARE(saved[0]["invoice_amount"], Json("110.00"));
+        QCOMPARE(saved[0]["shipping_charges"], Json("10"));
         QCOMPARE(saved[0]["sale_note"], Json("gift wrap"));
-        QCOMPARE(saved[0]["change_return"], Json(0.5));
+        QCOMPARE(saved[0]["change_return"], Json("0.5"));
         QCOMPARE(saved[0]["is_synced"], Json(1));
         QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
         QCOMPARE(server.saleCount(), 1);
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(server.count("POST", "/connector/api/sell"), 1);
         QCOMPARE(server.count("PUT", "/connector/api/sell/\\d+"), 1);
         const Json row = (*SellDatabase().getSellBySellId(sellId))[0];
-        QCOMPARE(row["pending_amount"], Json(0.0));
+        QCOMPARE(row["pending_amount"], Json("0.00"));
         QCOMPARE(row["is_synced"], Json(1));
     }
 
@@ -347,8 +347,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(driver_->route(), QString("/layout"), 5000);
         const Json saved = sells();
         QCOMPARE(saved.size(), size_t(1));
-        QCOMPARE(saved[0]["invoice_amount"], Json(590.933));
-        QCOMPARE(saved[0]["pending_amount"], Json(0.0));
+        QCOMPARE(saved[0]["invoice_amount"], Json("590.933"));
+        QCOMPARE(saved[0]["pending_amount"], Json("0.000"));
         Money::setPrecision(2);
     }
 };

@@ -52,9 +52,10 @@ class ExpenseScreenTest : public QObject {
         QVERIFY(ScreenDriver::choose(form()->choice(Field::Category), "Utilities"));
         QVERIFY(ScreenDriver::choose(form()->choice(Field::SubCategory), "Water"));
         QVERIFY(ScreenDriver::choose(form()->choice(Field::Tax), "VAT 7% (7%)"));
-        ScreenDriver::type(form()->expenseAmountField(), "100");
+        ScreenDriver::type(form()->expenseAmountField(), "100.25");
         ScreenDriver::type(form()->noteField(), "Quarterly water bill");
-        ScreenDriver::type(form()->paymentAmountField(), "100");
+        // a part of it paid now
+        ScreenDriver::type(form()->paymentAmountField(), "60.5");
         QVERIFY(ScreenDriver::choose(form()->choice(Field::Method), "Card"));
     }
     void save(const QString &name) {
@@ -89,7 +90,7 @@ private slots:
         fillWaterBill();
         QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
         const QList<QPair<QString, QString>> lines{
-            {"Expense amount", "€100.00"}, {"Tax (7%)", "€7.00"}, {"Total", "€107.00"}, {"Payment amount", "€100.00"}};
+            {"Expense amount", "€100.25"}, {"Tax (7%)", "€7.02"}, {"Total", "€107.27"}, {"Payment amount", "€60.50"}};
         QCOMPARE(form()->summaryLines(), lines);
     }
 
@@ -142,9 +143,9 @@ private slots:
         QCOMPARE(sent.size(), 1);
         // The client's own reference number goes last.
         const QString fixed = QStringLiteral(
-            "{\"location_id\":1,\"final_total\":100.0,\"transaction_date\":\"2026-01-27 15:30:05\","
+            "{\"location_id\":1,\"final_total\":100.25,\"transaction_date\":\"2026-01-27 15:30:05\","
             "\"tax_rate_id\":2,\"additional_notes\":\"Quarterly water bill\",\"expense_category_id\":2,"
-            "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":100.0,\"method\":\"card\",\"account_id\":2}],"
+            "\"expense_sub_category_id\":6,\"payment\":[{\"amount\":60.5,\"method\":\"card\",\"account_id\":2}],"
             "\"ref_no\":\"TD-");
         const QString body = QString::fromUtf8(sent[0].body);
         QVERIFY2(body.startsWith(fixed) && body.size() == fixed.size() + 14 && body.endsWith(QStringLiteral("\"}")),
@@ -165,8 +166,8 @@ private slots:
         // The server's own words for what it refused.
         QTRY_COMPARE(ScreenDriver::toast(), QString("The given data was invalid."));
         QTRY_VERIFY(form() && form()->formShown());
-        QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
-        QCOMPARE(form()->paymentAmountField()->text(), QString("100"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+        QCOMPARE(form()->paymentAmountField()->text(), QString("60.5"));
         QCOMPARE(form()->noteField()->toPlainText(), QString("Quarterly water bill"));
         QCOMPARE(shownText(Field::SubCategory), QString("Water"));
         QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
@@ -212,8 +213,8 @@ private slots:
         QCOMPARE(shownText(Field::Tax), QString("VAT 7% (7%)"));
         QCOMPARE(shownText(Field::Method), QString("Card"));
         QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
-        QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
-        QCOMPARE(form()->paymentAmountField()->text(), QString("100"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+        QCOMPARE(form()->paymentAmountField()->text(), QString("60.5"));
         QCOMPARE(form()->noteField()->toPlainText(), QString("Quarterly water bill"));
         QVERIFY(ScreenDriver::click(form()->submitButton()));
         QTRY_COMPARE(driver_->route(), QString("/sale"));

@@ -207,7 +207,7 @@ private slots:
                                            "variations_pairs", "variations_search", "variations_search_config",
                                            "variations_search_data", "variations_search_idx",
                                            "variations_stock", "variations_stock_parts", "variations_stock_state"}));
-        QCOMPARE(file.version, 6);
+        QCOMPARE(file.version, 7);
 
         // The settings: the user record as the server sent it, every
         // settings key of the download, one stamp of this sign-in.

@@ -202,17 +202,13 @@ private slots:
         QCOMPARE(discount->text(), QString("2.55"));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
 
-        // The line amounts and the order figures at the currency precision.
-        const auto lineAmount = [&](int i, int quantity) {
-            return SaleTotals::lineAmount(Money::read(tiles[size_t(i)], "unit_price", Money::zero(4)), Decimal::of(quantity));
-        };
-        const Money sum = lineAmount(0, 1) + lineAmount(1, 2) + lineAmount(2, 1);
-        const Money total = SaleTotals::order(sum, "fixed", *Decimal::parse("2.55"), Decimal::of(7)).total;
-        const QString shown = Helper::formatCurrency(total);
+        // The catalogue's first three: 18.50 + 2 x 15.00 + 3.90 = 52.40; less
+        // 2.55 is 49.85; with 7 % (3.4895) 53.3395, shown 53.34.
+        const QString shown = QStringLiteral("53.34");
         QVERIFY2(pos->totalPayable()->text().contains(shown), qPrintable(pos->totalPayable()->text()));
         QVERIFY(pos->cartSummary()->totalText()->text().contains(shown));
         const QString secondAmount = pos->cartSummary()->lineCards()[1]->findChild<QLabel *>("lineAmount")->text();
-        QVERIFY(secondAmount.contains(Helper::formatCurrency(lineAmount(1, 2))));
+        QVERIFY2(secondAmount.contains("30.00"), qPrintable(secondAmount));
 
         // The upload takes a while; the cashier presses again and hits F9.
         backend::Override slow;
@@ -230,9 +226,9 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 id = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("final"));
-        QCOMPARE(sells[0]["invoice_amount"].toDouble(), total.toDouble());
-        QCOMPARE(sells[0]["pending_amount"].toDouble(), 0.0);
-        QCOMPARE(sells[0]["discount_amount"].toDouble(), 2.55);
+        QCOMPARE(sells[0]["invoice_amount"].toString(), shown);
+        QCOMPARE(sells[0]["pending_amount"].toString(), QString("0.00"));
+        QCOMPARE(sells[0]["discount_amount"].toString(), QString("2.55"));
         QCOMPARE(sells[0]["tax_rate_id"].toInt(), 2);
         QCOMPARE(sells[0]["location_id"].toInt(), 1);
         QCOMPARE(sells[0]["contact_id"].toInt(), 1);
@@ -243,8 +239,8 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        // the server's own total after the upload: the shown one at the currency precision, paid there
-        QCOMPARE(Money::fromDouble(payments[0]["amount"].toDouble()).toString(), total.rounded().toString());
+        // after the upload the server's own payment line: its total 53.3395 (shown 53.34), paid there
+        QCOMPARE(payments[0]["amount"].toString(), QString("53.3395"));
         QCOMPARE(TestEnv::backend().data("sells")[0]["payment_status"], Json("paid"));
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
@@ -285,7 +281,7 @@ private slots:
         QVERIFY(pickBranch(pos, "Main Street Store"));
         QVERIFY(tap(pos, 0));
         QVERIFY(tap(pos, 1));
-        const double total = pos->state()->cart()->total().toDouble();
+        QVERIFY(pos->totalPayable()->text().contains("33.50"));  // 18.50 + 15.00
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -293,7 +289,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 credit = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("pending"));
-        QCOMPARE(sells[0]["pending_amount"].toDouble(), total);
+        QCOMPARE(sells[0]["pending_amount"].toString(), QString("33.50"));
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("card"));
@@ -323,8 +319,7 @@ private slots:
         QVERIFY(tap(pos, 0));
         QVERIFY(tap(pos, 0));
         QCOMPARE(pos->state()->cart()->quantityAt(0), 2.0);
-        const double total = pos->state()->cart()->total().toDouble();
-        QVERIFY(pos->totalPayable()->text().contains(Helper::formatCurrency(total)));
+        QVERIFY(pos->totalPayable()->text().contains("37.00"));  // 2 x 18.50
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -332,10 +327,10 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 id = sells[0]["id"].toLongLong();
         QCOMPARE(linesOf(id), jsonText(tile, "variation_id") + "x2");
-        QCOMPARE(sells[0]["invoice_amount"].toDouble(), total);
+        QCOMPARE(sells[0]["invoice_amount"].toString(), QString("37.00"));
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
-        QCOMPARE(payments[0]["amount"].toDouble(), total);
+        QCOMPARE(payments[0]["amount"].toDouble(), 37.0);
         // the server got the same lines
         const auto posted = TestEnv::backend().requests("POST", kSell);
         QCOMPARE(posted.size(), 1);

@@ -27,15 +27,16 @@
 namespace {
 using backend::Override;
 
-// A product record of the picker with one variation.
-product_list::Data productRecord(int id, const QString &price, const QString &name = {}) {
+// A product record of the picker with one variation: its purchase price,
+// and that price with its tax (never the same, so a mix-up of the two shows).
+product_list::Data productRecord(int id, const QString &price, const QString &priceIncTax, const QString &name = {}) {
     Json p = TestEnv::backend().data("product_list")["products"][0];
     p["id"] = id;
     p["name"] = (name.isEmpty() ? QStringLiteral("Product %1").arg(id) : name).toStdString();
     Json &v = p["product_variations"][0]["variations"][0];
     v["id"] = 100 + id;
     v["default_purchase_price"] = price.toStdString();
-    v["dpp_inc_tax"] = price.toStdString();
+    v["dpp_inc_tax"] = priceIncTax.toStdString();
     return *product_list::Data::fromJson(p);
 }
 
@@ -112,16 +113,16 @@ private slots:
         QVERIFY(ScreenDriver::click(form->nextButton()));
         auto *picker = driver_->page<ProductsSelectionScreen>();
         QTRY_VERIFY(picker->cubit()->count() >= 2);
-        // Two products: 12.09 x 2 and 3.75 x 1 (the fixture's first two).
+        // Two products: 12.09 x 2 and 20.46 x 1 (the fixture's first two).
         QVERIFY(ScreenDriver::click(picker->item(0)->addButton()));
         QVERIFY(ScreenDriver::click(picker->item(0)->increaseButton()));
         QVERIFY(ScreenDriver::click(picker->item(1)->addButton()));
         QVERIFY(ScreenDriver::click(picker->nextButton()));
         auto *checkout = driver_->page<PurchaseCheckoutScreen>();
         QVERIFY(checkout);
-        const QList<QStringList> cells = checkout->cubit()->makeTableCells();
         QCOMPARE(checkout->orderTable()->table()->rowCount(), 2);
-        QCOMPARE(checkout->orderTable()->cell(0, 3), cells[0][3]);
+        QCOMPARE(checkout->orderTable()->cell(0, 3), QString("24.18"));
+        QCOMPARE(checkout->orderTable()->cell(1, 3), QString("20.46"));
         QVERIFY(payCash(checkout, "150"));
         const int before = serverPurchases();
         QVERIFY(ScreenDriver::click(checkout->checkoutButton()));
@@ -144,13 +145,10 @@ private slots:
         QCOMPARE(body["location_id"], Json(1));
         QCOMPARE(body["exchange_rate"], Json(1));
         QCOMPARE(body["transaction_date"], Json("12/03/2026 16:45"));
-        const Json first = picker->cubit()->product(0).toJson();
-        const double price0 = QString::fromStdString(first["product_variations"][0]["variations"][0]["default_purchase_price"]).toDouble();
-        const double price1 = QString::fromStdString(picker->cubit()->product(1).toJson()["product_variations"][0]["variations"][0]["default_purchase_price"]).toDouble();
-        const double total = qRound((price0 * 2 + price1) * 100) / 100.0;
-        QCOMPARE(body["total_before_tax"].get<double>(), total);
-        QCOMPARE(body["shipping_charges"].get<double>(), 12.5);
-        QCOMPARE(body["final_total"].get<double>(), total + 12.5);
+        // 12.09 x 2 + 20.46 = 44.64, and the shipping
+        QCOMPARE(body["total_before_tax"].dump(), std::string("44.64"));
+        QCOMPARE(body["shipping_charges"].dump(), std::string("12.5"));
+        QCOMPARE(body["final_total"].dump(), std::string("57.14"));
         QCOMPARE(body["purchases"].size(), size_t(2));
         QCOMPARE(keysOf(body["purchases"][0]),
                  QStringList({"product_id", "variation_id", "quantity", "product_unit_id", "sub_unit_id",
@@ -182,7 +180,7 @@ private slots:
         QFETCH(int, quantity);
         QFETCH(QString, shownPrice);
         QFETCH(QString, shownTotal);
-        auto *screen = openCheckout(purchase({{productRecord(1, price, "Beans"), quantity}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, price, "9.99", "Beans"), quantity}}));
         QVERIFY(screen);
         QCOMPARE(screen->orderTable()->cell(0, 0), QString("Beans"));
         QCOMPARE(screen->orderTable()->cell(0, 1), QString::number(quantity));
@@ -192,7 +190,7 @@ private slots:
 
     // Two products, 10.5 x 2 and 4 x 3: 21.0 and 12, and 33.0 sent twice.
     void totals() {
-        auto *screen = openCheckout(purchase({{productRecord(1, "10.5"), 2}, {productRecord(2, "4"), 3}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55"), 2}, {productRecord(2, "4", "4.4"), 3}}));
         QCOMPARE(screen->orderTable()->cell(0, 3), QString("21.0"));
         QCOMPARE(screen->orderTable()->cell(1, 3), QString("12"));
         const std::optional<Json> body = screen->cubit()->makeCheckoutParameters();
@@ -202,6 +200,12 @@ private slots:
         QCOMPARE((*body)["shipping_charges"].dump(), std::string("0.0"));
         QCOMPARE((*body)["discount_type"], Json(""));
         QCOMPARE((*body)["purchases"][0]["discount_percent"], Json(0.0));
+        // each price column as the product holds it
+        QCOMPARE((*body)["purchases"][0]["purchase_price"].dump(), std::string("10.5"));
+        QCOMPARE((*body)["purchases"][0]["pp_without_discount"].dump(), std::string("10.5"));
+        QCOMPARE((*body)["purchases"][0]["purchase_price_inc_tax"].dump(), std::string("11.55"));
+        QCOMPARE((*body)["purchases"][1]["purchase_price"].dump(), std::string("4.0"));
+        QCOMPARE((*body)["purchases"][1]["purchase_price_inc_tax"].dump(), std::string("4.4"));
         QCOMPARE((*body)["payment"][0], Json({{"amount", 0.0}, {"paid_on", (*body)["payment"][0]["paid_on"]},
                                              {"card_type", "credit"}, {"method", "cash"}}));
     }
@@ -268,7 +272,7 @@ private slots:
     void cardNumber() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
         QLineEdit *field = screen->cardFields()->number()->field();
         QVERIFY(field->isVisible());
@@ -291,7 +295,7 @@ private slots:
 
     // The card way: every card field required; a chosen card type goes third.
     void cardPayment() {
-        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QVERIFY(screen->paymentAmount()->errorLabel()->isVisible());
@@ -326,7 +330,7 @@ private slots:
         Override slow;
         slow.delayMs = 400;
         TestEnv::backend().setOverride("POST", "/connector/api/purchases", slow);
-        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QPushButton *button = screen->checkoutButton();
         QVERIFY(ScreenDriver::click(button));
@@ -350,7 +354,7 @@ private slots:
         o.json = Json{{"output", {{"success", 0}, {"msg", "Something went wrong"}}}};
         o.times = 1;
         TestEnv::backend().setOverride("POST", "/connector/api/purchases", o);
-        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_failed"));
@@ -373,7 +377,7 @@ private slots:
         o.times = 1;
         TestEnv::backend().setOverride("POST", "/connector/api/purchases", o);
         const int before = serverPurchases();
-        auto *screen = openCheckout(purchase({{productRecord(1, "4"), 1}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
@@ -400,7 +404,7 @@ private slots:
     }
     void lookalikesAreNotTaken() {
         QFETCH(QString, lookalike);
-        const PurchasesParameters p = purchase({{productRecord(1, "4"), 3}});
+        const PurchasesParameters p = purchase({{productRecord(1, "4", "4.4"), 3}});
         int expected = serverPurchases();
         if (lookalike == "twin") {
             auto *first = openCheckout(p);
@@ -447,7 +451,7 @@ private slots:
 
     // A product without its price texts or unit: the failure, not a spinner.
     void productWithoutUnit() {
-        product_list::Data p = productRecord(1, "4");
+        product_list::Data p = productRecord(1, "4", "4.4");
         p.unit.reset();
         auto *screen = openCheckout(purchase({{p, 1}}));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
@@ -473,9 +477,9 @@ private slots:
         ScreenFixture::useLanguage(language);
         driver_->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));
-        auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "Filter coffee 500 g"), 2},
-                                              {productRecord(2, "4", "Green tea 100 g"), 3},
-                                              {productRecord(3, "12.0900", "Oat milk 1 l"), 6}}));
+        auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55", "Filter coffee 500 g"), 2},
+                                              {productRecord(2, "4", "4.4", "Green tea 100 g"), 3},
+                                              {productRecord(3, "12.0900", "13.2990", "Oat milk 1 l"), 6}}));
         QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
         ScreenDriver::type(screen->paymentAmount()->field(), "105");
         ScreenDriver::type(screen->cardFields()->number()->field(), "4111111111111111");

@@ -1,0 +1,122 @@
+#include "sale_record.h"
+#include "models/sale_totals.h"
+#include "models/sell_database.h"
+
+namespace {
+std::optional<qint64> idOfRecord(const Json &row, const char *key) { return jsonInt(row, key); }
+
+std::optional<QString> textOfRecord(const Json &row, const char *key) {
+    const Json v = jsonMember(row, key);
+    if (v.is_null()) return std::nullopt;
+    return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
+}
+
+std::optional<Money> moneyOfRecord(const Json &row, const char *key, int decimals) {
+    return Money::fromJson(jsonMember(row, key), decimals);
+}
+
+std::optional<Decimal> decimalOfRecord(const Json &row, const char *key) {
+    return Decimal::fromJson(jsonMember(row, key));
+}
+
+SaleLineRecord lineOf(const Json &row) {
+    SaleLineRecord l;
+    l.productId = idOfRecord(row, "product_id");
+    l.variationId = idOfRecord(row, "variation_id");
+    l.quantity = decimalOfRecord(row, "quantity");
+    l.unitPrice = moneyOfRecord(row, "unit_price", SaleTotals::storedPriceDecimals());
+    l.taxRateId = idOfRecord(row, "tax_rate_id");
+    l.discountAmount = decimalOfRecord(row, "discount_amount");
+    l.discountType = textOfRecord(row, "discount_type");
+    l.note = textOfRecord(row, "note");
+    return l;
+}
+
+SalePaymentRecord paymentOf(const Json &row) {
+    SalePaymentRecord p;
+    p.id = idOfRecord(row, "id").value_or(0);
+    p.sellId = idOfRecord(row, "sell_id");
+    p.paymentId = idOfRecord(row, "payment_id");
+    p.method = textOfRecord(row, "method");
+    p.amount = moneyOfRecord(row, "amount", SaleTotals::unitPriceDecimals());
+    p.note = textOfRecord(row, "note");
+    p.accountId = idOfRecord(row, "account_id");
+    p.isReturn = idOfRecord(row, "is_return");
+    return p;
+}
+}  // namespace
+
+SaleRecord SaleRecord::fromRow(const Json &row) {
+    const int d = SaleTotals::unitPriceDecimals();
+    SaleRecord s;
+    s.id = idOfRecord(row, "id").value_or(0);
+    s.transactionDate = textOfRecord(row, "transaction_date");
+    s.invoiceNo = textOfRecord(row, "invoice_no");
+    s.contactId = idOfRecord(row, "contact_id");
+    s.locationId = idOfRecord(row, "location_id");
+    s.status = textOfRecord(row, "status");
+    s.taxRateId = idOfRecord(row, "tax_rate_id");
+    s.discountAmount = decimalOfRecord(row, "discount_amount");
+    s.discountType = textOfRecord(row, "discount_type");
+    s.saleNote = textOfRecord(row, "sale_note");
+    s.staffNote = textOfRecord(row, "staff_note");
+    s.shippingDetails = textOfRecord(row, "shipping_details");
+    s.isQuotation = idOfRecord(row, "is_quotation");
+    s.shippingCharges = moneyOfRecord(row, "shipping_charges", d);
+    s.invoiceAmount = moneyOfRecord(row, "invoice_amount", Money::precision());
+    s.changeReturn = moneyOfRecord(row, "change_return", d);
+    s.pendingAmount = moneyOfRecord(row, "pending_amount", Money::precision());
+    s.isSynced = idOfRecord(row, "is_synced");
+    s.transactionId = idOfRecord(row, "transaction_id");
+    s.invoiceUrl = textOfRecord(row, "invoice_url");
+    return s;
+}
+
+DbResult<std::optional<SaleRecord>> SaleRecord::load(qint64 sellId) {
+    using R = DbResult<std::optional<SaleRecord>>;
+    auto row = saledb::select("SELECT * FROM sell WHERE id = ?", {sellId});
+    if (!row) return row.as<std::optional<SaleRecord>>();
+    if (row->empty()) return R::success(std::nullopt);
+    SaleRecord s = fromRow((*row)[0]);
+    auto lines = SellDatabase().getSellLines(sellId);
+    if (!lines) return lines.as<std::optional<SaleRecord>>();
+    for (const Json &l : *lines) s.lines << lineOf(l);
+    auto payments = saledb::select("SELECT id, sell_id, payment_id, method, amount, note, account_id, is_return "
+                                   "FROM sell_payments WHERE sell_id = ? ORDER BY id",
+                                   {sellId});
+    if (!payments) return payments.as<std::optional<SaleRecord>>();
+    for (const Json &p : *payments) s.payments << paymentOf(p);
+    return R::success(std::move(s));
+}
+
+QList<SalePaymentRecord> SaleRecord::paidLines() const {
+    QList<SalePaymentRecord> out;
+    for (const SalePaymentRecord &p : payments)
+        if (p.isReturn == std::optional<qint64>(0)) out << p;
+    return out;
+}
+
+QString SaleRecord::damage() const {
+    if (lines.isEmpty()) return QStringLiteral("the sale has no lines");
+    // paid: more than half a cent recorded as taken
+    const Money paid = invoiceAmount.value_or(Money::zero(0)) - pendingAmount.value_or(Money::zero(0));
+    if (!quotation() && paid > Money::fromUnits(5, 3) && paidLines().isEmpty())
+        return QStringLiteral("the sale was paid but has no payment lines");
+    return {};
+}
+
+Money SaleRecord::serverTotal(const Json &taxes) const {
+    const int d = SaleTotals::unitPriceDecimals();
+    Money sum = Money::zero(d);
+    for (const SaleLineRecord &l : lines) {
+        const Decimal rate = l.taxRateId ? SaleTotals::rateOf(taxes, Json(*l.taxRateId)) : Decimal{};
+        const Money unit = SaleTotals::unitPrice(l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals())),
+                                                 rate, l.discountType.value_or(QString()),
+                                                 l.discountAmount.value_or(Decimal{}));
+        sum += SaleTotals::lineAmount(unit, l.quantity.value_or(Decimal{}));
+    }
+    const Decimal orderRate = taxRateId ? SaleTotals::rateOf(taxes, Json(*taxRateId)) : Decimal{};
+    const SaleTotals::Order o =
+        SaleTotals::order(sum, discountType.value_or(QString()), discountAmount.value_or(Decimal{}), orderRate);
+    return o.exact + shippingCharges.value_or(Money::zero(d));
+}
