@@ -198,7 +198,7 @@ private slots:
         // The next cart starts here; its back arrow leads to the main layout.
         QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/products"}));
         QTRY_VERIFY(d.navigator()->currentPage()->findChild<AppBar *>()->backButton()->isVisible());
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());  // the upload's answer handled
         const Json sells = sqlRows("SELECT id, is_quotation, status, is_synced, contact_id, pending_amount, invoice_amount FROM sell");
         QCOMPARE(int(sells.size()), 1);
         QCOMPARE(jsonText(sells[0], "is_quotation"), QString("1"));
@@ -248,7 +248,7 @@ private slots:
         // A dialog over the page (the delete question, answered "no") keeps what was typed.
         QVERIFY(ScreenDriver::click(cart->lineCards().first()->deleteButton));
         QVERIFY(ScreenDriver::answer("confirmNo"));
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(cart->cubit()->state().discountAmount.toDouble(), 7.0);
         QCOMPARE(cart->discountField()->text(), QString("7"));
         QCOMPARE(cart->lineCards().size(), 1);

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(ScreenDriver::click(screen->finishButton()));
         QVERIFY(ScreenDriver::waitForDialog());
         QVERIFY(ScreenDriver::answer("confirmNo"));
-        QTest::qWait(50);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(driver_->route(), QString("/checkout"));
         QCOMPARE(sells().size(), size_t(0));
 
@@ -246,7 +246,7 @@ private slots:
 
     // Right to left in Arabic, and a narrow window with the totals under the
     // payments (pictures only).
-    void otherLayouts() {
+    void otherLayoutScreenshots() {
         ScreenFixture::useLanguage("ar");
         CheckoutScreen *screen = openCheckout(route(1250.5));
         QVERIFY(screen);

@@ -17,6 +17,7 @@
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
+#include "helpers/paged_loader.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
@@ -111,9 +112,9 @@ private slots:
         QCOMPARE(c->cards(0)[10]->callMenu()->menu()->actions().size(), 0);
     }
 
-    // A later page that fails is not asked for in a loop: in 10 s the list
-    // sends it at most twice (the scroll's read and the one read after a
-    // pause), the end row offers "Retry", and a press on it reads the page.
+    // A later page that fails is not asked for in a loop: the list sends it
+    // twice (the scroll's read and the one read after a pause) and then no
+    // more, the end row offers "Retry", and a press on it reads the page.
     void failedLaterPageAsksAtMostTwice() {
         ScreenDriver d;
         Contacts *c = openContacts(d);
@@ -131,9 +132,16 @@ private slots:
         };
         ScreenDriver::scrollToEnd(c->list(0));
         QTRY_COMPARE(laterPages(), 1);
-        QTest::qWait(10000);
+        PagedLoader *leads = c->state()->list(0);
+        QTRY_VERIFY(leads->hasFailed() && !leads->isLoading());
+        QVERIFY(leads->retryScheduled());
+        // the one read made by itself, after the pause; it fails as well
+        QTRY_COMPARE_WITH_TIMEOUT(laterPages(), 2, PagedLoader::retryPauseMs() + 5000);
+        QTRY_VERIFY(leads->hasFailed() && !leads->isLoading());
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!leads->retryScheduled());  // and none follows
         const int asked = laterPages();
-        QVERIFY2(asked <= 2, qPrintable(QStringLiteral("page 2 was asked for %1 times in 10 s").arg(asked)));
+        QCOMPARE(asked, 2);
         auto *end = qobject_cast<LoadMoreRow *>(c->endRow(0));
         QVERIFY(end);
         QPushButton *retry = end->retryButton();

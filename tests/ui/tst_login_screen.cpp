@@ -252,7 +252,7 @@ private slots:
         pressLogin();
         QVERIFY(!screen()->usernameMessage()->isVisible());
         QVERIFY(screen()->passwordMessage()->isVisible());
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QVERIFY(TestEnv::backend().log().isEmpty());
         QCOMPARE(nav_->currentRouteName(), QString("/login"));
     }

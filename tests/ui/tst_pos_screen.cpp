@@ -6,6 +6,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
+#include "apis/http.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "helpers/debouncer.h"
@@ -224,7 +225,7 @@ private slots:
         QTest::mouseClick(pos->creditButton(), Qt::LeftButton);
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
 
         const auto sells = rows("SELECT * FROM sell");
         QCOMPARE(sells.size(), 1);
@@ -401,7 +402,8 @@ private slots:
         pos->gridState()->search();
         QVERIFY(ScreenDriver::choose(pos->branchSelector()->choice(), "Harbour Kiosk"));
         QTRY_VERIFY_WITH_TIMEOUT(!pos->gridState()->isLoading() && !pos->gridState()->rows().empty(), 10000);
-        QTest::qWait(400);
+        QVERIFY(TestEnv::settle());  // the late catalogue download has come
+        QTRY_VERIFY(!pos->gridState()->isLoading());
         VariationFilter inStock;
         inStock.inStock = true;
         const Variations::Page expected = Variations().get(2, 1, {}, inStock);
@@ -454,8 +456,8 @@ private slots:
         QVERIFY(tap(pos, 1));
         QComboBox *branch = pos->branchSelector()->choice();
         QVERIFY(ScreenDriver::choose(branch, "Main Street Store"));
-        QTest::qWait(50);
-        QVERIFY(!ScreenDriver::waitForDialog(200));
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!ScreenDriver::waitForDialog(0));
         QCOMPARE(pos->state()->cart()->count(), 2);
         QCOMPARE(pos->state()->locationId(), std::optional<int>(1));
 
@@ -547,9 +549,8 @@ private slots:
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
+        QTRY_COMPARE(tileOf(pos, variation), -1);
         QTRY_VERIFY(!pos->gridState()->isLoading());
-        QTest::qWait(50);
-        QCOMPARE(tileOf(pos, variation), -1);
         QLineEdit *search = pos->productGrid()->searchField();
         ScreenDriver::type(search, jsonText(product, "sub_sku"));
         QTest::keyClick(search, Qt::Key_Return);
@@ -624,8 +625,10 @@ private slots:
         QVERIFY(declineReceipt());
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);
         QCOMPARE(pos->state()->uploadsPending(), 2);
-        QTest::qWait(500);
-        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);  // one at a time
+        // one at a time: the second sale, queued, is not sent while the first waits
+        QCoreApplication::processEvents();
+        QCOMPARE(Http::openRequests(), 1);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);
         QVERIFY(settled(pos, 15000));
         const auto posted = TestEnv::backend().requests("POST", kSell);
         QCOMPARE(posted.size(), 2);
@@ -679,7 +682,7 @@ private slots:
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
         QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});
         QCOMPARE(TestEnv::backend().saleCount(), 1);
         QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
@@ -769,8 +772,8 @@ private slots:
         ScreenDriver::clearField(discount);
         ScreenDriver::type(discount, "150");
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTest::qWait(50);
-        QVERIFY(noticeShown(translate("total_below_zero")));
+        QTRY_VERIFY(noticeShown(translate("total_below_zero")));
+        QVERIFY(TestEnv::settle());
         QCOMPARE(rows("SELECT * FROM sell").size(), 0);
         QCOMPARE(pos->state()->cart()->count(), 1);
         QVERIFY(sound_->played.isEmpty());
@@ -945,7 +948,7 @@ private slots:
     }
 
     // A filled cart under xvfb-run, for a person to look at.
-    void screenshot() {
+    void cartScreenshots() {
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         ScreenDriver driver(QSize(1366, 800));
