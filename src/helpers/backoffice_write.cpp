@@ -48,6 +48,16 @@ bool BackOfficeWrite::isPending(const QString &kind, const Json &identity) {
     return r && r->has_value();
 }
 
+std::optional<Json> BackOfficeWrite::pendingForm(const QString &kind, const std::function<bool(const Json &)> &fits) {
+    const auto r = BackOfficeWrites::newestPending(kind, fits);
+    if (!r) {
+        qCWarning(lcBackOfficeWrite).noquote() << "The pending" << kind << "writes cannot be read:" << r.error;
+        return std::nullopt;
+    }
+    if (!r->has_value()) return std::nullopt;
+    return (*r)->form;
+}
+
 QString BackOfficeWrite::refusalText(const Json &reply) {
     const Json errors = jsonMember(reply, "errors");
     if (errors.is_object())
@@ -202,7 +212,7 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
     } else {
         row.kind = spec.kind;
         row.ref = BackOfficeWrites::newRef();
-        const auto added = BackOfficeWrites::add(spec.kind, row.ref, spec.identity);
+        const auto added = BackOfficeWrites::add(spec.kind, row.ref, spec.identity, spec.form);
         if (!added) {
             qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << added.error;
             co_return out;

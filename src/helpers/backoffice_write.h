@@ -75,12 +75,22 @@ public:
         Json identity = Json::object();
         Sender send;
         Finder find;
+        // What the form holds as typed (a JSON map the screen's state reads
+        // back): kept with the pending write, so a reopened screen or a
+        // restarted program offers it again.
+        Json form = nullptr;
     };
     // Takes the write by reference and copies it before its first suspension.
     static QCoro::Task<Result> submit(const Spec &spec);
 
     // Whether a write of that kind and identity waits for a check.
     static bool isPending(const QString &kind, const Json &identity);
+    // The form of the newest write of that kind that waits for a check and
+    // that `fits` takes (the screen's context: the same customer, the same
+    // visit): a screen opened again fills itself from it and its submit
+    // reads "check_with_server"; the press then settles the write as any
+    // press does. nullopt when none waits.
+    static std::optional<Json> pendingForm(const QString &kind, const std::function<bool(const Json &form)> &fits = {});
 
     // The reply of a send read the common way: no reply, 408, 409, 425,
     // 429 and 5xx are unclear; another 4xx is a refusal with the server's

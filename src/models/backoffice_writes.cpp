@@ -14,6 +14,11 @@ BackOfficeWriteRow writeRowOf(const Json &row) {
     w.sentAt = jsonInt(row, "sent_at").value_or(0);
     w.confirmed = jsonInt(row, "confirmed").value_or(0) != 0;
     w.serverId = jsonText(row, "server_id");
+    const QString form = jsonText(row, "form");
+    if (!form.isEmpty()) {
+        w.form = Json::parse(form.toStdString(), nullptr, false);
+        if (w.form.is_discarded() || !w.form.is_object()) w.form = nullptr;
+    }
     return w;
 }
 
@@ -31,7 +36,8 @@ DbResult<bool> writeChange(const QString &sql, const QVariantList &binds) {
     return DbResult<bool>::success(*r > 0);
 }
 
-const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, confirmed, server_id");
+const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, confirmed, server_id, "
+                                             "(SELECT form FROM backoffice_write_forms WHERE write_id = backoffice_writes.id) AS form");
 }  // namespace
 
 QString BackOfficeWrites::identityText(const Json &identity) { return qs(identity.dump()); }
@@ -64,7 +70,7 @@ DbResult<QList<BackOfficeWriteRow>> BackOfficeWrites::confirmedSince(const QStri
                      {kind, sinceMs});
 }
 
-DbResult<qint64> BackOfficeWrites::add(const QString &kind, const QString &ref, const Json &identity) {
+DbResult<qint64> BackOfficeWrites::add(const QString &kind, const QString &ref, const Json &identity, const Json &form) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     auto r = saledb::change(QStringLiteral("INSERT INTO backoffice_writes (kind, ref, identity, made_at, sent_at, confirmed) "
                                            "VALUES (?, ?, ?, ?, ?, 0)"),
@@ -73,7 +79,24 @@ DbResult<qint64> BackOfficeWrites::add(const QString &kind, const QString &ref, 
     auto id = saledb::select(QStringLiteral("SELECT id FROM backoffice_writes WHERE ref = ?"), {ref});
     if (!id) return id.as<qint64>();
     if (id->empty()) return DbResult<qint64>::failure(QStringLiteral("the write %1 was not stored").arg(ref));
-    return DbResult<qint64>::success(jsonInt((*id)[0], "id").value_or(0));
+    const qint64 rowId = jsonInt((*id)[0], "id").value_or(0);
+    if (form.is_object()) {
+        // Without its form the write is still made once; only the reopened
+        // screen cannot offer it again.
+        (void)saledb::change(QStringLiteral("INSERT OR REPLACE INTO backoffice_write_forms (write_id, form) VALUES (?, ?)"),
+                             {rowId, identityText(form)});
+    }
+    return DbResult<qint64>::success(rowId);
+}
+
+DbResult<std::optional<BackOfficeWriteRow>> BackOfficeWrites::newestPending(const QString &kind,
+                                                                            const std::function<bool(const Json &)> &fits) {
+    auto r = allPending(kind);
+    if (!r) return r.as<std::optional<BackOfficeWriteRow>>();
+    std::optional<BackOfficeWriteRow> out;
+    for (auto it = r->crbegin(); it != r->crend() && !out; ++it)
+        if (it->form.is_object() && (!fits || fits(it->form))) out = *it;
+    return DbResult<std::optional<BackOfficeWriteRow>>::success(out);
 }
 
 DbResult<bool> BackOfficeWrites::sentAgain(qint64 id) {
@@ -86,11 +109,14 @@ DbResult<bool> BackOfficeWrites::answered(qint64 id) {
 }
 
 DbResult<bool> BackOfficeWrites::confirm(qint64 id, const QString &serverId) {
+    // A settled write is no longer offered again: its form goes.
+    (void)saledb::change(QStringLiteral("DELETE FROM backoffice_write_forms WHERE write_id = ?"), {id});
     return writeChange(QStringLiteral("UPDATE backoffice_writes SET confirmed = 1, sent_at = 0, server_id = ? WHERE id = ?"),
                        {serverId.isEmpty() ? QVariant() : QVariant(serverId), id});
 }
 
 DbResult<bool> BackOfficeWrites::drop(qint64 id) {
+    (void)saledb::change(QStringLiteral("DELETE FROM backoffice_write_forms WHERE write_id = ?"), {id});
     return writeChange(QStringLiteral("DELETE FROM backoffice_writes WHERE id = ?"), {id});
 }
 

@@ -3,6 +3,7 @@
 #include "models/db_result.h"
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The back-office writes of this user whose outcome the server has not
@@ -23,6 +24,7 @@ struct BackOfficeWriteRow {
     qint64 sentAt = 0;  // ms: the last send without an answer; 0 once an answer came
     bool confirmed = false;
     QString serverId;   // the server record it ended as, when known
+    Json form;          // what its form held as typed (a JSON map; null when none was kept)
 };
 
 class BackOfficeWrites {
@@ -34,8 +36,12 @@ public:
     // The confirmed writes of a kind made since `sinceMs` (their server ids
     // and identities: records a lookup must not take for another write).
     static DbResult<QList<BackOfficeWriteRow>> confirmedSince(const QString &kind, qint64 sinceMs);
-    // A new pending write, sent now; its row id.
-    static DbResult<qint64> add(const QString &kind, const QString &ref, const Json &identity);
+    // A new pending write, sent now, with what its form held; its row id.
+    static DbResult<qint64> add(const QString &kind, const QString &ref, const Json &identity, const Json &form = nullptr);
+    // The newest pending write of a kind whose form `fits` takes (every one
+    // when none is given), with its form; nullopt when there is none.
+    static DbResult<std::optional<BackOfficeWriteRow>> newestPending(const QString &kind,
+                                                                     const std::function<bool(const Json &form)> &fits = {});
     // Sent again now (after a lookup said it is not on the server).
     static DbResult<bool> sentAgain(qint64 id);
     // An answer came that proves nothing: the server is done with the

@@ -393,6 +393,10 @@ const QStringList &DbProvider::indexStatements() {
              "ref TEXT NOT NULL UNIQUE, identity TEXT NOT NULL, made_at INTEGER, sent_at INTEGER, "
              "confirmed INTEGER NOT NULL DEFAULT 0, server_id TEXT)"
           << "CREATE INDEX IF NOT EXISTS idx_backoffice_writes_kind ON backoffice_writes (kind, confirmed, identity)"
+          // what the form of a pending write held as typed, so a reopened
+          // screen offers it again (a table of its own: files made before it
+          // keep theirs as they were)
+          << "CREATE TABLE IF NOT EXISTS backoffice_write_forms (write_id INTEGER PRIMARY KEY, form TEXT NOT NULL)"
           // each branch's variation ids in each catalogue order, made at a
           // download, in parts of 64 ("part" 0 on; "ids" holds them as 8-byte
           // little-endian integers), so a page reads a part or two. Earlier

@@ -17,6 +17,31 @@ void NewVisitFormState::start() {
     firstDay_ = now;
     lastDay_ = now.addSecs(31622400);
     setCustomerList();
+    offerPending();
+}
+
+Json NewVisitFormState::form() const {
+    return Json{{"contact", visitTarget_},
+                {"contact_id", jsonMember(selected_, "id")},
+                {"person", ss(person)},
+                {"address", ss(address)},
+                {"purpose", ss(purpose)},
+                {"visit_on", ss(visitOn_.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}};
+}
+
+void NewVisitFormState::offerPending() {
+    const std::optional<Json> form = BackOfficeWrite::pendingForm(QStringLiteral("visit"));
+    if (!form) return;
+    visitTarget_ = jsonMember(*form, "contact") == Json(true);
+    for (const Json &c : contacts_)
+        if (jsonMember(c, "id") == jsonMember(*form, "contact_id")) selected_ = c;
+    person = jsonText(*form, "person");
+    address = jsonText(*form, "address");
+    purpose = jsonText(*form, "purpose");
+    const QDateTime at = QDateTime::fromString(jsonText(*form, "visit_on"), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (at.isValid()) visitOn_ = at;
+    awaitingCheck_ = true;
+    emit changed();
 }
 
 void NewVisitFormState::setCustomerList() {
@@ -100,6 +125,7 @@ QCoro::Task<> NewVisitFormState::save() {
     // second) and why: the visit the form schedules.
     write.identity = body;
     write.identity["visit_on"] = ss(jsonText(body, "visit_on").left(16));
+    write.form = form();
     write.send = [body](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
         FieldForceApi api;
         const HttpResult r = co_await api.create(body);

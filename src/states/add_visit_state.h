@@ -26,7 +26,9 @@ public:
     // The clock of the form (tests set their own before start()).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    // The visit-on value and the picker's range are taken now; the contacts load.
+    // The visit-on value and the picker's range are taken now; the contacts
+    // load. A visit of an earlier form that waits for a check is then filled
+    // in as typed, and the save checks with the server (awaitingCheck).
     void start();
 
     static Json placeholder();  // {"id": 0, "name": "select customer", "mobile": " - "}
@@ -64,6 +66,10 @@ public:
     QCoro::Task<> save();
 
 private:
+    void offerPending();
+    // What the form holds, as kept with a pending visit.
+    Json form() const;
+
     Json contacts_ = Json::array();
     Json selected_;
     bool visitTarget_ = false;

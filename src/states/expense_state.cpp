@@ -249,9 +249,39 @@ QCoro::Task<> ExpenseState::_initializeData() {
     setPaymentDetails(0);
     co_await setExpenseCategories();
     if (!self) co_return;
+    // An expense of an earlier form that waits for a check is offered again.
+    if (const std::optional<Json> pending = BackOfficeWrite::pendingForm(QStringLiteral("expense"))) offerPending(*pending);
     loading_ = false;
     publish();
     Helper::syncCallLogs();
+}
+
+void ExpenseState::offerPending(const Json &form) {
+    auto pick = [this](Field field, const std::function<bool(const Json &)> &is) {
+        const Json list = entries(field);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (is(list[i])) {
+                choose(field, int(i));
+                return;
+            }
+    };
+    const qint64 branch = jsonInt(form, "location_id").value_or(0);
+    for (const Json &l : locations_)
+        if (idOf(l) == branch && branch != 0) {
+            // The branch's payment details, without reading the categories again.
+            location_ = l;
+            setPaymentDetails(branch);
+        }
+    pick(Field::Tax, [&](const Json &e) { return idOf(e) == jsonInt(form, "tax_rate_id").value_or(0); });
+    pick(Field::Category, [&](const Json &e) { return idOf(e) == jsonInt(form, "category_id").value_or(0); });
+    pick(Field::SubCategory, [&](const Json &e) { return idOf(e) == jsonInt(form, "sub_category_id").value_or(0); });
+    pick(Field::Method, [&](const Json &e) { return jsonText(e, "name") == jsonText(form, "method"); });
+    pick(Field::Account, [&](const Json &e) { return jsonMember(e, "id") == jsonMember(form, "account_id"); });
+    expenseAmount_ = jsonText(form, "expense_amount");
+    paymentAmount_ = jsonText(form, "payment_amount");
+    note_ = jsonText(form, "note");
+    awaitingCheck_ = true;
+    publish();
 }
 
 // ---- choices
@@ -376,10 +406,15 @@ BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input 
     };
     spec.find = [locationId, payload](BackOfficeWriteRow pending,
                                       QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
+        // The days of its transaction date (the list filters by it) and of
+        // its first send, each with the days beside it.
         const QDate made = QDateTime::fromMSecsSinceEpoch(pending.madeAt).date();
+        const QDate dated = QDate::fromString(jsonText(payload, "transaction_date").left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate from = dated.isValid() ? std::min(dated, made) : made;
+        const QDate to = dated.isValid() ? std::max(dated, QDate::currentDate()) : QDate::currentDate();
         ExpenseApi api;
-        const QString address = api.listAddress(locationId, made.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
-                                                QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+        const QString address = api.listAddress(locationId, from.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
+                                                to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
         const std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(address);
         if (!rows) co_return BackOfficeWrite::Lookup::failed();
         co_return BackOfficeWrite::match(*rows, pending, claimed, "ref_no", [&payload](const Json &row) {
@@ -425,7 +460,10 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         if (!payload) {
             emit notice(text("error_submission"), true);
         } else {
-            const BackOfficeWrite::Spec write = expenseWrite(input, *payload);
+            BackOfficeWrite::Spec write = expenseWrite(input, *payload);
+            write.form = write.identity;
+            write.form["expense_amount"] = ss(expenseAmount_);
+            write.form["payment_amount"] = ss(paymentAmount_);
             const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
             if (!self) co_return SubmitEnd::Failed;
             awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;

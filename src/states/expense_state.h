@@ -65,7 +65,9 @@ public:
     static QString entryText(Field field, const Json &entry);
 
     // The opening: the branches, taxes, categories and the payment details of
-    // the placeholder branch, together; completes when all have ended.
+    // the placeholder branch, together; completes when all have ended. An
+    // expense of an earlier form that waits for a check is then shown as it
+    // was typed, and Submit checks with the server (awaitingCheck).
     QCoro::Task<> _initializeData();
     // A choice (an index into entries(field)).
     void choose(Field field, int index);
@@ -114,6 +116,7 @@ private:
     QCoro::Task<> setExpenseCategories();
     void setPaymentDetails(qint64 locationId);
     void chooseMethodEntry(const Json &method);
+    void offerPending(const Json &form);
     static qint64 idOf(const Json &entry);
     // The write of one expense: its identity, its send and its lookup.
     static BackOfficeWrite::Spec expenseWrite(const ExpenseManagement::Input &input, const Json &payload);

@@ -58,6 +58,7 @@ QCoro::Task<> FollowUpFormState::start() {
     co_await loadCategories();
     if (!self || closed_) co_return;
     onEditFollowUp();
+    offerPending();
 }
 
 void FollowUpFormState::retryCategories() {
@@ -102,6 +103,42 @@ void FollowUpFormState::onEditFollowUp() {
         for (const Json &c : categories_)
             if (id && jsonInt(c, "id") == id) selectedCategory_ = c;
     }
+    emit filled();
+    emit changed();
+}
+
+QString FollowUpFormState::writeKind() const {
+    return editing_ ? QStringLiteral("follow_up_update") : QStringLiteral("follow_up");
+}
+
+Json FollowUpFormState::form() const {
+    return Json{{"contact_id", ss(jsonText(record_, "id"))},
+                {"followUpId", ss(jsonText(record_, "followUpId"))},
+                {"title", ss(title_)},
+                {"status", ss(status_)},
+                {"schedule_type", ss(scheduleType_)},
+                {"category_id", jsonInt(selectedCategory_, "id").value_or(0)},
+                {"start", ss(startText_)},
+                {"end", ss(endText_)},
+                {"description", ss(description_)}};
+}
+
+void FollowUpFormState::offerPending() {
+    // The write of this contact (an add) or of this follow-up (a change).
+    const char *key = editing_ ? "followUpId" : "contact_id";
+    const QString mine = jsonText(record_, editing_ ? "followUpId" : "id");
+    const std::optional<Json> form =
+        BackOfficeWrite::pendingForm(writeKind(), [&](const Json &f) { return jsonText(f, key) == mine; });
+    if (!form) return;
+    title_ = jsonText(*form, "title");
+    setStatus(jsonText(*form, "status"));
+    setScheduleType(jsonText(*form, "schedule_type"));
+    startText_ = jsonText(*form, "start");
+    endText_ = jsonText(*form, "end");
+    description_ = jsonText(*form, "description");
+    for (const Json &c : categories_)
+        if (jsonInt(c, "id") == jsonInt(*form, "category_id")) selectedCategory_ = c;
+    awaitingCheck_ = true;
     emit filled();
     emit changed();
 }
@@ -156,7 +193,8 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     emit changed();
     QPointer<FollowUpFormState> self(this);
     const Json payload = body();
-    const BackOfficeWrite::Spec write = editing_ ? updateWrite(payload, jsonText(record_, "followUpId")) : addWrite(payload);
+    BackOfficeWrite::Spec write = editing_ ? updateWrite(payload, jsonText(record_, "followUpId")) : addWrite(payload);
+    write.form = form();
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     sending_ = false;

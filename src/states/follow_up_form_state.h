@@ -25,7 +25,9 @@ public:
     static Json placeholderCategory();
     static bool isEditFlag(const Json &flag) { return flag.is_boolean() && flag.get<bool>(); }
 
-    // Loads the categories, then fills the fields of an edit.
+    // Loads the categories, then fills the fields of an edit; a save of this
+    // form (this contact's add, this follow-up's change) that waits for a
+    // check fills them as typed then, and the submit checks with the server.
     QCoro::Task<> start();
     // After a failed category load: loads them again (the category list is
     // being opened).
@@ -86,6 +88,10 @@ signals:
 private:
     QCoro::Task<> loadCategories();
     void onEditFollowUp();
+    void offerPending();
+    QString writeKind() const;
+    // What the form holds, as kept with a pending save.
+    Json form() const;
     // The writes of a new follow-up and of a change: identity, send, lookup.
     static BackOfficeWrite::Spec addWrite(const Json &payload);
     static BackOfficeWrite::Spec updateWrite(const Json &payload, const QString &followUpId);

@@ -1,7 +1,9 @@
 #include "ui/custom_snackbar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/toast.h"
 #include <QEvent>
+#include <algorithm>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +29,16 @@ constexpr int kTop = 40, kRight = 20, kGap = 10, kMaxWidth = 300;
 
 // ---- manager
 
-void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError) {
+void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError, NoticeTopic topic) {
     auto &s = state();
-    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError});
+    const auto sessionUp = [&s] {
+        return std::any_of(s.queue.begin(), s.queue.end(),
+                           [](const SnackbarData &d) { return d.topic == NoticeTopic::SessionEnded; });
+    };
+    if ((topic == NoticeTopic::KeptHere || topic == NoticeTopic::SessionEnded) && sessionUp()) return;
+    if (topic == NoticeTopic::SessionEnded)
+        s.queue.removeIf([](const SnackbarData &d) { return d.topic == NoticeTopic::KeptHere; });
+    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError, topic});
     if (!s.overlay) {
         QWidget *window = context ? context->window() : nullptr;
         if (!window) return;
@@ -139,9 +148,13 @@ void AnimatedSnackbar::setSlide(qreal v) {
 }
 
 void AnimatedSnackbar::placeBody() {
+    // At the outer edge of the column (its shadow's 8 pixels beside it),
+    // sliding in from beyond that edge: the right one, the left one in a
+    // right-to-left window.
     const int w = bodySize_.width();
     const int offset = qRound(slide_ * (w + 8));
-    body_->setGeometry(width() - 8 - w + offset, 0, w, bodySize_.height());
+    const int x = isRightToLeft() ? 8 - offset : width() - 8 - w + offset;
+    body_->setGeometry(x, 0, w, bodySize_.height());
 }
 
 void AnimatedSnackbar::dismiss() {
@@ -202,7 +215,7 @@ void SnackbarColumn::rebuild() {
         if (present) continue;
         auto *n = new AnimatedSnackbar(d, this);
         shown_.append(n);
-        column_->addWidget(n, 0, Qt::AlignRight | Qt::AlignAbsolute);
+        column_->addWidget(n, 0, Qt::AlignRight);  // the left in a right-to-left window
         n->show();
     }
     column_->activate();
@@ -214,8 +227,12 @@ void SnackbarColumn::rebuild() {
 void SnackbarColumn::reposition() {
     QWidget *w = parentWidget();
     if (!w) return;
-    // the right edge of the window in either text direction
-    move(w->width() - width() - kRight, kTop);
+    // At the window's edge where a line of text ends (the right one, the
+    // left one in a right-to-left window), at the top or the nearest place
+    // below that covers no field or button.
+    const int x = w->isRightToLeft() ? kRight : w->width() - width() - kRight;
+    const QRect top(QPoint(x, kTop), size());
+    move(Toast::freePlace(w, top, 8, this));
 }
 
 bool SnackbarColumn::eventFilter(QObject *watched, QEvent *event) {

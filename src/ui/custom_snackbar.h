@@ -12,6 +12,17 @@ class QVBoxLayout;
 
 enum class SnackbarAnimationType { slide };
 
+// What a notice tells, for the one rule between notices: the notice that the
+// session ended already says that what was saved on this computer is sent
+// after the next sign-in, so it stands for the notices of work the server
+// did not take ("saved here, not sent"). When it comes, those leave the
+// queue; while it is up, they are not queued. One session notice at a time.
+enum class NoticeTopic {
+    Plain,
+    SessionEnded,  // the server refused the session: sign in again
+    KeptHere,      // saved on this computer, not on the server yet: the next sync sends it
+};
+
 // One queued notice.
 struct SnackbarData {
     quint64 key = 0;
@@ -19,18 +30,23 @@ struct SnackbarData {
     SnackbarAnimationType animation = SnackbarAnimationType::slide;
     int displayMs = 3000;
     bool isError = false;
+    NoticeTopic topic = NoticeTopic::Plain;
 };
 
 class SnackbarColumn;
 
-// Short notices at the top right corner of the window, stacked oldest on top:
-// green for success, red for errors. Each slides in from the right, and
-// slides out again 3 seconds later or when its close button is clicked.
+// Short notices at the top right corner of the window (top left in a
+// right-to-left window), stacked oldest on top, moved down as far as needed
+// to cover no field or button: green for success, red for errors. Each
+// slides in from its edge, and slides out again 3 seconds later or when its
+// close button is clicked.
 class CustomSnackbarManager {
 public:
     // Queues a notice (the text is already translated) and shows it on the
-    // window of the given widget, or on the window already showing notices.
-    static void show(QWidget *context, const QString &message, bool isError = false);
+    // window of the given widget, or on the window already showing notices;
+    // its topic may make it replace others or be left out (NoticeTopic).
+    static void show(QWidget *context, const QString &message, bool isError = false,
+                     NoticeTopic topic = NoticeTopic::Plain);
     // A copy of the queue, oldest first.
     static QList<SnackbarData> snackbars();
     // The column showing the queue (null while the queue is empty).

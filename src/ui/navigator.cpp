@@ -13,10 +13,8 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {
     connect(&SessionWatch::instance(), &SessionWatch::expired, this, [this] {
         // The sign-in itself says what went wrong there.
         if (!isVisible() || currentRouteName() == QLatin1String("/login")) return;
-        const QString text = translate(QStringLiteral("session_expired"));
-        for (const SnackbarData &shown : CustomSnackbarManager::snackbars())
-            if (shown.message == text) return;  // one notice while it is up
-        CustomSnackbarManager::show(this, text, true);
+        // It stands for the "saved, not sent" notices of the sends it stopped.
+        CustomSnackbarManager::show(this, translate(QStringLiteral("session_expired")), true, NoticeTopic::SessionEnded);
     });
 }
 

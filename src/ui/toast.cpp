@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -83,11 +84,20 @@ void Toast::error(QWidget *context, const QString &text, double fontSize) {
 QLabel *Toast::current() { return g_current; }
 
 QPoint Toast::freePlace(QWidget *window, const QSize &size, const QWidget *except) {
+    const int x = (window->width() - size.width()) / 2;
+    const int bottom = window->height() - size.height() - 72;
+    return freePlace(window, QRect(QPoint(x, qMax(0, bottom)), size), -8, except);
+}
+
+QPoint Toast::freePlace(QWidget *window, const QRect &from, int step, const QWidget *except) {
     // The controls of the window as they are seen (hidden pages and parts
     // scrolled out of view do not count).
     QList<QRect> controls;
     for (QWidget *c : window->findChildren<QWidget *>()) {
-        if (c == except || !c->isVisible() || c->window() != window) continue;
+        if (!c->isVisible() || c->window() != window) continue;
+        if (except && (c == except || except->isAncestorOf(c))) continue;
+        // A scroll bar beside a list may be covered for the moment a message shows.
+        if (qobject_cast<QScrollBar *>(c)) continue;
         if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
             !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QTextEdit *>(c) && !qobject_cast<QPlainTextEdit *>(c) &&
             !qobject_cast<QAbstractSlider *>(c))
@@ -104,17 +114,16 @@ QPoint Toast::freePlace(QWidget *window, const QSize &size, const QWidget *excep
         }
         return area;
     };
-    const int x = (window->width() - size.width()) / 2;
-    const int bottom = window->height() - size.height() - 72;
-    // Near the bottom as usual; otherwise the free place closest to it, going
-    // up; otherwise where it hides the least.
-    QPoint best(x, qMax(0, bottom));
-    qint64 bestOverlap = overlap(QRect(best, size));
-    for (int y = bottom; y >= 8 && bestOverlap > 0; y -= 8) {
-        const qint64 o = overlap(QRect(QPoint(x, y), size));
+    // At its place as usual; otherwise the free place closest to it along
+    // the column; otherwise where it hides the least.
+    QPoint best = from.topLeft();
+    qint64 bestOverlap = overlap(from);
+    const int last = window->height() - from.height();
+    for (int y = from.y() + step; y >= 8 && y <= last && bestOverlap > 0; y += step) {
+        const qint64 o = overlap(QRect(QPoint(from.x(), y), from.size()));
         if (o < bestOverlap) {
             bestOverlap = o;
-            best = QPoint(x, y);
+            best = QPoint(from.x(), y);
         }
     }
     return best;

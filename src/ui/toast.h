@@ -30,4 +30,10 @@ public:
     // or, when a control (button, field, ...) is shown there, the nearest
     // place above that hides none.
     static QPoint freePlace(QWidget *window, const QSize &size, const QWidget *except = nullptr);
+    // Where a box goes on the window: at `from`, or, when a shown control is
+    // there, the nearest place in its column that hides none, looking in
+    // steps of `step` pixels (down when positive, up when negative); where it
+    // hides the least when there is none. The box itself and what it holds
+    // (`except`) do not count.
+    static QPoint freePlace(QWidget *window, const QRect &from, int step, const QWidget *except = nullptr);
 };

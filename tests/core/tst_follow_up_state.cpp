@@ -278,6 +278,87 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(sentText.mid(fixed.size(), 12)).hasMatch());
     }
 
+    // A save whose outcome is unclear is kept with what the form held: a
+    // form of the same contact (or follow-up) made later, as after a restart,
+    // is filled with it and checks with the server; a refused or settled
+    // save, or another contact's form, offers nothing.
+    void pendingSaveOffered_data() {
+        QTest::addColumn<int>("status");     // the first send's answer (0: the connection drops before the server has it)
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no answer") << 0 << true;
+        QTest::newRow("503") << 503 << true;
+        QTest::newRow("422") << 422 << false;
+    }
+    void pendingSaveOffered() {
+        QFETCH(int, status);
+        QFETCH(bool, offered);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        backend::Override first;
+        first.times = 1;
+        if (status == 0) {
+            first.drop = true;
+        } else {
+            first.status = status;
+            first.body = backend::Override::Body::Json;
+            first.json = Json{{"message", "No."}};
+        }
+        TestEnv::backend().setOverride("POST", kFollowUpList, first);
+        const Json contact{{"id", 4}, {"name", "Lars Berg"}};
+        {
+            FollowUpFormState form(contact, Json());
+            form.start();
+            QTRY_VERIFY(form.categoriesLoaded());
+            form.setTitle("Call about the order");
+            form.chooseCategory(2);
+            form.setStatus("open");
+            form.setScheduleType("meeting");
+            form.setStart("2026-12-16 10:00");
+            form.setEnd("2026-12-16 10:30");
+            form.setDescription("Bring the samples");
+            form.onSubmit();
+            QTRY_VERIFY(!form.isSending());
+            QCOMPARE(form.awaitingCheck(), offered);
+        }
+        DbProvider::closeDatabase();  // as a restart leaves the file
+        FollowUpFormState other(Json{{"id", 5}, {"name", "Çağla Öztürk"}}, Json());
+        other.start();
+        QTRY_VERIFY(other.categoriesLoaded());
+        QVERIFY(!other.awaitingCheck());
+        QCOMPARE(other.title(), QString());
+
+        FollowUpFormState again(contact, Json());
+        QSignalSpy filled(&again, &FollowUpFormState::filled);
+        QSignalSpy saved(&again, &FollowUpFormState::saved);
+        again.start();
+        QTRY_VERIFY(again.categoriesLoaded());
+        QCOMPARE(again.awaitingCheck(), offered);
+        if (!offered) {
+            QCOMPARE(again.title(), QString());
+            QCOMPARE(filled.size(), 0);
+            return;
+        }
+        QCOMPARE(filled.size(), 1);
+        QCOMPARE(again.title(), QString("Call about the order"));
+        QCOMPARE(jsonText(again.selectedCategory(), "id"), QString("2"));
+        QCOMPARE(again.status(), QString("open"));
+        QCOMPARE(again.scheduleType(), QString("meeting"));
+        QCOMPARE(again.startText(), QString("2026-12-16 10:00"));
+        QCOMPARE(again.endText(), QString("2026-12-16 10:30"));
+        QCOMPARE(again.description(), QString("Bring the samples"));
+        // The press looks it up (not there) and sends it again, with the first reference.
+        again.onSubmit();
+        QTRY_COMPARE(saved.size(), 1);
+        const auto posts = TestEnv::backend().requests("POST", kFollowUpList);
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts[1].json["followup_additional_info"], posts[0].json["followup_additional_info"]);
+
+        FollowUpFormState settled(contact, Json());
+        settled.start();
+        QTRY_VERIFY(settled.categoriesLoaded());
+        QVERIFY(!settled.awaitingCheck());
+        QCOMPARE(settled.title(), QString());
+    }
+
     // An edit: the fields are filled once the categories have come, the
     // follow-up's category is chosen, absent texts are empty, and the PUT
     // goes to the follow-up's address and leads to "/followUp".

@@ -655,7 +655,7 @@ private slots:
         }
         // ... and the masker leaves nothing of it for the scan, also over the
         // two fields written side by side.
-        const QString both = message + "; " + jsonText(body["errors"], "card");
+        const QString both = message + "; " + jsonText(jsonMember(body, "errors"), "card");
         QVERIFY2(logscan::findings(LogMask::mask(both), logscan::Secrets{}).isEmpty(), qPrintable(LogMask::mask(both)));
     }
 

@@ -292,6 +292,18 @@ inline void editFetch(const Call &call, const Fault &fault, Round &round) {
 
 // ---- the follow-up form -----------------------------------------------------------
 
+// The add form filled: a title, a category, start and end.
+inline bool fillAddForm(FollowUpForm *form) {
+    if (!QTest::qWaitFor([&] { return form->state()->categoriesLoaded(); }, 5000)) return false;
+    ScreenDriver::type(form->titleField(), "Ask about the spring order");
+    if (!ScreenDriver::choose(form->categoryChoice(), "Renewal")) return false;
+    for (DateTimeField *field : {form->startField(), form->endField()}) {
+        field->setValue(field == form->startField() ? "2026-12-20 10:00" : "2026-12-20 10:30");
+        emit field->picked(field->value());
+    }
+    return true;
+}
+
 // The add form of the first lead, with a title, a category, start and end.
 inline FollowUpForm *openAddForm(ScreenDriver &driver, bool fill) {
     Contacts *c = openContacts(driver);
@@ -299,14 +311,7 @@ inline FollowUpForm *openAddForm(ScreenDriver &driver, bool fill) {
     if (!ScreenDriver::click(c->cards(0)[0]->addFollowUpButton())) return nullptr;
     auto *form = qobject_cast<FollowUpForm *>(driver.navigator()->currentPage());
     if (!form || !fill) return form;
-    if (!QTest::qWaitFor([&] { return form->state()->categoriesLoaded(); }, 5000)) return nullptr;
-    ScreenDriver::type(form->titleField(), "Ask about the spring order");
-    if (!ScreenDriver::choose(form->categoryChoice(), "Renewal")) return nullptr;
-    for (DateTimeField *field : {form->startField(), form->endField()}) {
-        field->setValue(field == form->startField() ? "2026-12-20 10:00" : "2026-12-20 10:30");
-        emit field->picked(field->value());
-    }
-    return form;
+    return fillAddForm(form) ? form : nullptr;
 }
 
 // The categories cannot be had: the user is told and only "Please select"
@@ -375,6 +380,65 @@ inline void saveFollowUp(const Call &call, const Fault &fault, Round &round) {
     }
 }
 
+// The follow-up form's card in the list, by the title before or after the
+// update (after a restart the list shows what the server holds).
+inline FollowUpCard *updatedCard(FollowUp *f) {
+    FollowUpCard *card = cardOf(f, "Confirm the delivery date");
+    return card ? card : cardOf(f, "Confirm the delivery time");
+}
+inline int serverFollowUps(const QString &title) {
+    int n = 0;
+    for (const Json &stored : TestEnv::backend().data("follow_ups")["follow_ups"]) n += jsonText(stored, "title") == title ? 1 : 0;
+    return n;
+}
+
+// A follow-up added, or the follow-up 304 updated, under each way of losing
+// the answer after the server took it: one follow-up (one update) at the
+// back end, sent once, the form closed onto the screen beneath.
+inline void followUpOnce(const Call &call, const faultmatrix::OnceCase &once, Round &) {
+    using namespace faultmatrix;
+    const bool add = call.method == "POST";
+    const QString title = add ? QStringLiteral("Ask about the spring order") : QStringLiteral("Confirm the delivery time");
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<FollowUpForm> form;
+    OnceRoad road;
+    road.offered = [&] {
+        return form && QTest::qWaitFor([&] { return form->state()->categoriesLoaded(); }, 5000) &&
+               form->submitButton()->text() == translate(QStringLiteral("check_with_server")) &&
+               form->titleField()->text() == title &&
+               form->categoryChoice()->currentText() == (add ? QStringLiteral("Renewal") : QStringLiteral("Product demo"));
+    };
+    road.open = [&] {
+        if (!driver) driver = std::make_unique<ScreenDriver>();
+        if (add) {
+            form = openAddForm(*driver, false);
+            return form && (road.offered() || fillAddForm(form));
+        }
+        FollowUp *f = openFollowUps(*driver);
+        if (!f || !QTest::qWaitFor([&] { return updatedCard(f) != nullptr; }, 5000)) return false;
+        if (!ScreenDriver::click(updatedCard(f)->editButton())) return false;
+        if (!QTest::qWaitFor([&] { return qobject_cast<FollowUpForm *>(driver->navigator()->currentPage()) != nullptr; }, 5000))
+            return false;
+        form = qobject_cast<FollowUpForm *>(driver->navigator()->currentPage());
+        if (!QTest::qWaitFor([&] { return form->titleField()->text().startsWith("Confirm the delivery"); }, 5000)) return false;
+        if (road.offered()) return true;
+        if (!ScreenDriver::choose(form->categoryChoice(), "Product demo")) return false;
+        ScreenDriver::clearField(form->titleField());
+        ScreenDriver::type(form->titleField(), title);
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(form->submitButton()); };
+    road.idle = [&] { return !form || !form->state()->isSending(); };
+    const QStringList beneath{add ? QStringLiteral("/leads") : QStringLiteral("/followUp")};
+    road.done = [&] { return driver->navigator()->routeNames() == beneath; };
+    road.records = [&] { return serverFollowUps(title); };
+    road.restart = [&] { driver.reset(); };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
+    if (!add) QCOMPARE(serverFollowUps("Confirm the delivery date"), 0);
+}
+
 inline void runPair(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
     tally.tried(call, fault);
     if (call.name == "leads first page" || call.name == "customers later page") contactsList(call, fault, round);
@@ -387,5 +451,8 @@ inline void runPair(const Call &call, const Fault &fault, Round &round, faultmat
 
 }  // namespace crmroad
 
-// The matrix of this road over the given calls, as a QtTest object.
-std::unique_ptr<QObject> crmFaults(const QString &road, const QList<faultmatrix::Call> &calls);
+// The matrix of this road over the given calls, as a QtTest object; the
+// writes of onceCalls also under each way of losing the answer (the "once"
+// rows).
+std::unique_ptr<QObject> crmFaults(const QString &road, const QList<faultmatrix::Call> &calls,
+                                   const QList<faultmatrix::Call> &onceCalls = {});

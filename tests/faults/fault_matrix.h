@@ -721,6 +721,15 @@ inline void addOnceTable(const QList<Call> &calls) {
             QTest::addRow("%s / %s", qPrintable(call.name), qPrintable(c.name)) << call << c;
 }
 
+// The _data of a road's "once" test: the rows of its writes, or one row the
+// test skips when the road has none.
+inline void addOnceRows(const QList<Call> &calls) {
+    if (!calls.isEmpty()) return addOnceTable(calls);
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<OnceCase>("once");
+    QTest::newRow("no write on this road") << Call{} << OnceCase{};
+}
+
 // What a road gives for one write: its form, opened and filled the same way
 // each time, its submit, and the write's records at the back end.
 struct OnceRoad {
@@ -731,6 +740,10 @@ struct OnceRoad {
     std::function<int()> records;   // the write's records at the back end
     std::function<void()> restart;  // the screen closed, the program started again (the user's file stays)
     std::function<QString()> shown;   // a message the form shows in itself (none: toasts only)
+    // The form opened again offers the write that waits for its check:
+    // filled as typed, its submit "check with the server" (none: the road's
+    // screen does not offer it; open() fills the form again).
+    std::function<bool()> offered;
 };
 
 // The write under one case: the form keeps what was typed and tells the
@@ -769,6 +782,8 @@ inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, Me
         road.restart();
         DbProvider::closeDatabase();
         if (!road.open()) return Check::fail(QStringLiteral("the form could not be opened again after the restart"));
+        if (road.offered && !road.offered())
+            return Check::fail(QStringLiteral("the form opened after the restart does not offer the write that waits for its check"));
     }
     for (int i = 0; i < 12 && !road.done(); ++i) {
         if (!pressed()) return Check::fail(QStringLiteral("a press never ended"));

@@ -301,9 +301,16 @@ inline void expenseOnce(const Call &call, const faultmatrix::OnceCase &once, Rou
     const QString note = QStringLiteral("Rent once %1").arg(once.name);
     QPointer<Expense> form;
     OnceRoad road;
+    road.offered = [&] {
+        using Field = ExpenseState::Field;
+        return form && form->submitButton()->text() == ExpenseState::text("check_with_server") &&
+               form->choice(Field::Location)->currentText() == "Main Street Store" &&
+               form->choice(Field::Category)->currentText() == "Rent" && form->expenseAmountField()->text() == "850" &&
+               form->noteField()->toPlainText() == note;
+    };
     road.open = [&] {
         form = openExpense(round);
-        return form && QTest::qWaitFor([&] { return form->formShown(); }, 5000) && fill(form, note);
+        return form && QTest::qWaitFor([&] { return form->formShown(); }, 5000) && (road.offered() || fill(form, note));
     };
     road.press = [&] { ScreenDriver::click(form->submitButton()); };
     road.idle = [&] { return !form || form->formShown(); };

@@ -7,5 +7,7 @@
 
 static testreg::Registrar backOfficeVisits("backoffice_visits", [] {
     return backOfficeFaults(QStringLiteral("back office, field-force visits"), visitsroad::visitCalls(), visitsroad::runPair,
-                            {{"visit scheduled", "POST", backofficeroad::kApi + "/field-force/create"}}, visitsroad::visitOnce);
+                            {{"visit scheduled", "POST", backofficeroad::kApi + "/field-force/create"},
+                             {"visit outcome", "POST", backofficeroad::kApi + "/field-force/update-visit-status/601"}},
+                            visitsroad::runOnce);
 });

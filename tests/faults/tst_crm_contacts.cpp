@@ -11,11 +11,13 @@ namespace {
 class CrmFaults : public QObject {
     Q_OBJECT
 public:
-    CrmFaults(const QString &road, QList<Call> calls) : tally_(road), calls_(std::move(calls)) {}
+    CrmFaults(const QString &road, QList<Call> calls, QList<Call> onceCalls)
+        : tally_(road), calls_(std::move(calls)), onceCalls_(std::move(onceCalls)) {}
 
 private:
     Tally tally_;
     QList<Call> calls_;
+    QList<Call> onceCalls_;  // writes tried under each way of losing the answer
     crmroad::Round round_;
 
 private slots:
@@ -36,12 +38,20 @@ private slots:
         QFETCH(Fault, fault);
         crmroad::runPair(call, fault, round_, tally_);
     }
+
+    void once_data() { addOnceRows(onceCalls_); }
+    void once() {
+        QFETCH(Call, call);
+        QFETCH(OnceCase, once);
+        if (onceCalls_.isEmpty()) QSKIP("no write on this road");
+        crmroad::followUpOnce(call, once, round_);
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> crmFaults(const QString &road, const QList<Call> &calls) {
-    return std::make_unique<CrmFaults>(road, calls);
+std::unique_ptr<QObject> crmFaults(const QString &road, const QList<Call> &calls, const QList<Call> &onceCalls) {
+    return std::make_unique<CrmFaults>(road, calls, onceCalls);
 }
 
 static testreg::Registrar crmContacts("crm_contacts", [] {

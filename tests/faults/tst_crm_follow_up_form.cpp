@@ -6,5 +6,7 @@
 
 // The class and its checks are those of tst_crm_contacts.cpp; only the calls differ.
 static testreg::Registrar crmFollowUpForm("crm_follow_up_form", [] {
-    return crmFaults(QStringLiteral("CRM, follow-up form"), crmroad::followUpFormCalls());
+    return crmFaults(QStringLiteral("CRM, follow-up form"), crmroad::followUpFormCalls(),
+                     {{"follow-up added", "POST", crmroad::kApi + "/crm/follow-ups"},
+                      {"follow-up updated", "PUT", crmroad::kApi + "/crm/follow-ups/304"}});
 });

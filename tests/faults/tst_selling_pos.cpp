@@ -109,6 +109,13 @@ private slots:
                 const QString signInAgain = translate(QStringLiteral("session_expired"));
                 QVERIFY2(QTest::qWaitFor([&] { return watch.texts().contains(signInAgain); }, 3000),
                          qPrintable(watch.texts().join(" | ")));
+                // One notice for the outcome: the session's, which says that
+                // the sales saved here are sent after the sign-in; no "saved,
+                // not sent" beside it.
+                QStringList up;
+                for (const SnackbarData &d : CustomSnackbarManager::snackbars()) up << d.message;
+                QVERIFY2(up.count(signInAgain) == 1 && !up.contains(translate(QStringLiteral("sale_saved_not_sent"))),
+                         qPrintable(up.join(" | ")));
             }
         }
 

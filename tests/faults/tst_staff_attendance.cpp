@@ -51,15 +51,7 @@ private slots:
         staffroad::runPair(call, fault, round_, tally_);
     }
 
-    void once_data() {
-        if (onceCalls_.isEmpty()) {
-            QTest::addColumn<Call>("call");
-            QTest::addColumn<OnceCase>("once");
-            QTest::newRow("no write on this road") << Call{} << OnceCase{};
-            return;
-        }
-        addOnceTable(onceCalls_);
-    }
+    void once_data() { addOnceRows(onceCalls_); }
     void once() {
         QFETCH(Call, call);
         QFETCH(OnceCase, once);

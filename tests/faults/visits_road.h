@@ -306,11 +306,17 @@ inline void visitOnce(const Call &call, const faultmatrix::OnceCase &once, backo
         if (!ScreenDriver::click(list->addButton())) return false;
         form = driver->page<NewVisitForm>();
         if (!form) return false;
+        if (road.offered()) return true;
         form->state()->setVisitOn(at);
         ScreenDriver::type(form->personField(), name);
         form->addressField()->setFocus();
         QTest::keyClicks(form->addressField(), "Torget 1");
         return true;
+    };
+    road.offered = [&] {
+        return form && form->saveButton()->text() == translate(QStringLiteral("check_with_server")) &&
+               form->personField()->text() == name && form->addressField()->toPlainText() == "Torget 1" &&
+               form->state()->visitOn().toString("yyyy-MM-dd HH:mm") == at.toString("yyyy-MM-dd HH:mm");
     };
     road.press = [&] { ScreenDriver::click(form->saveButton()); };
     road.idle = [&] { return !form || !form->state()->isLoading(); };
@@ -324,6 +330,22 @@ inline void visitOnce(const Call &call, const faultmatrix::OnceCase &once, backo
 
 // ---- a visit's outcome ---------------------------------------------------------------
 
+// The camera answers `photos` times with a picture "place.png" in `dir`;
+// the position is Uppsala's.
+inline bool useCameraAndPosition(QTemporaryDir &dir, int photos) {
+    const QString photo = dir.filePath("place.png");
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    if (!picture.save(photo)) return false;
+    auto camera = std::make_shared<ScriptedPhotoCapture>();
+    for (int i = 0; i < photos; ++i) camera->answers.push_back(photo);
+    PhotoCapture::setInstance(camera);
+    auto position = std::make_shared<RecordingPositionSource>();
+    position->otherwise = GeoPosition{59.8586, 17.6389};
+    PositionSource::setInstance(position);
+    return true;
+}
+
 // An outcome the server did not confirm: the form stays with the photo, the
 // position and what was typed; sent again (the same outcome of the same
 // visit, never a second visit) it closes and the visit is recorded.
@@ -331,16 +353,7 @@ inline void outcome(const Call &call, const Fault &fault, backofficeroad::Round 
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
     QTemporaryDir dir;
-    const QString photo = dir.filePath("place.png");
-    QImage picture(32, 24, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QVERIFY(picture.save(photo));
-    auto camera = std::make_shared<ScriptedPhotoCapture>();
-    camera->answers = {photo};
-    PhotoCapture::setInstance(camera);
-    auto position = std::make_shared<RecordingPositionSource>();
-    position->otherwise = GeoPosition{59.8586, 17.6389};
-    PositionSource::setInstance(position);
+    QVERIFY(useCameraAndPosition(dir, 1));
     ScreenDriver driver;
     FieldForce *list = openVisits(driver);
     QVERIFY(list);
@@ -388,6 +401,65 @@ inline void outcome(const Call &call, const Fault &fault, backofficeroad::Round 
     QCOMPARE(visits, 1);
     PhotoCapture::setInstance(nullptr);
     PositionSource::setInstance(nullptr);
+}
+
+// The visit 601 as the back end holds it.
+inline Json serverVisit601() {
+    for (const Json &v : TestEnv::backend().data("visits")["visits"])
+        if (v["id"] == 601) return v;
+    return nullptr;
+}
+inline VisitCard *cardOf601(FieldForce *list) {
+    for (VisitCard *c : list->cards())
+        if (c->text().contains("FV00601")) return c;
+    return nullptr;
+}
+
+// A visit's outcome under each way of losing the answer after the server
+// recorded it: the visit recorded once, one request, the form closed. After
+// a restart the list shows the visit recorded, with nothing left to press.
+inline void outcomeOnce(const Call &call, const faultmatrix::OnceCase &once, backofficeroad::Round &) {
+    using namespace faultmatrix;
+    QTemporaryDir dir;
+    QVERIFY(useCameraAndPosition(dir, 2));
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<FieldForce> list;
+    QPointer<VisitForm> form;
+    OnceRoad road;
+    road.open = [&] {
+        if (!driver) driver = std::make_unique<ScreenDriver>();
+        list = openVisits(*driver);
+        if (!list || !QTest::qWaitFor([&] { return cardOf601(list) != nullptr; }, 5000)) return false;
+        VisitCard *card = cardOf601(list);
+        if (!card->editButton()) return true;  // recorded: the list says so, no form to fill
+        if (!ScreenDriver::click(card->editButton())) return false;
+        form = driver->page<VisitForm>();
+        if (!form || !ScreenDriver::click(form->yesChoice()) || !ScreenDriver::click(form->photoButton())) return false;
+        if (!QTest::qWaitFor([&] { return form->photoName()->text() == "place.png"; }, 3000)) return false;
+        if (!ScreenDriver::click(form->locationButton())) return false;
+        if (!QTest::qWaitFor([&] { return form->visitedAddress()->isVisible(); }, 3000)) return false;
+        const QStringList texts{"Zoe Adams", "0701112233", "Buyer"};
+        for (int i = 0; i < 3; ++i) ScreenDriver::type(form->personField(i), texts[i]);
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(form->updateButton()); };
+    road.idle = [&] { return !form || !form->state()->isLoading(); };
+    // The form closed onto the list, or (after a restart) the list shows
+    // the visit recorded.
+    road.done = [&] { return list && driver->page<FieldForce>() == list.data(); };
+    road.records = [] { return jsonText(serverVisit601(), "status") == "met_contact" ? 1 : 0; };
+    road.restart = [&] { driver.reset(); };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
+    QCOMPARE(serverVisit601()["visited_address_latitude"], Json("59.8586"));
+    PhotoCapture::setInstance(nullptr);
+    PositionSource::setInstance(nullptr);
+}
+
+inline void runOnce(const Call &call, const faultmatrix::OnceCase &once, backofficeroad::Round &round) {
+    if (call.name == "visit outcome") outcomeOnce(call, once, round);
+    else visitOnce(call, once, round);
 }
 
 inline void runPair(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {

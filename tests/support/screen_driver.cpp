@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QImage>
 #include "pages/routes.h"
+#include "ui/custom_snackbar.h"
+#include "ui/flip_card.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -76,7 +78,14 @@ void ScreenDriver::clearField(QLineEdit *field) {
 void ScreenDriver::press(QWidget *widget, int key) { QTest::keyClick(widget, Qt::Key(key)); }
 
 bool ScreenDriver::choose(QComboBox *box, const QString &text) {
-    const int index = box->findText(text);
+    // The entry as read: a right-to-left screen wraps names in isolates
+    // (U+2066 to U+2069), which are not seen.
+    int index = -1;
+    for (int i = 0; i < box->count() && index < 0; ++i) {
+        QString shown = box->itemText(i);
+        shown.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+        if (shown == text) index = i;
+    }
     if (index < 0 || !click(box)) return false;
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;
@@ -120,6 +129,18 @@ bool ScreenDriver::answer(const QString &buttonName) {
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
+
+bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
+    return QTest::qWaitFor(
+        [window] {
+            for (FlipCard *card : window->findChildren<FlipCard *>())
+                if (card->isVisible() && card->isTurning()) return false;
+            for (AnimatedSnackbar *notice : window->findChildren<AnimatedSnackbar *>())
+                if (notice->isVisible() && (notice->isDismissing() || notice->slide() != 0.0)) return false;
+            return true;
+        },
+        timeoutMs);
+}
 
 bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
     const QImage image = widget->grab().toImage();

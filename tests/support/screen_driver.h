@@ -43,7 +43,8 @@ public:
     // Empties a line edit as a user would (select all, delete).
     static void clearField(QLineEdit *field);
     static void press(QWidget *widget, int key);
-    // Opens a drop-down with the mouse and clicks the entry with that text.
+    // Opens a drop-down with the mouse and picks the entry that reads that
+    // text (the isolates of a right-to-left screen left out).
     static bool choose(QComboBox *box, const QString &text);
     // Scrolls a list one screen further down (as the wheel or the scroll bar would).
     static void scrollToEnd(QAbstractItemView *view);
@@ -54,6 +55,9 @@ public:
     static bool answer(const QString &buttonName);
     // The text of the toast on screen ("" when none).
     static QString toast();
+    // Waits until nothing on the window moves any more (no card turning, no
+    // notice sliding), for a picture; false when something still moves.
+    static bool waitUntilStill(QWidget *window, int timeoutMs = 2000);
     // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);

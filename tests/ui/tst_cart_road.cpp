@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ void storeFixtureContacts(int count) {
 }
 
 void shot(QWidget *window, const QString &name) {
-    QTest::qWait(300);
+    QVERIFY(ScreenDriver::waitUntilStill(window));
     QVERIFY(ScreenDriver::screenshot(window, name));
 }
 
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(cart->cubit()->grandTotal() == sum - five);
         QVERIFY(cart->grandTotalLabel()->text().endsWith(Helper::formatCurrency(sum - five)));
         shot(d.window(), "cart_page_totals");
-        QVERIFY(cart->customerButton());
+        QTRY_VERIFY(cart->customerButton());  // the bar is rebuilt with the new discount, shown from the event loop
         // Enter in the discount field goes on to the customer step.
         ScreenDriver::press(cart->discountField(), Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/customer"; }, 3000));
@@ -191,14 +192,17 @@ private slots:
         // The quotation: two presses on "save" store one sale.
         QVERIFY(ScreenDriver::click(customer->quotationButton()));
         QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
-        QPushButton *save = customer->quotationDialog()->saveButton();
+        // The dialog deletes itself once the quotation is saved: the button is held by a guard.
+        QPointer<QPushButton> save = customer->quotationDialog()->saveButton();
         QTest::mouseClick(save, Qt::LeftButton);
         if (save && save->isVisible()) QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return d.route() == "/products"; }, 5000));
         // The next cart starts here; its back arrow leads to the main layout.
         QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/products"}));
         QTRY_VERIFY(d.navigator()->currentPage()->findChild<AppBar *>()->backButton()->isVisible());
-        QVERIFY(TestEnv::settle());  // the upload's answer handled
+        // The upload's answer stored: the server holds the sale and the local one is marked sent.
+        QTRY_COMPARE(TestEnv::backend().saleCount(), 1);
+        QTRY_COMPARE(int(sqlRows("SELECT id FROM sell WHERE is_synced = 1").size()), 1);
         const Json sells = sqlRows("SELECT id, is_quotation, status, is_synced, contact_id, pending_amount, invoice_amount FROM sell");
         QCOMPARE(int(sells.size()), 1);
         QCOMPARE(jsonText(sells[0], "is_quotation"), QString("1"));
@@ -247,8 +251,7 @@ private slots:
         ScreenDriver::type(cart->discountField(), "7");
         // A dialog over the page (the delete question, answered "no") keeps what was typed.
         QVERIFY(ScreenDriver::click(cart->lineCards().first()->deleteButton));
-        QVERIFY(ScreenDriver::answer("confirmNo"));
-        QVERIFY(TestEnv::settle());
+        QVERIFY(ScreenDriver::answer("confirmNo"));  // returns once the question has gone
         QCOMPARE(cart->cubit()->state().discountAmount.toDouble(), 7.0);
         QCOMPARE(cart->discountField()->text(), QString("7"));
         QCOMPARE(cart->lineCards().size(), 1);
@@ -305,7 +308,7 @@ private slots:
             shot(d.window(), "road_customer_" + language);
             QVERIFY(ScreenDriver::click(customer->quotationButton()));
             QVERIFY(QTest::qWaitFor([&] { return customer->quotationDialog() && customer->quotationDialog()->isVisible(); }, 2000));
-            QTest::qWait(300);
+            QVERIFY(ScreenDriver::waitUntilStill(d.window()));
             QImage withDialog = d.window()->grab().toImage();
             {
                 QPainter p(&withDialog);
@@ -315,6 +318,7 @@ private slots:
             QVERIFY(withDialog.save(dir + "/road_quotation_question_" + language + ".png"));
             QTest::keyClick(customer->quotationDialog(), Qt::Key_Escape);
             QTRY_VERIFY(!customer->quotationDialog() || !customer->quotationDialog()->isVisible());
+            QTRY_VERIFY(customer->checkoutButton() && customer->checkoutButton()->isVisible());
             QVERIFY(ScreenDriver::click(customer->checkoutButton()));
             QVERIFY(QTest::qWaitFor([&] { return d.route() == "/checkout"; }, 3000));
             auto *checkout = d.page<CheckoutScreen>();

@@ -3,6 +3,7 @@
 // form opened from a card. With TILLVORO_SCREENSHOT_DIR set, "screenshots"
 // saves the screen, its filter panel and the follow-up form in English and
 // Arabic.
+#include "later_page_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -17,7 +18,6 @@
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
-#include "helpers/paged_loader.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
@@ -112,46 +112,15 @@ private slots:
         QCOMPARE(c->cards(0)[10]->callMenu()->menu()->actions().size(), 0);
     }
 
-    // A later page that fails is not asked for in a loop: the list sends it
-    // twice (the scroll's read and the one read after a pause) and then no
-    // more, the end row offers "Retry", and a press on it reads the page.
+    // A later page that fails is not asked for in a loop: in 10 s the list
+    // sends it at most twice (the scroll's read and the one read after a
+    // pause), the end row offers "Retry", and a press on it reads the page.
     void failedLaterPageAsksAtMostTwice() {
         ScreenDriver d;
         Contacts *c = openContacts(d);
         QVERIFY(c);
-        QTRY_COMPARE(c->cards(0).size(), 10);
-        backend::Override failing;
-        failing.status = 500;
-        failing.body = backend::Override::Body::Json;
-        failing.json = Json{{"message", "Server Error"}};
-        TestEnv::backend().setOverride("GET", "/connector/api/crm/leads?page=2", failing);
-        auto laterPages = [] {
-            int n = 0;
-            for (const QString &q : queries("/connector/api/crm/leads")) n += q.contains("page=2") ? 1 : 0;
-            return n;
-        };
-        ScreenDriver::scrollToEnd(c->list(0));
-        QTRY_COMPARE(laterPages(), 1);
-        PagedLoader *leads = c->state()->list(0);
-        QTRY_VERIFY(leads->hasFailed() && !leads->isLoading());
-        QVERIFY(leads->retryScheduled());
-        // the one read made by itself, after the pause; it fails as well
-        QTRY_COMPARE_WITH_TIMEOUT(laterPages(), 2, PagedLoader::retryPauseMs() + 5000);
-        QTRY_VERIFY(leads->hasFailed() && !leads->isLoading());
-        QVERIFY(TestEnv::settle());
-        QVERIFY(!leads->retryScheduled());  // and none follows
-        const int asked = laterPages();
-        QCOMPARE(asked, 2);
-        auto *end = qobject_cast<LoadMoreRow *>(c->endRow(0));
-        QVERIFY(end);
-        QPushButton *retry = end->retryButton();
-        QTRY_VERIFY(retry->isVisible());
-        QCOMPARE(retry->text(), QString("Retry"));
-        QCOMPARE(c->cards(0).size(), 10);
-        TestEnv::backend().clearOverrides();
-        QVERIFY(ScreenDriver::click(retry));
-        QTRY_COMPARE(c->cards(0).size(), 20);
-        QCOMPARE(laterPages(), asked + 1);
+        checkFailingLaterPage({"/connector/api/crm/leads", c->list(0), qobject_cast<LoadMoreRow *>(c->endRow(0)),
+                               [c] { return int(c->cards(0).size()); }, 10, 20});
     }
 
     // A tab tap reads that tab again unfiltered; the filter panel's search

@@ -6,6 +6,7 @@
 #include "apis/system.h"
 #include "helpers/other_helpers.h"
 #include "locale/my_localizations.h"
+#include "models/database.h"
 #include "pages/expenses/expense.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -173,6 +174,54 @@ private slots:
         QTRY_COMPARE(driver_->route(), QString("/sale"));
         QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 2);
         QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+    }
+
+    // An expense whose answer was lost after the server took it: the form
+    // opened again (the screen reopened, or the program started again) shows
+    // it as typed and its Submit checks with the server; the press finds it
+    // there and the form closes: one expense, one POST. The next form is empty.
+    void lostAnswerOfferedAgain_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("screen reopened") << false;
+        QTest::newRow("program restarted") << true;
+    }
+    void lostAnswerOfferedAgain() {
+        QFETCH(bool, restart);
+        openForm();
+        fillWaterBill();
+        Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", lost);
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+        driver_->navigator()->pop();
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        if (restart) {
+            driver_.reset();
+            DbProvider::closeDatabase();
+            driver_ = std::make_unique<ScreenDriver>();
+        }
+        openForm();
+        QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        QCOMPARE(shownText(Field::Location), QString("Main Street Store"));
+        QCOMPARE(shownText(Field::Category), QString("Utilities"));
+        QCOMPARE(shownText(Field::SubCategory), QString("Water"));
+        QCOMPARE(shownText(Field::Tax), QString("VAT 7% (7%)"));
+        QCOMPARE(shownText(Field::Method), QString("Card"));
+        QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100"));
+        QCOMPARE(form()->paymentAmountField()->text(), QString("100"));
+        QCOMPARE(form()->noteField()->toPlainText(), QString("Quarterly water bill"));
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+        openForm();
+        QCOMPARE(form()->submitButton()->text(), QString("Submit"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString());
     }
 
     // Clear Form: every choice to its first entry, the inputs empty, the

@@ -98,6 +98,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(keys().isEmpty(), 6000);
     }
 
+    // The session notice stands for the "saved here, not sent" notices of
+    // the sends its refusal stopped, whichever comes first; one session
+    // notice at a time; other notices are not touched.
+    void sessionNoticeStandsForKeptSales_data() {
+        QTest::addColumn<QStringList>("order");     // "session", "kept" or "plain", in the order they come
+        QTest::addColumn<QStringList>("expected");  // the queue after them, oldest first
+        QTest::newRow("kept, then session") << QStringList{"kept", "session"} << QStringList{"session"};
+        QTest::newRow("session, then kept") << QStringList{"session", "kept"} << QStringList{"session"};
+        QTest::newRow("two kept, then session") << QStringList{"kept", "kept", "session"} << QStringList{"session"};
+        QTest::newRow("session twice") << QStringList{"session", "session"} << QStringList{"session"};
+        QTest::newRow("kept alone") << QStringList{"kept"} << QStringList{"kept"};
+        QTest::newRow("plain notices stay") << QStringList{"plain", "kept", "session", "plain"}
+                                            << QStringList{"plain", "session", "plain"};
+    }
+    void sessionNoticeStandsForKeptSales() {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, expected);
+        for (const QString &what : order) {
+            if (what == "session")
+                CustomSnackbarManager::show(window_.get(), "session", true, NoticeTopic::SessionEnded);
+            else if (what == "kept")
+                CustomSnackbarManager::show(window_.get(), "kept", true, NoticeTopic::KeptHere);
+            else
+                CustomSnackbarManager::show(window_.get(), "plain");
+        }
+        QStringList queued;
+        for (const SnackbarData &d : CustomSnackbarManager::snackbars()) queued << d.message;
+        QCOMPARE(queued, expected);
+        QStringList drawn;
+        for (AnimatedSnackbar *n : shown()) drawn << n->body()->label()->text();
+        QCOMPARE(drawn, expected);
+        for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
+    }
+
     void longMessageWraps() {
         const QString text = "The sale was saved on this computer but could not be sent to the server; "
                              "it will be sent with the next sync of all sales.";

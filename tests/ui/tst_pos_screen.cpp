@@ -887,6 +887,55 @@ private slots:
         }
     }
 
+    // The notices of the counter ("Added to cart", one after another) sit
+    // where they cover no field and no button, in both directions: not on
+    // the customer field, the search field or the scan button; at the top
+    // right, the top left in Arabic (over the grid in both).
+    void noticesCoverNoField_data() { ScreenDriver::languageRows(); }
+    void noticesCoverNoField() {
+        QFETCH(QString, language);
+        ScreenFixture::useLanguage(language);
+        {
+            ScreenDriver driver(QSize(1280, 800));
+            PosScreen *pos = open(driver);
+            QVERIFY(pickBranch(pos, "Main Street Store"));
+            // none of an earlier test left
+            for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
+            QWidget *window = driver.window();
+            const auto covered = [window] {
+                QWidget *column = CustomSnackbarManager::overlay();
+                if (!column || !column->isVisible()) return QStringList{"no notices shown"};
+                const QRect notices(column->mapTo(window, QPoint(0, 0)), column->size());
+                QStringList hidden;
+                for (QWidget *c : window->findChildren<QWidget *>()) {
+                    if (!c->isVisible() || column->isAncestorOf(c) || c->visibleRegion().isEmpty()) continue;
+                    if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c))
+                        continue;
+                    const QRect seen = c->visibleRegion().boundingRect();
+                    if (notices.intersects(QRect(c->mapTo(window, seen.topLeft()), seen.size())))
+                        hidden << c->metaObject()->className() + QStringLiteral(" ") + c->objectName();
+                }
+                return hidden;
+            };
+            QVERIFY(tap(pos, 0));
+            QTRY_VERIFY(noticeShown(translate("added_to_cart")));
+            QVERIFY2(covered().isEmpty(), qPrintable(covered().join(", ")));
+            QVERIFY(tap(pos, 1));
+            QTRY_COMPARE(CustomSnackbarManager::snackbars().size(), qsizetype(2));
+            QVERIFY2(covered().isEmpty(), qPrintable(covered().join(", ")));
+            // 20 pixels from the edge where a line ends: the right one, the left one in Arabic
+            QWidget *column = CustomSnackbarManager::overlay();
+            if (language == "ar") QCOMPARE(column->mapTo(window, QPoint(0, 0)).x(), 20);
+            else QCOMPARE(window->width() - column->mapTo(window, QPoint(column->width(), 0)).x(), 20);
+            for (AnimatedSnackbar *n : column->findChildren<AnimatedSnackbar *>()) {
+                QTRY_COMPARE(n->slide(), 0.0);
+                const QRect body = n->body()->geometry();
+                QCOMPARE(language == "ar" ? body.left() : n->width() - body.right() - 1, 8);  // in its place
+            }
+            for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
+        }
+    }
+
     // The counter at the default window size (1280 x 800), in English and
     // Arabic: the branch list open, and the tiles with price and stock
     // whole. For a person to look at (TILLVORO_SCREENSHOT_DIR, xvfb-run).

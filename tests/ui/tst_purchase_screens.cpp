@@ -8,6 +8,7 @@
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a -s "-screen 0 1600x1000x24"
 //     env QT_QPA_PLATFORM=xcb build/tests/ui_tests purchase_screens screenshots
 // (one command line)
+#include "later_page_check.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
@@ -55,6 +56,16 @@ class PurchaseScreensTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScreenDriver> driver_;
+
+    // The product picker of a purchase of supplier 7 at the first branch.
+    ProductsSelectionScreen *openPicker() {
+        PurchasesParameters header;
+        header.supplierId = "7";
+        header.locationId = 1;
+        header.purchaseState = "received";
+        driver_->open("/products_selection", RouteArgument::of(header));
+        return driver_->page<ProductsSelectionScreen>();
+    }
 
     AddPurchasesScreen *openForm() {
         driver_->open("/add_purchases");
@@ -253,12 +264,7 @@ private slots:
         o.status = 500;
         o.times = 1;
         TestEnv::backend().setOverride("GET", "/connector/api/product?page=2", o);
-        PurchasesParameters header;
-        header.supplierId = "7";
-        header.locationId = 1;
-        header.purchaseState = "received";
-        driver_->open("/products_selection", RouteArgument::of(header));
-        auto *picker = driver_->page<ProductsSelectionScreen>();
+        auto *picker = openPicker();
         QTRY_COMPARE(picker->cubit()->count(), 10);
         ScreenDriver::scrollToEnd(picker->productList());
         QTRY_COMPARE(picker->endText()->text(), QString("Internal Server Error"));
@@ -270,6 +276,16 @@ private slots:
             (void)QTest::qWaitFor([&] { return picker->cubit()->count() == 14; }, 1000);
         }
         QCOMPARE(picker->cubit()->count(), 14);
+    }
+
+    // A later page that keeps failing is not asked for in a loop; the end
+    // row's "Retry" reads it.
+    void pickerFailedLaterPageAsksAtMostTwice() {
+        serveProducts(14);
+        auto *picker = openPicker();
+        QVERIFY(picker);
+        checkFailingLaterPage({"/connector/api/product", picker->productList(), picker->endRow(),
+                               [picker] { return picker->cubit()->count(); }, 10, 14});
     }
 
     // Opened without a purchase header (as the route table test does): a

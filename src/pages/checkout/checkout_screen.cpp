@@ -140,7 +140,11 @@ CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
     build();
     connect(cubit_, &CheckoutCubit::stateChanged, this, &CheckoutScreen::render);
     connect(cubit_, &CheckoutCubit::notice, this,
-            [this](const QString &text, bool isError) { CustomSnackbarManager::show(this, text, isError); });
+            [this](const QString &text, bool isError) {
+                const NoticeTopic topic = text == translate(QStringLiteral("sale_saved_not_sent")) ? NoticeTopic::KeptHere
+                                                                                                 : NoticeTopic::Plain;
+                CustomSnackbarManager::show(this, text, isError, topic);
+            });
     connect(cubit_, &CheckoutCubit::finished, this, &CheckoutScreen::leave);
     const Json arguments = argument.json() ? *argument.json() : Json::object();
     cubit_->init(arguments);

@@ -268,7 +268,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
             n->startOver(QStringLiteral("/products"), QStringLiteral("/layout"));  // the next cart starts there
         if (printed) Toast::show(window, translate("quotation_added"));
         // As after a sale: stored here, not on the server yet.
-        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true);
+        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true, NoticeTopic::KeptHere);
     });
     cubit_->selectCustomer();
     render();

@@ -301,7 +301,8 @@ void Expense::redraw() {
     // Clear Form empties the inputs in the holder; the fields follow.
     if (expenseAmount_->text() != state_->expenseAmount()) expenseAmount_->setText(state_->expenseAmount());
     if (paymentAmount_->text() != state_->paymentAmount()) paymentAmount_->setText(state_->paymentAmount());
-    if (state_->note().isEmpty() && !note_->toPlainText().isEmpty()) note_->clear();
+    // Clear Form and an expense offered again set the note in the holder.
+    if (note_->toPlainText() != state_->note()) note_->setPlainText(state_->note());
 
     const QList<ExpenseState::SummaryRow> rows = state_->summary();
     for (int i = 0; i < summaryRows_->count() && i < rows.size(); ++i) {

@@ -77,6 +77,10 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     save_->setStyleSheet(VisitFormParts::primaryButtonStyle());
     form->addWidget(save_);
     finishForm();
+    // What the holder starts with (a visit offered again for its check).
+    person_->setText(state_->person);
+    address_->setPlainText(state_->address);
+    purpose_->setPlainText(state_->purpose);
 
     connect(contacts_, &QRadioButton::clicked, this, [this] { state_->setVisitTarget(true); });
     connect(others_, &QRadioButton::clicked, this, [this] { state_->setVisitTarget(false); });

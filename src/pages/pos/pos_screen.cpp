@@ -52,7 +52,9 @@ PosScreen::PosScreen(QWidget *parent)
     connect(state_, &PosScreenState::stateChanged, this, &PosScreen::render);
     connect(state_->cart(), &PosCart::changed, this, &PosScreen::renderTotal);
     connect(state_, &PosScreenState::notice, this, [this](const QString &text, bool isKey, bool isError) {
-        CustomSnackbarManager::show(this, isKey ? translate(text) : text, isError);
+        const NoticeTopic topic = isKey && text == QLatin1String("sale_saved_not_sent") ? NoticeTopic::KeptHere
+                                                                                         : NoticeTopic::Plain;
+        CustomSnackbarManager::show(this, isKey ? translate(text) : text, isError, topic);
     });
     connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) {
         gridState_->refreshStock();  // the tiles show what the sale left

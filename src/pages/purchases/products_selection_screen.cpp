@@ -6,9 +6,9 @@
 #include "ui/app_theme.h"
 #include "ui/helper_views.h"
 #include "ui/image_cache.h"
+#include "ui/load_more_row.h"
 #include "ui/navigator.h"
 #include "ui/paged_list_view.h"
-#include "ui/spinner.h"
 #include "ui/toast.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -211,18 +211,15 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F6F7F9; }"));
     page->addWidget(list_, 1);
-    endIndicator_ = new QWidget(listPage_);
-    auto *end = new QHBoxLayout(endIndicator_);
-    end->setContentsMargins(0, 2, 0, 4);
-    end->addStretch(1);
-    endSpinner_ = new Spinner(endIndicator_, 28);
-    endSpinner_->setObjectName(QStringLiteral("pickerEndSpinner"));
-    endText_ = new QLabel(endIndicator_);
+    // Under the list: why a later page failed, and the shared row with its
+    // spinner and "retry".
+    endText_ = new QLabel(listPage_);
     endText_->setObjectName(QStringLiteral("pickerEndText"));
+    endText_->setAlignment(Qt::AlignCenter);
     endText_->setStyleSheet(QStringLiteral("font-weight: 700; color: #B3261E;"));
-    end->addWidget(endSpinner_);
-    end->addWidget(endText_);
-    end->addStretch(1);
+    endText_->hide();
+    page->addWidget(endText_);
+    endIndicator_ = new LoadMoreRow(cubit_->loader(), listPage_);
     page->addWidget(endIndicator_);
     connect(cubit_->loader(), &PagedLoader::appended, this, &ProductsSelectionScreen::addRows);
     connect(cubit_->loader(), &PagedLoader::loadingChanged, this, &ProductsSelectionScreen::onState);
@@ -273,10 +270,7 @@ void ProductsSelectionScreen::onState() {
         endText_->setText(failed->message);
     else if (loader->isLoading())
         endText_->clear();
-    // The loading row: while more pages follow; it turns while one is on its way.
-    endIndicator_->setVisible(cubit_->count() > 0 && cubit_->hasMore());
-    endSpinner_->setVisible(loader->isLoading());
-    endText_->setVisible(!loader->isLoading() && !endText_->text().isEmpty());
+    endText_->setVisible(cubit_->hasMore() && !loader->isLoading() && !endText_->text().isEmpty());
     if (std::holds_alternative<ProductsIncreaseQuantityState>(state) ||
         std::holds_alternative<ProductsDecreaseQuantityState>(state))
         for (int i = 0; i < cubit_->count(); ++i)

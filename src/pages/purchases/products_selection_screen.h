@@ -6,13 +6,13 @@
 
 class AppBar;
 class LoadFailedView;
+class LoadMoreRow;
 class PagedListView;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class RouteArgument;
-class Spinner;
 
 // One product of the picker: its picture, name, purchase price and stock,
 // and the quantity chosen ("add" while none is; then "−", the quantity and
@@ -57,6 +57,7 @@ public:
     QPushButton *nextButton() const { return next_; }
     LoadFailedView *failedView() const { return failed_; }
     QLabel *endText() const { return endText_; }
+    LoadMoreRow *endRow() const { return endIndicator_; }
     // "loading", "list", "empty", "failed" or "no header".
     QString shownPage() const;
 
@@ -77,8 +78,7 @@ private:
     QWidget *empty_;
     QLabel *noHeader_;
     PagedListView *list_ = nullptr;
-    QWidget *endIndicator_ = nullptr;
-    Spinner *endSpinner_ = nullptr;
+    LoadMoreRow *endIndicator_ = nullptr;
     QLabel *endText_ = nullptr;
     LoadFailedView *failed_;
     QWidget *bottom_;
