@@ -3,7 +3,7 @@
 // leads. Pictures for people to look at:
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests checkout_screen
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/payment_database.h"
 #include "models/sell.h"

@@ -10,7 +10,7 @@
 #include "catalogue_pages.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/sell_database.h"
 #include "models/system.h"

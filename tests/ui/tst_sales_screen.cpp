@@ -6,7 +6,7 @@
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "pages/sales/sales.h"

@@ -1,6 +1,6 @@
 #include "pages/field_force/visit_form_parts.h"
 #include "locale/my_localizations.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/helper_views.h"
