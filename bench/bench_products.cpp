@@ -7,7 +7,7 @@
 //   bench_products [variations] [sale lines]   (default 20000 10000)
 #include "bench_support.h"
 #include "test_env.h"
-#include "states/products_state.h"
+#include "states/products_cubit.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
 #include "models/variations.h"

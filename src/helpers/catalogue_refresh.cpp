@@ -1,5 +1,5 @@
 #include "helpers/catalogue_refresh.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/database.h"
 #include "models/system.h"
 #include "models/variations.h"

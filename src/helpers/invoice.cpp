@@ -1,5 +1,5 @@
 #include "helpers/invoice.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/payment_database.h"

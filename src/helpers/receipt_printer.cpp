@@ -1,6 +1,6 @@
 #include "helpers/receipt_printer.h"
 #include "apis/http.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "helpers/invoice.h"
 #include "models/sell_database.h"

@@ -1,5 +1,5 @@
 #include "helpers/sale_upload_queue.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/database.h"
 #include "models/sell.h"
 #include <QCoroSignal>

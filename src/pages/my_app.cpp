@@ -3,7 +3,7 @@
 #include "locale/my_localizations.h"
 #include "ui/navigator.h"
 #include "pages/routes.h"
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>

@@ -25,7 +25,6 @@
 #include "pages/shipment/shipment.h"
 #include "pages/splash.h"
 #include "pages/units/units_screen.h"
-#include "pages/placeholder_page.h"
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -38,8 +37,7 @@ QHash<QString, ScreenFactory> &registered() {
     return r;
 }
 
-// The route table. One line per route; replace placeholder(...) by the
-// screen's builder when the screen is done.
+// The route table. One line per route.
 RouteTable table() {
     return {
         {"/splash", screen<Splash>()},
@@ -103,28 +101,4 @@ bool registerScreen(const QString &name, ScreenFactory factory) {
 }
 
 void clearRegisteredScreens() { registered().clear(); }
-
-QString titleKey(const QString &name) {
-    static const QHash<QString, QString> keys = {
-        {"/splash", "welcome"},          {"/onBoarding", "welcome"},
-        {"/login", "login"},             {"/home", "home"},
-        {"/products", "products"},       {"/layout", "home"},
-        {"/Categories", "Categories"},   {"/BrandsScreen", "brands"},
-        {"/notify", "notifications"},    {"/sale", "sales"},
-        {"/cart", "cart"},               {"/customer", "customer"},
-        {"/checkout", "checkout"},       {"/expense", "expenses"},
-        {"/contactPayment", "contact_payment"}, {"/shipment", "shipment"},
-        {"/leads", "contacts"},          {"/followUp", "follow_ups"},
-        {"/fieldForce", "field_force_visits"},  {"/purchases", "purchases"},
-        {"/add_purchases", "add_purchase"},     {"/products_selection", "products"},
-        {"/purchase_checkout", "checkout"},     {"/ReportScreen", "reports"},
-        {"/ProfitLossReport", "profit_and_loss"}, {"/ProductStockReport", "products_stock"},
-        {"/UnitsScreen", "units"},
-    };
-    return keys.value(name);
-}
-
-ScreenFactory placeholder(const QString &routeName) {
-    return [routeName](const RouteArgument &) -> QWidget * { return new PlaceholderPage(routeName); };
-}
 }  // namespace Routes

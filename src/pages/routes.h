@@ -3,10 +3,9 @@
 #include <QStringList>
 
 // The named routes of the application: exactly the 27 names below, each with
-// the builder of its screen. Screens that are not built yet show a labelled
-// placeholder page.
+// the builder of its screen.
 //
-// To put a finished screen on its route, change its one line in routes.cpp,
+// A route's screen is its one line in routes.cpp,
 // e.g.   {"/login", screen<LoginScreen>()},
 // (screens that read an argument take it in their constructor:
 //        {"/sale", [](const RouteArgument &a) { return new Sales(a.number().value_or(0)); }},
@@ -22,14 +21,10 @@ const QStringList &names();
 bool registerScreen(const QString &name, ScreenFactory factory);
 // Drops every builder registered at run time.
 void clearRegisteredScreens();
-// The translation key of a route's title (placeholder pages show it).
-QString titleKey(const QString &name);
 
 // A builder for a screen made without arguments.
 template <class T>
 ScreenFactory screen() {
     return [](const RouteArgument &) -> QWidget * { return new T(); };
 }
-// The labelled stand-in of a screen that a later version brings.
-ScreenFactory placeholder(const QString &routeName);
 }  // namespace Routes

@@ -1,5 +1,5 @@
 #include "pages/start_up.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "models/database.h"
 #include "locale/my_localizations.h"

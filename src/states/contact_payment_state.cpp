@@ -1,7 +1,7 @@
 #include "states/contact_payment_state.h"
 #include "helpers/backoffice_write.h"
 #include "apis/contact_payment.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/contact_model.h"
 #include "models/system.h"
 #include "money.h"

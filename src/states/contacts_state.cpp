@@ -1,6 +1,6 @@
 #include "states/contacts_state.h"
 #include "apis/api.h"
-#include "states/customer_state.h"
+#include "states/customer_cubit.h"
 #include <QPointer>
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "states/expense_state.h"
 #include "apis/expenses.h"
 #include "helpers/backoffice_write.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/expenses.h"
 #include "models/system.h"

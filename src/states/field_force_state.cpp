@@ -3,7 +3,7 @@
 #include "apis/api.h"
 #include "apis/http.h"
 #include "config.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/database.h"
 #include "models/field_force.h"
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "states/follow_up_state.h"
 #include "apis/api.h"
 #include "apis/follow_up.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/follow_up_model.h"
 #include <QLoggingCategory>
 #include <QPointer>

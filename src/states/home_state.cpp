@@ -2,7 +2,7 @@
 #include "apis/attendance.h"
 #include "apis/system.h"
 #include "config.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"

@@ -2,7 +2,7 @@
 #include "apis/api.h"
 #include "apis/http.h"
 #include "apis/sell_api.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"

@@ -1,4 +1,5 @@
 #include "ui/image_cache.h"
+#include <algorithm>
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -104,6 +105,10 @@ void ImageCache::finish(const QString &url, const QImage &image) {
         else status_.insert(url, Status::Failed);
     }
     emit ready(url);
+}
+
+int ImageCache::loadingCount() const {
+    return int(std::count(status_.cbegin(), status_.cend(), Status::Loading));
 }
 
 void ImageCache::clear() {

@@ -36,6 +36,8 @@ public:
 
     // Downloads started in this run (each address counts once).
     int downloadsStarted() const { return downloads_; }
+    // Addresses still loading (their download or decoding not finished).
+    int loadingCount() const;
     // Forgets every picture and failure (tests).
     void clear();
 

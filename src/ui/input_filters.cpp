@@ -1,5 +1,5 @@
 #include "ui/input_filters.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/sale_totals.h"
 #include "money.h"
 #include "locale/my_localizations.h"

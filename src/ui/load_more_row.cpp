@@ -1,5 +1,5 @@
 #include "ui/load_more_row.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "helpers/paged_loader.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"

@@ -3,7 +3,7 @@
 // received them (bare IP, position, note), failures that say so and keep the
 // note, and one clock flow at a time.
 #include "apis/attendance.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/position.h"
 #include "platform/public_ip.h"

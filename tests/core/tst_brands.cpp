@@ -5,7 +5,7 @@
 #include "locale/my_localizations.h"
 #include "test_registry.h"
 #include "config.h"
-#include "states/brands_state.h"
+#include "states/brands_cubit.h"
 #include <QSignalSpy>
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The cart page's and the customer step's state holders without a window.
 #include "test_env.h"
 #include "test_registry.h"
-#include "states/cart_state.h"
-#include "states/customer_state.h"
+#include "states/cart_cubit.h"
+#include "states/customer_cubit.h"
 #include "models/contact_model.h"
 #include "models/database.h"
 #include "models/system.h"

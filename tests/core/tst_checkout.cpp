@@ -2,10 +2,10 @@
 // accounts, the totals, shipping, the receipt layout, and the save of a new
 // or a stored sale with its upload and the way out.
 #include "apis/system.h"
-#include "states/cart_state.h"
-#include "states/checkout_state.h"
+#include "states/cart_cubit.h"
+#include "states/checkout_cubit.h"
 #include "states/sales_state.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/connectivity.h"
 #include "platform_doubles.h"

@@ -4,7 +4,7 @@
 // back end (exact body, a refusal keeps the form, no answer is told apart).
 #include "apis/expenses.h"
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/expenses.h"
 #include "money.h"

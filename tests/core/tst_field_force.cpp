@@ -8,7 +8,7 @@
 #include "models/database.h"
 #include "models/field_force.h"
 #include "states/field_force_state.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>

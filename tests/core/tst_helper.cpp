@@ -4,7 +4,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "config.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/database.h"
 #include "models/system.h"
 #include "platform/connectivity.h"

@@ -4,7 +4,7 @@
 // logout decisions.
 #include "apis/system.h"
 #include "states/home_state.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "home_test_data.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"

@@ -1,5 +1,5 @@
 // The receipt built from a local sale: its totals, rows, texts and dates.
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "helpers/invoice.h"
 #include "receipt_test_data.h"

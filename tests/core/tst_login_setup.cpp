@@ -7,7 +7,7 @@
 #include "sale_test_data.h"
 #include "config.h"
 #include "apis/customer_api.h"
-#include "states/login_state.h"
+#include "states/login_cubit.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"

@@ -3,7 +3,7 @@
 // error mapping's text and the count kept, replies that cannot be read.
 #include "config.h"
 #include "models/notification_model.h"
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 // The POS cart and its total, the counter's submission without a window
 // (a failed save keeps the cart), and the grid's pricing rule.
-#include "states/pos_state.h"
+#include "states/pos_screen_state.h"
 #include "sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"

@@ -6,9 +6,9 @@
 #include "apis/http.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
-#include "states/add_purchase_state.h"
-#include "states/products_selection_state.h"
-#include "states/purchases_state.h"
+#include "states/add_purchase_cubit.h"
+#include "states/product_selection_cubit.h"
+#include "states/purchases_cubit.h"
 #include <QCoroTask>
 #include <QTest>
 

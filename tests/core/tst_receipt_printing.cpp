@@ -1,6 +1,6 @@
 // Printing a sale's receipt: the back end's receipt page when the sale has
 // one, else the receipt built from the local sale; against the test back end.
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "helpers/receipt_printer.h"
 #include "locale/my_localizations.h"
 #include "platform/connectivity.h"

@@ -8,10 +8,10 @@
 #include "models/contact_model.h"
 #include "models/profit_loss_report_model.h"
 #include "platform/documents.h"
-#include "states/product_stock_report_state.h"
-#include "states/profit_loss_report_state.h"
+#include "states/product_stock_report_screen_state.h"
+#include "states/profit_loss_report_screen_state.h"
 #include "states/shipment_state.h"
-#include "states/units_state.h"
+#include "states/units_screen_state.h"
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/system.h"

@@ -63,9 +63,9 @@ const QStringList kScreenKeys = {
         "visit_on", "visit_status", "visited_address", "visited_on", "web_layout", "welcome",
         "welcome_message", "year", "yes", "zip_code",
 };
-// Keys of the application frame (placeholder pages, barcode entry, PDF sharing, tabs).
+// Keys of the application frame (barcode entry, PDF sharing, tabs).
 const QStringList kFrameKeys = {
-        "coming_in_later_version", "units", "back", "scan_barcode", "scan_barcode_hint", "barcode",
+        "units", "back", "scan_barcode", "scan_barcode_hint", "barcode",
         "from_image", "no_barcode_found", "save_pdf", "print_invoice", "choose_file",
         "profit_and_loss", "products_stock", "add_purchase", "contacts", "welcome", "login",
         "register", "home", "Categories", "sales", "no_data", "cancel", "ok",

@@ -19,7 +19,7 @@
 #include "pages/customer/customer_page.h"
 #include "pages/follow_up/follow_up.h"
 #include "pages/follow_up/follow_up_form.h"
-#include "states/customer_state.h"
+#include "states/customer_cubit.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // whole set-up after it, call by call, driven through the real screens.
 #include "fault_matrix.h"
 #include "screen_driver.h"
-#include "states/login_state.h"
+#include "states/login_cubit.h"
 #include "locale/my_localizations.h"
 #include "pages/sales/sales.h"
 #include "pages/layout.h"

@@ -17,7 +17,7 @@
 #include "ui/screen_frame.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "apis/system.h"
 #include "pages/expenses/expense.h"
@@ -32,7 +32,7 @@
 #include "platform/preferences.h"
 #include "platform/public_ip.h"
 #include "states/home_state.h"
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include "ui/choice_box.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>

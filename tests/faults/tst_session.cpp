@@ -9,7 +9,7 @@
 #include "screen_driver.h"
 #include "states/home_state.h"
 #include "locale/app_language.h"
-#include "states/pos_state.h"
+#include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/sell_database.h"

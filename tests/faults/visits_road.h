@@ -15,7 +15,7 @@
 #include "pages/field_force/add_visit.h"
 #include "pages/field_force/field_force.h"
 #include "pages/field_force/forms.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include "ui/choice_box.h"
 #include "ui/elided_label.h"
 #include "ui/helper_views.h"

@@ -47,6 +47,12 @@ backend::TestBackend &TestEnv::backend() {
 
 QString TestEnv::dir() { return g_dir->path(); }
 
+bool TestEnv::settle(int timeoutMs) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QTest::qWaitFor([] { return Http::openRequests() == 0; }, timeoutMs);
+}
+
 void TestEnv::reset() {
     // No upload of an earlier test's sale goes on into this round's tables.
     SaleUploadQueue::instance().clear();

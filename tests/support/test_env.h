@@ -17,6 +17,12 @@ public:
     // the configured server = the test back end; fixtures and log reset.
     static void reset();
     static QString dir();  // the temporary folder of this process
+    // Runs what the last step queued (events, deferred deletes) and waits
+    // until the client has no request open: a request that step sent is
+    // then in the back end's log and its answer has been handled. False
+    // when one is still open after timeoutMs. Tests assert that nothing was
+    // sent, or nothing changed, after it.
+    static bool settle(int timeoutMs = 10000);
     // Signs a fixture user in at the back end and stores the token in the
     // current user's database (opening it), as the set-up after login would.
     static QString signInDirect(const QString &username = "demo", const QString &password = "demo1234");

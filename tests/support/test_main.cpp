@@ -10,11 +10,39 @@ using TestApp = QCoreApplication;
 #endif
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
-// usage: <runner> [name] [QtTest options]
+namespace {
+// Pictures for a person to look at: the test functions named "screenshots"
+// or "...Screenshots" (ctest runs them as entries of their own, label
+// "screenshots").
+bool isScreenshotFunction(const QByteArray &name) {
+    return name == "screenshots" || name.endsWith("Screenshots");
+}
+
+// The test functions of a test object, with or without its screenshot ones.
+std::vector<std::string> testFunctions(const QObject &test, bool screenshots) {
+    static const QList<QByteArray> fixtures = {"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    std::vector<std::string> out;
+    const QMetaObject *meta = test.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() != QMetaMethod::Slot || m.access() != QMetaMethod::Private || m.parameterCount() != 0)
+            continue;
+        const QByteArray name = m.name();
+        if (fixtures.contains(name) || name.endsWith("_data")) continue;
+        if (isScreenshotFunction(name) == screenshots) out.push_back(name.toStdString());
+    }
+    return out;
+}
+}  // namespace
+
+// usage: <runner> [name] [-screenshots | -no-screenshots] [QtTest options]
+//   -screenshots: only the screenshot functions of the test; -no-screenshots: all but them
 int main(int argc, char *argv[]) {
     qputenv("TILLVORO_SETTINGS", QByteArray());  // never read the user's settings file
     TestApp app(argc, argv);
@@ -26,6 +54,11 @@ int main(int argc, char *argv[]) {
         only = args[1];
         args.erase(args.begin() + 1);
     }
+    std::optional<bool> screenshots;
+    if (args.size() > 1 && (std::string(args[1]) == "-screenshots" || std::string(args[1]) == "-no-screenshots")) {
+        screenshots = std::string(args[1]) == "-screenshots";
+        args.erase(args.begin() + 1);
+    }
     // Under ctest every entry also writes its log (the developer log lines
     // included) into the folder that the log scan reads after the run.
     const QString logDir = qEnvironmentVariable("TILLVORO_TEST_LOG_DIR");
@@ -35,7 +68,8 @@ int main(int argc, char *argv[]) {
     if (!logDir.isEmpty() && !only.empty() && !ownOutput) {
         QDir().mkpath(logDir);
         const QString suite = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName().remove("_tests");
-        extra = {"-o", (logDir + "/" + suite + "." + QString::fromStdString(only) + ".txt,txt").toStdString(),
+        const QString part = screenshots.value_or(false) ? QStringLiteral(".screenshots") : QString();
+        extra = {"-o", (logDir + "/" + suite + "." + QString::fromStdString(only) + part + ".txt,txt").toStdString(),
                  "-o", "-,txt", "-maxwarnings", "0"};
         for (std::string &e : extra) args.push_back(e.data());
     }
@@ -43,7 +77,14 @@ int main(int argc, char *argv[]) {
     for (auto &[name, factory] : testreg::registry()) {
         if (!only.empty() && name != only) continue;
         auto test = factory();
-        failures += QTest::qExec(test.get(), int(args.size()), args.data());
+        std::vector<char *> run = args;
+        std::vector<std::string> functions;
+        if (screenshots) {
+            functions = testFunctions(*test, *screenshots);
+            if (functions.empty()) continue;
+            for (std::string &f : functions) run.push_back(f.data());
+        }
+        failures += QTest::qExec(test.get(), int(run.size()), run.data());
     }
     if (!only.empty() && !testreg::registry().count(only)) {
         std::fprintf(stderr, "no test named %s\n", only.c_str());

@@ -5,7 +5,7 @@
 // (up to 6), a percent two; "," between thousands is dropped; an amount
 // longer than an amount can hold is refused with a tip.
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/sell.h"
 #include "models/system.h"
@@ -13,7 +13,7 @@
 #include "pages/checkout/checkout_screen.h"
 #include "pages/pos/cart_summary.h"
 #include "pages/pos/pos_screen.h"
-#include "states/pos_state.h"
+#include "states/pos_screen_state.h"
 #include "platform_doubles.h"
 #include "models/database.h"
 #include "screen_driver.h"

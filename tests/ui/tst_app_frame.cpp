@@ -19,7 +19,6 @@
 #include "ui/app_hooks.h"
 #include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "pages/placeholder_page.h"
 #include "pages/report/report_screen.h"
 #include "ui/app_bar.h"
 #include "pages/start_up.h"

@@ -6,7 +6,7 @@
 #include "test_registry.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
-#include "states/brands_state.h"
+#include "states/brands_cubit.h"
 #include "locale/my_localizations.h"
 #include "pages/brands/brands_screen.h"
 #include "pages/layout.h"

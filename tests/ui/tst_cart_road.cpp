@@ -24,7 +24,7 @@
 #include "ui/flip_card.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include <QSqlRecord>
 #include "ui/paged_list_view.h"
 #include <QApplication>

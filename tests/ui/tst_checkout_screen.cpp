@@ -3,7 +3,7 @@
 // leads. Pictures for people to look at:
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests checkout_screen
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/payment_database.h"
 #include "models/sell.h"
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(ScreenDriver::click(screen->finishButton()));
         QVERIFY(ScreenDriver::waitForDialog());
         QVERIFY(ScreenDriver::answer("confirmNo"));
-        QTest::qWait(50);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(driver_->route(), QString("/checkout"));
         QCOMPARE(sells().size(), size_t(0));
 
@@ -246,7 +246,7 @@ private slots:
 
     // Right to left in Arabic, and a narrow window with the totals under the
     // payments (pictures only).
-    void otherLayouts() {
+    void otherLayoutScreenshots() {
         ScreenFixture::useLanguage("ar");
         CheckoutScreen *screen = openCheckout(route(1250.5));
         QVERIFY(screen);

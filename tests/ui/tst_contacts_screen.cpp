@@ -14,7 +14,7 @@
 #include "pages/contacts/contacts.h"
 #include "pages/customer/customer_page.h"
 #include "pages/follow_up/follow_up_form.h"
-#include "states/customer_state.h"
+#include "states/customer_cubit.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"

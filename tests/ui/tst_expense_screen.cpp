@@ -4,7 +4,7 @@
 // refusal that keeps everything typed, and Clear Form.
 // Pictures: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a build/tests/ui_tests expense_screen screenshots
 #include "apis/system.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "pages/expenses/expense.h"

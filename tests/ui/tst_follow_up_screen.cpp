@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(form->message("end_datetime")->text(), QString("The end cannot be before the start"));
         QCOMPARE(form->submitButton()->mapTo(form, QPoint(0, 0)), submitAt);
         QCOMPARE(form->descriptionField()->mapTo(form, QPoint(0, 0)), descriptionAt);
-        QTest::qWait(200);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(TestEnv::backend().requests("PUT", kFollowUpList + "/304").size(), 0);
         // an end after the start goes through
         pick(form->endField(), "1900", &day);

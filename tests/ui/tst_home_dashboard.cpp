@@ -9,8 +9,8 @@
 #include "test_registry.h"
 #include "states/home_state.h"
 #include "models/sell.h"
-#include "states/pos_state.h"
-#include "helpers/other_helpers.h"
+#include "states/pos_screen_state.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_screen.h"
@@ -33,7 +33,6 @@
 #include "pages/my_app.h"
 #include "ui/navigator.h"
 #include "ui/paged_list_view.h"
-#include "pages/placeholder_page.h"
 #include "pages/start_up.h"
 #include "ui/toast.h"
 #include <QApplication>

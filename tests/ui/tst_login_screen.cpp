@@ -8,8 +8,8 @@
 #include "platform_doubles.h"
 #include "config.h"
 #include "helpers/cron_job.h"
-#include "states/login_state.h"
-#include "helpers/other_helpers.h"
+#include "states/login_cubit.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
@@ -252,7 +252,7 @@ private slots:
         pressLogin();
         QVERIFY(!screen()->usernameMessage()->isVisible());
         QVERIFY(screen()->passwordMessage()->isVisible());
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QVERIFY(TestEnv::backend().log().isEmpty());
         QCOMPARE(nav_->currentRouteName(), QString("/login"));
     }

@@ -6,14 +6,15 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "platform_doubles.h"
+#include "apis/http.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "helpers/debouncer.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
-#include "states/pos_state.h"
+#include "states/pos_screen_state.h"
 #include "models/contact_model.h"
 #include "models/database.h"
 #include "models/product_model.h"
@@ -220,7 +221,7 @@ private slots:
         QTest::mouseClick(pos->creditButton(), Qt::LeftButton);
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
 
         const auto sells = rows("SELECT * FROM sell");
         QCOMPARE(sells.size(), 1);
@@ -396,7 +397,8 @@ private slots:
         pos->gridState()->search();
         QVERIFY(ScreenDriver::choose(pos->branchSelector()->choice(), "Harbour Kiosk"));
         QTRY_VERIFY_WITH_TIMEOUT(!pos->gridState()->isLoading() && !pos->gridState()->rows().empty(), 10000);
-        QTest::qWait(400);
+        QVERIFY(TestEnv::settle());  // the late catalogue download has come
+        QTRY_VERIFY(!pos->gridState()->isLoading());
         VariationFilter inStock;
         inStock.inStock = true;
         const Variations::Page expected = Variations().get(2, 1, {}, inStock);
@@ -449,8 +451,8 @@ private slots:
         QVERIFY(tap(pos, 1));
         QComboBox *branch = pos->branchSelector()->choice();
         QVERIFY(ScreenDriver::choose(branch, "Main Street Store"));
-        QTest::qWait(50);
-        QVERIFY(!ScreenDriver::waitForDialog(200));
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!ScreenDriver::waitForDialog(0));
         QCOMPARE(pos->state()->cart()->count(), 2);
         QCOMPARE(pos->state()->locationId(), std::optional<int>(1));
 
@@ -542,9 +544,8 @@ private slots:
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
+        QTRY_COMPARE(tileOf(pos, variation), -1);
         QTRY_VERIFY(!pos->gridState()->isLoading());
-        QTest::qWait(50);
-        QCOMPARE(tileOf(pos, variation), -1);
         QLineEdit *search = pos->productGrid()->searchField();
         ScreenDriver::type(search, jsonText(product, "sub_sku"));
         QTest::keyClick(search, Qt::Key_Return);
@@ -619,8 +620,10 @@ private slots:
         QVERIFY(declineReceipt());
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);
         QCOMPARE(pos->state()->uploadsPending(), 2);
-        QTest::qWait(500);
-        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);  // one at a time
+        // one at a time: the second sale, queued, is not sent while the first waits
+        QCoreApplication::processEvents();
+        QCOMPARE(Http::openRequests(), 1);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);
         QVERIFY(settled(pos, 15000));
         const auto posted = TestEnv::backend().requests("POST", kSell);
         QCOMPARE(posted.size(), 2);
@@ -674,7 +677,7 @@ private slots:
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
         QTRY_VERIFY(noticeShown(translate("sale_saved_not_sent")));
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(noticesAfter(before), QStringList{translate("sale_saved_not_sent")});
         QCOMPARE(TestEnv::backend().saleCount(), 1);
         QCOMPARE(rows("SELECT * FROM sell")[0]["is_synced"].toInt(), 0);
@@ -764,8 +767,8 @@ private slots:
         ScreenDriver::clearField(discount);
         ScreenDriver::type(discount, "150");
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTest::qWait(50);
-        QVERIFY(noticeShown(translate("total_below_zero")));
+        QTRY_VERIFY(noticeShown(translate("total_below_zero")));
+        QVERIFY(TestEnv::settle());
         QCOMPARE(rows("SELECT * FROM sell").size(), 0);
         QCOMPARE(pos->state()->cart()->count(), 1);
         QVERIFY(sound_->played.isEmpty());
@@ -989,7 +992,7 @@ private slots:
     }
 
     // A filled cart under xvfb-run, for a person to look at.
-    void screenshot() {
+    void cartScreenshots() {
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         ScreenDriver driver(QSize(1366, 800));

@@ -10,7 +10,7 @@
 #include "catalogue_pages.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -69,7 +69,7 @@ class ProductsScreenTest : public QObject {
         for (int guard = 0; guard < 100 && !screen()->cubit()->products()->atEnd(); ++guard) {
             ScreenDriver::scrollToEnd(list());
             QVERIFY(idle());
-            QTest::qWait(10);
+            QVERIFY(TestEnv::settle());
         }
         QVERIFY(screen()->cubit()->products()->atEnd());
     }
@@ -103,7 +103,8 @@ private slots:
 
         // Search: typing reads nothing; Enter does.
         ScreenDriver::type(screen()->searchField(), "organic");
-        QTest::qWait(50);
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!screen()->cubit()->products()->isLoading());
         QCOMPARE(shownIds(), all.mid(0, 10));
         ScreenDriver::press(screen()->searchField(), Qt::Key_Return);
         QVERIFY(idle());
@@ -155,9 +156,9 @@ private slots:
         openProducts({1280, 2400});
         chooseBranch("Main Street Store");
         QTRY_VERIFY_WITH_TIMEOUT(list()->model()->rowCount() > 10, 5000);
-        QTRY_VERIFY(!screen()->cubit()->products()->isLoading());
-        QTest::qWait(100);
-        QVERIFY(list()->verticalScrollBar()->maximum() > 0 || screen()->cubit()->products()->atEnd());
+        // read on until the window is filled or the list ends
+        QTRY_VERIFY((list()->verticalScrollBar()->maximum() > 0 || screen()->cubit()->products()->atEnd()) &&
+                    !screen()->cubit()->products()->isLoading());
         QCOMPARE(shownIds(), expectedIds(1, {}, inStockOnly()).mid(0, list()->model()->rowCount()));
     }
 
@@ -257,9 +258,8 @@ private slots:
         QTRY_VERIFY(screen()->productDelegate()->isGrid());
         QCOMPARE(screen()->viewButton()->iconName(), QString("list"));
         QCOMPARE(shownIds(), rows);
-        QTest::qWait(50);
         auto top = [this](int row) { return list()->visualRect(list()->model()->index(row, 0)).top(); };
-        QCOMPARE(top(columns - 1), top(0));
+        QTRY_COMPARE(top(columns - 1), top(0));  // laid out as a grid
         QVERIFY(top(columns) > top(0));
         QCOMPARE(screen()->gridColumns(), columns);
     }
@@ -277,12 +277,14 @@ private slots:
         QTRY_COMPARE(ImageCache::instance().get(missing).status, ImageCache::Status::Failed);
         QCOMPARE(ImageCache::instance().get(QString()).status, ImageCache::Status::Failed);
         QTRY_COMPARE(ImageCache::instance().get(shown(1, ProductRoles::ImageUrl)).status, ImageCache::Status::Ready);
-        // Redrawing, switching views and reading again ask nothing more.
+        // Redrawing, switching views and reading again ask nothing more (a
+        // picture asked for again would start its download as it is drawn).
         QVERIFY(ScreenDriver::click(screen()->viewButton()));
-        QTest::qWait(50);
+        list()->viewport()->repaint();
         screen()->cubit()->submitSearch();
         QVERIFY(idle());
-        QTest::qWait(100);
+        list()->viewport()->repaint();
+        QTRY_COMPARE(ImageCache::instance().loadingCount(), 0);  // every download asked for has ended
         QCOMPARE(TestEnv::backend().count("GET", "/img/default.png"), 1);
         // (a picture that loaded may come from the disk cache of an earlier test)
         QVERIFY(TestEnv::backend().count("GET", "/img/products/2\\.png") <= 1);

@@ -279,7 +279,8 @@ private slots:
         b.resetData();
         Http::setTimeoutMs(30000);
         if (fault == "port") Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
-        if (fault == "late") QTest::qWait(1300);
+        // the late answer can no longer land anywhere
+        if (fault == "late") QTRY_COMPARE(b.heldAnswers(), 0);
         const int before = b.count("GET", "/connector/api/product-stock-report");
         ScreenDriver::press(failed->retryButton(), Qt::Key_Space);
         QTRY_COMPARE(s->frame()->shownPage(), QString("content"));

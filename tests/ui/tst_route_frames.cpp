@@ -91,7 +91,7 @@ private slots:
         QFETCH(int, tab);
         auto &b = TestEnv::backend();
         Navigator *nav = app_.root->navigator();
-        QTest::qWait(200);  // the splash's own start settles
+        QVERIFY(TestEnv::settle());  // the splash's own start settles
         Override fault;
         fault.status = 500;
         b.setOverride("*", "/connector/api/*", fault);
@@ -100,7 +100,7 @@ private slots:
         QWidget *page = nav->currentPage();
         QVERIFY(page);
         // What the screen asked for when it opened.
-        QTest::qWait(600);
+        QVERIFY(TestEnv::settle());
         const QList<backend::Request> asked = b.log();
         QStringList paths;
         for (const backend::Request &r : asked)

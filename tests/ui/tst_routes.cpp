@@ -1,5 +1,5 @@
 // The route table and the navigator: exactly the 27 names, the four ways of
-// navigating, one argument per route, labelled placeholders.
+// navigating, one argument per route.
 #include "test_env.h"
 #include "screen_fixture.h"
 #include "test_registry.h"
@@ -10,7 +10,6 @@
 #include "pages/on_boarding/on_boarding_screen.h"
 #include "pages/splash.h"
 #include "ui/navigator.h"
-#include "pages/placeholder_page.h"
 #include "pages/contact_payment/contact_payment.h"
 #include "pages/field_force/field_force.h"
 #include "pages/brands/brands_screen.h"
@@ -86,8 +85,7 @@ private slots:
         QCOMPARE(Routes::names(), expected);
     }
 
-    // Every route opens a screen; the ones of later versions say so, in the
-    // current language, under their own title.
+    // Every route opens its screen.
     void everyRouteOpens_data() {
         QTest::addColumn<QString>("route");
         for (const QString &n : Routes::names()) QTest::newRow(qPrintable(n)) << n;
@@ -98,27 +96,21 @@ private slots:
         QCOMPARE(nav_->currentRouteName(), route);
         QWidget *page = nav_->currentPage();
         QVERIFY(page);
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(page)) {
-            QCOMPARE(placeholder->titleText(), translate(Routes::titleKey(route)));
-            QVERIFY(placeholder->titleText() != Routes::titleKey(route) || route == "/Categories");
-            QCOMPARE(placeholder->noticeText(), QString("This screen comes with a later version of Tillvoro Desk."));
-        } else {
-            QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
-                    qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
-                    qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
-                    qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
-                    qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
-                    qobject_cast<CustomerPage *>(page) || qobject_cast<PurchasesScreen *>(page) ||
-                    qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page) ||
-                    qobject_cast<PurchaseCheckoutScreen *>(page) || qobject_cast<Expense *>(page) ||
-                    qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
-                    qobject_cast<Contacts *>(page) ||
-                    qobject_cast<FollowUp *>(page) || qobject_cast<ContactPayment *>(page) ||
-                    qobject_cast<FieldForce *>(page) ||
-                    qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
-                    qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
-                    qobject_cast<UnitsScreen *>(page));
-        }
+        QVERIFY(qobject_cast<Splash *>(page) || qobject_cast<Layout *>(page) ||
+                qobject_cast<OnBoardingScreen *>(page) || qobject_cast<LoginScreen *>(page) ||
+                qobject_cast<Products *>(page) || qobject_cast<BrandsScreen *>(page) ||
+                qobject_cast<CategoryScreen *>(page) || qobject_cast<Sales *>(page) ||
+                qobject_cast<CheckoutScreen *>(page) || qobject_cast<CartPage *>(page) ||
+                qobject_cast<CustomerPage *>(page) || qobject_cast<PurchasesScreen *>(page) ||
+                qobject_cast<AddPurchasesScreen *>(page) || qobject_cast<ProductsSelectionScreen *>(page) ||
+                qobject_cast<PurchaseCheckoutScreen *>(page) || qobject_cast<Expense *>(page) ||
+                qobject_cast<HomeScreen *>(page) || qobject_cast<NotificationScreen *>(page) ||
+                qobject_cast<Contacts *>(page) ||
+                qobject_cast<FollowUp *>(page) || qobject_cast<ContactPayment *>(page) ||
+                qobject_cast<FieldForce *>(page) ||
+                qobject_cast<Shipment *>(page) || qobject_cast<ReportScreen *>(page) ||
+                qobject_cast<ProfitLossReportScreen *>(page) || qobject_cast<ProductStockReportScreen *>(page) ||
+                qobject_cast<UnitsScreen *>(page));
     }
 
     // A name outside the table is logged and changes nothing (names are case-sensitive).
@@ -140,7 +132,7 @@ private slots:
         QCOMPARE(nav_->routeNames(), QStringList{"/splash"});
         QCOMPARE(nav_->currentPage(), before);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a route of the table"));
-        QVERIFY(!Routes::registerScreen(name, Routes::placeholder(name)));
+        QVERIFY(!Routes::registerScreen(name, Routes::screen<QLabel>()));
     }
 
     void pushReplacePopRemoveUntil() {
@@ -237,7 +229,7 @@ private slots:
         QTRY_VERIFY(!home);  // the page left is gone
         QTest::mouseClick(layout->tabBar()->item(0), Qt::LeftButton);
         QVERIFY(layout->currentPage() && layout->currentPage() != home.data());
-        // a screen registered for a tab replaces its placeholder
+        // a screen registered for a tab replaces its own page
         Layout::registerTabPage(1, [](const RouteArgument &) { return new QLabel("categories screen"); });
         QTest::mouseClick(layout->tabBar()->item(1), Qt::LeftButton);
         QVERIFY(qobject_cast<QLabel *>(layout->currentPage()));

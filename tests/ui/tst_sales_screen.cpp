@@ -6,7 +6,7 @@
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "pages/sales/sales.h"
@@ -287,8 +287,8 @@ private slots:
         Sales *s = openSales(d, 1);
         QCOMPARE(s->tabs()->currentIndex(), 1);
         if (query.isEmpty()) {
-            QTest::qWait(200);
-            QVERIFY(s->unauthorised()->isVisible());
+            QTRY_VERIFY(s->unauthorised()->isVisible());
+            QVERIFY(TestEnv::settle());
             QCOMPARE(b.count("GET", "/connector/api/sell"), 0);
             return;
         }
@@ -327,7 +327,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->state()->serverRows().size() >= 20, 5000);
         for (int i = 0; i < 5 && !s->state()->serverSales()->atEnd(); ++i) {
             ScreenDriver::scrollToEnd(s->serverList());
-            QTest::qWait(400);
+            QVERIFY(TestEnv::settle());  // the page read
         }
         QTRY_VERIFY_WITH_TIMEOUT(s->state()->serverSales()->atEnd(), 5000);
         QStringList expected;
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(s->serverCards().size(), 25);
         QCOMPARE(b.count("GET", "/connector/api/sell"), 3);
         ScreenDriver::scrollToEnd(s->serverList());
-        QTest::qWait(400);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(b.count("GET", "/connector/api/sell"), 3);
         QVERIFY(!s->endIndicator()->isVisible());
 
@@ -370,7 +370,7 @@ private slots:
         QVERIFY(ScreenDriver::click(s->okButton()));
         QVERIFY(!s->filterBody()->isVisible());
         QTRY_COMPARE(s->state()->serverRows().size(), size_t(3));
-        QTest::qWait(1000);  // the old filter's reply has come and gone
+        QVERIFY(TestEnv::settle());  // the old filter's reply has come and gone
         for (const Json &row : s->state()->serverRows()) QCOMPARE(jsonText(row, "location_name"), branch);
         QCOMPARE(s->state()->serverRows().size(), size_t(3));
         QVERIFY(b.requests("GET", "/connector/api/sell").last().query.contains("&location_id=2&"));
@@ -417,7 +417,7 @@ private slots:
             openSales(d, 1);
             QTRY_COMPARE(b.count("GET", "/connector/api/sell"), 1);
         }
-        QTest::qWait(800);  // the reply lands on a closed holder: nothing is touched
+        QVERIFY(TestEnv::settle());  // the reply lands on a closed holder: nothing is touched
         QCOMPARE(b.count("GET", "/connector/api/sell"), 1);
     }
 };

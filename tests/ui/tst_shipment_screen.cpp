@@ -94,7 +94,7 @@ private slots:
         ScreenDriver::scrollToEnd(s->list());
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 12 && s->state()->shipments()->atEnd(); }, 5000));
         ScreenDriver::scrollToEnd(s->list());
-        QTest::qWait(150);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/sell/"), 2);
     }
 
@@ -122,7 +122,7 @@ private slots:
             QCOMPARE(calendar->maximumDate(), QDate(2101, 1, 1));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(QTest::qWaitFor([&] { return !s->datePicker(); }, 2000));
-            QTest::qWait(100);
+            QVERIFY(TestEnv::settle());
             QCOMPARE(b.count("GET", "/connector/api/sell/"), asked + 1);  // the second pick changes nothing
         }
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 10; }, 5000));

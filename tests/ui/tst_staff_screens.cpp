@@ -6,7 +6,7 @@
 // second press that sends nothing.
 // Pictures: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a build/tests/ui_tests staff_screens screenshots
 #include "../core/home_test_data.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "pages/home/alternate_home_screen.h"
@@ -23,7 +23,7 @@
 #include "platform/preferences.h"
 #include "platform_doubles.h"
 #include "states/home_state.h"
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include "test_env.h"
 #include "screen_fixture.h"
 #include "toast_watch.h"

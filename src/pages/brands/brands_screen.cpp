@@ -1,5 +1,5 @@
 #include "pages/brands/brands_screen.h"
-#include "states/brands_state.h"
+#include "states/brands_cubit.h"
 #include "locale/my_localizations.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"

@@ -1,5 +1,5 @@
 #include "pages/cart/cart_page.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "states/cart_state.h"
+#include "states/cart_cubit.h"
 #include "ui/navigator.h"
 #include <QCoroTask>
 #include <QHash>

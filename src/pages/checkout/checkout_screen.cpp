@@ -1,5 +1,5 @@
 #include "pages/checkout/checkout_screen.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"

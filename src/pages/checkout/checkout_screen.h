@@ -1,5 +1,5 @@
 #pragma once
-#include "states/checkout_state.h"
+#include "states/checkout_cubit.h"
 #include "ui/navigator.h"
 #include <QFrame>
 #include <QList>

@@ -1,5 +1,5 @@
 #include "pages/contact_payment/contact_payment.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_selectors.h"
 #include "ui/app_bar.h"

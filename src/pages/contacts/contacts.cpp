@@ -2,7 +2,7 @@
 #include "locale/my_localizations.h"
 #include "pages/customer/customer_page.h"
 #include "pages/follow_up/follow_up_form.h"
-#include "states/customer_state.h"
+#include "states/customer_cubit.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"

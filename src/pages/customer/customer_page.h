@@ -1,5 +1,5 @@
 #pragma once
-#include "states/customer_state.h"
+#include "states/customer_cubit.h"
 #include "ui/navigator.h"
 #include <QDialog>
 #include <QHash>

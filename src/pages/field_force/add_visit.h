@@ -1,6 +1,6 @@
 #pragma once
 #include "pages/field_force/visit_form_parts.h"
-#include "states/add_visit_state.h"
+#include "states/new_visit_form_state.h"
 
 class CustomerSelector;
 class DateTimeSelector;

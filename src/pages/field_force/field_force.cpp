@@ -1,5 +1,5 @@
 #include "pages/field_force/field_force.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/field_force/add_visit.h"
 #include "pages/field_force/forms.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "pages/field_force/visit_form_parts.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include <array>
 
 class ElidedLabel;

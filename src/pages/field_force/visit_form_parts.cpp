@@ -1,7 +1,7 @@
 #include "pages/field_force/visit_form_parts.h"
 #include "ui/form_page.h"
 #include "locale/my_localizations.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/helper_views.h"

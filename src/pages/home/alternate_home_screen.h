@@ -1,5 +1,5 @@
 #pragma once
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>

@@ -13,7 +13,6 @@
 #include "ui/elided_label.h"
 #include "pages/my_app.h"
 #include "ui/navigator.h"
-#include "pages/placeholder_page.h"
 #include "ui/toast.h"
 #include <QCoroSignal>
 #include <QEvent>

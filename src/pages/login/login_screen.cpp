@@ -1,5 +1,5 @@
 #include "pages/login/login_screen.h"
-#include "states/login_state.h"
+#include "states/login_cubit.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"

@@ -1,6 +1,6 @@
 #include "pages/notifications/notify.h"
 #include "locale/my_localizations.h"
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include <QList>
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "pages/pos/cart_summary.h"
-#include "helpers/other_helpers.h"
-#include "states/pos_state.h"
+#include "helpers/helper.h"
+#include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"

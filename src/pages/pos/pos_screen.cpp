@@ -1,6 +1,6 @@
 #include "pages/pos/pos_screen.h"
-#include "helpers/other_helpers.h"
-#include "states/pos_state.h"
+#include "helpers/helper.h"
+#include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/cart_summary.h"
 #include "pages/pos/pos_selectors.h"

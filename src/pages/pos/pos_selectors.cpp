@@ -1,5 +1,5 @@
 #include "pages/pos/pos_selectors.h"
-#include "states/pos_state.h"
+#include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "states/product_stock_report_state.h"
+#include "states/product_stock_report_screen_state.h"
 #include "ui/hover_card.h"
 #include <QFrame>
 #include <QPointer>

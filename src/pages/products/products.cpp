@@ -1,5 +1,5 @@
 #include "pages/products/products.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/products/product_views.h"
 #include "ui/app_bar.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "states/products_state.h"
+#include "states/products_cubit.h"
 #include "ui/navigator.h"
 #include <QWidget>
 

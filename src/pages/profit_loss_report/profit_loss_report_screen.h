@@ -1,5 +1,5 @@
 #pragma once
-#include "states/profit_loss_report_state.h"
+#include "states/profit_loss_report_screen_state.h"
 #include <QFrame>
 #include <QWidget>
 

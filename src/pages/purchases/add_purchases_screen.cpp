@@ -1,5 +1,5 @@
 #include "pages/purchases/add_purchases_screen.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/purchases/purchase_controls.h"
 #include "ui/app_bar.h"

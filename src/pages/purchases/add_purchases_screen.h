@@ -1,5 +1,5 @@
 #pragma once
-#include "states/add_purchase_state.h"
+#include "states/add_purchase_cubit.h"
 #include <QWidget>
 
 class AppBar;

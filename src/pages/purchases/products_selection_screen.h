@@ -1,6 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
-#include "states/products_selection_state.h"
+#include "states/product_selection_cubit.h"
 #include <QFrame>
 #include <QWidget>
 

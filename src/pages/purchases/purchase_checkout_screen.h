@@ -1,6 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
-#include "states/purchase_checkout_state.h"
+#include "states/purchase_checkout_cubit.h"
 #include <QCoroTask>
 #include <QValidator>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "states/purchases_state.h"
+#include "states/purchases_cubit.h"
 #include <QFrame>
 #include <QWidget>
 

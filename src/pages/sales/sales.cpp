@@ -1,5 +1,5 @@
 #include "pages/sales/sales.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
 #include "ui/shown_text.h"

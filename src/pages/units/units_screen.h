@@ -1,5 +1,5 @@
 #pragma once
-#include "states/units_state.h"
+#include "states/units_screen_state.h"
 #include <QWidget>
 
 class AppBar;

@@ -1,6 +1,6 @@
 #pragma once
 #include "helpers/paged_loader.h"
-#include "states/products_state.h"
+#include "states/products_cubit.h"
 #include "json.h"
 #include "money.h"
 #include <QCoroTask>

@@ -1,6 +1,6 @@
-#include "states/add_visit_state.h"
+#include "states/new_visit_form_state.h"
 #include "apis/field_force.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/contact_model.h"
 #include "models/database.h"
 #include <QPointer>

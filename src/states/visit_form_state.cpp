@@ -1,8 +1,8 @@
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include "apis/field_force.h"
 #include "models/database.h"
 #include <QDate>
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "platform/photo_capture.h"
 #include <QFile>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "states/products_state.h"
+#include "states/products_cubit.h"
 #include "helpers/catalogue_refresh.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "models/product_model.h"
 #include "models/sell.h"
 #include "models/system.h"

@@ -1,4 +1,4 @@
-#include "states/add_purchase_state.h"
+#include "states/add_purchase_cubit.h"
 #include "apis/api_handler/api_error_handler.h"
 #include "apis/purchases.h"
 #include "locale/my_localizations.h"

@@ -1,4 +1,4 @@
-#include "states/brands_state.h"
+#include "states/brands_cubit.h"
 #include "apis/brands_services.h"
 #include <QDebug>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 #include "json.h"
-#include "states/forms_state.h"
+#include "states/visit_form_state.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>

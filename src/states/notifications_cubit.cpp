@@ -1,4 +1,4 @@
-#include "states/notifications_state.h"
+#include "states/notifications_cubit.h"
 #include "apis/notification.h"
 #include <QDebug>
 #include <QPointer>

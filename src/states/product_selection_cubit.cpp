@@ -1,6 +1,6 @@
-#include "states/products_selection_state.h"
+#include "states/product_selection_cubit.h"
 #include "apis/products_service.h"
-#include "helpers/other_helpers.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include <QDebug>
 #include <QPointer>

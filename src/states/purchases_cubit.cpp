@@ -1,4 +1,4 @@
-#include "states/purchases_state.h"
+#include "states/purchases_cubit.h"
 #include "apis/purchases.h"
 #include "locale/my_localizations.h"
 #include <QDebug>

@@ -1,5 +1,5 @@
-#include "states/checkout_state.h"
-#include "helpers/other_helpers.h"
+#include "states/checkout_cubit.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "models/sale_totals.h"

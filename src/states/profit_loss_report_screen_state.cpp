@@ -1,4 +1,4 @@
-#include "states/profit_loss_report_state.h"
+#include "states/profit_loss_report_screen_state.h"
 #include "apis/profit_loss_report.h"
 #include "helpers/decimal_figure.h"
 #include "money.h"

@@ -1,4 +1,4 @@
-#include "states/units_state.h"
+#include "states/units_screen_state.h"
 #include "apis/profit_loss_report.h"
 #include <QDebug>
 #include <QPointer>

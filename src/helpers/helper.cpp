@@ -1,4 +1,4 @@
-#include "other_helpers.h"
+#include "helper.h"
 #include "config.h"
 #include "helpers/cron_job.h"
 #include "models/database.h"

@@ -1,4 +1,4 @@
-#include "states/product_stock_report_state.h"
+#include "states/product_stock_report_screen_state.h"
 #include "apis/product_stock_report.h"
 #include "helpers/decimal_figure.h"
 #include "money.h"

@@ -1,4 +1,4 @@
-#include "states/purchase_checkout_state.h"
+#include "states/purchase_checkout_cubit.h"
 #include "apis/purchases.h"
 #include "helpers/backoffice_write.h"
 #include "locale/my_localizations.h"
