@@ -2,7 +2,9 @@
 #include "json.h"
 #include "locale/my_localizations.h"
 #include <QChar>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QString>
 
 // Pieces of text that must keep their own order inside a right-to-left
@@ -28,6 +30,28 @@ inline QString own(const QString &text) {
 }  // namespace Bidi
 
 namespace ShownText {
+// A date, or a date and time, as the server sent it ("2026-11-19 10:30:00",
+// "19-11-2026"), as the user reads it: in a right-to-left language in that
+// language's own short form, isolated so that it keeps its order beside the
+// labels; in a left-to-right language as it came. A text that is no date of
+// those forms is shown as it came (isolated in a right-to-left language).
+inline QString serverDate(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !Bidi::rightToLeft()) return text;
+    static const QStringList withTime{QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
+                                      QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("dd-MM-yyyy HH:mm:ss"),
+                                      QStringLiteral("dd-MM-yyyy HH:mm"), QStringLiteral("dd/MM/yyyy HH:mm:ss"),
+                                      QStringLiteral("dd/MM/yyyy HH:mm")};
+    static const QStringList dateOnly{QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd-MM-yyyy"), QStringLiteral("dd/MM/yyyy")};
+    const QLocale locale(AppLocalizations::of().languageCode());
+    for (const QString &form : withTime)
+        if (const QDateTime d = QDateTime::fromString(t.left(form.size()), form); d.isValid() && t.size() <= form.size() + 8)
+            return Bidi::own(locale.toString(d, QLocale::ShortFormat));
+    for (const QString &form : dateOnly)
+        if (const QDate d = QDate::fromString(t, form); d.isValid()) return Bidi::own(locale.toString(d, QLocale::ShortFormat));
+    return Bidi::ltr(text);
+}
+
 // A customer choice entry as the cashier reads it: the name, and the mobile
 // in brackets when there is one ("Walk-In Customer", "Nora (0701234567)");
 // the placeholder entry (id 0) reads "select_customer" in the language.

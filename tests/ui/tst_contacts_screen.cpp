@@ -78,6 +78,25 @@ private slots:
         ScreenFixture::finish();
     }
 
+    // In Arabic a date reads in the language's own form, whatever form the
+    // server sent it in, and a name keeps its brackets in their order.
+    void arabicDatesAndNames() {
+        ScreenFixture::useLanguage("ar");
+        Json &lead = TestEnv::backend().data("leads")["leads"][0];
+        lead["supplier_business_name"] = "<Nabídka <VIP";
+        lead["last_follow_up"] = "19-11-2026";
+        lead["upcoming_follow_up"] = "2026-12-18 14:30:00";
+        ScreenDriver d;
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        QTRY_VERIFY(!c->cards(0).isEmpty());
+        const QStringList lines = c->cards(0).first()->text().split('\n');
+        const QChar fsi(0x2068), pdi(0x2069);
+        QCOMPARE(lines.value(0), fsi + QString("<Nabídka <VIP") + pdi);
+        QCOMPARE(lines.value(2), translate("last") + " : " + fsi + QString::fromUtf8("١٩\u200f/١١\u200f/٢٠٢٦") + pdi);
+        QCOMPARE(lines.value(3), translate("upcoming") + " : " + fsi + QString::fromUtf8("١٨\u200f/١٢\u200f/٢٠٢٦ ٢:٣٠ م") + pdi);
+    }
+
     // The leads tab shows one card per lead with the lines that are present;
     // scrolling to the end reads the next page until the last.
     void leadCards() {

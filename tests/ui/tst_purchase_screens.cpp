@@ -214,15 +214,23 @@ private slots:
         QVERIFY(picker);
         QTRY_COMPARE(picker->shownPage(), QString("list"));
         QTRY_VERIFY(picker->cubit()->count() == 10 || picker->cubit()->count() == 14);
-        QVERIFY(!picker->nextButton()->isVisible());
+        // "next" holds its place from the start and waits for a choice.
+        QVERIFY(picker->nextButton()->isVisible());
+        QVERIFY(!picker->nextButton()->isEnabled());
         ProductItem *second = picker->item(1);
         QVERIFY(second);
         QCOMPARE(second->nameLabel()->text(), QString("Product 2"));
         QCOMPARE(second->priceLabel()->text(), QString("4.00"));
         QCOMPARE(second->stockLabel()->text(), QString("3.00"));
+        const QPoint addAt = second->addButton()->mapTo(picker, second->addButton()->rect().center());
+        const QRect listBefore = picker->productList()->geometry();
         QVERIFY(ScreenDriver::click(second->addButton()));
         QCOMPARE(second->quantityLabel()->text(), QString("1"));
-        QVERIFY(picker->nextButton()->isVisible());
+        QVERIFY(picker->nextButton()->isEnabled());
+        // Nothing moved: the list keeps its height, and under the pointer is this row, not "next".
+        QCOMPARE(picker->productList()->geometry(), listBefore);
+        QCOMPARE(picker->childAt(addAt) == picker->nextButton(), false);
+        QVERIFY(second->rect().contains(second->mapFrom(picker, addAt)));
         QVERIFY(ScreenDriver::click(second->increaseButton()));
         QVERIFY(ScreenDriver::click(second->increaseButton()));
         QCOMPARE(second->quantityLabel()->text(), QString("3"));
@@ -255,7 +263,8 @@ private slots:
         QVERIFY(driver_->navigator()->pop());
         QCOMPARE(picker->item(1)->quantityLabel()->text(), QString("2"));
         for (int row : {1, 1, 13, 0}) QVERIFY(ScreenDriver::click(picker->item(row)->decreaseButton()));
-        QVERIFY(!picker->nextButton()->isVisible());
+        QVERIFY(picker->nextButton()->isVisible());
+        QVERIFY(!picker->nextButton()->isEnabled());
     }
 
     // A later page that fails: the rows stay and the screen says why; the

@@ -10,6 +10,7 @@
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
+#include "ui/shown_text.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -50,13 +51,13 @@ QFont lineFont(bool bold) {
 QString nameLine(const Json &record) {
     const QString name = present(record, "name");
     if (name.trimmed().isEmpty()) return {};
-    return translate(QStringLiteral("customer")) + QStringLiteral(" : ") + name;
+    return translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(name);
 }
 
 QString followUpLine(const Json &record, const char *key, const QString &label) {
     const QString value = present(record, key);
     if (value.trimmed().isEmpty()) return {};
-    return translate(label) + QStringLiteral(" : ") + value;
+    return translate(label) + QStringLiteral(" : ") + ShownText::serverDate(value);
 }
 
 constexpr int kCardPadding = 14;
@@ -81,7 +82,7 @@ ContactCard::ContactCard(const Json &record, QWidget *parent) : QFrame(parent) {
     column->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, 4);
     column->setSpacing(kLineGap);
     const QString business = present(record, "supplier_business_name");
-    if (!business.isEmpty()) lines_ << cardLine(business, this, true);
+    if (!business.isEmpty()) lines_ << cardLine(Bidi::own(business), this, true);
     if (const QString name = nameLine(record); !name.isEmpty()) {
         auto *l = cardLine(name, this);
         l->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
+#include "ui/shown_text.h"
 #include "ui/side_drawer.h"
 #include "ui/spinner.h"
 #include "ui/toast.h"
@@ -82,16 +83,16 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     if (!jsonMember(visit, "contact_id").is_null())
         wide->addWidget(visitLine(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
     if (!jsonMember(contact, "name").is_null())
-        wide->addWidget(visitLine(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + jsonText(contact, "name"), this));
+        wide->addWidget(visitLine(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(jsonText(contact, "name")), this));
     wide->addWidget(visitLine(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
-                             jsonText(jsonMember(visit, "user"), "name"), this));
+                             Bidi::own(jsonText(jsonMember(visit, "user"), "name")), this));
     const QString status = jsonMember(visit, "status").is_null() ? QStringLiteral("-") : jsonText(visit, "status").toUpper();
     wide->addWidget(visitLine(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
     if (jsonMember(visit, "visited_on").is_null())
         wide->addWidget(visitLine(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
-                                 jsonText(visit, "visit_on", QStringLiteral(" - ")), this));
+                                 ShownText::serverDate(jsonText(visit, "visit_on", QStringLiteral(" - "))), this));
     else
-        wide->addWidget(visitLine(translate(QStringLiteral("visited_on")) + QStringLiteral(" : ") + jsonText(visit, "visited_on"), this));
+        wide->addWidget(visitLine(translate(QStringLiteral("visited_on")) + QStringLiteral(" : ") + ShownText::serverDate(jsonText(visit, "visited_on")), this));
     head->addLayout(wide, 5);
     auto *narrow = new QVBoxLayout;
     narrow->setSpacing(2);

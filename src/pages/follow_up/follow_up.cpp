@@ -9,6 +9,7 @@
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
+#include "ui/shown_text.h"
 #include "ui/side_drawer.h"
 #include "ui/toast.h"
 #include <QApplication>
@@ -48,17 +49,17 @@ struct CardLines {
 CardLines linesOf(const Json &record) {
     CardLines c;
     const Json customer = jsonMember(record, "customer");
-    c.business = shown(customer, "supplier_business_name");
-    c.title = jsonText(record, "title");
+    c.business = Bidi::own(shown(customer, "supplier_business_name"));
+    c.title = Bidi::own(jsonText(record, "title"));
     if (const QString name = shown(customer, "name"); !name.isEmpty())
-        c.customer = translate(QStringLiteral("customer")) + QStringLiteral(" : ") + name;
+        c.customer = translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(name);
     c.labels << labelled("follow_up_type", jsonText(record, "schedule_type").toUpper());
     const QString status = jsonText(record, "status");
     c.labels << labelled("status", status.isEmpty() ? QStringLiteral("-") : status.toUpper());
     const Json category = jsonMember(record, "followup_category");
     if (category.is_object()) c.labels << labelled("follow_up_category", jsonText(category, "name"));
-    if (const QString s = shown(record, "start_datetime"); !s.isEmpty()) c.labels << labelled("start", s);
-    if (const QString e = shown(record, "end_datetime"); !e.isEmpty()) c.labels << labelled("end", e);
+    if (const QString s = shown(record, "start_datetime"); !s.isEmpty()) c.labels << labelled("start", ShownText::serverDate(s));
+    if (const QString e = shown(record, "end_datetime"); !e.isEmpty()) c.labels << labelled("end", ShownText::serverDate(e));
 
     for (const char *key : {"name", "supplier_business_name"})
         if (const QString v = shown(customer, key); !v.isEmpty()) c.details << v;

@@ -186,13 +186,16 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     next_ = purchaseButton(QStringLiteral("next"), bottom_);
     bottomRow->addWidget(next_);
     column->addWidget(bottom_);
-    bottom_->hide();
+    // The bar holds its place from the start ("next" waits for a choice):
+    // it never comes up under the pointer that has just pressed "add".
+    next_->setEnabled(false);
     connect(next_, &QPushButton::clicked, this, &ProductsSelectionScreen::next);
 
     bar_->setTitle(translate(QStringLiteral("products")));
     noHeader_->setText(translate(QStringLiteral("purchase_start_again")));
     if (!header_) {
         body_->setCurrentWidget(noHeader_);
+        bottom_->hide();
         failed_->retryButton()->hide();
         return;
     }
@@ -275,7 +278,7 @@ void ProductsSelectionScreen::onState() {
         std::holds_alternative<ProductsDecreaseQuantityState>(state))
         for (int i = 0; i < cubit_->count(); ++i)
             if (ProductItem *row = item(i)) row->refresh();
-    bottom_->setVisible(cubit_->hasSelection());
+    next_->setEnabled(cubit_->hasSelection());
 }
 
 void ProductsSelectionScreen::next() {

@@ -7,6 +7,7 @@
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
+#include "ui/shown_text.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QCalendarWidget>
@@ -62,10 +63,10 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     auto *number = shipmentLabel(QStringLiteral("#") + jsonText(row, "invoice_no"), this, 15, 700);
     lines_ << number;
     column->addWidget(number);
-    auto *customer = shipmentLabel(QStringLiteral(" ") + jsonText(row, "customerName"), this);
+    auto *customer = shipmentLabel(QStringLiteral(" ") + Bidi::own(jsonText(row, "customerName")), this);
     lines_ << customer;
     column->addLayout(iconLine(QStringLiteral("person"), customer, this));
-    auto *date = shipmentLabel(QStringLiteral(" ") + jsonText(row, "transaction_date"), this, 13, 400, kShipmentMuted);
+    auto *date = shipmentLabel(QStringLiteral(" ") + ShownText::serverDate(jsonText(row, "transaction_date")), this, 13, 400, kShipmentMuted);
     lines_ << date;
     column->addLayout(iconLine(QStringLiteral("calendar"), date, this));
 
