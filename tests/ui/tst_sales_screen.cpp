@@ -300,6 +300,7 @@ private slots:
         QStringList shown;
         for (int i = 0; i < s->statusChoice()->count(); ++i) shown << s->statusChoice()->itemText(i);
         QCOMPARE(shown, choices);
+        QCOMPARE(s->customerChoice()->itemText(0), QString("All"));
         // Reset: every choice back to the first, the same status part again.
         QVERIFY(ScreenDriver::click(s->filterHeader()));
         QVERIFY(ScreenDriver::click(s->resetButton()));

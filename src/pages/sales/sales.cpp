@@ -475,10 +475,12 @@ void Sales::renderFilter() {
     names.clear();
     at = i = 0;
     for (const Json &cst : state_->customerChoices()) {
+        // "All" stands alone; a customer reads with the mobile in brackets.
         const QString mobile = jsonText(cst, "mobile");
-        names << jsonText(cst, "name") + QStringLiteral(" (") +
-                     (jsonInt(cst, "id").value_or(0) == 0 ? QString() : mobile.isEmpty() ? QStringLiteral(" - ") : mobile) +
-                     QLatin1Char(')');
+        names << (jsonInt(cst, "id").value_or(0) == 0
+                      ? jsonText(cst, "name")
+                      : jsonText(cst, "name") + QStringLiteral(" (") + (mobile.isEmpty() ? QStringLiteral(" - ") : mobile) +
+                            QLatin1Char(')'));
         if (jsonInt(cst, "id") == jsonInt(state_->chosenCustomer(), "id")) at = i;
         ++i;
     }
