@@ -41,7 +41,6 @@ int g_retryPauseMs = -1;
 
 int PagedLoader::retryPauseMs() { return g_retryPauseMs >= 0 ? g_retryPauseMs : 5000; }
 void PagedLoader::setRetryPauseMs(int ms) { g_retryPauseMs = ms; }
-bool PagedLoader::retryScheduled() const { return retryTimer_->isActive(); }
 
 PagedLoader::PagedLoader(int pageSize, Reader reader, QObject *parent)
     : QObject(parent), pageSize_(pageSize), reader_(std::move(reader)), retryTimer_(new QTimer(this)) {

@@ -104,8 +104,6 @@ public:
     // (5 s; tests may shorten it, -1: back to the default).
     static int retryPauseMs();
     static void setRetryPauseMs(int ms);
-    // That read is due (a failed read has not been read again by itself yet).
-    bool retryScheduled() const;
     // Ends the list for good: the read under way is dropped, none follows.
     void close();
 
