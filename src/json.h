@@ -52,16 +52,29 @@ inline double jsonNumber(const Json &obj, const char *key, double fallback = 0.0
     return fallback;
 }
 
+// A value read as an integer: integers, other numbers cut to their whole
+// part, text spelling an integer; nullopt for null and everything else.
+inline std::optional<qint64> jsonIntOf(const Json &v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number()) return static_cast<qint64>(v.get<double>());
+    if (v.is_string()) {
+        bool ok = false;
+        qint64 n = qs(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
 inline std::optional<qint64> jsonInt(const Json &obj, const char *key) {
     if (!obj.is_object()) return std::nullopt;
     auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number()) return static_cast<qint64>(it->get<double>());
-    if (it->is_string()) {
-        bool ok = false;
-        qint64 v = qs(it->get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return v;
-    }
-    return std::nullopt;
+    if (it == obj.end()) return std::nullopt;
+    return jsonIntOf(*it);
+}
+
+// A value read as text: strings as they are, other values in their JSON
+// form; nullopt for null.
+inline std::optional<QString> jsonTextOf(const Json &v) {
+    if (v.is_null()) return std::nullopt;
+    return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
 }

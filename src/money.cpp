@@ -164,6 +164,11 @@ QString Decimal::toString() const {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+QString Decimal::toStringWithPoint() const {
+    const QString text = toString();
+    return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
+}
+
 bool Decimal::operator==(const Decimal &o) const {
     const Decimal a = normalised(mantissa, scale);
     const Decimal b = normalised(o.mantissa, o.scale);

@@ -27,10 +27,15 @@ struct Decimal {
     // A number, or a text spelling one; nullopt for null and everything else.
     static std::optional<Decimal> fromJson(const Json &value);
 
+    // The nearest double (for what cannot take a Decimal); texts and sums
+    // take toString and the Money arithmetic.
     double toDouble() const;
+    // A JSON number that spells this value, for a request body or a row.
     Json toJson() const { return Json(toDouble()); }
     // The exact decimal text, without trailing zeros: "36.3", "-0.005", "12".
     QString toString() const;
+    // The same with at least one digit after the point: "12.0", "36.3".
+    QString toStringWithPoint() const;
     bool isZero() const { return mantissa == 0; }
     bool operator==(const Decimal &other) const;
 };

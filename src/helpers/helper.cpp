@@ -160,6 +160,12 @@ std::optional<QString> Helper::formatCurrency(const Json &value) {
 
 QString Helper::formatQuantity(double value) { return fixedText(value, quantityPrecisionSetting, true); }
 
+QString Helper::formatQuantity(const Decimal &value) {
+    // Money holds up to 6 places; a finer setting takes the double's text.
+    if (quantityPrecisionSetting < 0 || quantityPrecisionSetting > 6) return formatQuantity(value.toDouble());
+    return Money::fromDecimal(value, quantityPrecisionSetting).format();
+}
+
 std::optional<QString> Helper::formatQuantity(const QString &value) {
     if (value == QLatin1String("-")) return value;
     const auto v = parseNumber(value);

@@ -47,6 +47,7 @@ public:
     static std::optional<QString> formatCurrency(const Json &value);
     // As formatCurrency with quantityPrecisionSetting decimals; "-" stays "-".
     static QString formatQuantity(double value);
+    static QString formatQuantity(const Decimal &value);
     static std::optional<QString> formatQuantity(const QString &value);
     static std::optional<QString> formatQuantity(const Json &value);
 

@@ -193,7 +193,7 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
         lineTax += unit.tax.times(*quantity, p);
 
         const QString name = jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku");
-        const QString cells[] = {esc(name), Helper::formatQuantity(quantity->toDouble()), money(unit.total),
+        const QString cells[] = {esc(name), Helper::formatQuantity(*quantity), money(unit.total),
                                  money(amount)};
         html += QStringLiteral("<tr class=\"bb-lg\">");
         for (int i = 0; i < 4; ++i)
@@ -214,7 +214,7 @@ Json InvoiceFormatter::getTotalAmount(const QString &discountType, const QString
     const auto order = orderTotals(discountType, discountAmount);
     if (!order) return Json::object();
     // The label shows the discount as it was entered (5 -> "5.0").
-    const QString entered = numberText(discountAmount.toDouble());
+    const QString entered = discountAmount.toStringWithPoint();
     const QString label = discountType == QLatin1String("fixed") ? symbol + QLatin1Char(' ') + entered
                                                                   : entered + QStringLiteral(" %");
     return Json{{"taxAmount", ss(money(order->tax))},

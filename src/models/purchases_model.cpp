@@ -110,3 +110,64 @@ Json PurchasesParameters::toJson() const {
                 {"products", chosen},                     {"discountType", optional(discountType)},
                 {"discountAmount", optional(discountAmount)}, {"shippingCharge", optional(shippingCharge)}};
 }
+
+Money PurchaseRecord::totalBeforeTax() const {
+    Money total = Money::zero();
+    for (const PurchaseLineRecord &l : lines) total += l.price.times(Decimal::of(l.quantity));
+    return total;
+}
+
+QString PurchaseRecord::dateText(const QDateTime &local) { return local.toString(QStringLiteral("MM/dd/yyyy HH:mm")); }
+
+Json PurchaseRecord::body() const {
+    Json purchases = Json::array();
+    for (const PurchaseLineRecord &l : lines)
+        purchases.push_back(Json{{"product_id", l.productId},
+                                 {"variation_id", l.variationId},
+                                 {"quantity", l.quantity},
+                                 {"product_unit_id", l.unitId},
+                                 {"sub_unit_id", l.unitId},
+                                 {"pp_without_discount", l.price.toJson()},
+                                 {"discount_percent", discountPercent.toJson()},
+                                 {"purchase_price", l.price.toJson()},
+                                 {"purchase_line_tax_id", ""},
+                                 {"item_tax", 0.0},
+                                 {"purchase_price_inc_tax", l.priceIncTax.toJson()},
+                                 {"profit_percent", l.profitPercent.toJson()},
+                                 {"default_sell_price", l.sellPrice.toJson()}});
+    Json paid{{"amount", payment.amount.toJson()},
+              {"paid_on", ss(dateText(payment.paidOn))},
+              {"card_type", ss(payment.cardType)},
+              {"method", ss(payment.method)}};
+    for (const auto &[key, value] : payment.details) paid[ss(key)] = ss(value);
+    const Money total = totalBeforeTax();
+    return Json{{"discount_type", ss(discountType)},
+                {"tax_amount", 0.0},
+                {"shipping_charges", shipping.toJson()},
+                {"business_id", ss(businessId)},
+                {"user_id", ss(QString::number(userId))},
+                {"status", ss(status)},
+                {"contact_id", ss(supplierId)},
+                {"total_before_tax", total.toJson()},
+                {"location_id", locationId},
+                {"final_total", (total + shipping).toJson()},
+                {"exchange_rate", 1},
+                {"transaction_date", ss(dateText(transactionDate))},
+                {"purchases", purchases},
+                {"payment", Json::array({paid})}};
+}
+
+Json PurchaseRecord::identity() const {
+    Json purchaseLines = Json::array();
+    for (const PurchaseLineRecord &l : lines)
+        purchaseLines.push_back(
+            Json{{"variation_id", l.variationId}, {"quantity", l.quantity}, {"purchase_price", l.price.toJson()}});
+    return Json{{"contact_id", ss(supplierId)},
+                {"location_id", locationId},
+                {"status", ss(status)},
+                {"transaction_date", ss(dateText(transactionDate))},
+                {"final_total", finalTotal().toJson()},
+                {"lines", purchaseLines},
+                {"method", ss(payment.method)},
+                {"amount", payment.amount.toJson()}};
+}

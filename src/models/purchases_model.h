@@ -3,7 +3,9 @@
 // header of a new purchase that travels from the add-purchase form through
 // the product picker to the purchase checkout.
 #include "json.h"
+#include "money.h"
 #include "models/product_item_model.h"
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -61,4 +63,55 @@ struct PurchasesParameters {
     //  "products" (a list of {"product", "quantity"}), "discountType",
     //  "discountAmount", "shippingCharge"}; absent members are null.
     Json toJson() const;
+};
+
+// A purchase to send, as typed values: made once at the checkout from the
+// header, the chosen products and the payment entries, and turned into JSON
+// only as the request body (body()) and the identity that finds it again.
+// Prices keep their own decimals (up to 6), never rounded to the currency.
+struct PurchaseLineRecord {
+    qint64 productId = 0;
+    qint64 variationId = 0;
+    int quantity = 0;
+    qint64 unitId = 0;  // the product's unit, in which the purchase is entered
+    Money price;        // the purchase price
+    Money priceIncTax;
+    Decimal profitPercent;
+    Money sellPrice;
+};
+
+struct PurchasePaymentRecord {
+    QString method;  // "cash", "advance", "cheque", "bank_transfer", "card"
+    Money amount;
+    QDateTime paidOn;
+    QString cardType;
+    // What the way adds, in body order (cheque_number; bank_account_number;
+    // card_number, card_holder_name, card_month, card_year, card_security).
+    QList<QPair<QString, QString>> details;
+};
+
+struct PurchaseRecord {
+    QString supplierId;
+    qint64 locationId = 0;
+    QString status;  // "received", "pending" or "ordered"
+    QDateTime transactionDate;
+    QString discountType;
+    Decimal discountPercent;  // on every line
+    Money shipping;
+    QString businessId;
+    qint64 userId = 0;
+    QList<PurchaseLineRecord> lines;
+    PurchasePaymentRecord payment;
+
+    // The lines' prices times their quantities, exact.
+    Money totalBeforeTax() const;
+    Money finalTotal() const { return totalBeforeTax() + shipping; }
+    // A date as the body carries it: "MM/dd/yyyy HH:mm".
+    static QString dateText(const QDateTime &local);
+    // The "/purchases" request body (without the ref_no the write adds).
+    Json body() const;
+    // What makes the purchase this one, as the write keeps it: supplier,
+    // branch, status, date, total, lines (variation, quantity, price) and
+    // the payment's way and amount (never the card's details).
+    Json identity() const;
 };

@@ -5,11 +5,7 @@
 namespace {
 std::optional<qint64> idOfRecord(const Json &row, const char *key) { return jsonInt(row, key); }
 
-std::optional<QString> textOfRecord(const Json &row, const char *key) {
-    const Json v = jsonMember(row, key);
-    if (v.is_null()) return std::nullopt;
-    return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
-}
+std::optional<QString> textOfRecord(const Json &row, const char *key) { return jsonTextOf(jsonMember(row, key)); }
 
 std::optional<Money> moneyOfRecord(const Json &row, const char *key, int decimals) {
     return Money::fromJson(jsonMember(row, key), decimals);
@@ -44,7 +40,130 @@ SalePaymentRecord paymentOf(const Json &row) {
     p.isReturn = idOfRecord(row, "is_return");
     return p;
 }
+// The record's values as the column maps carry them: nothing as NULL,
+// figures as JSON numbers that spell them exactly.
+Json columnOf(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
+Json columnOf(const std::optional<QString> &v) { return v ? Json(ss(*v)) : Json(nullptr); }
+Json columnOf(const std::optional<Money> &v) { return v ? v->toJson() : Json(nullptr); }
+Json columnOf(const std::optional<Decimal> &v) { return v ? v->toJson() : Json(nullptr); }
+
+// A tax id of 0 means no tax.
+std::optional<qint64> taxOfRecord(const Json &row, const char *key) {
+    const std::optional<qint64> id = idOfRecord(row, key);
+    return id == std::optional<qint64>(0) ? std::nullopt : id;
+}
 }  // namespace
+
+SaleLineRecord SaleLineRecord::charged(const Json &product, const Decimal &quantity, const Json &taxes) {
+    SaleLineRecord l;
+    l.productId = idOfRecord(product, "product_id");
+    l.variationId = idOfRecord(product, "variation_id");
+    l.quantity = quantity;
+    l.taxRateId = taxOfRecord(product, "tax_rate_id");
+    l.unitPrice = moneyOfRecord(product, "unit_price", SaleTotals::storedPriceDecimals());
+    if (l.taxRateId) {
+        const Money price = l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals()));
+        l.unitPrice = price;
+        for (const Json &t : taxes) {
+            if (!taxes.is_array() || jsonInt(t, "id") != l.taxRateId) continue;
+            const Decimal rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
+            l.unitPrice = SaleTotals::priceWithoutTax(price, rate);
+            break;
+        }
+    }
+    l.discountAmount = Decimal{};
+    l.discountType = QStringLiteral("fixed");
+    l.note = QString();
+    return l;
+}
+
+Json SaleLineRecord::columns(std::optional<qint64> sellId, int isCompleted) const {
+    return Json{{"sell_id", columnOf(sellId)},
+                {"product_id", columnOf(productId)},
+                {"variation_id", columnOf(variationId)},
+                {"quantity", columnOf(quantity)},
+                {"unit_price", columnOf(unitPrice)},
+                {"tax_rate_id", columnOf(taxRateId)},
+                {"discount_amount", columnOf(discountAmount)},
+                {"discount_type", columnOf(discountType)},
+                {"note", columnOf(note)},
+                {"is_completed", isCompleted}};
+}
+
+SalePaymentRecord SalePaymentRecord::entry(const Json &entry) {
+    SalePaymentRecord p;
+    p.id = idOfRecord(entry, "id").value_or(0);
+    p.method = textOfRecord(entry, "method");
+    p.amount = moneyOfRecord(entry, "amount", SaleTotals::storedPriceDecimals());
+    p.note = textOfRecord(entry, "note");
+    p.accountId = idOfRecord(entry, "account_id");
+    return p;
+}
+
+SalePaymentRecord SalePaymentRecord::of(const QString &method, const Money &amount, const QString &note,
+                                        std::optional<qint64> accountId) {
+    SalePaymentRecord p;
+    p.method = method;
+    p.amount = amount;
+    p.note = note;
+    p.accountId = accountId;
+    return p;
+}
+
+Json SalePaymentRecord::columns() const {
+    return Json{{"method", columnOf(method)},
+                {"amount", columnOf(amount)},
+                {"note", columnOf(note)},
+                {"account_id", columnOf(accountId)}};
+}
+
+SaleRecord SaleRecord::made(std::optional<qint64> contactId, const Decimal &discountAmount,
+                            std::optional<QString> discountType, const Money &invoiceAmount, const QString &invoiceNo,
+                            int isQuotation, qint64 locationId, const Money &pendingAmount, const QString &status,
+                            std::optional<qint64> taxRateId, const QString &transactionDate) {
+    SaleRecord s;
+    s.transactionDate = transactionDate;
+    s.invoiceNo = invoiceNo;
+    s.contactId = contactId;
+    s.locationId = locationId;
+    s.status = status;
+    s.taxRateId = taxRateId;
+    s.discountAmount = discountAmount;
+    s.discountType = std::move(discountType);
+    s.invoiceAmount = invoiceAmount.rounded();
+    s.pendingAmount = pendingAmount.rounded();
+    s.isQuotation = isQuotation;
+    s.isSynced = 0;
+    return s;
+}
+
+Json SaleRecord::columns(bool edit) const {
+    Json m = Json::object();
+    if (!edit) {
+        m["transaction_date"] = columnOf(transactionDate);
+        m["invoice_no"] = columnOf(invoiceNo);
+        m["contact_id"] = columnOf(contactId);
+    } else {
+        m["contact_id"] = columnOf(contactId);
+        m["transaction_date"] = columnOf(transactionDate);
+    }
+    m["location_id"] = columnOf(locationId);
+    m["status"] = columnOf(status);
+    m["tax_rate_id"] = columnOf(taxRateId);
+    m["discount_amount"] = discountAmount.value_or(Decimal{}).toJson();
+    m["discount_type"] = columnOf(discountType);
+    // amounts as their exact text at the currency precision ("36.30")
+    m["invoice_amount"] = ss(invoiceAmount.value_or(Money()).rounded().toString());
+    m["change_return"] = columnOf(changeReturn);
+    m["sale_note"] = columnOf(saleNote);
+    m["staff_note"] = columnOf(staffNote);
+    m["shipping_charges"] = columnOf(shippingCharges);
+    m["shipping_details"] = columnOf(shippingDetails);
+    m["pending_amount"] = ss(pendingAmount.value_or(Money()).rounded().toString());
+    m["is_quotation"] = isQuotation.value_or(0);
+    m["is_synced"] = 0;
+    return m;
+}
 
 SaleRecord SaleRecord::fromRow(const Json &row) {
     const int d = SaleTotals::unitPriceDecimals();

@@ -1,9 +1,11 @@
 #pragma once
-// A stored sale as typed values: its `sell` row, its lines and its payment
-// lines, read from the sale tables in one go and turned back into JSON only
-// where a request body is made. Figures are exact (Money, Decimal); a NULL
-// column is an empty optional, so a body built from the record holds null
-// where the row held NULL.
+// A sale as typed values: its `sell` row, its lines and its payment lines.
+// The screens make one from what the cashier charged and hand it to the save
+// (Sell::saveSale), which turns it into the tables' column maps; the upload
+// reads a stored one from the sale tables in one go and turns it into a
+// request body. Figures are exact (Money, Decimal); a NULL column is an empty
+// optional, so a row or a body built from the record holds NULL or null
+// where the record holds nothing.
 #include "json.h"
 #include "money.h"
 #include "models/db_result.h"
@@ -22,6 +24,16 @@ struct SaleLineRecord {
     std::optional<Decimal> discountAmount;  // an amount or a percent, as discountType says
     std::optional<QString> discountType;
     std::optional<QString> note;
+
+    // A cart product map (ProductModel::product, the POS cart's lines)
+    // charged at that quantity: the price loses the line tax by the rate in
+    // `taxes` (the stored "tax" list, read once by the caller) and stays as
+    // it is when the list has no such tax; a tax id of 0 is no tax; no
+    // discount ("fixed" 0), note "".
+    static SaleLineRecord charged(const Json &product, const Decimal &quantity, const Json &taxes);
+    // The `sell_lines` column map of the line in that sale (none: the new
+    // sale's cart), the figures as Money::toJson spells them.
+    Json columns(std::optional<qint64> sellId, int isCompleted) const;
 };
 
 // One payment line (sell_payments); the amount at the server's 4 decimals
@@ -36,6 +48,16 @@ struct SalePaymentRecord {
     std::optional<qint64> accountId;
     std::optional<qint64> isReturn;  // 1: the change given back
     bool isChangeReturn() const { return isReturn == std::optional<qint64>(1); }
+
+    // A payment entry of a screen or a fixture ("method", "amount", "note",
+    // "account_id", and "id" of a stored line to rewrite; other keys
+    // ignored); the amount exact to the stored price's decimals.
+    static SalePaymentRecord entry(const Json &entry);
+    // A payment entry as a screen makes it (no stored line).
+    static SalePaymentRecord of(const QString &method, const Money &amount, const QString &note = QString(),
+                                std::optional<qint64> accountId = std::nullopt);
+    // The columns a save writes: method, amount, note, account_id.
+    Json columns() const;
 };
 
 struct SaleRecord {
@@ -61,6 +83,24 @@ struct SaleRecord {
     std::optional<QString> invoiceUrl;
     QList<SaleLineRecord> lines;        // in line order
     QList<SalePaymentRecord> payments;  // every payment line, by id
+
+    // A sale as the screens make it at the pay press (or the quotation save):
+    // the named columns set, the options (notes, shipping, change) empty.
+    // The invoice and pending amounts are kept at the currency precision.
+    static SaleRecord made(std::optional<qint64> contactId, const Decimal &discountAmount,
+                           std::optional<QString> discountType, const Money &invoiceAmount, const QString &invoiceNo,
+                           int isQuotation, qint64 locationId, const Money &pendingAmount, const QString &status,
+                           std::optional<qint64> taxRateId, const QString &transactionDate);
+    // The column map of the `sell` row (is_synced 0). A new sale has 17
+    // keys: transaction_date, invoice_no, contact_id, location_id, status,
+    // tax_rate_id, discount_amount, discount_type, invoice_amount,
+    // change_return, sale_note, staff_note, shipping_charges,
+    // shipping_details, pending_amount, is_quotation, is_synced. An edit has
+    // 16 (no invoice_no, so the stored number never changes), in the order
+    // contact_id, transaction_date, location_id, and on as above. The
+    // invoice and pending amounts are exact text at the currency precision
+    // ("36.30").
+    Json columns(bool edit) const;
 
     // The sale sellId with its lines and payment lines, in three reads;
     // nullopt in the result when there is no such sale.

@@ -22,14 +22,6 @@ const QRegularExpression &datedForm() {
     return re;
 }
 
-bool isZero(const Json &v) {
-    if (v.is_number()) return v.get<double>() == 0;
-    return false;
-}
-
-// A tax id of 0 means no tax.
-Json taxOrNull(const Json &v) { return isZero(v) ? Json(nullptr) : v; }
-
 // The record's values as the request bodies carry them: NULL as null,
 // figures exact at the decimals they are kept with.
 Json jsonOf(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
@@ -118,77 +110,37 @@ Json Sell::createSell(const Json &contactId, const Json &discountAmount, const J
                       const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
                       const Money &pendingAmount, const QString &status, const Json &taxId,
                       const QString &transactionDate, const SellOptions &o) const {
-    const double discount = jsonNumber(Json{{"d", discountAmount}}, "d", 0.0);
-    Json m = Json::object();
-    if (!o.sellId) {
-        m["transaction_date"] = ss(transactionDate);
-        m["invoice_no"] = ss(invoiceNo);
-        m["contact_id"] = contactId;
-    } else {
-        // An edit keeps the stored invoice number.
-        m["contact_id"] = contactId;
-        m["transaction_date"] = ss(transactionDate);
-    }
-    m["location_id"] = locationId;
-    m["status"] = ss(status);
-    m["tax_rate_id"] = taxId;
-    m["discount_amount"] = discount;
-    m["discount_type"] = discountType;
-    // amounts as their exact text at the currency precision ("36.30")
-    m["invoice_amount"] = ss(invoiceAmount.rounded().toString());
-    m["change_return"] = o.changeReturn;
-    m["sale_note"] = o.saleNote;
-    m["staff_note"] = o.staffNote;
-    m["shipping_charges"] = o.shippingCharges;
-    m["shipping_details"] = o.shippingDetails;
-    m["pending_amount"] = ss(pendingAmount.rounded().toString());
-    m["is_quotation"] = isQuotation;
-    m["is_synced"] = 0;
-    return m;
+    const int d = SaleTotals::storedPriceDecimals();
+    SaleRecord s = SaleRecord::made(jsonIntOf(contactId), Decimal::fromJson(discountAmount).value_or(Decimal{}),
+                                    jsonTextOf(discountType), invoiceAmount, invoiceNo, isQuotation, locationId,
+                                    pendingAmount, status, jsonIntOf(taxId), transactionDate);
+    s.changeReturn = Money::fromJson(o.changeReturn, d);
+    s.saleNote = jsonTextOf(o.saleNote);
+    s.staffNote = jsonTextOf(o.staffNote);
+    s.shippingCharges = Money::fromJson(o.shippingCharges, d);
+    s.shippingDetails = jsonTextOf(o.shippingDetails);
+    return s.columns(o.sellId.has_value());
 }
 
-Money Sell::getUnitPrice(const Json &taxId, const Money &price) {
-    const auto wanted = jsonInt(Json{{"id", taxId}}, "id");
-    if (!wanted) return price;
+QList<SaleLineRecord> Sell::chargedLines(const Json &cartProducts) {
+    QList<SaleLineRecord> out;
+    if (!cartProducts.is_array() || cartProducts.empty()) return out;
     const Json taxes = System().get(QStringLiteral("tax"));
-    if (!taxes.is_array()) return price;
-    for (const Json &t : taxes) {
-        if (jsonInt(t, "id") != wanted) continue;
-        const Decimal rate = Decimal::fromJson(jsonMember(t, "amount")).value_or(Decimal{});
-        return SaleTotals::priceWithoutTax(price, rate);
-    }
-    return price;
-}
-
-DbResult<Json> Sell::cartLine(const Json &product, std::optional<qint64> sellId, double quantity,
-                              int isCompleted) {
-    if (!jsonInt(product, "variation_id")) return DbResult<Json>::failure(QStringLiteral("the product has no variation_id"));
-    const Json tax = jsonMember(product, "tax_rate_id");
-    const bool noTax = tax.is_null() || jsonInt(product, "tax_rate_id") == 0;
-    const Json price = noTax ? jsonMember(product, "unit_price")
-                             : getUnitPrice(tax, Money::read(product, "unit_price",
-                                                             Money::zero(SaleTotals::storedPriceDecimals())))
-                                   .toJson();
-    return DbResult<Json>::success(Json{{"sell_id", sellId ? Json(*sellId) : Json(nullptr)},
-                                        {"product_id", jsonMember(product, "product_id")},
-                                        {"variation_id", jsonMember(product, "variation_id")},
-                                        {"quantity", quantity},
-                                        {"unit_price", price},
-                                        {"tax_rate_id", taxOrNull(tax)},
-                                        {"discount_amount", 0.0},
-                                        {"discount_type", "fixed"},
-                                        {"note", ""},
-                                        {"is_completed", isCompleted}});
+    for (const Json &product : cartProducts)
+        out << SaleLineRecord::charged(product, Decimal::fromJson(jsonMember(product, "quantity")).value_or(Decimal{}),
+                                       taxes);
+    return out;
 }
 
 DbResult<qint64> Sell::addToCart(const Json &product, std::optional<qint64> sellId) {
-    auto line = cartLine(product, sellId, 1, 0);
-    if (!line) return line.as<qint64>();
+    const auto variation = jsonInt(product, "variation_id");
+    if (!variation) return DbResult<qint64>::failure(QStringLiteral("the product has no variation_id"));
     SellDatabase db;
-    auto existing = db.checkSellLine(*jsonInt(product, "variation_id"), sellId);
+    auto existing = db.checkSellLine(*variation, sellId);
     if (!existing) return existing.as<qint64>();
     if (!existing->empty()) return DbResult<qint64>::success(0);
-    return db.store(*line);
+    const SaleLineRecord line = SaleLineRecord::charged(product, Decimal::of(1), System().get(QStringLiteral("tax")));
+    return db.store(line.columns(sellId, 0));
 }
 
 DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
@@ -196,6 +148,16 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
     if (!save.sell.is_object()) return R::failure(QStringLiteral("the sale row is not a map"));
     if (!save.newLines.is_array() || !save.payments.is_array())
         return R::failure(QStringLiteral("the lines and the payments must be lists"));
+    if (save.sale && (!save.sell.empty() || !save.newLines.empty() || !save.payments.empty()))
+        return R::failure(QStringLiteral("the sale is given both as a record and as maps"));
+    // Everything as records; column maps are made only as each row is written.
+    QList<SaleLineRecord> charged = save.sale ? save.sale->lines : chargedLines(save.newLines);
+    QList<SalePaymentRecord> paid = save.sale ? save.sale->payments : QList<SalePaymentRecord>();
+    for (const Json &p : save.payments) paid << SalePaymentRecord::entry(p);
+    for (const SaleLineRecord &l : charged) {
+        if (!l.quantity || !(l.quantity->mantissa > 0)) return R::failure(QStringLiteral("a line has no quantity above 0"));
+        if (!l.variationId) return R::failure(QStringLiteral("the product has no variation_id"));
+    }
     QString error;
     auto db = saledb::connection(&error);
     if (!db) return R::failure(error);
@@ -205,7 +167,7 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
     SellDatabase sells;
     PaymentDatabase payments;
     SaleSaveResult out;
-    Json row = save.sell;
+    Json row = save.sale ? save.sale->columns(save.sellId.has_value()) : save.sell;
     row.erase("id");
     row["is_synced"] = 0;  // changed locally: the server has not seen this yet
     if (!save.sellId) {
@@ -254,19 +216,15 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         }
     }
 
-    for (const Json &product : save.newLines) {
-        const double quantity = jsonNumber(product, "quantity", 0.0);
-        if (!(quantity > 0)) return R::failure(QStringLiteral("a line has no quantity above 0"));
-        auto line = cartLine(product, out.sellId, quantity, 1);
-        if (!line) return line.as<SaleSaveResult>();
-        auto written = sells.store(*line);
+    for (const SaleLineRecord &l : charged) {
+        auto written = sells.store(l.columns(out.sellId, 1));
         if (!written) return written.as<SaleSaveResult>();
         ++out.linesWritten;
     }
 
     QList<qint64> keptPayments;
-    for (const Json &p : save.payments)
-        if (auto id = jsonInt(p, "id")) keptPayments << *id;
+    for (const SalePaymentRecord &p : paid)
+        if (p.id) keptPayments << p.id;
     QList<qint64> removedPayments = save.removedPaymentIds;
     if (save.replacePayments) {
         auto current = payments.getPaymentLineByReturnValue(out.sellId, 0);
@@ -281,16 +239,13 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         if (!removed) return removed.as<SaleSaveResult>();
         if (*removed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(id));
     }
-    for (const Json &p : save.payments) {
-        Json columns{{"method", jsonMember(p, "method")},
-                     {"amount", jsonMember(p, "amount")},
-                     {"note", jsonMember(p, "note")},
-                     {"account_id", jsonMember(p, "account_id")}};
-        if (const auto id = jsonInt(p, "id")) {
+    for (const SalePaymentRecord &p : paid) {
+        Json columns = p.columns();
+        if (p.id) {
             auto changed = saledb::update("sell_payments", PaymentDatabase::columns(), columns, "id = ? AND sell_id = ?",
-                                          {*id, out.sellId});
+                                          {p.id, out.sellId});
             if (!changed) return changed.as<SaleSaveResult>();
-            if (*changed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(*id));
+            if (*changed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(p.id));
         } else {
             columns["sell_id"] = out.sellId;
             auto written = payments.store(columns);

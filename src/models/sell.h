@@ -74,22 +74,31 @@ struct SellDeleteResult {
 // written by Sell::saveSale in one transaction. After a crash at any instant
 // the sale is stored whole or not at all.
 struct SaleSave {
-    // Empty: a new sale. `sell` is inserted, and every open line of the new
+    // Empty: a new sale. Its row is inserted, and every open line of the new
     // sale's stored cart (is_completed 0, no sell_id: the cart the products
     // screen and the cart page fill) is taken over as a completed line.
-    // An id: that stored sale is updated with `sell` (any of its columns) and
-    // its own open lines (products added while it was edited) are completed.
+    // An id: that stored sale is updated with its row and its own open
+    // lines (products added while it was edited) are completed.
     std::optional<qint64> sellId;
     // New sale only: false leaves the open lines of the stored cart where
     // they are (the POS sale, whose total charged only its own lines).
     bool takeOverCart = true;
-    Json sell = Json::object();  // the map of Sell::createSell; is_synced is always written as 0
-    // Lines charged besides the stored cart, in order (the POS cart): cart
-    // product maps (ProductModel::product) each with a "quantity" above 0.
-    // Each becomes one completed line with that quantity, priced as addToCart
-    // prices, and is never merged with another line of the same variation, so
-    // the lines' quantities add up to what was charged.
+    // The sale as the screens make it: its row (SaleRecord::columns, the
+    // edit form for an edit), the lines charged besides the stored cart, in
+    // order (the POS cart, Sell::chargedLines), and its payment lines, in
+    // order (a record with an id rewrites that payment line of the sale; one
+    // without is added). Each charged line becomes one completed line and is
+    // never merged with another line of the same variation, so the lines'
+    // quantities add up to what was charged.
+    std::optional<SaleRecord> sale;
+    // The same as maps, as fixtures and tools write them (never together
+    // with `sale`): a column map of the row (any of its columns for an edit;
+    // is_synced is always written as 0), cart product maps each with a
+    // "quantity" above 0, and payment entries ("method", "amount", "note",
+    // "account_id", "id"; other keys ignored). They become records first.
+    Json sell = Json::object();
     Json newLines = Json::array();
+    Json payments = Json::array();
     // Edited sale only: lines of this sale to change (line id, column map)
     // and lines of this sale to delete.
     struct LineChange {
@@ -98,15 +107,11 @@ struct SaleSave {
     };
     QList<LineChange> changedLines;
     QList<qint64> removedLineIds;
-    // Payment entries ("method", "amount", "note", "account_id"; other keys
-    // ignored), in order. An entry with "id" rewrites that payment line of
-    // the sale; one without is added.
-    Json payments = Json::array();
     // Payment lines of this sale to delete (the checkout's removed lines).
     QList<qint64> removedPaymentIds;
     // The sale's payment lines (change-return lines of the server apart)
-    // become exactly `payments`: the stored lines not named by an "id" there
-    // are deleted.
+    // become exactly the given ones: the stored lines not named by an id
+    // there are deleted.
     bool replacePayments = false;
 };
 
@@ -131,18 +136,10 @@ public:
         Json staffNote = nullptr;
     };
 
-    // The column map of a `sell` row. A new sale (no sellId) has 17 keys:
-    // transaction_date, invoice_no, contact_id, location_id, status,
-    // tax_rate_id, discount_amount, discount_type, invoice_amount,
-    // change_return, sale_note, staff_note, shipping_charges,
-    // shipping_details, pending_amount, is_quotation, is_synced (0). An edit
-    // has 16 keys (no invoice_no, so the stored number never changes), in the
-    // order contact_id, transaction_date, location_id, status, tax_rate_id,
-    // discount_amount, discount_type, invoice_amount, change_return,
-    // sale_note, staff_note, shipping_charges, shipping_details,
-    // pending_amount, is_quotation, is_synced. The invoice and pending
-    // amounts are exact text at the currency precision ("36.30"). A missing
-    // or non-numeric discount amount is 0.0. Nothing is written.
+    // The column map of a `sell` row from map values, for fixtures and
+    // tools: SaleRecord::made with the options, then SaleRecord::columns (the
+    // edit form when options.sellId is set). A missing or non-numeric
+    // discount amount is 0. Nothing is written.
     Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
                     const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
                     const Money &pendingAmount, const QString &status, const Json &taxId,
@@ -154,6 +151,9 @@ public:
         return createSell(contactId, discountAmount, discountType, invoiceAmount, invoiceNo, isQuotation,
                           locationId, pendingAmount, status, taxId, transactionDate, SellOptions{});
     }
+    // The POS cart's lines (cart product maps, each with its "quantity") as
+    // charged lines (SaleLineRecord::charged), the stored tax list read once.
+    static QList<SaleLineRecord> chargedLines(const Json &cartProducts);
 
     // Saves a whole sale in one transaction (see SaleSave): the POS screen
     // (a new sale with its POS cart in newLines and its one payment entry),
@@ -167,18 +167,11 @@ public:
     DbResult<SaleSaveResult> saveSale(const SaleSave &save);
 
     // Puts a cart product map into a cart as one open line of quantity 1: the
-    // new sale's cart when sellId is empty, else the lines of that sale. The
-    // price loses the line tax; a tax id of 0 is stored as NULL; discount 0.0
-    // "fixed", note "". Nothing is written when that cart already has a line
-    // of the variation (its quantity is changed on the cart page).
-    // Result: the new line id, or 0 when nothing was written.
+    // new sale's cart when sellId is empty, else the lines of that sale,
+    // priced as SaleLineRecord::charged prices. Nothing is written when that
+    // cart already has a line of the variation (its quantity is changed on
+    // the cart page). Result: the new line id, or 0 when nothing was written.
     DbResult<qint64> addToCart(const Json &product, std::optional<qint64> sellId);
-    // The `sell_lines` column map of a cart product map by the rules of
-    // addToCart, with the given quantity and completion marker.
-    DbResult<Json> cartLine(const Json &product, std::optional<qint64> sellId, double quantity, int isCompleted);
-    // The price without the tax of that id (price x 100 / (rate + 100)); the
-    // price unchanged when the stored "tax" list has no such id.
-    Money getUnitPrice(const Json &taxId, const Money &price);
     // One payment line per entry (method, amount, note, account_id), in list
     // order and in one transaction; the number written.
     DbResult<int> makePayment(const Json &payments, qint64 sellId);

@@ -347,23 +347,23 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
     if (!branch.is_number_integer() || branch.get<qint64>() <= 0) co_return fail(QStringLiteral("the sale has no branch"));
 
     Sell sell;
-    Sell::SellOptions options;
-    options.changeReturn = state_.changeReturn.toJson();
-    options.saleNote = state_.sellNote ? Json(ss(*state_.sellNote)) : Json(nullptr);
-    options.staffNote = state_.staffNote ? Json(ss(*state_.staffNote)) : Json(nullptr);
-    options.shippingCharges = state_.shippingCharges.value_or(Money()).toJson();
-    options.shippingDetails = state_.shippingDetails ? Json(ss(*state_.shippingDetails)) : Json(nullptr);
-    options.sellId = state_.sellId;
     const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");
     const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), QDateTime::currentDateTime());
+    SaleRecord sale = SaleRecord::made(jsonIntOf(orStored(argument("customerId"), storedSale_, "contact_id")),
+                                       Decimal::fromJson(discount).value_or(Decimal{}),
+                                       jsonTextOf(orStored(argument("discountType"), storedSale_, "discount_type")),
+                                       state_.invoiceAmount, invoiceNo, 0, branch.get<qint64>(), state_.pendingAmount,
+                                       QStringLiteral("final"), jsonIntOf(orStored(argument("taxId"), storedSale_, "tax_rate_id")),
+                                       state_.transactionDate);
+    sale.changeReturn = state_.changeReturn;
+    sale.saleNote = state_.sellNote;
+    sale.staffNote = state_.staffNote;
+    sale.shippingCharges = state_.shippingCharges.value_or(Money());
+    sale.shippingDetails = state_.shippingDetails;
+    for (const Json &p : state_.payments) sale.payments << SalePaymentRecord::entry(p);
     SaleSave save;
     save.sellId = state_.sellId;
-    save.sell = sell.createSell(orStored(argument("customerId"), storedSale_, "contact_id"),
-                                discount.is_null() ? Json(0.0) : discount,
-                                orStored(argument("discountType"), storedSale_, "discount_type"), state_.invoiceAmount,
-                                invoiceNo, 0, branch.get<qint64>(), state_.pendingAmount, QStringLiteral("final"),
-                                orStored(argument("taxId"), storedSale_, "tax_rate_id"), state_.transactionDate, options);
-    save.payments = state_.payments;
+    save.sale = std::move(sale);
     save.removedPaymentIds = state_.deletedPaymentIds;
     if (edit_ && state_.sellId) {
         // The cart page's changes to the stored lines, in the same transaction.

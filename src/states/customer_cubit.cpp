@@ -5,6 +5,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include <QDebug>
 #include <QPointer>
@@ -143,18 +144,19 @@ Json CustomerCubit::checkoutArguments() const {
     return Helper::argument(jsonMember(a, "locationId"), values);
 }
 
-Json CustomerCubit::quotationRow() const {
+SaleRecord CustomerCubit::quotationRow() const {
     const Json &a = state_.arguments;
     const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), clock());
     const Money invoiceAmount = Money::read(a, "invoiceAmount");
-    Sell::SellOptions options;
-    options.changeReturn = 0.0;
-    options.shippingCharges = 0.0;
-    options.shippingDetails = "";
-    return Sell().createSell(jsonMember(state_.selectedCustomer, "id"), jsonMember(a, "discountAmount"),
-                             jsonMember(a, "discountType"), invoiceAmount, invoiceNo, 1,
-                             jsonInt(a, "locationId").value_or(0), invoiceAmount, QStringLiteral("draft"),
-                             jsonMember(a, "taxId"), state_.transactionDate, options);
+    SaleRecord sale = SaleRecord::made(jsonInt(state_.selectedCustomer, "id"),
+                                       Decimal::fromJson(jsonMember(a, "discountAmount")).value_or(Decimal{}),
+                                       jsonTextOf(jsonMember(a, "discountType")), invoiceAmount, invoiceNo, 1,
+                                       jsonInt(a, "locationId").value_or(0), invoiceAmount, QStringLiteral("draft"),
+                                       jsonInt(a, "taxId"), state_.transactionDate);
+    sale.changeReturn = Money::zero(SaleTotals::unitPriceDecimals());
+    sale.shippingCharges = Money::zero(SaleTotals::unitPriceDecimals());
+    sale.shippingDetails = QString();
+    return sale;
 }
 
 QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
@@ -165,7 +167,7 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
     publish();
     QPointer<CustomerCubit> self(this);
     SaleSave save;
-    save.sell = quotationRow();
+    save.sale = quotationRow();
     Sell sell;
     const DbResult<SaleSaveResult> saved = sell.saveSale(save);
     if (!saved) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "json.h"
+#include "models/sale_record.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -109,8 +110,8 @@ public:
     bool canAddQuotation() const;
     // The SaleArguments handed to "/checkout".
     Json checkoutArguments() const;
-    // The quotation's sale row (Sell::createSell).
-    Json quotationRow() const;
+    // The quotation's sale record (no payment lines; the stored cart is its lines).
+    SaleRecord quotationRow() const;
     // Saves the cart as a quotation (one save at a time: a press while one
     // runs does nothing), uploads it when online and, with print, prints it.
     // Emits quotationSaved on success, failure otherwise.

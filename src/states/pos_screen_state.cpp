@@ -488,17 +488,16 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
 
     Sell sell;
     SaleSave save;
-    save.sell = sell.createSell(jsonMember(customer, "id"), discountAmount.toJson(), ss(discountType), total, invoiceNo,
-                                0, locationId, sellOnCredit ? total : Money::zero(),
-                                sellOnCredit ? QStringLiteral("pending") : QStringLiteral("final"), taxId, date);
-    save.newLines = lines;
+    SaleRecord sale = SaleRecord::made(jsonInt(customer, "id"), discountAmount, discountType, total, invoiceNo, 0,
+                                       locationId, sellOnCredit ? total : Money::zero(),
+                                       sellOnCredit ? QStringLiteral("pending") : QStringLiteral("final"), taxId, date);
+    sale.lines = Sell::chargedLines(lines);
+    sale.payments << SalePaymentRecord::of(sellOnCredit ? QStringLiteral("card") : QStringLiteral("cash"),
+                                           sellOnCredit ? Money::zero() : total);
+    save.sale = std::move(sale);
     // Only what the total charged: lines left open in the stored cart (the
     // products screen's) stay there for their own sale.
     save.takeOverCart = false;
-    save.payments.push_back(Json{{"method", sellOnCredit ? "card" : "cash"},
-                                 {"amount", (sellOnCredit ? Money::zero() : total).toJson()},
-                                 {"note", ""},
-                                 {"account_id", nullptr}});
     const DbResult<SaleSaveResult> saved = sell.saveSale(save);
     if (!saved) {
         // Nothing was written: the cart stays for another try.

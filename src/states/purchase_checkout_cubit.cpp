@@ -102,7 +102,7 @@ QStringList PurchaseCheckoutCubit::missingEntries() const {
     return missing;
 }
 
-QString PurchaseCheckoutCubit::formatDateTime(const QDateTime &local) { return local.toString(QStringLiteral("MM/dd/yyyy HH:mm")); }
+QString PurchaseCheckoutCubit::formatDateTime(const QDateTime &local) { return PurchaseRecord::dateText(local); }
 
 // ---- the purchase
 
@@ -130,13 +130,13 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
     if (busy_ || sent_ || closed_) co_return;
     busy_ = true;
     emitState(CheckOutLoadingState{});
-    const std::optional<Json> body = makeCheckoutParameters();
-    if (!body) {
+    const std::optional<PurchaseRecord> purchase = makePurchase();
+    if (!purchase) {
         busy_ = false;
         emitState(CheckOutFailedState{QStringLiteral("purchase_failed")});
         co_return;
     }
-    const BackOfficeWrite::Spec write = purchaseWrite(*body);
+    const BackOfficeWrite::Spec write = purchaseWrite(*purchase);
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || closed_) co_return;
     busy_ = false;
@@ -156,35 +156,12 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
     }
 }
 
-namespace {
-// The purchase lines as they make the purchase this one: product,
-// variation, quantity and price of each.
-Json purchaseLinesIdentity(const Json &body) {
-    Json lines = Json::array();
-    for (const Json &l : jsonMember(body, "purchases"))
-        lines.push_back(Json{{"variation_id", jsonMember(l, "variation_id")},
-                             {"quantity", jsonMember(l, "quantity")},
-                             {"purchase_price", jsonMember(l, "purchase_price")}});
-    return lines;
-}
-}  // namespace
-
-BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const Json &body) const {
+BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const PurchaseRecord &purchase) const {
     BackOfficeWrite::Spec spec;
     spec.kind = QStringLiteral("purchase");
-    // Supplier, branch, status, date, total, lines and the payment's way and
-    // amount (never the card's details, which the file does not keep).
-    const Json payment = jsonMember(body, "payment").is_array() && !body["payment"].empty() ? body["payment"][0] : Json();
-    spec.identity = Json{{"contact_id", jsonMember(body, "contact_id")},
-                         {"location_id", jsonMember(body, "location_id")},
-                         {"status", jsonMember(body, "status")},
-                         {"transaction_date", jsonMember(body, "transaction_date")},
-                         {"final_total", jsonMember(body, "final_total")},
-                         {"lines", purchaseLinesIdentity(body)},
-                         {"method", jsonMember(payment, "method")},
-                         {"amount", jsonMember(payment, "amount")}};
-    spec.send = [body](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
-        Json sent = body;
+    spec.identity = purchase.identity();
+    spec.send = [purchase](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
+        Json sent = purchase.body();
         sent["ref_no"] = ss(ref);  // the purchase's reference number is the client's
         PurchasesService service;
         const HttpResult r = co_await service.addPurchases(std::move(sent));
@@ -198,21 +175,23 @@ BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const Json &body) con
             out.kind = BackOfficeWrite::Sent::Kind::Refused;
         co_return out;
     };
-    const qint64 locationId = parameters_.locationId;
-    spec.find = [body, locationId](BackOfficeWriteRow pending,
+    spec.find = [purchase](BackOfficeWriteRow pending,
                                    QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
         PurchasesService service;
         const ApiResponse response = co_await service.getPurchases();
         if (!response.response || response.response->status != 200) co_return BackOfficeWrite::Lookup::failed();
         const Json list = response.data();
         if (!PurchaseData::fromJson(list)) co_return BackOfficeWrite::Lookup::failed();
-        const QDateTime date = QDateTime::fromString(jsonText(body, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
-        const std::optional<Money> total = Money::fromJson(jsonMember(body, "final_total"));
+        // to the minute, as the body sends it
+        const QDateTime date(purchase.transactionDate.date(),
+                             QTime(purchase.transactionDate.time().hour(), purchase.transactionDate.time().minute()));
+        // at the currency precision, as the list is read
+        const std::optional<Money> total = purchase.finalTotal().rounded();
         QString locationName;
         for (const Json &l : System().get(QStringLiteral("location")))
-            if (jsonInt(l, "id") == std::optional<qint64>(locationId)) locationName = jsonText(l, "name");
+            if (jsonInt(l, "id") == std::optional<qint64>(purchase.locationId)) locationName = jsonText(l, "name");
         // The list names the supplier; its "suppliers" map gives the name of ours.
-        const QString supplierName = jsonText(jsonMember(list, "suppliers"), jsonText(body, "contact_id").toStdString().c_str());
+        const QString supplierName = jsonText(jsonMember(list, "suppliers"), purchase.supplierId.toStdString().c_str());
         co_return BackOfficeWrite::match(jsonMember(list, "purchases"), pending, claimed, "ref_no", [&](const Json &row) {
             const std::optional<QDateTime> listed = listedDate(jsonText(row, "transaction_date"));
             return listed && *listed == date && total && Money::fromJson(jsonMember(row, "final_total")) == total &&
@@ -269,7 +248,7 @@ QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
     return rows;
 }
 
-std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
+std::optional<PurchaseRecord> PurchaseCheckoutCubit::makePurchase() const {
     const PurchasesParameters &p = parameters_;
     const std::optional<QDateTime> date = System::parseDateTimeText(p.purchaseDate);
     if (!date || !p.products || p.products->isEmpty()) {
@@ -287,8 +266,7 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
         qCWarning(lcPurchase).noquote() << "The purchase's discount or payment amount is not a number";
         return std::nullopt;
     }
-    Json lines = Json::array();
-    Money total = Money::zero();
+    PurchaseRecord purchase;
     for (const auto &[product, quantity] : *p.products) {
         const QString id = product.id ? QString::number(*product.id) : QStringLiteral("without id");
         const product_list::Variations *v = firstVariationPurchaseCheckout(product);
@@ -302,63 +280,50 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
                                             << "cannot be sent: its variation, price texts or unit are missing";
             return std::nullopt;
         }
-        total += price->times(Decimal::of(quantity));
-        lines.push_back(Json{{"product_id", *product.id},
-                             {"variation_id", *v->id},
-                             {"quantity", quantity},
-                             {"product_unit_id", *product.unit->id},
-                             // The purchase is entered in the product's own unit.
-                             {"sub_unit_id", *product.unit->id},
-                             {"pp_without_discount", price->toJson()},
-                             {"discount_percent", discount->toJson()},
-                             {"purchase_price", price->toJson()},
-                             {"purchase_line_tax_id", ""},
-                             {"item_tax", 0.0},
-                             {"purchase_price_inc_tax", priceIncTax->toJson()},
-                             {"profit_percent", profit->toJson()},
-                             {"default_sell_price", sellPrice->toJson()}});
+        purchase.lines << PurchaseLineRecord{*product.id, *v->id, quantity, *product.unit->id, *price, *priceIncTax,
+                                             *profit, *sellPrice};
     }
-    const Money shipping = Money::fromInput(p.shippingCharge.value_or(QString()));
+    purchase.supplierId = p.supplierId;
+    purchase.locationId = p.locationId;
+    purchase.status = p.purchaseState;
+    purchase.transactionDate = *date;
+    purchase.discountType = p.discountType.value_or(QString());
+    purchase.discountPercent = *discount;
+    purchase.shipping = Money::fromInput(p.shippingCharge.value_or(QString()));
+    purchase.businessId = PurchasesService::businessId();
+    purchase.userId = currentUserId().value_or(0);
     // The payment: amount, date, card type and method first, then what the way adds.
-    const QDateTime paidOn = System::parseDateTimeText(paymentDate).value_or(QDateTime::currentDateTime());
-    const Json typedAmount = typedPayment->toJson();
-    Json payment{{"amount", way_ == PaymentWay::none ? Json(0.0) : typedAmount},
-                 {"paid_on", ss(formatDateTime(paidOn))},
-                 {"card_type", way_ == PaymentWay::card ? ss(cardType_.value_or(QStringLiteral("credit"))) : "credit"},
-                 {"method", "cash"}};
+    PurchasePaymentRecord &paid = purchase.payment;
+    paid.amount = way_ == PaymentWay::none ? Money::zero() : *typedPayment;
+    paid.paidOn = System::parseDateTimeText(paymentDate).value_or(QDateTime::currentDateTime());
+    paid.cardType = way_ == PaymentWay::card ? cardType_.value_or(QStringLiteral("credit")) : QStringLiteral("credit");
+    paid.method = QStringLiteral("cash");
     switch (way_) {
     case PaymentWay::none:
     case PaymentWay::cash: break;
-    case PaymentWay::advance: payment["method"] = "advance"; break;
+    case PaymentWay::advance: paid.method = QStringLiteral("advance"); break;
     case PaymentWay::cheque:
-        payment["method"] = "cheque";
-        payment["cheque_number"] = ss(chequeNumber);
+        paid.method = QStringLiteral("cheque");
+        paid.details = {{QStringLiteral("cheque_number"), chequeNumber}};
         break;
     case PaymentWay::bankTransfer:
-        payment["method"] = "bank_transfer";
-        payment["bank_account_number"] = ss(bankAccountNumber);
+        paid.method = QStringLiteral("bank_transfer");
+        paid.details = {{QStringLiteral("bank_account_number"), bankAccountNumber}};
         break;
     case PaymentWay::card:
-        payment["method"] = "card";
-        payment["card_number"] = ss(cardNumber);
-        payment["card_holder_name"] = ss(cardHolderName);
-        payment["card_month"] = ss(cardMonth);
-        payment["card_year"] = ss(cardYear);
-        payment["card_security"] = ss(cardSecurityCode);
+        paid.method = QStringLiteral("card");
+        paid.details = {{QStringLiteral("card_number"), cardNumber},
+                        {QStringLiteral("card_holder_name"), cardHolderName},
+                        {QStringLiteral("card_month"), cardMonth},
+                        {QStringLiteral("card_year"), cardYear},
+                        {QStringLiteral("card_security"), cardSecurityCode}};
         break;
     }
-    return Json{{"discount_type", ss(p.discountType.value_or(QString()))},
-                {"tax_amount", 0.0},
-                {"shipping_charges", shipping.toJson()},
-                {"business_id", ss(PurchasesService::businessId())},
-                {"user_id", ss(QString::number(currentUserId().value_or(0)))},
-                {"status", ss(p.purchaseState)},
-                {"contact_id", ss(p.supplierId)},
-                {"total_before_tax", total.toJson()},
-                {"location_id", p.locationId},
-                {"final_total", (total + shipping).toJson()},
-                {"exchange_rate", 1},
-                {"transaction_date", ss(formatDateTime(*date))},
-                {"purchases", lines},
-                {"payment", Json::array({payment})}};
+    return purchase;
+}
+
+std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
+    const std::optional<PurchaseRecord> purchase = makePurchase();
+    if (!purchase) return std::nullopt;
+    return purchase->body();
 }

@@ -105,8 +105,12 @@ public:
     bool isSent() const { return sent_; }
     bool isUnconfirmed() const { return unconfirmed_; }
 
-    // The body of the purchase, or nullopt when a chosen product cannot be
-    // turned into a line (its id is logged); "MM/dd/yyyy HH:mm" dates.
+    // The purchase as it is sent, made once from the header, the chosen
+    // products and the payment entries; nullopt when there is no date or no
+    // product, a typed discount or payment amount is no number, or a chosen
+    // product cannot be turned into a line (its id is logged).
+    std::optional<PurchaseRecord> makePurchase() const;
+    // Its request body (PurchaseRecord::body); "MM/dd/yyyy HH:mm" dates.
     std::optional<Json> makeCheckoutParameters() const;
     static QString formatDateTime(const QDateTime &local);
 
@@ -120,7 +124,7 @@ signals:
 private:
     void emitState(PurchaseCheckoutState state);
     // The write of the purchase: its identity, its send and its lookup.
-    BackOfficeWrite::Spec purchaseWrite(const Json &body) const;
+    BackOfficeWrite::Spec purchaseWrite(const PurchaseRecord &purchase) const;
 
     PurchasesParameters parameters_;
     PaymentWay way_ = PaymentWay::none;

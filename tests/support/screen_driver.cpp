@@ -3,12 +3,14 @@
 #include <QImage>
 #include "pages/routes.h"
 #include "ui/custom_snackbar.h"
+#include "ui/image_cache.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +142,15 @@ bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
             return true;
         },
         timeoutMs);
+}
+
+bool ScreenDriver::waitUntilClear(QWidget *window, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const bool clear = QTest::qWaitFor(
+        [] { return CustomSnackbarManager::snackbars().isEmpty() && ImageCache::instance().loadingCount() == 0; },
+        timeoutMs);
+    return clear && waitUntilStill(window, qMax(1, timeoutMs - int(waited.elapsed())));
 }
 
 bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {

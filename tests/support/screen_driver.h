@@ -58,6 +58,10 @@ public:
     // Waits until nothing on the window moves any more (no card turning, no
     // notice sliding), for a picture; false when something still moves.
     static bool waitUntilStill(QWidget *window, int timeoutMs = 2000);
+    // Waits until no notice shows and no picture is still loading, then
+    // until nothing moves: the screen as it stays, for a picture; false
+    // when that does not come in time (a notice shows for 3 s).
+    static bool waitUntilClear(QWidget *window, int timeoutMs = 10000);
     // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);

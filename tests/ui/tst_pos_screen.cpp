@@ -28,6 +28,7 @@
 #include "platform/connectivity.h"
 #include "ui/app_theme.h"
 #include "ui/custom_snackbar.h"
+#include "ui/shown_text.h"
 #include "ui/paged_list_view.h"
 #include <QCalendarWidget>
 #include <QAbstractItemView>
@@ -950,13 +951,13 @@ private slots:
             PosScreen *pos = open(driver);
             QVERIFY(pickBranch(pos, "Main Street Store"));
             for (int i : {0, 1, 2}) QVERIFY(tap(pos, i));
-            QTest::qWait(3500);  // notices gone, pictures in
+            QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
             // every tile shows its price whole
             QVERIFY(driver.window()->grab().save(dir + "/pos_tiles_" + language + ".png"));
             QComboBox *branch = pos->branchSelector()->choice();
             branch->showPopup();
             QTRY_VERIFY(branch->view()->isVisible());
-            QTest::qWait(300);
+            QVERIFY(ScreenDriver::waitUntilStill(driver.window()));
             QVERIFY(withPopup(driver.window(), branch).save(dir + "/pos_branch_list_" + language + ".png"));
             branch->hidePopup();
             QTRY_VERIFY(!branch->view()->isVisible());
@@ -966,25 +967,26 @@ private slots:
             search->setFocus();
             QTest::keyClicks(search, "NOPE123");
             QTest::keyClick(search, Qt::Key_Return);
-            QTest::qWait(400);
+            QTRY_VERIFY(noticeShown(translate("no_product_for_code").arg(Bidi::ltr("NOPE123"))));
+            QVERIFY(ScreenDriver::waitUntilStill(driver.window()));
             QVERIFY(driver.window()->grab().save(dir + "/pos_cart_unknown_code_" + language + ".png"));
             // the questions: the receipt after a sale, the cancel
             const auto question = [&](const QString &name) {
                 QDialog *d = ScreenDriver::waitForDialog();
                 QVERIFY(d);
-                QTest::qWait(300);
+                QVERIFY(ScreenDriver::waitUntilStill(driver.window()));
                 QImage shot = driver.window()->grab().toImage();
                 QPainter p(&shot);
                 p.drawPixmap(driver.window()->mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->grab());
                 p.end();
                 QVERIFY(shot.save(dir + "/" + name + "_" + language + ".png"));
             };
-            QTest::qWait(3200);  // the notices gone
+            QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
             QVERIFY(ScreenDriver::click(pos->cashButton()));
             question("pos_print_question");
             QVERIFY(declineReceipt());
             QVERIFY(settled(pos));
-            QTest::qWait(3500);
+            QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
             QVERIFY(ScreenDriver::click(pos->cancelButton()));
             question("pos_cancel_question");
             QVERIFY(ScreenDriver::answer("confirmNo"));
@@ -1004,7 +1006,7 @@ private slots:
         ScreenDriver::clearField(pos->cartSummary()->discountField());
         ScreenDriver::type(pos->cartSummary()->discountField(), "5");
         pos->productGrid()->searchField()->setFocus();
-        QTest::qWait(3500);  // notices gone, pictures in
+        QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
         QVERIFY(driver.window()->grab().save(dir + "/pos_screen.png"));
     }
 };

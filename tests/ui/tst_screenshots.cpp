@@ -150,11 +150,11 @@ private slots:
         QTRY_VERIFY(screen->cubit()->rows().size() >= 10);
         QVERIFY(ScreenDriver::clickRow(screen->productView(), 1));  // one row carries the added mark
         QTRY_VERIFY_WITH_TIMEOUT(ImageCache::instance().downloadsStarted() > 0, 3000);
-        QTest::qWait(600);  // pictures decoded
+        QTRY_COMPARE_WITH_TIMEOUT(ImageCache::instance().loadingCount(), 0, 5000);  // pictures decoded
         save("products_list" + suffix);
         QVERIFY(ScreenDriver::click(screen->viewButton()));
         QTRY_VERIFY(screen->productDelegate()->isGrid());
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageCache::instance().loadingCount(), 0, 5000);
         save("products_grid" + suffix);
         QVERIFY(ScreenDriver::click(screen->filterButton()));
         QTRY_VERIFY(screen->filterDrawer()->isOpen());
