@@ -156,10 +156,11 @@ public:
     static QList<SaleLineRecord> chargedLines(const Json &cartProducts);
 
     // Saves a whole sale in one transaction (see SaleSave): the POS screen
-    // (a new sale with its POS cart in newLines and its one payment entry),
+    // (a new sale with its POS cart as its lines and its one payment line),
     // the checkout (a new sale with its payment entries, or the update of a
     // stored sale by its id with payment lines added, rewritten or removed)
-    // and the quotation save (a new sale without payments). Nothing is
+    // and the quotation save (a new sale without payments), each as a
+    // SaleRecord. The tax list is read once per save. Nothing is
     // written when any part fails: an unknown sale, line or payment id, a
     // line without variation or quantity, a column that does not exist, or a
     // sale that would end without lines. The caller then uploads the sale
