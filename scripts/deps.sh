@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tillvoro Desk builds and tests with.
+# Installs the Debian 12 packages Tillvoro Desk builds and tests with, and the
+# packages named as arguments (scripts/package.sh names its tools).
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -10,6 +11,7 @@ PACKAGES=(
   qt6-positioning-dev qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev librlottie-dev libzxing-dev libsodium-dev
   qt6-httpserver-dev qt6-websockets-dev
   xvfb xauth poppler-utils fonts-dejavu-core fonts-noto-core curl
+  "$@"
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The client's command line: --help and --version answer without a display
+# (the X11 platform is asked for and there is no display, so any attempt to
+# open a window would fail), and a wrong option is refused.
+#   command_line.sh PROGRAM VERSION
+# $TILLVORO_DESK_BINARY, when set, names the program in place of PROGRAM.
+set -euo pipefail
+BIN="${TILLVORO_DESK_BINARY:-$1}"
+VERSION="$2"
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$BIN" "$@"; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$(nodisplay --version) || fail "--version exit code $?"
+[ "$out" = "tillvoro-desk $VERSION" ] || fail "--version printed '$out'"
+out=$(nodisplay -v) || fail "-v exit code $?"
+[ "$out" = "tillvoro-desk $VERSION" ] || fail "-v printed '$out'"
+help=$(nodisplay --help) || fail "--help exit code $?"
+for text in "Usage: " "--settings <FILE>" "--help" "--version" "TILLVORO_SETTINGS"; do
+  grep -qF -- "$text" <<< "$help" || fail "--help does not mention $text"
+done
+# Qt's own options before ours, and --help beside --settings.
+out=$(nodisplay -platform offscreen --settings /nowhere.ini --version) || fail "with -platform: exit code $?"
+[ "$out" = "tillvoro-desk $VERSION" ] || fail "with -platform printed '$out'"
+
+# Mistakes: told on stderr, exit code 1, nothing started.
+check_refused() {
+  local want="$1"; shift
+  local rc=0 said
+  said=$(QT_QPA_PLATFORM=offscreen timeout 20 "$BIN" "$@" 2>&1 >/dev/null) || rc=$?
+  [ "$rc" -eq 1 ] || fail "'$*' exit code $rc (said: $said)"
+  grep -qF -- "$want" <<< "$said" || fail "'$*' said '$said'"
+}
+check_refused "Unknown option 'bogus'" --bogus
+check_refused "Missing value after '--settings'" --settings
+check_refused "--settings needs the path of a file" --settings ""
+check_refused "unexpected argument 'extra'" extra
+echo "command line: ok"
