@@ -32,7 +32,9 @@ void loadRollFonts() {
 // else the label wrapped and the amount at the end of the next line.
 QStringList pairLines(const QString &label, const QString &amount, int columns) {
     QStringList out;
-    const QString l = label.trimmed();
+    // Leading blanks indent (a line's figures under its name); trailing ones go.
+    QString l = label;
+    while (l.endsWith(QLatin1Char(' '))) l.chop(1);
     if (l.size() + 1 + amount.size() <= columns) {
         out << l + QString(columns - l.size() - amount.size(), QLatin1Char(' ')) + amount;
         return out;

@@ -26,9 +26,12 @@ QCoro::Task<PrinterJobResult> networkJob(const ReceiptPrinterSettings settings, 
     clock.start();
     auto left = [&] { return milliseconds(std::max<qint64>(1, settings.timeoutMs - clock.elapsed())); };
     QTcpSocket socket;
-    const bool connected = co_await qCoro(socket).connectToHost(settings.host, settings.port, QIODevice::ReadWrite,
-                                                                 QAbstractSocket::AnyIPProtocol, milliseconds(settings.timeoutMs));
-    if (!connected || socket.state() != QAbstractSocket::ConnectedState) {
+    // Connected, refused (at once) or no answer (at the timeout).
+    socket.connectToHost(settings.host, settings.port);
+    while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState &&
+           clock.elapsed() < settings.timeoutMs)
+        co_await qCoro(&socket, &QAbstractSocket::stateChanged, left());
+    if (socket.state() != QAbstractSocket::ConnectedState) {
         r.timedOut = clock.elapsed() >= settings.timeoutMs;
         r.error = QStringLiteral("no connection to the printer at %1:%2 (%3)")
                       .arg(settings.host)

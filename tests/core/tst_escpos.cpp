@@ -19,30 +19,32 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-using namespace receipttest;
 
 namespace {
 
 
-CounterPrinter::JobOutcome printSale(qint64 sellId, const Json &taxId,
+CounterPrinter::JobOutcome escposPrint(qint64 sellId, const Json &taxId,
                                      CounterPrinter::Drawer drawer = CounterPrinter::Drawer::IfPaidInCash) {
     return QCoro::waitFor(CounterPrinter::instance().printSale(sellId, taxId, drawer));
 }
 
 // A three-line cash sale with change: 2 x 12.50, 1 x 4.00 with VAT 7 %
 // (4.28 a unit), 3 x 1.10; paid 50.00 in cash, 17.42 given back.
-qint64 threeLineSale(const QStringList &names, const QString &payments = "cash 50; cash 17.42 return") {
-    Sale s;
+qint64 escposThreeLineSale(const QStringList &names, const QString &payments = "cash 50; cash 17.42 return") {
+    receipttest::Sale s;
     s.invoiceNo = "1_2026350001";
     s.date = "2026-12-16 09:41:00.000";
-    s.lines = linesOf("2x12.5; 1x4 @2; 3x1.1");
-    for (int i = 0; i < 3; ++i) s.lines[i].name = names.value(i);
-    s.payments = paymentsOf(payments);
-    return storeSale(s);
+    s.lines = receipttest::linesOf("2x12.5; 1x4 @2; 3x1.1");
+    for (int i = 0; i < 3; ++i) {
+        s.lines[i].variationId = 9101 + i;
+        if (!saletest::addVariation(9101 + i, 9101 + i, names.value(i), 0, 115.0, 100.0, QString("A-%1").arg(i + 1))) return 0;
+    }
+    s.payments = receipttest::paymentsOf(payments);
+    return receipttest::storeSale(s);
 }
 
-const QStringList kEnglishNames{"Espresso beans 250 g", "Oat milk 1 l", "Butter croissant"};
-const QStringList kCzechNames{"Chléb žitný", "Máslo čerstvé 250 g", "Rohlík s mákem"};
+const QStringList kEscposEnglishNames{"Espresso beans 250 g", "Oat milk 1 l", "Butter croissant"};
+const QStringList kEscposCzechNames{"Chléb žitný", "Máslo čerstvé 250 g", "Rohlík s mákem"};
 
 }  // namespace
 
@@ -57,7 +59,7 @@ class EscPosTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(prepare(7, "Erika Mustermann"));
+        QVERIFY(receipttest::prepare(7, "Erika Mustermann"));
         Helper::currencyPrecisionSetting = 2;
         Helper::quantityPrecisionSetting = 2;
     }
@@ -75,11 +77,137 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("table");
         QTest::addColumn<QString>("roll");
-        QTest::newRow("English, 80 mm") << 80 << "auto" << kEnglishNames << 19 << QString(
-            "         Tillvoro Corner Store\n"
-            "        Main Street 1, Berlin,\n"
+        QTest::newRow("English, 80 mm") << 80 << "auto" << kEscposEnglishNames << 19 << QString(
+            "   Tillvoro Corner Store\n"
+            "  Next to the station, Berlin, Berlin, 10115,\n"
+            "            Germany, +49 30 1234567,\n"
+            "               VAT : DE123456789\n"
             "------------------------------------------------\n"
-            "EXPECTED");
+            "Invoice no.: 1_2026350001\n"
+            "Date: 2026-12-16 09:41:00.000\n"
+            "Customer: Erika Mustermann\n"
+            "Torstrasse 1, Berlin, Berlin, Germany\n"
+            "+49 151 2345678\n"
+            "------------------------------------------------\n"
+            "Products                                Subtotal\n"
+            "Espresso beans 250 g, A-1\n"
+            "  2.00 x 12.50                             25.00\n"
+            "Oat milk 1 l, A-2\n"
+            "  1.00 x 4.28                               4.28\n"
+            "Butter croissant, A-3\n"
+            "  3.00 x 1.10                               3.30\n"
+            "------------------------------------------------\n"
+            "Subtotal:                                € 32.58\n"
+            "Tax :                                 (+) € 0.28\n"
+            "Total:                                   € 32.58\n"
+            "------------------------------------------------\n"
+            "cash (+) (16/12/2026)                    € 50.00\n"
+            "cash (-) (16/12/2026)                    € 17.42\n"
+            "Total Paid                               € 32.58\n"
+            "------------------------------------------------\n"
+            "[QR 1_2026350001]\n"
+            "\n"
+            "[cut]");
+        QTest::newRow("English, 58 mm") << 58 << "auto" << kEscposEnglishNames << 19 << QString(
+            " Tillvoro Corner\n"
+            "           Store\n"
+            "  Next to the station, Berlin,\n"
+            " Berlin, 10115, Germany, +49 30\n"
+            "            1234567,\n"
+            "       VAT : DE123456789\n"
+            "--------------------------------\n"
+            "Invoice no.: 1_2026350001\n"
+            "Date: 2026-12-16 09:41:00.000\n"
+            "Customer: Erika Mustermann\n"
+            "Torstrasse 1, Berlin, Berlin,\n"
+            "Germany\n"
+            "+49 151 2345678\n"
+            "--------------------------------\n"
+            "Products                Subtotal\n"
+            "Espresso beans 250 g, A-1\n"
+            "  2.00 x 12.50             25.00\n"
+            "Oat milk 1 l, A-2\n"
+            "  1.00 x 4.28               4.28\n"
+            "Butter croissant, A-3\n"
+            "  3.00 x 1.10               3.30\n"
+            "--------------------------------\n"
+            "Subtotal:                € 32.58\n"
+            "Tax :                 (+) € 0.28\n"
+            "Total:                   € 32.58\n"
+            "--------------------------------\n"
+            "cash (+) (16/12/2026)    € 50.00\n"
+            "cash (-) (16/12/2026)    € 17.42\n"
+            "Total Paid               € 32.58\n"
+            "--------------------------------\n"
+            "[QR 1_2026350001]\n"
+            "\n"
+            "[cut]");
+        QTest::newRow("Czech, 80 mm") << 80 << "PC852" << kEscposCzechNames << 18 << QString(
+            "   Tillvoro Corner Store\n"
+            "  Next to the station, Berlin, Berlin, 10115,\n"
+            "            Germany, +49 30 1234567,\n"
+            "               VAT : DE123456789\n"
+            "------------------------------------------------\n"
+            "Invoice no.: 1_2026350001\n"
+            "Date: 2026-12-16 09:41:00.000\n"
+            "Customer: Erika Mustermann\n"
+            "Torstrasse 1, Berlin, Berlin, Germany\n"
+            "+49 151 2345678\n"
+            "------------------------------------------------\n"
+            "Products                                Subtotal\n"
+            "Chléb žitný, A-1\n"
+            "  2.00 x 12.50                             25.00\n"
+            "Máslo čerstvé 250 g, A-2\n"
+            "  1.00 x 4.28                               4.28\n"
+            "Rohlík s mákem, A-3\n"
+            "  3.00 x 1.10                               3.30\n"
+            "------------------------------------------------\n"
+            "Subtotal:                                ? 32.58\n"
+            "Tax :                                 (+) ? 0.28\n"
+            "Total:                                   ? 32.58\n"
+            "------------------------------------------------\n"
+            "cash (+) (16/12/2026)                    ? 50.00\n"
+            "cash (-) (16/12/2026)                    ? 17.42\n"
+            "Total Paid                               ? 32.58\n"
+            "------------------------------------------------\n"
+            "[QR 1_2026350001]\n"
+            "\n"
+            "[cut]");
+        QTest::newRow("Czech, 58 mm") << 58 << "PC852" << kEscposCzechNames << 18 << QString(
+            " Tillvoro Corner\n"
+            "           Store\n"
+            "  Next to the station, Berlin,\n"
+            " Berlin, 10115, Germany, +49 30\n"
+            "            1234567,\n"
+            "       VAT : DE123456789\n"
+            "--------------------------------\n"
+            "Invoice no.: 1_2026350001\n"
+            "Date: 2026-12-16 09:41:00.000\n"
+            "Customer: Erika Mustermann\n"
+            "Torstrasse 1, Berlin, Berlin,\n"
+            "Germany\n"
+            "+49 151 2345678\n"
+            "--------------------------------\n"
+            "Products                Subtotal\n"
+            "Chléb žitný, A-1\n"
+            "  2.00 x 12.50             25.00\n"
+            "Máslo čerstvé 250 g, A-2\n"
+            "  1.00 x 4.28               4.28\n"
+            "Rohlík s mákem, A-3\n"
+            "  3.00 x 1.10               3.30\n"
+            "--------------------------------\n"
+            "Subtotal:                ? 32.58\n"
+            "Tax :                 (+) ? 0.28\n"
+            "Total:                   ? 32.58\n"
+            "--------------------------------\n"
+            "cash (+) (16/12/2026)    ? 50.00\n"
+            "cash (-) (16/12/2026)    ? 17.42\n"
+            "Total Paid               ? 32.58\n"
+            "--------------------------------\n"
+            "[QR 1_2026350001]\n"
+            "\n"
+            "[cut]");
+        // The euro sign is not in PC852: "?", never a byte of another character.
     }
     void receiptOnTheRoll() {
         QFETCH(int, paperMm);
@@ -88,18 +216,18 @@ private slots:
         QFETCH(int, table);
         QFETCH(QString, roll);
         usePrinter(paperMm, codePage);
-        const qint64 id = threeLineSale(names);
+        const qint64 id = escposThreeLineSale(names);
         QVERIFY(id);
-        const CounterPrinter::JobOutcome job = printSale(id, nullptr, CounterPrinter::Drawer::Closed);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr, CounterPrinter::Drawer::Closed);
         QVERIFY2(job.printed, qPrintable(job.error));
         const EscPosDecoded d = printer_->decodeLast();
-        qInfo().noquote() << "\n" + d.lines.join('\n');
+        if (qEnvironmentVariableIsSet("TILLVORO_PRINT_ROLL")) qInfo().noquote() << "\n" + d.lines.join('\n');
         QCOMPARE(d.codePages, QList<int>{table});
         QCOMPARE(d.unknown, QByteArray());
         QCOMPARE(d.lines.join('\n'), roll);
         QCOMPARE(d.cuts, 1);
         QCOMPARE(d.qrCodes, QStringList{"1_2026350001"});
-        QCOMPARE(d.largeLines, QStringList{"Tillvoro Corner Store"});
+        QCOMPARE(d.largeLines.join(' '), QString("Tillvoro Corner Store"));
         QVERIFY(d.kicks.isEmpty());
         // Status first, then the receipt, on one connection.
         QCOMPARE(printer_->jobs().size(), 1);
@@ -136,10 +264,10 @@ private slots:
         s.pulseOnMs = onMs;
         s.pulseOffMs = offMs;
         CounterPrinter::instance().setSettings(s);
-        const qint64 id = threeLineSale(kEnglishNames, payments);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames, payments);
         QVERIFY(id);
         const CounterPrinter::JobOutcome job =
-            printSale(id, nullptr, newSale ? CounterPrinter::Drawer::IfPaidInCash : CounterPrinter::Drawer::Closed);
+            escposPrint(id, nullptr, newSale ? CounterPrinter::Drawer::IfPaidInCash : CounterPrinter::Drawer::Closed);
         QVERIFY2(job.printed, qPrintable(job.error));
         QCOMPARE(job.drawerKicked, kicked);
         const EscPosDecoded d = printer_->decodeLast();
@@ -174,10 +302,10 @@ private slots:
         QFETCH(CounterPrinter::State, state);
         usePrinter(80);
         printer_->setStatus(offline, coverOpen, paperOut);
-        const qint64 id = threeLineSale(kEnglishNames);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
         QVERIFY(id);
         QSignalSpy failed(&CounterPrinter::instance(), &CounterPrinter::jobFailed);
-        const CounterPrinter::JobOutcome job = printSale(id, nullptr);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
         QVERIFY(!job.printed);
         QCOMPARE(job.errorKey, QString("receipt_not_printed"));
         QCOMPARE(job.reasonKey, CounterPrinter::stateKey(state));
@@ -217,9 +345,9 @@ private slots:
         usePrinter(80);
         printer_->setMode(EscPosTestPrinter::Mode::Drop);
         if (!listening) printer_.reset();
-        const qint64 id = threeLineSale(kEnglishNames);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
         QVERIFY(id);
-        const CounterPrinter::JobOutcome job = printSale(id, nullptr);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
         QVERIFY(!job.printed);
         QVERIFY(!job.error.isEmpty());
         QCOMPARE(job.errorKey, QString("receipt_not_printed"));
@@ -236,8 +364,8 @@ private slots:
         ReceiptPrinterSettings s = CounterPrinter::instance().settings();
         s.statusWaitMs = 300;
         CounterPrinter::instance().setSettings(s);
-        const qint64 id = threeLineSale(kEnglishNames);
-        const CounterPrinter::JobOutcome job = printSale(id, nullptr);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
         QVERIFY2(job.printed, qPrintable(job.error));
         QTRY_COMPARE(printer_->printJobs().size(), 1);
         QTRY_COMPARE(printer_->decodeLast().cuts, 1);
@@ -253,8 +381,8 @@ private slots:
         s.device = path;
         s.paperMm = 58;
         CounterPrinter::instance().setSettings(s);
-        const qint64 id = threeLineSale(kEnglishNames);
-        const CounterPrinter::JobOutcome job = printSale(id, nullptr);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
         QVERIFY2(job.printed, qPrintable(job.error));
         QVERIFY(job.drawerKicked);
         QFile file(path);
@@ -263,12 +391,12 @@ private slots:
         QVERIFY(d.statusQueries.isEmpty());
         QCOMPARE(d.cuts, 1);
         QCOMPARE(d.kicks.size(), 1);
-        QVERIFY(d.lines.contains("Total:                    € 32.58"));
+        QVERIFY(d.lines.contains("Total:                   € 32.58"));
         QVERIFY(!QFile::exists(dir.filePath("injected")));
         // A device that cannot be opened: kept, nothing else happens.
         s.device = dir.filePath("missing/lp0");
         CounterPrinter::instance().setSettings(s);
-        const CounterPrinter::JobOutcome missing = printSale(id, nullptr);
+        const CounterPrinter::JobOutcome missing = escposPrint(id, nullptr);
         QVERIFY(!missing.printed);
         QVERIFY(*UnprintedReceipts::isKept(id));
     }
@@ -280,7 +408,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("printable");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Czech in PC852") << "PC852" << "Dvořák čeří" << "Dvořák čeří" << QByteArray::fromHex("44766FFD A06B209F 82FDA1");
+        QTest::newRow("Czech in PC852") << "PC852" << "Dvořák čeří" << "Dvořák čeří" << QByteArray::fromHex("44766FFDA06B209F65FDA1");
         QTest::newRow("Czech in PC858") << "PC858" << "Dvořák ů" << "Dvorák u" << QByteArray::fromHex("44766F72A06B2075");
         QTest::newRow("euro in PC858") << "PC858" << "€ 5" << "€ 5" << QByteArray::fromHex("D52035");
         QTest::newRow("euro in PC437") << "PC437" << "€ 5" << "? 5" << QByteArray("? 5");

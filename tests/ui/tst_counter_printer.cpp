@@ -9,6 +9,7 @@
 #include "helpers/escpos.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
+#include "models/database.h"
 #include "models/system.h"
 #include "models/unprinted_receipts.h"
 #include "pages/pos/pos_screen.h"
@@ -21,6 +22,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "ui/custom_snackbar.h"
+#include "ui/paged_list_view.h"
 #include "ui/navigator.h"
 #include <QCoroTask>
 #include <QLabel>
@@ -28,18 +30,17 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace receipttest;
 
 namespace {
 
 
 // Bands of 8 rows of the image with ink, sorted by where their ink lies:
 // only in the start third (left), only in the end third (right).
-struct InkSides {
+struct CounterInkSides {
     int leftOnly = 0, rightOnly = 0, inked = 0;
 };
-InkSides inkSides(const QImage &image) {
-    InkSides sides;
+CounterInkSides counterInkSides(const QImage &image) {
+    CounterInkSides sides;
     const int w = image.width();
     for (int top = 0; top < image.height(); top += 8) {
         int minX = w, maxX = -1;
@@ -55,8 +56,9 @@ InkSides inkSides(const QImage &image) {
     return sides;
 }
 
-int saleCount() {
-    QSqlQuery q("SELECT COUNT(*) FROM sell");
+int counterSaleCount() {
+    QSqlQuery q(DbProvider().database());
+    if (!q.exec("SELECT COUNT(*) FROM sell")) return -1;
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -120,19 +122,21 @@ private slots:
         QFETCH(int, paperMm);
         QFETCH(int, dots);
         QFETCH(bool, rightToLeft);
-        QVERIFY(storeSettings() && storeCustomer(7, language == "ar" ? "سارة أحمد" : "Erika Mustermann"));
+        QVERIFY(receipttest::storeSettings() && receipttest::storeCustomer(7, language == "ar" ? "سارة أحمد" : "Erika Mustermann"));
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load(language));
         usePrinter(paperMm, language == "ar" ? "auto" : "raster");
-        Sale s;
+        receipttest::Sale s;
         s.invoiceNo = "1_2026350002";
-        s.lines = linesOf("2x12.5; 1x4 @2; 3x1.1");
+        s.lines = receipttest::linesOf("2x12.5; 1x4 @2; 3x1.1");
         s.lines[0].name = language == "ar" ? "قهوة عربية" : "Coffee";
-        s.payments = paymentsOf("cash 50; cash 17.42 return");
-        const qint64 id = storeSale(s);
+        s.payments = receipttest::paymentsOf("cash 50; cash 17.42 return");
+        const qint64 id = receipttest::storeSale(s);
         QVERIFY(id);
         const CounterPrinter::JobOutcome job =
             QCoro::waitFor(CounterPrinter::instance().printSale(id, nullptr, CounterPrinter::Drawer::IfPaidInCash));
         QVERIFY2(job.printed, qPrintable(job.error));
+        // The whole image has arrived.
+        QTRY_COMPARE(printer_->decodeLast().cuts, 1);
         const EscPosDecoded d = printer_->decodeLast();
         QCOMPARE(d.unknown, QByteArray());
         QVERIFY2(d.textLines().join("").trimmed().isEmpty(), qPrintable(d.textLines().join('\n')));
@@ -140,7 +144,7 @@ private slots:
         const QImage roll = d.raster();
         QCOMPARE(roll.width(), dots);
         QVERIFY2(roll.height() > 500, qPrintable(QString::number(roll.height())));
-        const InkSides sides = inkSides(roll);
+        const CounterInkSides sides = counterInkSides(roll);
         QVERIFY(sides.inked > 20);
         // Lines that start at the start edge: on the right in Arabic.
         if (rightToLeft) {
@@ -182,8 +186,8 @@ private slots:
         QCOMPARE(d.cuts, 1);
         QCOMPARE(int(d.kicks.size()), kicks);
         if (kicks) QCOMPARE(d.kicks[0], (EscPosDecoded::Kick{0, 100, 200}));
-        QSqlQuery q("SELECT invoice_no FROM sell");
-        QVERIFY(q.next());
+        QSqlQuery q(DbProvider().database());
+        QVERIFY(q.exec("SELECT invoice_no FROM sell") && q.next());
         const QString invoiceNo = q.value(0).toString();
         QCOMPARE(d.qrCodes, QStringList{invoiceNo});
         QVERIFY(!QApplication::activeModalWidget());
@@ -217,6 +221,7 @@ private slots:
             return false;
         }());
         QCOMPARE(printer_->printJobs().size(), 1);
+        if (qEnvironmentVariableIsSet("TILLVORO_SCREENSHOT_DIR")) ScreenDriver::screenshot(pos->window(), "pos_printer_paper_out");
     }
     void noDrawerKeyWithoutTheRight() {
         usePrinter(80);
@@ -244,7 +249,7 @@ private slots:
         QVERIFY(pickBranch(pos, "Main Street Store"));
         QVERIFY(tap(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(saleCount(), 1);
+        QTRY_COMPARE(counterSaleCount(), 1);
         // The status asked at the screen's start, and the first receipt's job.
         QTRY_COMPARE(printer_->connections(), 2);
         QVERIFY(CounterPrinter::instance().busy());
@@ -254,7 +259,7 @@ private slots:
         QVERIFY(tap(pos, 2));
         QCOMPARE(pos->state()->cart()->count(), 2);
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(saleCount(), 2);
+        QTRY_COMPARE(counterSaleCount(), 2);
         QVERIFY(pos->state()->cart()->isEmpty());
         // Both receipts are still on their way: nothing has been printed.
         QVERIFY(CounterPrinter::instance().busy());
@@ -270,10 +275,10 @@ private slots:
         QVERIFY(pickBranch(pos, "Main Street Store"));
         QVERIFY(tap(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(saleCount(), 1);
+        QTRY_COMPARE(counterSaleCount(), 1);
         QTRY_VERIFY(!CounterPrinter::instance().busy());
-        QSqlQuery q("SELECT id FROM sell");
-        QVERIFY(q.next());
+        QSqlQuery q(DbProvider().database());
+        QVERIFY(q.exec("SELECT id FROM sell") && q.next());
         const qint64 id = q.value(0).toLongLong();
         QTRY_VERIFY(*UnprintedReceipts::isKept(id));
         QCOMPARE(pos->printerState()->text(), QString("Printer offline"));
@@ -287,7 +292,7 @@ private slots:
         QVERIFY(pos->cashButton()->isEnabled());
         QVERIFY(tap(pos, 1));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(saleCount(), 2);
+        QTRY_COMPARE(counterSaleCount(), 2);
     }
 };
 
