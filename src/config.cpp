@@ -1,4 +1,5 @@
 #include "config.h"
+#include <QDebug>
 #include <QFile>
 #include <QMap>
 #include <QStandardPaths>
@@ -7,6 +8,7 @@
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
 int Config::serverWorkMinutes = 15;
+ReceiptPrinterSettings Config::receiptPrinter;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -71,6 +73,54 @@ QMap<QString, QString> readSection(const QString &file, const QString &section) 
 }
 }  // namespace
 
+ReceiptPrinterSettings ReceiptPrinterSettings::fromValues(const QMap<QString, QString> &values, QStringList *problems) {
+    ReceiptPrinterSettings s;
+    auto complain = [problems](const QString &text) {
+        if (problems) *problems << text;
+    };
+    auto number = [&](const char *key, int low, int high, int &into) {
+        const QString text = values.value(QLatin1String(key)).trimmed();
+        if (text.isEmpty()) return;
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        if (ok && v >= low && v <= high) into = v;
+        else complain(QStringLiteral("%1 must be a whole number from %2 to %3").arg(QLatin1String(key)).arg(low).arg(high));
+    };
+    const QString kind = values.value(QStringLiteral("kind")).trimmed().toLower();
+    if (kind == QLatin1String("network")) s.kind = Kind::Network;
+    else if (kind == QLatin1String("device")) s.kind = Kind::Device;
+    else if (!kind.isEmpty() && kind != QLatin1String("none")) complain(QStringLiteral("kind must be none, network or device"));
+    s.host = values.value(QStringLiteral("host")).trimmed();
+    int port = s.port;
+    number("port", 1, 65535, port);
+    s.port = quint16(port);
+    s.device = values.value(QStringLiteral("device")).trimmed();
+    number("paper_mm", 58, 80, s.paperMm);
+    if (s.paperMm != 58 && s.paperMm != 80) {
+        complain(QStringLiteral("paper_mm must be 58 or 80"));
+        s.paperMm = 80;
+    }
+    const QString page = values.value(QStringLiteral("code_page")).trimmed();
+    if (!page.isEmpty()) s.codePage = page;
+    const QString code = values.value(QStringLiteral("invoice_code")).trimmed().toLower();
+    if (code == QLatin1String("barcode")) s.qrCode = false;
+    else if (!code.isEmpty() && code != QLatin1String("qr")) complain(QStringLiteral("invoice_code must be qr or barcode"));
+    number("drawer_pin", 0, 1, s.drawerPin);
+    number("pulse_on_ms", 2, 510, s.pulseOnMs);
+    number("pulse_off_ms", 2, 510, s.pulseOffMs);
+    number("timeout_ms", 500, 60000, s.timeoutMs);
+    number("status_wait_ms", 100, 60000, s.statusWaitMs);
+    if (s.kind == Kind::Network && s.host.isEmpty()) {
+        complain(QStringLiteral("a network printer needs a host"));
+        s.kind = Kind::None;
+    }
+    if (s.kind == Kind::Device && s.device.isEmpty()) {
+        complain(QStringLiteral("a device printer needs a device"));
+        s.kind = Kind::None;
+    }
+    return s;
+}
+
 QString Config::settingsFile() { return s_settingsFile.isEmpty() ? defaultSettingsPath() : s_settingsFile; }
 
 bool Config::isConfigured() { return s_configured; }
@@ -90,6 +140,9 @@ QString Config::load(const QString &path) {
     bool minutesOk = false;
     const int minutes = readSection(file, QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
     if (minutesOk && minutes > 0) serverWorkMinutes = minutes;
+    QStringList problems;
+    receiptPrinter = ReceiptPrinterSettings::fromValues(readSection(file, QStringLiteral("printer")), &problems);
+    for (const QString &problem : problems) qWarning().noquote() << "Settings file" << file << "[printer]:" << problem;
     return file;
 }
 

@@ -1,7 +1,35 @@
 #pragma once
 #include "json.h"
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+// The counter's receipt printer ([printer] of the settings file). Kind none
+// keeps the system print dialog; network and device send ESC/POS to a
+// thermal receipt printer.
+struct ReceiptPrinterSettings {
+    enum class Kind { None, Network, Device };
+    Kind kind = Kind::None;
+    QString host;
+    quint16 port = 9100;
+    QString device;          // a local device file (/dev/usb/lp0); opened for writing only
+    int paperMm = 80;        // 58 or 80
+    // "auto" (the business language's page), a code page's name ("PC852"),
+    // or "raster" (the receipt sent as an image).
+    QString codePage = QStringLiteral("auto");
+    bool qrCode = true;      // the invoice number as a QR code, else as a CODE128 barcode
+    int drawerPin = 0;       // 0 (pin 2) or 1 (pin 5)
+    int pulseOnMs = 100;
+    int pulseOffMs = 200;
+    int timeoutMs = 5000;    // of one job: connect, status, send
+    int statusWaitMs = 1500; // how long a status answer is waited for (at most timeoutMs)
+    // Characters of font A on a line: 32 on 58 mm, 48 on 80 mm.
+    int columns() const { return paperMm == 58 ? 32 : 48; }
+    bool enabled() const { return kind != Kind::None; }
+    // Reads the values of a [printer] section; what is missing or wrong keeps
+    // its default, and each wrong value adds a line to problems.
+    static ReceiptPrinterSettings fromValues(const QMap<QString, QString> &values, QStringList *problems = nullptr);
+};
 
 // Fixed values of the installation. The server root and the OAuth client
 // credentials come from the settings file (see Config::load); everything else
@@ -20,6 +48,8 @@ public:
     // still does not find the sale, it is not sent again
     // (server_work_minutes of the [sales] section; 15 by default).
     static int serverWorkMinutes;
+    // The receipt printer of the counter ([printer] section).
+    static ReceiptPrinterSettings receiptPrinter;
 
     QString clientId;
     QString clientSecret;   // never shown or logged

@@ -60,9 +60,6 @@ QString esc(const QString &text) { return text.toHtmlEscaped(); }
 // An amount at the business precision, grouped.
 QString money(const Money &value) { return Helper::formatCurrency(value); }
 
-// "<symbol> <formatted amount>"
-QString amountText(const QString &symbol, const Money &value) { return esc(symbol) + QLatin1Char(' ') + money(value); }
-
 // A two-column row: left and right are ready HTML.
 QString rowInvoice(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
     return QStringLiteral("<div class=\"flex-box\"><p class=\"%1\">%2</p><p class=\"width-50 text-right\">%3</p></div>")
@@ -159,28 +156,22 @@ bool InvoiceFormatter::setTax(const Json &taxId) {
     return true;
 }
 
-DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const AppLocalizations &context) {
+DbResult<QList<ReceiptTicket::Line>> InvoiceFormatter::productLines(qint64 sellId) {
+    using Lines = QList<ReceiptTicket::Line>;
     const auto lines = SellDatabase().get(sellId);
-    if (!lines) return lines.as<QString>();
+    if (!lines) return lines.as<Lines>();
     const Json taxes = System().get(QStringLiteral("tax"));
     const int p = Money::precision();
     const int unitDecimals = SaleTotals::storedPriceDecimals();
     subTotal = Money::zero(p);
-    QString html = QStringLiteral("<tr class=\"bb-lg\">");
-    const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
-    const char *const widths[] = {"30%", "20%", "20%", "20%"};
-    for (int i = 0; i < 4; ++i)
-        html += QStringLiteral("<th width=\"%1\"><p>%2</p></th>")
-                    .arg(QLatin1String(widths[i]), esc(context.translate(QLatin1String(headers[i]))));
-    html += QStringLiteral("</tr>");
-
+    Lines out;
     for (const Json &line : *lines) {
         const auto price = Money::fromJson(jsonMember(line, "unit_price"), unitDecimals);
         const auto discount = Decimal::fromJson(jsonMember(line, "discount_amount"));
         const auto quantity = Decimal::fromJson(jsonMember(line, "quantity"));
         const auto rate = taxRateOf(taxes, jsonMember(line, "tax_rate_id"));
         if (!price || !discount || !quantity || !rate)
-            return DbResult<QString>::failure(
+            return DbResult<Lines>::failure(
                 failure(QStringLiteral("line %1 has a price, discount, quantity or tax that is not a number")
                             .arg(jsonText(line, "id"))));
         // The cart's figures: the unit at the unit-price decimals, the line
@@ -191,16 +182,36 @@ DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const 
         // A line's discount and tax count once per unit sold.
         lineDiscount += unit.discount.times(*quantity, p);
         lineTax += unit.tax.times(*quantity, p);
+        out.append({jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku"),
+                    Helper::formatQuantity(*quantity), money(unit.total), money(amount)});
+    }
+    return DbResult<Lines>::success(out);
+}
 
-        const QString name = jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku");
-        const QString cells[] = {esc(name), Helper::formatQuantity(*quantity), money(unit.total),
-                                 money(amount)};
+QString InvoiceFormatter::productRowsHtml(const ReceiptTicket &ticket) {
+    const char *const widths[] = {"30%", "20%", "20%", "20%"};
+    QString html = QStringLiteral("<tr class=\"bb-lg\">");
+    for (int i = 0; i < 4; ++i)
+        html += QStringLiteral("<th width=\"%1\"><p>%2</p></th>").arg(QLatin1String(widths[i]), esc(ticket.headers[i]));
+    html += QStringLiteral("</tr>");
+    for (const ReceiptTicket::Line &line : ticket.lines) {
+        const QString cells[] = {esc(line.name), line.quantity, line.unit, line.amount};
         html += QStringLiteral("<tr class=\"bb-lg\">");
         for (int i = 0; i < 4; ++i)
             html += QStringLiteral("<td width=\"%1\"><p>%2</p></td>").arg(QLatin1String(widths[i]), cells[i]);
         html += QStringLiteral("</tr>");
     }
-    return DbResult<QString>::success(html);
+    return html;
+}
+
+DbResult<QString> InvoiceFormatter::generateProductDetails(qint64 sellId, const AppLocalizations &context) {
+    const auto lines = productLines(sellId);
+    if (!lines) return lines.as<QString>();
+    ReceiptTicket ticket;
+    const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
+    for (int i = 0; i < 4; ++i) ticket.headers[i] = context.translate(QLatin1String(headers[i]));
+    ticket.lines = *lines;
+    return DbResult<QString>::success(productRowsHtml(ticket));
 }
 
 std::optional<SaleTotals::Order> InvoiceFormatter::orderTotals(const QString &discountType,
@@ -223,31 +234,65 @@ Json InvoiceFormatter::getTotalAmount(const QString &discountType, const QString
                 {"discountType", ss(label)}};
 }
 
+QString ReceiptTicket::Row::shownLabel() const {
+    switch (kind) {
+    case Kind::SubTotal:
+    case Kind::Total:
+    case Kind::Shipping: return label + QLatin1Char(':');
+    case Kind::OrderDiscount: return label + QStringLiteral(" (") + note + QStringLiteral(") :");
+    case Kind::LineDiscount:
+    case Kind::LineTax: return label + QStringLiteral(" :");
+    case Kind::OrderTax: return label + QStringLiteral(" (") + note + QStringLiteral("):");
+    case Kind::Payment:
+    case Kind::Paid:
+    case Kind::Due: return label;
+    }
+    return label;
+}
+
 DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &taxId) {
     const auto table = AppLocalizations::current();
     return generateInvoice(sellId, taxId, table ? *table : AppLocalizations::of());
 }
 
 DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &taxId, const AppLocalizations &context) {
+    const auto ticket = generateTicket(sellId, taxId, context);
+    if (!ticket) return ticket.as<QString>();
+    return DbResult<QString>::success(invoiceHtml(*ticket));
+}
+
+DbResult<ReceiptTicket> InvoiceFormatter::generateTicket(qint64 sellId, const Json &taxId) {
+    const auto table = AppLocalizations::current();
+    return generateTicket(sellId, taxId, table ? *table : AppLocalizations::of());
+}
+
+DbResult<ReceiptTicket> InvoiceFormatter::generateTicket(qint64 sellId, const Json &taxId, const AppLocalizations &context) {
+    using Result = DbResult<ReceiptTicket>;
+    using Row = ReceiptTicket::Row;
     // A receipt never carries the sums or the tax of an earlier one.
     *this = InvoiceFormatter();
-    auto tr = [&context](const char *key) { return esc(context.translate(QLatin1String(key))); };
+    auto tr = [&context](const char *key) { return context.translate(QLatin1String(key)); };
 
-    if (!setTax(taxId)) return DbResult<QString>::failure(failure(QStringLiteral("the order tax rate is not a number")));
-    const auto products = generateProductDetails(sellId, context);
-    if (!products) return products;
+    if (!setTax(taxId)) return Result::failure(failure(QStringLiteral("the order tax rate is not a number")));
+    ReceiptTicket ticket;
+    const auto products = productLines(sellId);
+    if (!products) return products.as<ReceiptTicket>();
+    ticket.lines = *products;
+    const char *const headers[] = {"products", "quantity", "unit_price", "sub_total"};
+    for (int i = 0; i < 4; ++i) ticket.headers[i] = tr(headers[i]);
 
     const auto sells = SellDatabase().getSellBySellId(sellId);
-    if (!sells) return sells.as<QString>();
+    if (!sells) return sells.as<ReceiptTicket>();
     if (!sells->is_array() || sells->empty())
-        return DbResult<QString>::failure(failure(QStringLiteral("there is no sale %1").arg(sellId)));
+        return Result::failure(failure(QStringLiteral("there is no sale %1").arg(sellId)));
     const Json sale = (*sells)[0];
     const auto payments = PaymentDatabase().get(sellId, true);
-    if (!payments) return payments.as<QString>();
+    if (!payments) return payments.as<ReceiptTicket>();
 
     const Json customer = Contact().getCustomerDetailById(jsonMember(sale, "contact_id"));
     const Json business = Helper::getFormattedBusinessDetails();
     const QString symbol = jsonText(business, "symbol");
+    auto amountOf = [&symbol](const Money &value) { return symbol + QLatin1Char(' ') + money(value); };
 
     // The branch's address parts, each followed by ",".
     Json branch = Json::object();
@@ -263,26 +308,26 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
 
     const auto dates = dateTexts(jsonText(sale, "transaction_date"));
     if (!dates)
-        return DbResult<QString>::failure(
+        return Result::failure(
             failure(QStringLiteral("the sale's date \"%1\" is not a date").arg(jsonText(sale, "transaction_date"))));
 
     // Payment rows and the total paid; change given back counts negative.
     // A line of 0 is counted but not listed.
     Money paid = Money::zero();
-    QString paymentRows;
+    QList<Row> paymentRows;
     bool returnListed = false;
     for (const Json &payment : *payments) {
         const auto amount = Money::fromJson(jsonMember(payment, "amount"));
-        if (!amount) return DbResult<QString>::failure(failure(QStringLiteral("a payment amount is not a number")));
+        if (!amount) return Result::failure(failure(QStringLiteral("a payment amount is not a number")));
         const bool isReturn = numberOf(jsonMember(payment, "is_return")).value_or(0) != 0;
         returnListed = returnListed || isReturn;
         paid += isReturn ? -*amount : *amount;
         if (amount->isPositive())
-            paymentRows += rowInvoice(esc(jsonText(payment, "method")) + QStringLiteral(" (") +
-                                   (isReturn ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral(") (") +
-                                   dates->day + QStringLiteral(") "),
-                               amountText(symbol, *amount)) +
-                           QLatin1Char('\n');
+            paymentRows.append({Row::Kind::Payment,
+                                jsonText(payment, "method") + QStringLiteral(" (") +
+                                    (isReturn ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral(") (") +
+                                    dates->day + QStringLiteral(") "),
+                                {}, {}, amountOf(*amount)});
     }
 
     // Change given back before the upload: the server makes its return line
@@ -291,9 +336,8 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
         const Money change = Money::read(sale, "change_return");
         if (change.isPositive()) {
             paid -= change;
-            paymentRows += rowInvoice(QStringLiteral("cash (-) (") + dates->day + QStringLiteral(") "),
-                                      amountText(symbol, change)) +
-                           QLatin1Char('\n');
+            paymentRows.append({Row::Kind::Payment, QStringLiteral("cash (-) (") + dates->day + QStringLiteral(") "), {}, {},
+                                amountOf(change)});
         }
     }
 
@@ -311,7 +355,7 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     const auto discountAmount =
         discountValue.is_null() ? std::optional<Decimal>(Decimal{}) : Decimal::fromJson(discountValue);
     if (!shipping || !discountAmount)
-        return DbResult<QString>::failure(failure(QStringLiteral("the shipping charges or the discount are not a number")));
+        return Result::failure(failure(QStringLiteral("the shipping charges or the discount are not a number")));
 
     // A sale without a known discount type carries no order discount.
     QString discountType = jsonText(sale, "discount_type");
@@ -325,13 +369,48 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     const Money grandTotal = order.total + *shipping;
     const Money due = paid < grandTotal ? grandTotal - paid : Money::zero();
 
-    const bool rightToLeft = context.languageCode() == QLatin1String("ar");
+    ticket.languageCode = context.languageCode();
+    ticket.rightToLeft = ticket.languageCode == QLatin1String("ar");
+    ticket.invoiceNo = jsonText(sale, "invoice_no");
+    ticket.businessName = jsonText(business, "name");
+    ticket.place = place.join(QLatin1Char(' '));
+    ticket.taxLabel = jsonText(business, "taxLabel");
+    ticket.taxNumber = jsonText(business, "taxNumber");
+    ticket.invoiceNoLabel = tr("invoice_no");
+    ticket.dateLabel = tr("date");
+    ticket.customerLabel = tr("customer");
+    ticket.date = dates->full;
+    ticket.customerName = jsonText(customer, "name");
+    ticket.customerAddress = address.join(QLatin1Char(' '));
+    ticket.customerMobile = jsonText(customer, "mobile");
+
+    QList<Row> &rows = ticket.rows;
+    rows.append({Row::Kind::SubTotal, tr("sub_total"), {}, {}, amountOf(subTotal)});
+    if (shipping->isPositive()) rows.append({Row::Kind::Shipping, tr("shipping_charges"), {}, {}, amountOf(*shipping)});
+    if (order.discount.isPositive())
+        rows.append({Row::Kind::OrderDiscount, tr("discount"), qs(totals["discountType"].get<std::string>()),
+                     QStringLiteral("(-) "), amountOf(order.discount)});
+    if (lineDiscount.isPositive())
+        rows.append({Row::Kind::LineDiscount, tr("discount"), {}, QStringLiteral("(-) "), amountOf(lineDiscount)});
+    if (taxName != QLatin1String("taxRates"))
+        rows.append({Row::Kind::OrderTax, tr("tax"), taxName, QStringLiteral("(+) "), amountOf(order.tax)});
+    if (lineTax.isPositive()) rows.append({Row::Kind::LineTax, tr("tax"), {}, QStringLiteral("(+) "), amountOf(lineTax)});
+    rows.append({Row::Kind::Total, tr("total"), {}, {}, amountOf(grandTotal)});
+    rows << paymentRows;
+    rows.append({Row::Kind::Paid, tr("total") + QLatin1Char(' ') + tr("paid"), {}, {}, amountOf(paid)});
+    if (due.isPositive()) rows.append({Row::Kind::Due, tr("total") + QLatin1Char(' ') + tr("due"), {}, {}, amountOf(due)});
+    return Result::success(ticket);
+}
+
+QString InvoiceFormatter::invoiceHtml(const ReceiptTicket &ticket) {
+    using Kind = ReceiptTicket::Row::Kind;
+    const bool rightToLeft = ticket.rightToLeft;
     // In a right-to-left receipt numbers with separators keep their order
     // (1_2026341005 would read 2026341005_1): isolated left to right.
     auto ltr = [rightToLeft](const QString &text) {
         return rightToLeft ? QChar(0x2066) + text + QChar(0x2069) : text;
     };
-    const QString invoiceNo = esc(jsonText(sale, "invoice_no"));
+    const QString invoiceNo = esc(ticket.invoiceNo);
 
     QString html;
     html += QStringLiteral("<section class=\"invoice print_section\" id=\"receipt_section\"%1>\n")
@@ -345,49 +424,44 @@ DbResult<QString> InvoiceFormatter::generateInvoice(qint64 sellId, const Json &t
     html += QStringLiteral(
                 "<div class=\"text-box\"><p class=\" centered \"><span class=\"headings\">%1</span><br>%2<br>"
                 "<b>%3 </b> %4</p></div>\n")
-                .arg(esc(jsonText(business, "name")), esc(place.join(QLatin1Char(' '))),
-                     esc(jsonText(business, "taxLabel")), esc(jsonText(business, "taxNumber")));
+                .arg(esc(ticket.businessName), esc(ticket.place), esc(ticket.taxLabel), esc(ticket.taxNumber));
     html += QStringLiteral("<div class=\"border-top textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
-                .arg(tr("invoice_no"), ltr(invoiceNo));
+                .arg(esc(ticket.invoiceNoLabel), ltr(invoiceNo));
     html += QStringLiteral("<div class=\"textbox-info\"><p class=\"f-left\"><strong>%1</strong>&nbsp&nbsp%2</p></div>\n")
-                .arg(tr("date"), ltr(dates->full));
+                .arg(esc(ticket.dateLabel), ltr(ticket.date));
     html += QStringLiteral(
                 "<div class=\"textbox-info\"><p style=\"vertical-align: top;\"><strong>%1</strong></p><p>%2</p>"
                 "<div class=\"bw\">%3<br>%4</div><p></p></div>\n")
-                .arg(tr("customer"), esc(jsonText(customer, "name")), esc(address.join(QLatin1Char(' '))),
-                     esc(jsonText(customer, "mobile")));
+                .arg(esc(ticket.customerLabel), esc(ticket.customerName), esc(ticket.customerAddress),
+                     esc(ticket.customerMobile));
     html += QStringLiteral("<div class=\"bb-lg mb-10\"></div>\n");
     html += QStringLiteral(
                 "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\">"
                 "<tbody>%1</tbody></table>\n")
-                .arg(*products);
+                .arg(productRowsHtml(ticket));
 
-    html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("sub_total")),
-                QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, subTotal)),
-                QStringLiteral("left text-left")) + QLatin1Char('\n');
-    if (shipping->isPositive())
-        html += rowInvoice(tr("shipping_charges") + QLatin1Char(':'), amountText(symbol, *shipping)) + QLatin1Char('\n');
-    if (order.discount.isPositive())
-        html += rowInvoice(tr("discount") + QStringLiteral(" <small>(") + esc(qs(totals["discountType"].get<std::string>())) +
-                        QStringLiteral(")</small> :"),
-                    QStringLiteral("(-) ") + amountText(symbol, order.discount)) + QLatin1Char('\n');
-    if (lineDiscount.isPositive())
-        html += rowInvoice(tr("discount") + QStringLiteral(" :"), QStringLiteral("(-) ") + amountText(symbol, lineDiscount)) +
-                QLatin1Char('\n');
-    if (taxName != QLatin1String("taxRates"))
-        html += rowInvoice(tr("tax") + QStringLiteral(" (") + esc(taxName) + QStringLiteral("):"),
-                    QStringLiteral("(+) ") + amountText(symbol, order.tax)) + QLatin1Char('\n');
-    if (lineTax.isPositive())
-        html += rowInvoice(tr("tax") + QStringLiteral(" :"), QStringLiteral("(+) ") + amountText(symbol, lineTax)) +
-                QLatin1Char('\n');
-    html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(tr("total")),
-                QStringLiteral("<strong>%1</strong>").arg(amountText(symbol, grandTotal))) + QLatin1Char('\n');
-    html += paymentRows;
-    html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("paid"), amountText(symbol, paid)) + QLatin1Char('\n');
-    if (due.isPositive()) html += rowInvoice(tr("total") + QLatin1Char(' ') + tr("due"), amountText(symbol, due)) + QLatin1Char('\n');
+    for (const ReceiptTicket::Row &row : ticket.rows) {
+        const QString amount = esc(row.sign + row.amount);
+        switch (row.kind) {
+        case Kind::SubTotal:
+            html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(esc(row.label)),
+                               QStringLiteral("<strong>%1</strong>").arg(amount), QStringLiteral("left text-left"));
+            break;
+        case Kind::Total:
+            html += rowInvoice(QStringLiteral("<strong>%1:</strong>").arg(esc(row.label)),
+                               QStringLiteral("<strong>%1</strong>").arg(amount));
+            break;
+        case Kind::OrderDiscount:
+            html += rowInvoice(esc(row.label) + QStringLiteral(" <small>(") + esc(row.note) + QStringLiteral(")</small> :"),
+                               amount);
+            break;
+        default: html += rowInvoice(esc(row.shownLabel()), amount); break;
+        }
+        html += QLatin1Char('\n');
+    }
     html += QStringLiteral("<div class=\"border-bottom width-100\">&nbsp;</div>\n");
     html += QStringLiteral("</div>\n");
     html += styleSheet();
     html += QStringLiteral("</section>\n");
-    return DbResult<QString>::success(html);
+    return html;
 }

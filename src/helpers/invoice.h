@@ -3,9 +3,46 @@
 #include "models/db_result.h"
 #include "models/sale_totals.h"
 #include "money.h"
+#include <QList>
 #include <QString>
 
 class AppLocalizations;
+
+// A sale's receipt as texts, before any markup: what the HTML receipt and the
+// receipt printer's roll both show. Every text is plain (not escaped), with
+// amounts already formatted ("€ 1,234.50").
+struct ReceiptTicket {
+    QString languageCode;
+    bool rightToLeft = false;
+    QString invoiceNo;
+    QString businessName;
+    QString place;      // the branch's address parts, each followed by ",", separated by blanks
+    QString taxLabel;   // "VAT : " or ""
+    QString taxNumber;
+    QString invoiceNoLabel, dateLabel, customerLabel;
+    QString date;       // the full date-time text
+    QString customerName, customerAddress, customerMobile;
+    QString headers[4];  // products, quantity, unit price, sub total
+    struct Line {
+        QString name;      // "name, sub_sku"
+        QString quantity;  // formatted
+        QString unit;      // the unit after its discount and with its tax, formatted
+        QString amount;    // the line amount, formatted
+    };
+    QList<Line> lines;
+    // A row under the lines: its label and its amount as shown.
+    struct Row {
+        enum class Kind { SubTotal, Shipping, OrderDiscount, LineDiscount, OrderTax, LineTax, Total, Payment, Paid, Due };
+        Kind kind;
+        QString label;   // the translated label ("Sub Total", "cash (+) (16/12/2026) ")
+        QString note;    // the order discount's own label ("€ 5.0", "10.0 %"); the order tax's name
+        QString sign;    // "(-) " or "(+) " before the amount, or ""
+        QString amount;  // "€ 30.00"
+        // The row's left text as the receipt shows it ("Sub Total:", "Discount (€ 5.0) :").
+        QString shownLabel() const;
+    };
+    QList<Row> rows;
+};
 
 // Builds the HTML receipt of a sale from the local tables alone: the sale row,
 // its lines joined to the catalogue, its payment lines, the business display
@@ -39,10 +76,18 @@ public:
     DbResult<QString> generateInvoice(qint64 sellId, const Json &taxId, const AppLocalizations &context);
     // The same in the current language.
     DbResult<QString> generateInvoice(qint64 sellId, const Json &taxId);
+    // The receipt's texts (what generateInvoice lays out as HTML).
+    DbResult<ReceiptTicket> generateTicket(qint64 sellId, const Json &taxId, const AppLocalizations &context);
+    DbResult<ReceiptTicket> generateTicket(qint64 sellId, const Json &taxId);
+    // The HTML receipt of the ticket.
+    static QString invoiceHtml(const ReceiptTicket &ticket);
 
     // The product table rows (header row first). Sets subTotal anew and adds
     // to lineDiscount and lineTax.
     DbResult<QString> generateProductDetails(qint64 sellId, const AppLocalizations &context);
+    // The same as the ticket's lines (sets subTotal anew, adds to the line sums).
+    DbResult<QList<ReceiptTicket::Line>> productLines(qint64 sellId);
+    static QString productRowsHtml(const ReceiptTicket &ticket);
 
     // The order figures of subTotal with that discount and the order tax;
     // nullopt for a discount type other than "fixed" and "percentage".

@@ -1,5 +1,6 @@
 #include "helpers/receipt_printer.h"
 #include "apis/http.h"
+#include "helpers/counter_printer.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "helpers/invoice.h"
@@ -155,8 +156,20 @@ QCoro::Task<bool> ReceiptPrinter::deliver(const QString &htmlRef, const QString 
 }
 
 QCoro::Task<ReceiptOutcome> ReceiptPrinter::printSale(qint64 sellId, const Json &taxIdRef, ReceiptAction action,
-                                                      bool useServerPage) {
+                                                      bool useServerPage, bool openDrawerIfCash) {
     const Json taxId = taxIdRef;
+    if (action == ReceiptAction::Print && CounterPrinter::instance().enabled()) {
+        // The counter's receipt printer: the local receipt, on the roll.
+        const CounterPrinter::JobOutcome job = co_await CounterPrinter::instance().printSale(
+            sellId, taxId, openDrawerIfCash ? CounterPrinter::Drawer::IfPaidInCash : CounterPrinter::Drawer::Closed);
+        ReceiptOutcome outcome;
+        outcome.source = ReceiptOutcome::Source::LocalSale;
+        outcome.completed = job.printed;
+        outcome.error = job.error.isEmpty() && !job.printed ? QStringLiteral("the receipt was not printed") : job.error;
+        if (job.printed) outcome.error.clear();
+        outcome.errorKey = job.printed ? QString() : job.errorKey;
+        co_return outcome;
+    }
     const auto rows = SellDatabase().getSellBySellId(sellId);
     if (!rows || !rows->is_array() || rows->empty()) {
         ReceiptOutcome outcome;

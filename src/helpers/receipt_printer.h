@@ -36,8 +36,13 @@ class ReceiptPrinter {
 public:
     // The receipt of a local sale with the order tax of that id. The
     // checkout's "Mobile" layout passes useServerPage false: always local.
+    // With a receipt printer set up ([printer] of the settings file), Print
+    // sends the local receipt to it instead of the print dialog, and
+    // openDrawerIfCash (a sale just made) opens the cash drawer after it
+    // when the sale was paid in cash; a receipt it could not print has
+    // errorKey "receipt_not_printed" and is kept for a reprint.
     static QCoro::Task<ReceiptOutcome> printSale(qint64 sellId, const Json &taxId, ReceiptAction action,
-                                                 bool useServerPage = true);
+                                                 bool useServerPage = true, bool openDrawerIfCash = false);
 
     // The back end's receipt of a sale that has no local row (the sales
     // list's server tab). Offline: errorKey "check_connectivity"; a page that

@@ -479,7 +479,11 @@ const QStringList &DbProvider::indexStatements() {
           // (ASCII letters in lower case) with the ids of the rows that hold
           // it, ascending, as varint differences; the row of pair '' says
           // the table is made
-          << "CREATE TABLE IF NOT EXISTS variations_pairs (pair TEXT PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+          << "CREATE TABLE IF NOT EXISTS variations_pairs (pair TEXT PRIMARY KEY, ids BLOB) WITHOUT ROWID"
+          // receipts the counter's receipt printer could not print, kept
+          // for a reprint from the sales list (the sale and its order tax)
+          << "CREATE TABLE IF NOT EXISTS unprinted_receipts (sell_id INTEGER PRIMARY KEY, tax_id TEXT, reason TEXT, "
+             "kept_at TEXT)";
         l << orderTriggers() << stockTriggers();
         return l;
     }();

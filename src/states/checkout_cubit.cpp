@@ -403,7 +403,8 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     const qint64 sellId = *state_.sellId;
     const Json taxId = orStored(argument("taxId"), storedSale_, "tax_rate_id");
     const ReceiptAction action = state_.printInvoice ? ReceiptAction::Print : ReceiptAction::SharePdf;
-    outcome = co_await ReceiptPrinter::printSale(sellId, taxId, action, state_.printWebInvoice);
+    // A new sale paid in cash opens the counter's cash drawer after its receipt.
+    outcome = co_await ReceiptPrinter::printSale(sellId, taxId, action, state_.printWebInvoice, storedSale_.is_null());
     if (!self) co_return outcome;
     if (!outcome.ok()) {
         change({.error = outcome.error});

@@ -181,7 +181,11 @@ bool SalesState::canCall(const Json &row) const { return canPay(row) && !jsonTex
 QCoro::Task<ReceiptOutcome> SalesState::printRecent(const Json &rowRef, ReceiptAction action) {
     const Json row = rowRef;
     const qint64 id = jsonInt(row, "id").value_or(0);
-    co_return co_await ReceiptPrinter::printSale(id, col(row, "tax_rate_id"), action);
+    QPointer<SalesState> self(this);
+    const ReceiptOutcome outcome = co_await ReceiptPrinter::printSale(id, col(row, "tax_rate_id"), action);
+    // The receipt printer's refusal is the cashier's to read.
+    if (self && !closed_ && outcome.errorKey == QLatin1String("receipt_not_printed")) emit toast(outcome.errorKey);
+    co_return outcome;
 }
 
 QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {

@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "helpers/counter_printer.h"
 #include "helpers/sale_upload_queue.h"
 #include "config.h"
 #include "apis/category_brand.h"
@@ -101,6 +102,9 @@ void TestEnv::reset() {
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+    // No receipt printer unless a test sets one up.
+    Config::receiptPrinter = ReceiptPrinterSettings();
+    CounterPrinter::instance().setSettings(std::nullopt);
     // No position unless a test gives one; the public address from the back end's echo.
     PositionSource::setInstance(std::make_shared<FixedPositionSource>(std::nullopt));
     PublicIpLookup::setInstance(nullptr);

@@ -1,5 +1,7 @@
 #include "pages/pos/pos_screen.h"
+#include "helpers/counter_printer.h"
 #include "helpers/helper.h"
+#include "helpers/receipt_printer.h"
 #include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/cart_summary.h"
@@ -58,8 +60,21 @@ PosScreen::PosScreen(QWidget *parent)
     });
     connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) {
         gridState_->refreshStock();  // the tiles show what the sale left
-        offerReceipt(sellId, taxId);
+        // The counter's receipt printer prints at once (and opens the drawer
+        // for cash) behind the counter; else the question of the print dialog.
+        if (CounterPrinter::instance().enabled())
+            ReceiptPrinter::printSale(sellId, taxId, ReceiptAction::Print, false, true);
+        else
+            offerReceipt(sellId, taxId);
     });
+    CounterPrinter &printer = CounterPrinter::instance();
+    connect(&printer, &CounterPrinter::stateChanged, this, &PosScreen::renderPrinter);
+    connect(&printer, &CounterPrinter::jobFailed, this, [this](qint64, const QString &errorKey, const QString &reasonKey) {
+        QString text = translate(errorKey);
+        if (!reasonKey.isEmpty()) text += QStringLiteral(" (") + translate(reasonKey) + QLatin1Char(')');
+        CustomSnackbarManager::show(this, text, true);
+    });
+    if (printer.enabled()) printer.refreshStatus();
     state_->askBranchChange = [this]() -> QCoro::Task<std::optional<bool>> {
         QPointer<PosScreen> self(this);
         const QString title = translate(QStringLiteral("change_location"));
@@ -103,6 +118,13 @@ void PosScreen::build() {
     fullScreen_->setObjectName(QStringLiteral("fullScreenButton"));
     expenses_ = bar_->addAction(QStringLiteral("wallet"), QString());
     expenses_->setObjectName(QStringLiteral("expensesButton"));
+    // The receipt printer's state and the cash drawer, with a receipt printer set up.
+    printerState_ = new QLabel(bar_);
+    printerState_->setObjectName(QStringLiteral("printerState"));
+    printerState_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: 700; padding: 0 6px; }"));
+    bar_->addWidget(printerState_);
+    drawer_ = bar_->addAction(QStringLiteral("cash_register"), QString());
+    drawer_->setObjectName(QStringLiteral("drawerButton"));
     bar_->addSpacing(8);
     column->addWidget(bar_);
 
@@ -146,6 +168,7 @@ void PosScreen::build() {
     });
     connect(expenses_, &QToolButton::clicked, this, &PosScreen::openExpenses);
     connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
+    connect(drawer_, &QToolButton::clicked, this, &PosScreen::openDrawer);
     auto *cashKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
     cashKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(cashKey, &QShortcut::activated, this, [this] { submit(false); });
@@ -158,6 +181,8 @@ void PosScreen::retranslate() {
     cancel_->setText(translate(QStringLiteral("cancel")));
     previous_->setText(translate(QStringLiteral("previous_payments")));
     expenses_->setToolTip(translate(QStringLiteral("add_expenses")));
+    drawer_->setToolTip(translate(QStringLiteral("open_drawer")));
+    renderPrinter();
     customer_->retranslate();
     summary_->retranslate();
     grid_->retranslate();
@@ -222,6 +247,25 @@ void PosScreen::openExpenses() {
         return;
     }
     if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/expense"));
+}
+
+void PosScreen::renderPrinter() {
+    const CounterPrinter &printer = CounterPrinter::instance();
+    const QString key = CounterPrinter::stateKey(printer.state());
+    printerState_->setVisible(printer.enabled() && !key.isEmpty());
+    printerState_->setText(key.isEmpty() ? QString() : translate(key));
+    // The drawer opens for those who may sell at the counter.
+    drawer_->setVisible(printer.enabled() && Helper::getPermission(QStringLiteral("direct_sell.access")));
+}
+
+QCoro::Task<> PosScreen::openDrawer() {
+    if (!Helper::getPermission(QStringLiteral("direct_sell.access"))) co_return;
+    QPointer<PosScreen> self(this);
+    const CounterPrinter::JobOutcome opened = co_await CounterPrinter::instance().openDrawer();
+    if (!self || opened.printed) co_return;
+    QString text = translate(opened.errorKey);
+    if (!opened.reasonKey.isEmpty()) text += QStringLiteral(" (") + translate(opened.reasonKey) + QLatin1Char(')');
+    CustomSnackbarManager::show(this, text, true);
 }
 
 void PosScreen::toggleFullScreen() { WindowService::toggleFullScreen(window()); }

@@ -43,6 +43,9 @@ public:
     QPushButton *previousPaymentsButton() const { return previous_; }
     QToolButton *fullScreenButton() const { return fullScreen_; }
     QToolButton *expensesButton() const { return expenses_; }
+    // With a receipt printer set up: its state, and the cash drawer key.
+    QLabel *printerState() const { return printerState_; }
+    QToolButton *drawerButton() const { return drawer_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,6 +62,8 @@ private:
     QCoro::Task<> offerReceipt(qint64 sellId, const Json &taxId);
     void openExpenses();
     void toggleFullScreen();
+    void renderPrinter();
+    QCoro::Task<> openDrawer();
 
     PosScreenState *state_;
     ProductGridState *gridState_;
@@ -67,6 +72,8 @@ private:
     DateTimeSelector *date_;
     QToolButton *fullScreen_;
     QToolButton *expenses_;
+    QLabel *printerState_;
+    QToolButton *drawer_;
     CustomerSelector *customer_;
     CartSummary *summary_;
     ProductGrid *grid_;
