@@ -7,6 +7,7 @@
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
 int Config::serverWorkMinutes = 15;
+int Config::pagesInFlight = 3;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -90,6 +91,9 @@ QString Config::load(const QString &path) {
     bool minutesOk = false;
     const int minutes = readSection(file, QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
     if (minutesOk && minutes > 0) serverWorkMinutes = minutes;
+    bool pagesOk = false;
+    const int pages = readSection(file, QStringLiteral("network")).value(QStringLiteral("pages_in_flight")).toInt(&pagesOk);
+    if (pagesOk) pagesInFlight = qBound(1, pages, 8);
     return file;
 }
 

@@ -20,6 +20,10 @@ public:
     // still does not find the sale, it is not sent again
     // (server_work_minutes of the [sales] section; 15 by default).
     static int serverWorkMinutes;
+    // How many pages of one download (the catalogue, the customer list) are
+    // asked for at a time once their number is known: pages_in_flight of the
+    // [network] section, 1 to 8 (3 by default; 1 asks page after page).
+    static int pagesInFlight;
 
     QString clientId;
     QString clientSecret;   // never shown or logged
