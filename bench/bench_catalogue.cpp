@@ -125,6 +125,8 @@ void target(const char *name, int count, double median, double floor, const char
     bench::growth(qPrintable(QStringLiteral("%1 (goal: %2)").arg(name, goal)), count,
                   QStringLiteral("%1 ms, %2x floor%3").arg(median, 0, 'f', 3).arg(median / floor, 0, 'f', 1)
                       .arg(met ? "" : " MISSED"));
+    bench::row(name, count, QStringLiteral("%1 ms").arg(median, 0, 'f', 3),
+               QStringLiteral("floor %1 ms").arg(floor, 0, 'f', 3), median / floor);
 }
 
 int branchRows(int location) {
@@ -223,6 +225,10 @@ int main(int argc, char *argv[]) {
     bench::growth("mirror, empty / replacing (x the bare insert)", count,
                   QStringLiteral("%1 / %2 ms (%3x / %4x)").arg(qRound(mirrorMs[0])).arg(qRound(mirrorMs[1]))
                       .arg(mirrorMs[0] / bare, 0, 'f', 1).arg(mirrorMs[1] / bare, 0, 'f', 1));
+    bench::row("mirror into an empty catalogue", count, QStringLiteral("%1 ms").arg(qRound(mirrorMs[0])),
+               QStringLiteral("bare C insert %1 ms").arg(qRound(bare)), mirrorMs[0] / bare);
+    bench::row("mirror replacing a catalogue", count, QStringLiteral("%1 ms").arg(qRound(mirrorMs[1])),
+               QStringLiteral("bare C insert %1 ms").arg(qRound(bare)), mirrorMs[1] / bare);
     bench::growth("bare insert; same end state built bare", count,
                   QStringLiteral("%1 ms; %2 ms").arg(qRound(bare)).arg(qRound(floorMs)));
     {

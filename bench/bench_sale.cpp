@@ -116,6 +116,10 @@ int main(int argc, char *argv[]) {
                 "median %.2f ms, p99 %.2f ms\n", earlierSales * 5, runs, saved.median, saved.p99);
     std::printf("  bare C-API transaction of the same 7 rows into a copy of the same file: median %.2f ms, p99 %.2f ms "
                 "(the save is %.2fx; target at most 1.3x)\n", bare.median, bare.p99, saved.median / bare.median);
+    bench::row("sale save on a used file (size: sale lines)", earlierSales * 5,
+               QStringLiteral("%1 ms").arg(saved.median, 0, 'f', 2),
+               QStringLiteral("bare transaction, same triggers, %1 ms").arg(bare.median, 0, 'f', 2),
+               saved.median / bare.median);
     bench::growth("sale save (x the bare transaction; by sale lines in the file)", earlierSales * 5,
                   QStringLiteral("%1 / %2 ms (%3x)")
                       .arg(saved.median, 0, 'f', 2)

@@ -59,12 +59,15 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-double residentMbOf(qint64 pid) {
+// A figure of /proc/<pid>/status in MB: VmRSS (resident now) or VmHWM (the
+// most it has been resident).
+double statusMbOf(qint64 pid, const char *field) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
-    const auto m = QRegularExpression("VmRSS:\\s+(\\d+) kB").match(QString::fromLatin1(f.readAll()));
+    const auto m = QRegularExpression(QLatin1String(field) + ":\\s+(\\d+) kB").match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
 }
+double residentMbOf(qint64 pid) { return statusMbOf(pid, "VmRSS"); }
 
 // Processor time (user and system) a process has used, in seconds.
 double cpuSecondsOf(qint64 pid) {
@@ -149,7 +152,7 @@ int runBare(int argc, char *argv[]) {
 struct Sandbox {
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    explicit Sandbox(const QString &baseUrl = {}) {
+    explicit Sandbox(const QString &baseUrl = {}, int pagesInFlight = 0) {
         for (const char *sub : {"home", "config", "data", "cache", "state", "run"}) QDir(dir.path()).mkpath(sub);
         QFile(dir.path() + "/run").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("HOME", dir.path() + "/home");
@@ -165,8 +168,9 @@ struct Sandbox {
         if (f.open(QIODevice::WriteOnly)) {
             f.write(QStringLiteral("[server]\nbase_url=%1\nclient_id=16\n"
                                    "client_secret=tillvoroDemoClientSecret0123456789abcdef\n\n"
-                                   "[network]\nconnectivity=online\n")
-                        .arg(baseUrl.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : baseUrl)
+                                   "[network]\nconnectivity=online\n%2")
+                        .arg(baseUrl.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : baseUrl,
+                             pagesInFlight > 0 ? QStringLiteral("pages_in_flight=%1\n").arg(pagesInFlight) : QString())
                         .toUtf8());
         }
         env.insert("TILLVORO_SETTINGS", settings);
@@ -237,12 +241,14 @@ struct Phases {
     double serverCatalogue = 0;  // of which the server took to answer
     double betweenPages = 0;     // of which the client took between a page's answer and the next request
     double toLayout = -1;        // the last page answered to the layout painted
+    double afterUser = -1;       // the user record answered to the first settings request
 };
 
 struct SignIn {
     double ms = -1;          // submit to layout painted
     double residentMb = -1;  // the layout shown, settled
     double customersMb = -1; // once the customer download has ended
+    double peakMb = -1;      // the most resident until then (VmHWM)
     bool customersWhole = false;
     double splashMb = -1;
     double cpuSeconds = -1;  // the client's processor time from the submit to the layout settled
@@ -252,12 +258,14 @@ struct SignIn {
 Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
     Phases ph;
     qint64 sign = 0, firstCustomer = 0, customersDone = 0, firstPage = 0, lastPage = 0, lastAnswer = 0;
+    qint64 userAnswered = 0, firstSetting = 0;
     for (const QByteArray &line : trace.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() < 5 || f[0] != "request") continue;
         const qint64 arrived = f[1].toLongLong(), answered = f[2].toLongLong();
         if (arrived < submit || arrived > layout) continue;
         if (f[4] == "/oauth/token" && !sign) sign = arrived;
+        if (f[4] == "/connector/api/user/loggedin" && (!userAnswered || answered < userAnswered)) userAnswered = answered;
         if (f[4].startsWith("/connector/api/contactapi")) {
             if (!firstCustomer) firstCustomer = arrived;
             customersDone = std::max(customersDone, answered);
@@ -270,17 +278,25 @@ Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
             ph.serverCatalogue += double(answered - arrived) / 1e6;
         }
     }
+    // The first request that arrived after the user record's answer.
+    for (const QByteArray &line : trace.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5 || f[0] != "request" || !userAnswered) continue;
+        const qint64 arrived = f[1].toLongLong();
+        if (arrived > userAnswered && arrived <= layout && (!firstSetting || arrived < firstSetting)) firstSetting = arrived;
+    }
     if (!sign || !firstCustomer || !firstPage) return ph;
     ph.toFirstRequest = double(sign - submit) / 1e6;
     ph.settings = double(std::min(firstCustomer, firstPage) - sign) / 1e6;
     ph.customers = double(customersDone - firstCustomer) / 1e6;
     ph.catalogue = double(lastPage - firstPage) / 1e6;
     ph.toLayout = double(layout - lastPage) / 1e6;
+    if (userAnswered && firstSetting) ph.afterUser = double(firstSetting - userAnswered) / 1e6;
     return ph;
 }
 
-SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim) {
-    Sandbox box(baseUrl);
+SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim, int pagesInFlight = 0) {
+    Sandbox box(baseUrl, pagesInFlight);
     if (!trim) box.env.insert("TILLVORO_NO_MALLOC_TRIM", "1");
     QProcess p;
     p.setProcessEnvironment(box.env);
@@ -309,6 +325,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
         }
         if (f.size() == 2 && f[0] == "ready") {
             s.customersMb = residentMbOf(p.processId());
+            s.peakMb = statusMbOf(p.processId(), "VmHWM");
             s.customersWhole = f[1] == "1";
             return true;
         }
@@ -462,54 +479,77 @@ int main(int argc, char *argv[]) {
     std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers, %s ==\n",
                 variations, customers,
                 pageDelay.isEmpty() ? "pages answered at once" : qPrintable("each page answered after " + pageDelay + " ms"));
-    std::vector<double> ms, alone, mb, customersMb, splashMb, cpu;
-    std::vector<double> ph[7];
+    std::vector<double> ms, alone, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
+    std::vector<double> ph[8];
     bool whole = true;
     auto failed = [&] {
         std::fprintf(stderr, "a sign-in did not reach the main layout\n");
         stop(server);
         return 1;
     };
+    // Each run: the requests alone, the sign-in as it is (pages asked for a
+    // few at a time), and the same sign-in asking for one page at a time
+    // ("pages_in_flight=1", the download as it was before), taking turns.
     for (int i = 0; i < signIns; ++i) {
         alone.push_back(fetchAloneMs(baseUrl));
+        const SignIn one = i % 2 ? signInOnce(self, server, baseUrl, true, 1) : SignIn{};
         const SignIn s = signInOnce(self, server, baseUrl, true);
-        if (s.ms < 0 || s.residentMb < 0) return failed();
+        const SignIn oneAfter = i % 2 ? SignIn{} : signInOnce(self, server, baseUrl, true, 1);
+        const SignIn &base = i % 2 ? one : oneAfter;
+        if (s.ms < 0 || s.residentMb < 0 || base.ms < 0) return failed();
         ms.push_back(s.ms);
         mb.push_back(s.residentMb);
         customersMb.push_back(s.customersMb);
-        whole = whole && s.customersWhole;
+        peakMb.push_back(s.peakMb);
+        oneMs.push_back(base.ms);
+        oneMb.push_back(base.customersMb);
+        onePeakMb.push_back(base.peakMb);
+        whole = whole && s.customersWhole && base.customersWhole;
         splashMb.push_back(s.splashMb);
         cpu.push_back(s.cpuSeconds);
         const Phases &x = s.phases;
         int k = 0;
         for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.betweenPages,
-                         x.toLayout})
+                         x.toLayout, x.afterUser})
             ph[k++].push_back(v);
-        std::printf("  run %d: %.0f ms (the same requests alone %.0f ms), %.0f MB at the layout, %.0f MB after the "
-                    "customers, client processor time %.2f s\n",
-                    i + 1, s.ms, alone.back(), s.residentMb, s.customersMb, s.cpuSeconds);
+        std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone, one catalogue page at a time, "
+                    "%.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
+                    "%.0f MB), client processor time %.2f s\n",
+                    i + 1, s.ms, base.ms, alone.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
     }
     // The freed heap kept (no malloc_trim), once: what the allocator holds.
     const SignIn kept = signInOnce(self, server, baseUrl, false);
     if (kept.ms < 0) return failed();
     stop(server);
-    const double ratio = median(ms) / median(alone);
-    std::printf("sign-in press to layout: %.0f ms median of %d   the same requests fetched alone: %.0f ms   %.2fx "
-                "(target at most 1.3x)   client processor time %.2f s\n",
-                median(ms), signIns, median(alone), ratio, median(cpu));
+    const double ratio = median(ms) / median(oneMs);
+    std::printf("sign-in press to layout: %.0f ms median of %d   one page at a time (as before), same run: %.0f ms   "
+                "%.2fx (target at most 0.5x)   the requests alone, one catalogue page at a time: %.0f ms   client "
+                "processor time %.2f s\n",
+                median(ms), signIns, median(oneMs), ratio, median(alone), median(cpu));
     std::printf("  steps, as the back end saw them (median): the press to the sign-in request %.0f ms, sign-in, user and "
                 "settings %.0f ms, then beside each other the customers' page count and first pages %.0f ms and the "
                 "catalogue pages %.0f ms (the server answering %.0f ms of it, the client between a page's answer and "
-                "the next request %.0f ms), the last page to the layout painted %.0f ms\n",
-                median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]), median(ph[6]));
+                "the next request %.0f ms), the last page to the layout painted %.0f ms; from the user record's "
+                "answer to the first settings request %.0f ms\n",
+                median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]), median(ph[6]),
+                median(ph[7]));
     std::printf("resident memory: layout shown %.0f MB, after the customer download %.0f MB (target under 64 MB; every "
-                "customer page in: %s)   freed heap kept (no malloc_trim): %.0f / %.0f MB   driven client at its "
+                "customer page in: %s); peak during the sign-in %.0f MB (target under 80 MB; one page at a time %.0f "
+                "MB, after it %.0f MB)   freed heap kept (no malloc_trim): %.0f / %.0f MB   driven client at its "
                 "splash: %.0f MB\n",
-                median(mb), median(customersMb), whole ? "yes" : "NO", kept.residentMb, kept.customersMb,
-                median(splashMb));
-    bench::growth("sign-in press to layout (x the same requests alone)", variations,
-                  QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(alone))).arg(ratio, 0, 'f', 2));
-    bench::growth("resident memory: layout / after the customers", variations,
-                  QStringLiteral("%1 / %2 MB").arg(qRound(median(mb))).arg(qRound(median(customersMb))));
+                median(mb), median(customersMb), whole ? "yes" : "NO", median(peakMb), median(onePeakMb),
+                median(oneMb), kept.residentMb, kept.customersMb, median(splashMb));
+    bench::row("sign-in, 5,000 customers, 350-1300 ms a page", variations, QStringLiteral("%1 ms").arg(qRound(median(ms))),
+               QStringLiteral("one page at a time %1 ms").arg(qRound(median(oneMs))), ratio);
+    bench::row("peak memory during the sign-in", variations, QStringLiteral("%1 MB").arg(qRound(median(peakMb))),
+               QStringLiteral("one page at a time %1 MB").arg(qRound(median(onePeakMb))),
+               median(peakMb) / median(onePeakMb));
+    bench::row("memory after the customers", variations, QStringLiteral("%1 MB").arg(qRound(median(customersMb))),
+               QStringLiteral("one page at a time %1 MB").arg(qRound(median(oneMb))),
+               median(customersMb) / median(oneMb));
+    bench::growth("sign-in press to layout (x one page at a time)", variations,
+                  QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(oneMs))).arg(ratio, 0, 'f', 2));
+    bench::growth("resident memory: peak / after the customers", variations,
+                  QStringLiteral("%1 / %2 MB").arg(qRound(median(peakMb))).arg(qRound(median(customersMb))));
     return 0;
 }

@@ -145,4 +145,8 @@ void growth(const char *figure, int size, const QString &cell) {
     std::printf("@growth %s|%d|%s\n", figure, size, qPrintable(cell));
 }
 
+void row(const char *name, int size, const QString &figure, const QString &baseline, double ratio) {
+    std::printf("@row %s|%d|%s|%s|%.2fx\n", name, size, qPrintable(figure), qPrintable(baseline), ratio);
+}
+
 }  // namespace bench

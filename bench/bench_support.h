@@ -84,6 +84,9 @@ std::vector<std::pair<std::string, double>> bareEndStateMs(const QString &file, 
 // A line that scripts/bench.sh gathers into the growth table at the end:
 // "@growth <figure>|<size>|<cell>".
 void growth(const char *figure, int size, const QString &cell);
+// A line that scripts/bench.sh gathers into its table of figures, each
+// beside its baseline of the same run: "@row <case>|<size>|<figure>|<baseline>|<ratio>".
+void row(const char *name, int size, const QString &figure, const QString &baseline, double ratio);
 
 
 // The products screen benchmark's helpers.

@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+# Only what the demo runs: the client and the test back end (not the test
+# suites and benchmarks, which scripts/test.sh builds).
+scripts/build.sh --target tillvoro-desk tillvoro-test-backend
 PORT="${TILLVORO_DEMO_PORT:-8765}"
 STATE="${XDG_STATE_HOME:-$HOME/.local/state}/tillvoro-demo"
 mkdir -p "$STATE"

@@ -9,6 +9,7 @@ QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
 int Config::serverWorkMinutes = 15;
 ReceiptPrinterSettings Config::receiptPrinter;
+int Config::pagesInFlight = 3;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -143,6 +144,9 @@ QString Config::load(const QString &path) {
     QStringList problems;
     receiptPrinter = ReceiptPrinterSettings::fromValues(readSection(file, QStringLiteral("printer")), &problems);
     for (const QString &problem : problems) qWarning().noquote() << "Settings file" << file << "[printer]:" << problem;
+    bool pagesOk = false;
+    const int pages = readSection(file, QStringLiteral("network")).value(QStringLiteral("pages_in_flight")).toInt(&pagesOk);
+    if (pagesOk) pagesInFlight = qBound(1, pages, 8);
     return file;
 }
 

@@ -50,6 +50,10 @@ public:
     static int serverWorkMinutes;
     // The receipt printer of the counter ([printer] section).
     static ReceiptPrinterSettings receiptPrinter;
+    // How many pages of one download (the catalogue, the customer list) are
+    // asked for at a time once their number is known: pages_in_flight of the
+    // [network] section, 1 to 8 (3 by default; 1 asks page after page).
+    static int pagesInFlight;
 
     QString clientId;
     QString clientSecret;   // never shown or logged

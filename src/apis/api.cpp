@@ -123,14 +123,16 @@ QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
         out.failure = LoadFailure::ofReply(*r.reply);
         co_return out;
     }
-    const std::optional<Json> body = r.reply->json();
+    std::optional<Json> body = r.reply->json();
     if (!body) {
         out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
         out.failure = LoadFailure::ofReply(*r.reply);
         co_return out;
     }
     out.reply = *r.reply;
-    out.data = jsonMember(*body, "data");
+    // Moved out, not copied: a report's "data" may hold thousands of records.
+    if (body->is_object())
+        if (auto it = body->find("data"); it != body->end()) out.data = std::move(*it);
     co_return out;
 }
 

@@ -212,6 +212,7 @@ struct CataloguePageReader::State {
     dom::parser parser;  // kept for the whole download: its buffers are made once
     dom::array data;
     std::optional<QString> next;
+    std::optional<int> lastPage;
     int rejected = 0;
     QString problem;
     int locationsWithoutId = 0;
@@ -330,6 +331,7 @@ CataloguePageReader::CataloguePageReader() : d(std::make_unique<State>()) {}
 CataloguePageReader::~CataloguePageReader() = default;
 
 const std::optional<QString> &CataloguePageReader::next() const { return d->next; }
+std::optional<int> CataloguePageReader::lastPage() const { return d->lastPage; }
 int CataloguePageReader::rejectedRecord() const { return d->rejected; }
 const QString &CataloguePageReader::problem() const { return d->problem; }
 int CataloguePageReader::locationsWithoutId() const { return d->locationsWithoutId; }
@@ -338,6 +340,7 @@ bool CataloguePageReader::read(const QByteArray &utf8) {
     State &s = *d;
     s.data = {};
     s.next.reset();
+    s.lastPage.reset();
     s.rejected = 0;
     s.problem.clear();
     s.locationsWithoutId = 0;
@@ -353,8 +356,8 @@ bool CataloguePageReader::read(const QByteArray &utf8) {
         if (s.parser.parse(tree->dump()).get(body)) return false;
     }
     if (!isObject(body)) return false;
-    static constexpr std::array<std::string_view, 2> bodyKeys{"data", "links"};
-    const Members<2> top = members(objectOf(body), bodyKeys);
+    static constexpr std::array<std::string_view, 3> bodyKeys{"data", "links", "meta"};
+    const Members<3> top = members(objectOf(body), bodyKeys);
     if (!isArray(top[0])) return false;
     if (top[1] && isObject(*top[1])) {
         static constexpr std::array<std::string_view, 1> nextKey{"next"};
@@ -362,6 +365,14 @@ bool CataloguePageReader::read(const QByteArray &utf8) {
         if (links[0] && links[0]->type() == dom::element_type::STRING) {
             const std::string_view next = links[0]->get_string().value_unsafe();
             s.next = QString::fromUtf8(next.data(), qsizetype(next.size()));
+        }
+    }
+    if (top[2] && isObject(*top[2])) {
+        static constexpr std::array<std::string_view, 1> lastKey{"last_page"};
+        const Members<1> meta = members(objectOf(*top[2]), lastKey);
+        if (meta[0] && meta[0]->type() == dom::element_type::INT64) {
+            const int64_t last = meta[0]->get_int64().value_unsafe();
+            if (last >= 1 && last <= 100000) s.lastPage = int(last);
         }
     }
     s.data = arrayOf(*top[0]);

@@ -54,6 +54,9 @@ public:
 
     // links.next of the page read, when it is a text.
     const std::optional<QString> &next() const;
+    // meta.last_page of the page read, when it is a whole number from 1 on:
+    // the number of pages the list had when the server made this page.
+    std::optional<int> lastPage() const;
     // The first record that cannot be stored (counted from 1) and why; 0
     // when every record can (only then may the page be written).
     int rejectedRecord() const;

@@ -1,5 +1,6 @@
 #include "customer_api.h"
 #include "api_end_points.h"
+#include "config.h"
 #include "apis/customer_download.h"
 #include "apis/api_handler/api_error_handler.h"
 #include "locale/my_localizations.h"
@@ -389,7 +390,17 @@ QCoro::Task<Outcome> CustomerApi::get() {
     if (!lastPage || !lastPage->is_number_integer() || lastPage->get<qint64>() < 0 || lastPage->get<qint64>() > 1000000)
         co_return pageCountFailed(QStringLiteral("the reply has no page count, status %1").arg(status), unreadable);
 
-    CustomerDownloadPlan p = plan(processorCount(), int(lastPage->get<qint64>()));
+    // The count's reply is page 1 itself: its customers are kept, and the
+    // workers fetch the pages after it (a reply without a "data" list leaves
+    // page 1 to them too). At most Config::pagesInFlight workers, one more
+    // for a leftover range.
+    const int last = int(lastPage->get<qint64>());
+    Json firstRows;
+    if (last > 0 && body->contains("data") && (*body)["data"].is_array()) firstRows = std::move((*body)["data"]);
+    const int kept = firstRows.is_array() ? 1 : 0;
+    CustomerDownloadPlan p = plan(qMin(processorCount(), qBound(1, Config::pagesInFlight, 8) + 1), last - kept);
+    for (CustomerDownloadPlan::Range &range : p.ranges) range.firstPage += kept;
+    p.lastPage = last;
     if (g_pauseMs) p.pauseMs = *g_pauseMs;
     if (currentUserId() != user)
         co_return Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed"));
@@ -404,7 +415,7 @@ QCoro::Task<Outcome> CustomerApi::get() {
         else if (d->gate()->isOpen()) d->stop(CustomerDownload::StopReason::Replaced);
     }
 
-    if (p.ranges.isEmpty()) {
+    if (p.ranges.isEmpty() && !kept) {
         // No page to fetch: nothing arrives, so nothing is replaced.
         auto s = std::make_shared<CustomerDownloadStatus>();
         s->plan = p;
@@ -418,9 +429,32 @@ QCoro::Task<Outcome> CustomerApi::get() {
     if (!staging->create(&stagingError))
         co_return pageCountFailed(QStringLiteral("the customers cannot be staged: ") + stagingError,
                                   translate(QStringLiteral("local_database_error")));
+    if (kept) {
+        const Outcome written = staging->add(firstRows);
+        firstRows = Json();
+        if (!written.ok)
+            co_return pageCountFailed(QStringLiteral("customer page 1 was not stored: ") + written.error,
+                                      translate(QStringLiteral("local_database_error")));
+        if (p.ranges.isEmpty()) {
+            // The one page is in: the table takes it at once.
+            auto s = std::make_shared<CustomerDownloadStatus>();
+            s->plan = p;
+            s->userId = user;
+            s->pagesWritten = 1;
+            s->arrivalsAtRelease = 0;
+            g_last = s;
+            const Outcome published = staging->publish();
+            if (!published.ok)
+                co_return pageCountFailed(QStringLiteral("the customers could not be replaced: ") + published.error,
+                                          translate(QStringLiteral("local_database_error")));
+            s->published = true;
+            co_return Outcome::success();
+        }
+    }
     auto *download = new CustomerDownload(p, *token, address, user, std::move(staging), QCoreApplication::instance());
     g_downloads.push_back(download);
     g_last = download->status();
+    g_last->pagesWritten = kept;
     const std::shared_ptr<CustomerGate> gate = download->gate();
     download->start();
     if (!gate->isOpen()) co_await qCoro(gate.get(), &CustomerGate::opened);

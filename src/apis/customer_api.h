@@ -65,9 +65,11 @@ struct CustomerDownloadStatus {
 
 // The customer download into the local contact table, and customer creation.
 //
-// The download asks the server for the number of customer pages, then lets
-// background threads (each with its own network access) fetch the pages at
-// about 40 pages a minute and send them back as messages. The UI thread
+// The download asks the server for the number of customer pages (page 1,
+// whose customers are kept, so it is asked for once), then lets background
+// threads (each with its own network access, at most Config::pagesInFlight
+// of them and one for a leftover range) fetch the pages after it at about
+// 40 pages a minute and send them back as messages. The UI thread
 // keeps the pages, one at a time in arrival order, in a staging copy of
 // "contact"; the caller goes on after the first page of each worker, and
 // once every page has arrived the table is replaced with it in one

@@ -1,9 +1,8 @@
 #include "apis/product_stock_report.h"
 
 QCoro::Task<ProductStockReportService::Result> ProductStockReportService::getProductStockReport() {
-    const DataReply r = co_await getDataMember(QStringLiteral("/product-stock-report"));
+    DataReply reply = co_await getDataMember(QStringLiteral("/product-stock-report"));
     Result out;
-    DataReply reply = r;
     if (reply.error.isEmpty() && !reply.data.is_array())
         reply.failedReply(QStringLiteral("the reply (status %1) holds no \"data\" list").arg(reply.status));
     if (!reply.error.isEmpty()) {
@@ -12,10 +11,10 @@ QCoro::Task<ProductStockReportService::Result> ProductStockReportService::getPro
         co_return out;
     }
     QList<ProductStockReportModel> lines;
-    lines.reserve(qsizetype(r.data.size()));
-    for (size_t i = 0; i < r.data.size(); ++i) {
+    lines.reserve(qsizetype(reply.data.size()));
+    for (size_t i = 0; i < reply.data.size(); ++i) {
         QString why;
-        auto line = ProductStockReportModel::fromJson(r.data[i], &why);
+        auto line = ProductStockReportModel::fromJson(reply.data[i], &why);
         if (!line) {
             out.error = failed(QStringLiteral("data[%1]: %2").arg(i).arg(why));
             out.failure = LoadFailure::brokenReply(out.error);

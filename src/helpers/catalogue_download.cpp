@@ -2,6 +2,7 @@
 // pages from the server and stage them, so they live above both the local
 // tables and the server client.
 #include "models/variations.h"
+#include "config.h"
 #include "apis/catalogue_page.h"
 #include "apis/variations_api.h"
 #include "locale/my_localizations.h"
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrlQuery>
 #include <functional>
 #include <map>
 #include <memory>
@@ -392,18 +394,42 @@ QCoro::Task<Outcome> Variations::store() {
         qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
-    // Each page is read as soon as it is in, and the next one asked for
-    // before its rows are stored, so the server works on it meanwhile.
+    // Once the first page has said how many pages there are, the pages after
+    // it are asked for a few at a time (Config::pagesInFlight), each at the
+    // address of the first page's "next" with its own page number; they are
+    // read and staged in page order, as they come in, and each freed slot
+    // asks for the next page before the page in hand is stored. A list the
+    // first page gives no count for, or one that grew meanwhile, goes on
+    // page after page by each page's "next".
     CataloguePageReader reader;
     VariationsApi api;
     QString address = api.firstPage();
     // The stock figures are the server's as of the first page: a synced
     // sale dated after this is not counted in them yet.
     const QString started = System::dateTimeText(QDateTime::currentDateTime());
-    QCoro::Task<VariationsApi::PageResult> pending = api.get(address);
+    std::map<int, QCoro::Task<VariationsApi::PageResult>> asked;
+    asked.emplace(1, api.get(address));
+    int known = 0;     // the pages the first page counted
+    int nextToAsk = 0; // the next of them to ask for
+    QUrl numbered;     // the address of page 2, for the others' addresses
+    const size_t inFlight = size_t(qBound(1, Config::pagesInFlight, 8));
+    auto askAhead = [&] {
+        while (nextToAsk > 0 && nextToAsk <= known && asked.size() < inFlight) {
+            QUrl url = numbered;
+            QUrlQuery query(url);
+            query.removeAllQueryItems(QStringLiteral("page"));
+            query.addQueryItem(QStringLiteral("page"), QString::number(nextToAsk));
+            url.setQuery(query);
+            asked.emplace(nextToAsk, api.get(url.toString()));
+            ++nextToAsk;
+        }
+    };
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
-        VariationsApi::PageResult result = co_await pending;
+        auto it = asked.find(pageNo);
+        if (it == asked.end()) it = asked.emplace(pageNo, api.get(address)).first;
+        VariationsApi::PageResult result = co_await it->second;
+        asked.erase(it);
         if (currentUserId() != owner) {
             qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
             co_return Outcome::failed(kUserChanged);
@@ -425,13 +451,19 @@ QCoro::Task<Outcome> Variations::store() {
         const std::optional<QString> next = reader.next();
         if (next) {
             address = VariationsApi::pageAddress(*next, QUrl(address)).toString();
-            pending = api.get(address);
+            if (pageNo == 1 && reader.lastPage().value_or(0) > 2) {
+                known = *reader.lastPage();
+                numbered = QUrl(address);
+                nextToAsk = 2;
+            }
+            if (pageNo < known) askAhead();
+            else if (!asked.count(pageNo + 1)) asked.emplace(pageNo + 1, api.get(address));
         }
         if (!db.isOpen()) {
             qWarning().noquote() << "The local database was closed during the catalogue download";
             co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
-        if (!next) break;  // the last page goes in with the publish
+        if (!next) break;  // the last page goes in with the publish (pages asked beyond it are dropped)
         if (!staging.writePage(reader, pageNo, &error)) co_return Outcome::failed(error);
     }
     if (!staging.publish(reader, started, &error)) {

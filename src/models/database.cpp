@@ -546,7 +546,11 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
         return {};
     }
     QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
+    // In one transaction: made in a new file, each index would pay a commit
+    // of its own.
+    const bool batched = db.transaction();
     for (const QString &s : indexStatements()) run(db, s);
+    if (batched && !db.commit()) db.rollback();
     createSearchIndex(db);
     keepDerived(db);
     g_connection = name;

@@ -53,13 +53,17 @@ int main(int argc, char *argv[]) {
     QCommandLineOption pageDelayOpt("page-delay", "Answer every page of the catalogue and of the customer list "
                                                   "after MIN to MAX ms (a fixed spread over the page numbers): a back "
                                                   "end that is slow per page.", "MIN-MAX");
-    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt, traceOpt, pageDelayOpt});
+    QCommandLineOption nagleOpt("nagle", "Leave the kernel's small-segment delay on (no TCP_NODELAY): an answer "
+                                         "longer than one segment then waits for the client's delayed "
+                                         "acknowledgement on a reused connection (a benchmark's comparison).");
+    parser.addOptions({portOpt, secretOpt, fixturesOpt, variationsOpt, customersOpt, traceOpt, pageDelayOpt, nagleOpt});
     parser.process(app);
 
     backend::TestBackend::Options options;
     if (parser.isSet(secretOpt)) options.clientSecret = parser.value(secretOpt);
     if (parser.isSet(fixturesOpt)) options.fixtureDir = parser.value(fixturesOpt);
     options.traceRequests = parser.isSet(traceOpt);
+    options.noDelay = !parser.isSet(nagleOpt);
     backend::TestBackend server(options);
     auto count = [&](const QCommandLineOption &o) {
         bool ok = false;

@@ -44,11 +44,25 @@ Json generatedCustomer(int i) {
     return contactRecord(10001 + i, first, last, mobile, kCity[i % std::size(kCity)]);
 }
 
+// The generated customers are made once for each count: making 5,000 of them
+// takes a third of a second, which would hold every other answer of the
+// one-threaded server at each page.
+const Json &generatedCustomers(int count) {
+    static int madeFor = -1;
+    static Json made;
+    if (madeFor != count) {
+        made = Json::array();
+        for (int i = 0; i < count; ++i) made.push_back(generatedCustomer(i));
+        madeFor = count;
+    }
+    return made;
+}
+
 Json allContacts(TestBackend &b) {
     Json &fx = b.data("customers");
     Json out = fx.is_object() && fx["customers"].is_array() ? fx["customers"] : Json::array();
     const int generated = fx.is_object() && fx["generated"].is_number_integer() ? fx["generated"].get<int>() : 0;
-    for (int i = 0; i < generated; ++i) out.push_back(generatedCustomer(i));
+    for (const Json &c : generatedCustomers(generated)) out.push_back(c);
     return out;
 }
 

@@ -283,6 +283,7 @@ void TestBackend::write(QTcpSocket *socket, const Response &r, int truncateBodyA
     for (const auto &[k, v] : r.headers) out += k + ": " + v + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, options_.noDelay ? 1 : 0);
     if (truncateBodyAt >= 0) {
         out += r.body.left(truncateBodyAt);
         socket->write(out);

@@ -88,6 +88,12 @@ public:
         // with CLOCK_MONOTONIC nanoseconds, so another process can lay the
         // requests beside its own steps.
         bool traceRequests = false;
+        // Answers leave at once (TCP_NODELAY), each in one write of its
+        // status line, headers and body. Off, the kernel holds the tail of an
+        // answer longer than one segment until the client acknowledges the
+        // rest, which a client delaying its acknowledgements does only after
+        // about 40 ms (a benchmark's comparison).
+        bool noDelay = true;
     };
 
     TestBackend();
@@ -99,6 +105,8 @@ public:
     quint16 port() const { return port_; }
     QString baseUrl() const;
     const Options &options() const { return options_; }
+    // Answers at once or with the small-segment delay (Options::noDelay).
+    void setNoDelay(bool on) { options_.noDelay = on; }
 
     // Routes: method and a full-match path pattern (regular expression).
     void route(const QString &method, const QString &pattern, Handler handler, bool authenticated = true);

@@ -237,10 +237,18 @@ private slots:
         QCOMPARE(log.size(), pages);
         QCOMPARE(log[0].queryValue("per_page"), QString("3000"));
         QCOMPARE(log[0].queryValue("not_for_selling"), QString("0"));
+        // The first page first; the pages it counted after it, each once
+        // (a few at a time, so not always in arrival order).
+        QCOMPARE(log[0].queryValue("page"), QString());
+        QList<int> numbered;
         for (int i = 0; i < log.size(); ++i) {
             QCOMPARE(log[i].header("Authorization"), "Bearer " + token.toUtf8());
-            if (i > 0) QCOMPARE(log[i].queryValue("page"), QString::number(i + 1));
+            if (i > 0) numbered << log[i].queryValue("page").toInt();
         }
+        std::sort(numbered.begin(), numbered.end());
+        QList<int> expected;
+        for (int n = 2; n <= pages; ++n) expected << n;
+        QCOMPARE(numbered, expected);
 
         int stockRows = 0;
         for (const Json &r : recs) stockRows += int(r["variation_location_details"].size());
@@ -457,10 +465,15 @@ private slots:
         const Outcome outcome = refreshAsCaller();
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.error, shown);
-        QStringList asked;  // nothing is asked after the failing page
+        // The first page, the three after it together, and page 5 once page 2
+        // was in; nothing after the failing page's answer (a dropped answer
+        // is asked again once by the network layer itself).
+        QVERIFY(TestEnv::settle());
+        QStringList asked;
         for (const auto &r : b.requests("GET", kVariationPath))
             if (!asked.contains(r.queryValue("page"))) asked << r.queryValue("page");
-        QCOMPARE(asked, (QStringList{"", "2", "3"}));
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked, (QStringList{"", "2", "3", "4", "5"}));
         QCOMPARE(count("variations"), rows);
         QCOMPARE(count("variations_location_details"), stockRows);
         QCOMPARE(count("product_locations"), locationRows);
@@ -598,14 +611,15 @@ private slots:
         QCOMPARE(firstPages, 1);
         const int perPage = catalogue()["max_per_page"].get<int>();
         const int pages = int((records().size() + size_t(perPage) - 1) / size_t(perPage));
-        QCOMPARE(b.count("GET", kVariationPath), fails ? 2 : pages);
+        // failing: the first page, then pages 2 to 4 asked for together
+        QCOMPARE(b.count("GET", kVariationPath), fails ? 4 : pages);
         QCOMPARE(count("variations"), fails ? 0 : int(records().size()));
 
         // A refresh after the shared one has ended downloads again.
         b.clearOverrides();
         Variations third;
         QVERIFY(QCoro::waitFor(third.refresh()).ok);
-        QCOMPARE(b.count("GET", kVariationPath), (fails ? 2 : pages) + pages);
+        QCOMPARE(b.count("GET", kVariationPath), (fails ? 4 : pages) + pages);
     }
 
     void stockAvailable_data() {

@@ -149,10 +149,11 @@ private slots:
         QTest::addColumn<int>("processors");
         QTest::addColumn<int>("customers");
         QTest::addColumn<int>("pageSize");
-        QTest::addColumn<int>("workers");  // workers started, the extra one included
-        QTest::newRow("fixture as served: 750 a page") << 8 << 2307 << 750 << 4;
-        QTest::newRow("8 pages, four workers") << 8 << 80 << 10 << 4;
-        QTest::newRow("7 pages, extra worker") << 3 << 65 << 10 << 3;
+        QTest::addColumn<int>("workers");  // workers started for the pages after 1, the extra one included
+        // at most three workers (pages in flight) and an extra one
+        QTest::newRow("fixture as served: 750 a page") << 8 << 2307 << 750 << 3;
+        QTest::newRow("8 pages, three workers and an extra one") << 8 << 80 << 10 << 4;
+        QTest::newRow("7 pages, two workers") << 3 << 65 << 10 << 2;
         QTest::newRow("single processor") << 1 << 25 << 10 << 1;
     }
     void downloadStoresEveryPage() {
@@ -182,7 +183,7 @@ private slots:
         s = CustomerApi::lastDownload();
         QVERIFY(s.published);
         QCOMPARE(s.arrivalsAtRelease, workers);
-        QCOMPARE(s.arrivals, lastPage);
+        QCOMPARE(s.arrivals, lastPage - 1);  // page 1 came with the page count
         QCOMPARE(s.pagesWritten, lastPage);
         QCOMPARE(s.errors, 0);
         QVERIFY(!s.stopped);
@@ -190,14 +191,16 @@ private slots:
         QCOMPARE(int(all.size()), customers);
         QVERIFY(!all.contains(7));  // the supplier is not a customer
 
-        // page 1 is asked twice (the page count, then worker 0) and every page once by a worker
+        // page 1 is asked once (the page count, whose customers are kept),
+        // every later page once by a worker
         QList<int> pages = requestedPages();
         std::sort(pages.begin(), pages.end());
         QList<int> once;
-        for (int n = 1; n <= lastPage; ++n) once << n;
+        for (int n = 2; n <= lastPage; ++n) once << n;
         QCOMPARE(pages, once);
         const auto requests = TestEnv::backend().requests("GET", "/connector/api/contactapi");
-        QCOMPARE(requests.size(), lastPage + 1);
+        QCOMPARE(requests.size(), lastPage);
+        QCOMPARE(requests.front().queryValue("page"), QString());
         for (const auto &r : requests) {
             QCOMPARE(r.queryValue("type"), QString("customer"));
             QCOMPARE(r.queryValue("per_page"), QString("750"));
@@ -214,29 +217,29 @@ private slots:
     // before, and the whole new list replaces them at once after the last.
     void oldCustomersStayUntilTheLastPage() {
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
-        servePages(100, 10);  // 10 pages: four workers of 2 and an extra one of 2
+        servePages(100, 10);  // 10 pages: page 1 with the count, three workers of 3
         backend::Override slow;
         slow.delayMs = 1500;
         TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=10", slow);
         CustomerApi api;
         const Outcome o = QCoro::waitFor(api.get());
         QVERIFY2(o.ok, qPrintable(o.error));
-        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 5);
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 3);
         QVERIFY(!CustomerApi::lastDownload().published);
         QCOMPARE(storedIds(), QSet<qint64>{99999});
-        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 9, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 8, 20000);
         QCOMPARE(storedIds(), QSet<qint64>{99999});
         QTRY_VERIFY_WITH_TIMEOUT(CustomerApi::lastDownload().published, 20000);
         QSet<qint64> all;
         for (int n = 1; n <= 10; ++n) all += idsOfPage(n, 10);
         QCOMPARE(storedIds(), all);
         const CustomerDownloadStatus s = CustomerApi::lastDownload();
-        QCOMPARE(s.arrivals, 10);
-        QCOMPARE(s.arrivalsAtRelease, 5);
+        QCOMPARE(s.arrivals, 9);
+        QCOMPARE(s.arrivalsAtRelease, 3);
         QVERIFY(!s.stopped);
     }
 
-    // Worker 0 has pages 1-3, worker 1 pages 4-6. A failure on worker 1's
+    // Page 1 comes with the count; worker 0 has pages 2-4, worker 1 pages 5-7. A failure on worker 1's
     // first page comes before the caller goes on: the call fails with the
     // message of that failure. A failure on worker 0's second page comes
     // after: the call has succeeded. Either way the other worker stops, the
@@ -260,8 +263,8 @@ private slots:
         };
         for (const Fault &f : faults) {
             QTest::addRow("%s, before release", f.name)
-                << f.fault << 4 << 5 << QString(f.logged).arg(4) << QString(f.message);
-            QTest::addRow("%s, after release", f.name) << f.fault << 2 << 3 << QString(f.logged).arg(2) << QString();
+                << f.fault << 5 << 6 << QString(f.logged).arg(5) << QString(f.message);
+            QTest::addRow("%s, after release", f.name) << f.fault << 3 << 4 << QString(f.logged).arg(3) << QString();
         }
     }
     void failingWorkerFailsTheDownload() {
@@ -277,7 +280,7 @@ private slots:
         // stopped; after it, the failing page answers late so that both first
         // pages are surely in before it.
         if (beforeRelease) CustomerApi::setPauseMs(600000);
-        servePages(60, 10);
+        servePages(70, 10);
         backend::Override o;
         if (fault == "500") {
             o.status = 500;
@@ -304,7 +307,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 60000);
         const CustomerDownloadStatus s = CustomerApi::lastDownload();
-        QCOMPARE(s.plan.ranges, (QList<CustomerDownloadPlan::Range>{{1, 3}, {4, 3}}));
+        QCOMPARE(s.plan.ranges, (QList<CustomerDownloadPlan::Range>{{2, 3}, {5, 3}}));
         // the caller stopped waiting at the failure (worker 0's page may or
         // may not have come first), or at the second first page
         if (beforeRelease) QVERIFY(s.arrivalsAtRelease == 1 || s.arrivalsAtRelease == 2);
@@ -330,7 +333,7 @@ private slots:
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
         CustomerApi::setPauseMs(600000);
-        servePages(60, 10);
+        servePages(70, 10);  // page 1 with the count, workers of pages 2-4 and 5-7
         CustomerApi api;
         const Outcome o = QCoro::waitFor(api.get());
         QVERIFY2(o.ok, qPrintable(o.error));
@@ -351,10 +354,10 @@ private slots:
     void lateFirstPageAfterUserSwitch() {
         CustomerApi::setProcessorCount(3);
         CustomerApi::setPauseMs(600000);
-        servePages(40, 10);
+        servePages(50, 10);  // page 1 with the count, workers of pages 2-3 and 4-5
         backend::Override slow;
         slow.delayMs = 1500;
-        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=3", slow);
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=4", slow);
         CustomerApi api;
         auto task = api.get();
         QTRY_COMPARE_WITH_TIMEOUT(CustomerApi::lastDownload().arrivals, 1, 20000);
@@ -372,7 +375,7 @@ private slots:
     // Stopping the workers while they pause after their last page, just as
     // their pause ends: each pause ends once, nothing runs after the stop.
     void stopDuringTheLastPause() {
-        servePages(30, 10);  // three workers of one page each
+        servePages(30, 10);  // page 1 with the count, two workers of one page each
         for (int round = 0; round < 60; ++round) {
             CustomerApi api;
             QVERIFY(QCoro::waitFor(api.get()).ok);
@@ -460,7 +463,7 @@ private slots:
         auto b = second.get();
         QVERIFY(QCoro::waitFor(a).ok);
         QVERIFY(QCoro::waitFor(b).ok);
-        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 1 + 5);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 1 + 4);  // page 1 once
         QSet<qint64> all;
         for (int n = 1; n <= 5; ++n) all += idsOfPage(n, 10);
         QCOMPARE(storedIds(), all);
@@ -468,7 +471,7 @@ private slots:
         TestEnv::backend().clearOverrides();
         CustomerApi third;
         QVERIFY(QCoro::waitFor(third.get()).ok);
-        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 2 * (1 + 5));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/contactapi"), 2 * (1 + 4));
         QCOMPARE(storedIds(), all);
     }
 
@@ -479,7 +482,7 @@ private slots:
         QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
         CustomerApi::setProcessorCount(3);
         CustomerApi::setPauseMs(600000);  // the first download's workers pause after their first page
-        servePages(60, 10);               // workers of pages 1-3 and 4-6
+        servePages(70, 10);               // page 1 with the count, workers of pages 2-4 and 5-7
         CustomerApi first;
         QVERIFY(QCoro::waitFor(first.get()).ok);
         QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 2);
@@ -493,13 +496,13 @@ private slots:
         const CustomerDownloadStatus s = CustomerApi::lastDownload();
         QVERIFY(s.published);
         QVERIFY(!s.stopped);
-        QCOMPARE(s.pagesWritten, 6);
+        QCOMPARE(s.pagesWritten, 7);
         QSet<qint64> all;
-        for (int n = 1; n <= 6; ++n) all += idsOfPage(n, 10);
+        for (int n = 1; n <= 7; ++n) all += idsOfPage(n, 10);
         QCOMPARE(storedIds(), all);
         QList<int> pages = requestedPages();
         std::sort(pages.begin(), pages.end());
-        QCOMPARE(pages, (QList<int>{1, 1, 2, 3, 4, 4, 5, 6}));
+        QCOMPARE(pages, (QList<int>{2, 2, 3, 4, 5, 5, 6, 7}));
         QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
     }
 

@@ -363,6 +363,84 @@ private slots:
         QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, CustomerApi::lastDownload().plan.expectedMessages());
     }
 
+    // Once the first catalogue page has given their number, the pages after
+    // it are asked for a few at a time, each once; the customers' page 1 is
+    // asked once (the page count's reply is that page). Still all or
+    // nothing: a page that fails while later ones are on their way fails the
+    // sign-in, and the table it belongs to keeps its rows of before, whole
+    // (the other list, which came whole, takes its place as before).
+    void pagesAskedOnceAllOrNothing_data() {
+        QTest::addColumn<QString>("failing");  // path?query of the failing page of the second sign-in; empty: none
+        QTest::newRow("every page in") << QString();
+        QTest::newRow("catalogue page 3 of 4 fails") << kCatalogue + "?page=3";
+        QTest::newRow("customer page 2 of 3 fails") << "/connector/api/contactapi?page=2";
+    }
+    void pagesAskedOnceAllOrNothing() {
+        QFETCH(QString, failing);
+        auto &b = TestEnv::backend();
+        // Each page answers late enough for the pages after it to be asked
+        // for meanwhile.
+        b.setPageDelay(kCatalogue, 150, 300);
+        b.setPageDelay("/connector/api/contactapi", 150, 300);
+        // Pages asked for, by number (page 1 has no number in its address).
+        auto pagesOf = [&b](const QString &path) {
+            QList<int> pages;
+            for (const backend::Request &r : b.requests("GET", path))
+                pages << (r.queryValue("page").isEmpty() ? 1 : r.queryValue("page").toInt());
+            std::sort(pages.begin(), pages.end());
+            return pages;
+        };
+        LoginCubit first;
+        signIn(first, "demo", "demo1234");
+        QVERIFY(first.is<LoginSuccessfully>());
+        QCOMPARE(pagesOf(kCatalogue), (QList<int>{1, 2, 3, 4, 5}));  // 478 rows, 100 a page
+        QCOMPARE(pagesOf("/connector/api/contactapi"), (QList<int>{1, 2, 3}));
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        setCurrentUserId(1);
+        QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM variations").toInt(), 478);
+        const int customers = saletest::scalar("SELECT COUNT(*) FROM contact").toInt();
+        QCOMPARE(customers, 100);  // 7 listed customers and 93 generated ones
+
+        // The same user again with a stale catalogue: a shorter catalogue
+        // and customer list on the server, one page of either failing.
+        System().replace("product_last_sync", {System::Row{std::nullopt,
+            System::dateTimeText(QDateTime::currentDateTime().addSecs(-12 * 3600))}});
+        setCurrentUserId(std::nullopt);
+        Preferences::setInt("prevUserId", 1);
+        Json &records = b.data("variations")["data"];
+        records.erase(records.begin(), records.begin() + 100);  // 378 rows: 4 pages
+        b.data("customers")["generated"] = 53;                  // 60 customers
+        b.data("customers")["page_size"] = 25;                  // 3 pages
+        if (!failing.isEmpty()) {
+            backend::Override down;
+            down.status = 500;
+            down.body = backend::Override::Body::Html;
+            b.setOverride("GET", failing, down);
+        }
+        b.clearLog();
+        LoginCubit again;
+        signIn(again, "demo", "demo1234");
+        QCOMPARE(again.is<LoginSuccessfully>(), failing.isEmpty());
+        if (!failing.isEmpty()) QCOMPARE(std::get<LoginError>(again.state()).message, QString("Internal Server Error"));
+        // Never a page twice, the customers' page 1 once.
+        for (const QString &path : {kCatalogue, QStringLiteral("/connector/api/contactapi")}) {
+            const QList<int> pages = pagesOf(path);
+            QVERIFY2(std::adjacent_find(pages.begin(), pages.end()) == pages.end(), qPrintable(path));
+        }
+        QCOMPARE(pagesOf("/connector/api/contactapi").count(1), 1);
+        if (failing.isEmpty()) {
+            QCOMPARE(pagesOf(kCatalogue), (QList<int>{1, 2, 3, 4}));
+            QCOMPARE(pagesOf("/connector/api/contactapi"), (QList<int>{1, 2, 3}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        setCurrentUserId(1);
+        QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM variations").toInt(), failing.startsWith(kCatalogue) ? 478 : 378);
+        QCOMPARE(saletest::scalar("SELECT COUNT(*) FROM contact").toInt(),
+                 failing.contains("contactapi") ? customers : 60);
+        QCOMPARE(saletest::scalar("SELECT count(*) FROM (SELECT name FROM sqlite_master UNION ALL SELECT name FROM "
+                                  "sqlite_temp_master) WHERE name LIKE 'staging%'").toInt(), 0);
+    }
+
     // A catalogue download that fails puts the earlier stamp back (or none),
     // so the next sign-in within 11 hours still downloads it.
     void failedCatalogueKeepsEarlierStamp_data() {
