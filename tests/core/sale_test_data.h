@@ -85,9 +85,9 @@ inline qint64 storeSale(const SaleSpec &s = SaleSpec{}) {
 
 // A line of a sale (completed unless said otherwise), priced as addToCart prices.
 inline qint64 addItemLine(std::optional<qint64> sellId, const Json &item, double qty, int isCompleted = 1) {
-    auto line = Sell().cartLine(item, sellId, qty, isCompleted);
-    if (!line) return -1;
-    auto r = SellDatabase().store(*line);
+    const SaleLineRecord line = SaleLineRecord::charged(item, *Decimal::fromDouble(qty), System().get("tax"));
+    if (!line.variationId) return -1;
+    auto r = SellDatabase().store(line.columns(sellId, isCompleted));
     return r ? *r : -1;
 }
 inline qint64 addLine(qint64 sellId, int productId, int variationId, double qty, int isCompleted = 1) {
