@@ -224,6 +224,30 @@ private slots:
         QVERIFY(!TestEnv::signInDirect().isEmpty());
     }
 
+    // Once the first page has said how many pages there are, the pages after
+    // it are asked for three at a time: with page 2's answer held, pages 3
+    // and 4 are on their way too; the download still ends whole, each page
+    // asked once.
+    void pagesAskedAFewAtATime() {
+        auto &b = TestEnv::backend();
+        backend::Override held;
+        held.delayMs = 3000;
+        b.setOverride("GET", QString(kVariationPath) + "?page=2", held);
+        auto asked = [&b] {
+            QStringList pages;
+            for (const auto &r : b.requests("GET", kVariationPath)) pages << r.queryValue("page");
+            std::sort(pages.begin(), pages.end());
+            return pages;
+        };
+        Variations variations;
+        auto download = variations.refresh();
+        QTRY_COMPARE(asked(), (QStringList{"", "2", "3", "4"}));  // page 2 not yet answered
+        const Outcome outcome = QCoro::waitFor(download);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(asked(), (QStringList{"", "2", "3", "4", "5"}));
+        QCOMPARE(count("variations"), int(records().size()));
+    }
+
     void fullMirror() {
         auto &b = TestEnv::backend();
         const QString token = Api::storedToken();

@@ -6,6 +6,7 @@
 // catalogue) or of 12 hours ago (it downloads the catalogue again).
 #include "signin_road.h"
 #include "../core/sale_test_data.h"
+#include "apis/customer_api.h"
 #include "models/system.h"
 #include "platform/token_protection.h"
 #include <QDir>
@@ -24,6 +25,9 @@ public:
         QCoro::waitFor(cubit.checkOnLogin());
         cubit.close();
         if (!cubit.is<LoginSuccessfully>()) return false;
+        // The customers' later pages come after the sign-in: the file is kept
+        // once they are all in.
+        if (!QTest::qWaitFor([] { return !CustomerApi::downloadsRunning(); }, 30000)) return false;
         const Json products = saletest::all("variations");
         if (!products.is_array() || products.size() < 2) return false;
         for (int i = 0; i < 2; ++i) {

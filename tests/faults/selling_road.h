@@ -14,6 +14,7 @@
 // the next customer (the POS cart or the stored cart empty); after the
 // faults are cleared the dashboard's sync sends it, and the server then
 // holds each sale once with the lines and payments of the local one.
+#include "config.h"
 #include "fault_matrix.h"
 #include "screen_driver.h"
 #include "platform_doubles.h"
@@ -101,6 +102,10 @@ inline bool prepareRound() {
     }
     if (!::Contact().insertContact(records).ok) return false;
     Http::setTimeoutMs(faultmatrix::timeoutMs);
+    // One catalogue page at a time: a page asked ahead waits for the staging
+    // of the pages before it, and with the back end in this same thread that
+    // wait counts against the matrix's short time-out.
+    Config::pagesInFlight = 1;
     SoundPlayer::setInstance(std::make_shared<RecordingSoundPlayer>());
     PrintService::setInstance(std::make_shared<RecordingPrintService>());
     return true;

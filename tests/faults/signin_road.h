@@ -1,6 +1,7 @@
 #pragma once
 // The sign-in road of the fault matrix: the login screen's sign-in and the
 // whole set-up after it, call by call, driven through the real screens.
+#include "config.h"
 #include "fault_matrix.h"
 #include "screen_driver.h"
 #include "states/login_cubit.h"
@@ -127,6 +128,10 @@ private:
 inline void prepareRound() {
     TestEnv::reset();
     Http::setTimeoutMs(faultmatrix::timeoutMs);
+    // One catalogue page at a time: a page asked ahead waits for the staging
+    // of the pages before it, and with the back end in this same thread that
+    // wait counts against the matrix's short time-out.
+    Config::pagesInFlight = 1;
     TestEnv::backend().data("customers")["generated"] = 80;
     TestEnv::backend().data("customers")["page_size"] = 25;
 }
