@@ -17,19 +17,19 @@ std::optional<qint64> idOfAddPurchase(const Json &entry) {
 }
 }  // namespace
 
-AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : QObject(parent), loadStatus_(new LoadStatus(this)) {
-    loadStatus_->setRetry([this] { getData(); });
+AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { getData(); });
 }
 
 AddPurchaseCubit::~AddPurchaseCubit() { close(); }
 
 void AddPurchaseCubit::emitState(AddPurchaseState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<GetDataFailed>(&state_)) loadStatus_->setFailed(failed->failure);
-    else if (std::holds_alternative<GetDataSuccessful>(state_)) loadStatus_->setLoaded();
-    else loadStatus_->setLoading();
-    emit stateChanged();
+    if (const auto *failed = std::get_if<GetDataFailed>(&state_)) status()->setFailed(failed->failure);
+    else if (std::holds_alternative<GetDataSuccessful>(state_)) status()->setLoaded();
+    else status()->setLoading();
+    publish();
 }
 
 const QStringList &AddPurchaseCubit::statusValues() {
@@ -47,7 +47,7 @@ QCoro::Task<> AddPurchaseCubit::getData() {
     const int generation = ++generation_;
     emitState(GetDataLoading{});
     const std::optional<GetDataFailed> suppliers = co_await _getSuppliers();
-    if (!self || closed_ || generation != generation_) co_return;
+    if (!self || isClosed() || generation != generation_) co_return;
     const std::optional<GetDataFailed> why = suppliers ? suppliers : _getLocationItem();
     if (why) {
         emitState(*why);

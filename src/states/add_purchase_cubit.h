@@ -1,6 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -21,7 +21,7 @@ using AddPurchaseState = std::variant<AddPurchaseInitial, GetDataLoading, GetDat
 // The state holder of the add-purchase form. It keeps the form's working
 // data (the choices and the three typed entries) while the form stays on
 // the navigation stack, so coming back from the picker finds it as it was.
-class AddPurchaseCubit : public QObject {
+class AddPurchaseCubit : public StateHolder {
     Q_OBJECT
 public:
     struct Entry {
@@ -38,8 +38,10 @@ public:
     ~AddPurchaseCubit() override;
 
     const AddPurchaseState &state() const { return state_; }
-    // What the screen shows (it follows state()); "retry" runs getData().
-    LoadStatus *status() const { return loadStatus_; }
+    // The name of the alternative state() holds ("AddPurchaseInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"AddPurchaseInitial", "GetDataLoading", "GetDataSuccessful", "GetDataFailed"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -79,10 +81,7 @@ public:
     // An empty date entry stands for now.
     std::optional<PurchasesParameters> makeParameters(QStringList *missing = nullptr) const;
 
-    void close() { closed_ = true; }
-
 signals:
-    void stateChanged();
     void purchaseDateChanged(const QString &text);
 
 private:
@@ -91,13 +90,11 @@ private:
     std::optional<GetDataFailed> _getLocationItem();            // the same
 
     AddPurchaseState state_ = AddPurchaseInitial{};
-    LoadStatus *loadStatus_;
     QList<Entry> suppliers_;
     QList<Entry> locations_;
     std::optional<qint64> supplierId_;
     std::optional<qint64> locationId_;
     std::optional<QString> status_;
     std::optional<QString> discountType_;
-    bool closed_ = false;
     int generation_ = 0;
 };

@@ -3,19 +3,19 @@
 #include <QDebug>
 #include <QPointer>
 
-BrandsCubit::BrandsCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] { getBrands(); });
+BrandsCubit::BrandsCubit(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { getBrands(); });
 }
 
 BrandsCubit::~BrandsCubit() { close(); }
 
 void BrandsCubit::emitState(BrandsState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state_)) status_->setFailed(failed->failure);
-    else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state_)) status_->setLoaded(loaded->brands.isEmpty());
-    else status_->setLoading();
-    emit stateChanged();
+    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state_)) status()->setFailed(failed->failure);
+    else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state_)) status()->setLoaded(loaded->brands.isEmpty());
+    else status()->setLoading();
+    publish();
 }
 
 QCoro::Task<> BrandsCubit::getBrands() {
@@ -23,7 +23,7 @@ QCoro::Task<> BrandsCubit::getBrands() {
     emitState(BrandsGetDataLoading{});
     BrandsServices services;
     const ApiResponse response = co_await services.getBrands();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     if (response.error) {
         emitState(BrandsGetDataFailure{*response.error, response.loadFailure()});
         co_return;

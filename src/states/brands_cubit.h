@@ -1,6 +1,6 @@
 #pragma once
 #include "models/brand_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -24,33 +24,27 @@ using BrandsState = std::variant<BrandsInitial, BrandsGetDataLoading, BrandsGetD
 // always ends in BrandsGetDataSuccessful or BrandsGetDataFailure (a reply
 // that cannot be read fails too, so the screen never stays loading). Every
 // change publishes a new state (stateChanged).
-class BrandsCubit : public QObject {
+class BrandsCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit BrandsCubit(QObject *parent = nullptr);
     ~BrandsCubit() override;
 
     const BrandsState &state() const { return state_; }
+    // The name of the alternative state() holds ("BrandsInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"BrandsInitial", "BrandsGetDataLoading", "BrandsGetDataSuccessful", "BrandsGetDataFailure"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
     // Fetches the brands: BrandsGetDataLoading, then the outcome.
     QCoro::Task<> getBrands();
-    // What the screen frame shows; its "retry" fetches again.
-    LoadStatus *status() const { return status_; }
-    // Ends the holder with its screen: a reply arriving later publishes nothing.
-    void close() { closed_ = true; }
-
     // The text shown for a reply whose brands cannot be read.
     static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
-
-signals:
-    void stateChanged();
 
 private:
     void emitState(BrandsState state);
 
     BrandsState state_ = BrandsInitial{};
-    LoadStatus *status_;
-    bool closed_ = false;
 };

@@ -36,13 +36,9 @@ Json firstRecord(const Json &stored) {
 }
 }  // namespace
 
-CartCubit::CartCubit(QObject *parent) : QObject(parent) {}
+CartCubit::CartCubit(QObject *parent) : StateHolder(parent) {}
 
 const Json &CartCubit::line(int index) const { return state_.cartLines.at(size_t(index)); }
-
-void CartCubit::publish() {
-    if (!closed_) emit stateChanged();
-}
 
 // ---- start
 
@@ -108,7 +104,7 @@ void CartCubit::getSellingPriceGroupId() {
 }
 
 void CartCubit::didChangeDependencies(const Json &arguments) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_.arguments = arguments.is_object() ? arguments : Json::object();
     if (firstRun_) {
         state_.taxList.prepend(TaxEntry{0, translate("tax_rate"), 0});
@@ -144,7 +140,7 @@ void CartCubit::editCart(qint64 sellId) {
 
 void CartCubit::cartList() {
     const DbResult<Json> lines = SellDatabase().getInCompleteLines(argumentLocationId(), argumentSellId());
-    if (closed_) return;
+    if (isClosed()) return;
     if (!lines) qWarning().noquote() << "The cart lines could not be read:" << lines.error;
     state_.cartLines = lines && lines->is_array() ? *lines : Json::array();
     if (edit_) state_.cartLines = edit_->applied(state_.cartLines);
@@ -296,7 +292,7 @@ void CartCubit::setOrderTax(int taxId) {
 // ---- scan
 
 void CartCubit::getScannedProduct(const QString &code) {
-    if (closed_ || code.isEmpty()) return;
+    if (isClosed() || code.isEmpty()) return;
     VariationFilter filter;
     filter.barcode = code;
     filter.inStock = false;

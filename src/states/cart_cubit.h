@@ -2,6 +2,7 @@
 #include "json.h"
 #include "money.h"
 #include "helpers/sale_edit.h"
+#include "states/state_holder.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -46,7 +47,7 @@ struct CartState {
 // order discount and order tax, which live here until the customer step.
 // No widgets: the screen draws state(), forwards input and shows the
 // messages it is sent (toast: a text already translated).
-class CartCubit : public QObject {
+class CartCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit CartCubit(QObject *parent = nullptr);
@@ -107,10 +108,7 @@ public:
     // Dart-like decimal text of a number ("0.0", "12.5").
     static QString decimalText(double value);
 
-    void close() { closed_ = true; }
-
 signals:
-    void stateChanged();
     // The lines were read again (the line views update in place).
     void linesChanged();
     // The order discount field's text was set by the holder (state().discountText).
@@ -118,7 +116,6 @@ signals:
     void toast(const QString &text);
 
 private:
-    void publish();
     void getPermission();
     void setTaxMap();
     void getDefaultValues();
@@ -135,5 +132,4 @@ private:
     // A stored sale being edited: its line changes wait here for the checkout.
     std::shared_ptr<SaleEdit> edit_;
     bool firstRun_ = true;
-    bool closed_ = false;
 };

@@ -82,16 +82,16 @@ CheckoutState CheckoutState::copyWith(const CheckoutChanges &c) const {
     return s;
 }
 
-CheckoutCubit::CheckoutCubit(QObject *parent) : QObject(parent) {
+CheckoutCubit::CheckoutCubit(QObject *parent) : StateHolder(parent) {
     state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 CheckoutCubit::~CheckoutCubit() { close(); }
 
 void CheckoutCubit::emitState(const CheckoutState &state) {
-    if (closed_ || state == state_) return;
+    if (isClosed() || state == state_) return;
     state_ = state;
-    emit stateChanged();
+    publish();
 }
 
 std::optional<qint64> CheckoutCubit::routeSellId() const { return jsonInt(state_.arguments, "sellId"); }
@@ -414,7 +414,7 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
 }
 
 QCoro::Task<> CheckoutCubit::finishInvoice() {
-    if (finishing_ || closed_) co_return;
+    if (finishing_ || isClosed()) co_return;
     finishing_ = true;
     QPointer<CheckoutCubit> self(this);
     const bool saved = co_await onSubmit();
@@ -426,6 +426,6 @@ QCoro::Task<> CheckoutCubit::finishInvoice() {
         co_return;
     }
     co_await printInvoice();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     emit finished(nextRoute());
 }

@@ -3,6 +3,7 @@
 #include "json.h"
 #include "money.h"
 #include "helpers/sale_edit.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -80,7 +81,7 @@ struct CheckoutState {
 // pay action, or an edited sale coming through the cart and customer step)
 // loads that sale's payment lines, shipping and notes and updates the sale;
 // it never stores a second one.
-class CheckoutCubit : public QObject {
+class CheckoutCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit CheckoutCubit(QObject *parent = nullptr);
@@ -123,11 +124,7 @@ public:
     // route that named a stored sale, else "/layout".
     QString nextRoute() const;
 
-    // Ends the holder with its screen: later results publish nothing.
-    void close() { closed_ = true; }
-
 signals:
-    void stateChanged();
     // A message for the stacked notices (already translated, or a server text).
     void notice(const QString &text, bool isError);
     // The checkout is done: replace the whole stack with this route.
@@ -145,5 +142,4 @@ private:
     std::shared_ptr<SaleEdit> edit_;  // its unsaved line changes from the cart page
     bool finishing_ = false;
     bool saved_ = false;
-    bool closed_ = false;
 };

@@ -37,7 +37,7 @@ std::optional<Money> exact(const QString &text) {
 }  // namespace
 
 ContactPaymentState::ContactPaymentState(QObject *parent)
-    : QObject(parent),
+    : StateHolder(parent, Opens::Ready),
       chosenCustomer_(selectCustomerEntry()),
       locations_(Json::array({setLocationEntry()})),
       chosenLocation_(setLocationEntry()),
@@ -58,14 +58,12 @@ void ContactPaymentState::start() {
     setLocationMap();
 }
 
-void ContactPaymentState::close() { closed_ = true; }
-
 void ContactPaymentState::selectCustomer() {
     Json list = Json::array({selectCustomerEntry()});
     for (const Json &c : Contact().get())
         list.push_back(Json{{"id", jsonMember(c, "id")}, {"name", jsonMember(c, "name")}, {"mobile", jsonMember(c, "mobile")}});
     customers_ = std::move(list);
-    emit changed();
+    publish();
 }
 
 void ContactPaymentState::setLocationMap() {
@@ -75,12 +73,12 @@ void ContactPaymentState::setLocationMap() {
         for (const Json &l : stored)
             if (l.is_object()) list.push_back(Json{{"id", jsonMember(l, "id")}, {"name", jsonMember(l, "name")}});
     locations_ = std::move(list);
-    emit changed();
+    publish();
 }
 
 void ContactPaymentState::setPaymentDetails() {
     currencySymbol_ = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
-    emit changed();
+    publish();
     System system;
     const std::optional<qint64> locationId = jsonInt(chosenLocation_, "id");
     Json stored = locationId ? system.get(QStringLiteral("payment_method"), int(*locationId)) : Json::array();
@@ -107,7 +105,7 @@ void ContactPaymentState::setPaymentDetails() {
                                    {"account_id", integerOrNullContactPayment(jsonMember(m, "account_id"))}});
     methods_ = std::move(methods);
     chosenMethodIndex_ = methods_.empty() ? -1 : qMin(qMax(chosenMethodIndex_, 0), int(methods_.size()) - 1);
-    emit changed();
+    publish();
 }
 
 Json ContactPaymentState::searchCustomers(const QString &text) const {
@@ -127,9 +125,9 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     paidCustomerId_ = 0;
     due_ = QStringLiteral("0.00");
     amountError_.clear();
-    emit changed();
+    publish();
     const qint64 id = jsonInt(picked, "id").value_or(0);
-    if (id == 0 || closed_) co_return;
+    if (id == 0 || isClosed()) co_return;
     if (!Helper::checkConnectivity()) {
         emit toast(QStringLiteral("check_connectivity"));
         co_return;
@@ -138,14 +136,14 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     emit busy(QStringLiteral("loading"));
     ContactPaymentApi api;
     const std::optional<Json> reply = co_await api.getCustomerDue(id);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     loadingDue_ = false;
     emit idle();
     if (pick != pick_) co_return;  // another customer was picked meanwhile
     const std::optional<QString> due = reply ? ContactPaymentApi::sellDue(*reply) : std::nullopt;
     if (!due) {
         emit errorNotice(QStringLiteral("due_not_loaded"));
-        emit changed();
+        publish();
         co_return;
     }
     due_ = *due;
@@ -153,7 +151,7 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     amount.clear();
     awaitingCheck_ = false;  // another customer's due: another payment
     emit formReset();
-    emit changed();
+    publish();
 }
 
 void ContactPaymentState::chooseLocation(int index) {
@@ -162,14 +160,14 @@ void ContactPaymentState::chooseLocation(int index) {
     chosenMethodIndex_ = 0;
     setPaymentDetails();
     accountOfMethod();
-    emit changed();
+    publish();
 }
 
 void ContactPaymentState::chooseMethod(int index) {
     if (index < 0 || index >= int(methods_.size())) return;
     chosenMethodIndex_ = index;
     accountOfMethod();
-    emit changed();
+    publish();
 }
 
 void ContactPaymentState::accountOfMethod() {
@@ -185,7 +183,7 @@ void ContactPaymentState::chooseAccount(int index) {
     // The method entry keeps the account: choosing the method again brings it back.
     if (chosenMethodIndex_ >= 0 && chosenMethodIndex_ < int(methods_.size()))
         methods_[size_t(chosenMethodIndex_)]["account_id"] = integerOrNullContactPayment(jsonMember(chosenAccount_, "id"));
-    emit changed();
+    publish();
 }
 
 std::optional<QString> ContactPaymentState::validateAmount(const QString &text, const QString &due) {
@@ -238,7 +236,7 @@ BackOfficeWrite::Spec ContactPaymentState::paymentWrite(const Json &body) {
 }
 
 QCoro::Task<> ContactPaymentState::onSubmit() {
-    if (sending_ || loadingDue_ || closed_) co_return;
+    if (sending_ || loadingDue_ || isClosed()) co_return;
     QPointer<ContactPaymentState> self(this);
     if (!Helper::checkConnectivity()) {
         emit toast(QStringLiteral("check_connectivity"));
@@ -248,10 +246,10 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     if (detailsShown())
         if (auto error = validateAmount(amount, due_)) {
             amountError_ = *error;
-            emit changed();
+            publish();
             co_return;
         }
-    emit changed();
+    publish();
     if (jsonInt(chosenLocation_, "id").value_or(0) == 0) {
         emit toast(QStringLiteral("error_invalid_location"));
         co_return;
@@ -266,15 +264,15 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     }
     sending_ = true;
     emit busy(QStringLiteral("loading"));
-    emit changed();
+    publish();
     const Json body = paymentBody(clock());
     const BackOfficeWrite::Spec write = paymentWrite(body);
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     sending_ = false;
     awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
     emit idle();
-    emit changed();
+    publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: break;

@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/backoffice_write.h"
 #include "json.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -13,7 +14,7 @@
 // method and account are chosen here and the payment goes to the server
 // only. No widgets: the screen draws the fields below and forwards input.
 //
-// Signals: changed() after every change; toast(key) a short message;
+// Signals: stateChanged() after every change; toast(key) a short message;
 // errorNotice(key) an error message; busy(key) / idle() the wait dialog over
 // a request; formReset() the amount back to empty; paid() the payment was
 // recorded (the screen leads back to the main layout).
@@ -21,7 +22,7 @@
 // The customer shown and the customer paid are always the same one: picking
 // a customer clears the loaded due (the payment details hide) until that
 // customer's due has loaded. One payment is sent at a time.
-class ContactPaymentState : public QObject {
+class ContactPaymentState : public StateHolder {
     Q_OBJECT
 public:
     explicit ContactPaymentState(QObject *parent = nullptr);
@@ -32,9 +33,6 @@ public:
 
     // The opening loads: customers, payment details of no location, locations.
     void start();
-    // Ends the holder with its screen: later replies touch nothing.
-    void close();
-
     static Json selectCustomerEntry();  // {"id": 0, "name": "Select Customer", "mobile": " - "}
     static Json setLocationEntry();     // {"id": 0, "name": "Set Location"}
     static Json placeholderMethod();    // {"name": "name", "value": "value", "account_id": null}
@@ -88,7 +86,6 @@ public:
     QCoro::Task<> onSubmit();
 
 signals:
-    void changed();
     void toast(const QString &key);
     void errorNotice(const QString &key);
     // A refusal in the server's own words.
@@ -121,5 +118,4 @@ private:
     bool sending_ = false;
     bool awaitingCheck_ = false;
     bool loadingDue_ = false;
-    bool closed_ = false;
 };

@@ -8,13 +8,14 @@ namespace {
 QString listPath(int tab) { return tab == ContactsState::Leads ? QStringLiteral("/crm/leads?") : QStringLiteral("/contactapi?"); }
 }  // namespace
 
-ContactsState::ContactsState(QObject *parent) : QObject(parent), newCustomer_(new NewCustomerDraft(this)) {
+ContactsState::ContactsState(QObject *parent) : StateHolder(parent), newCustomer_(new NewCustomerDraft(this)) {
     for (int tab = 0; tab < tabCount; ++tab)
         lists_[size_t(tab)] =
             PagedLoader::linked([this, tab](const PagedLoader::Request &r) { return readPage(tab, r); }, this);
     for (int tab = 0; tab < tabCount; ++tab) {
         PagedLoader *loader = lists_[size_t(tab)];
-        auto *status = new LoadStatus(this);
+        // The first tab's is the holder's own status().
+        LoadStatus *status = tab == 0 ? StateHolder::status() : new LoadStatus(this);
         status->follow(loader);
         status->setRetry([loader] { loader->retry(); });
         statuses_[size_t(tab)] = status;
@@ -24,7 +25,7 @@ ContactsState::ContactsState(QObject *parent) : QObject(parent), newCustomer_(ne
 ContactsState::~ContactsState() { close(); }
 
 void ContactsState::close() {
-    closed_ = true;
+    StateHolder::close();
     for (PagedLoader *l : lists_) l->close();
     newCustomer_->close();
 }
@@ -65,24 +66,24 @@ QString ContactsState::addressFor(int tab) const {
 }
 
 void ContactsState::setAllList() {
-    if (closed_) return;
+    if (isClosed()) return;
     list(Leads)->reload(getUrl());
     list(Customers)->reload(initialAddress(Customers));
     list(Suppliers)->reload(initialAddress(Suppliers));
-    emit changed();
+    publish();
 }
 
 void ContactsState::tapTab(int tab) {
-    if (closed_ || tab < 0 || tab >= tabCount) return;
+    if (isClosed() || tab < 0 || tab >= tabCount) return;
     currentTab_ = tab;
     searchText_.clear();
     sortContactList(tab);
 }
 
 void ContactsState::sortContactList(int tab) {
-    if (closed_ || tab < 0 || tab >= tabCount) return;
+    if (isClosed() || tab < 0 || tab >= tabCount) return;
     list(tab)->reload(addressFor(tab));
-    emit changed();
+    publish();
 }
 
 void ContactsState::setSearchText(const QString &text) { searchText_ = text; }

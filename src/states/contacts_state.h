@@ -1,7 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "json.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class NewCustomerDraft;
 // Each list is a linked PagedLoader: one page at a time per list, the end
 // known per list, and a page of an earlier search or sort (or one that
 // arrives after close()) never reaches the list.
-class ContactsState : public QObject {
+class ContactsState : public StateHolder {
     Q_OBJECT
 public:
     enum Tab { Leads = 0, Customers = 1, Suppliers = 2 };
@@ -30,8 +30,7 @@ public:
     // The first page of all three lists, requested together.
     void setAllList();
     // Ends the holder with its screen: replies still on their way are dropped.
-    void close();
-    bool isClosed() const { return closed_; }
+    void close() override;
 
     // The address of a tab's first page before any search or sort.
     static QString initialAddress(int tab);
@@ -69,7 +68,6 @@ public:
     NewCustomerDraft *newCustomer() const { return newCustomer_; }
 
 signals:
-    void changed();
     void toast(const QString &key);  // a translation key
 
 private:
@@ -85,5 +83,4 @@ private:
     bool ascending_ = true;
     QString orderBy_ = QStringLiteral("name");
     QString direction_ = QStringLiteral("asc");
-    bool closed_ = false;
 };

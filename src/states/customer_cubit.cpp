@@ -11,13 +11,13 @@
 #include <QPointer>
 #include <QTimer>
 
-CustomerCubit::CustomerCubit(QObject *parent) : QObject(parent), newCustomer_(new NewCustomerDraft(this)) {
+CustomerCubit::CustomerCubit(QObject *parent) : StateHolder(parent, Opens::Ready), newCustomer_(new NewCustomerDraft(this)) {
     state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     state_.customers = Json::array({placeholder()});
     state_.selectedCustomer = placeholder();
     connect(newCustomer_, &NewCustomerDraft::toast, this, &CustomerCubit::toast);
     connect(newCustomer_, &NewCustomerDraft::failure, this, &CustomerCubit::failure);
-    connect(newCustomer_, &NewCustomerDraft::changed, this, [this] {
+    connect(newCustomer_, &NewCustomerDraft::stateChanged, this, [this] {
         state_.addingCustomer = newCustomer_->isSending();
         publish();
     });
@@ -25,7 +25,7 @@ CustomerCubit::CustomerCubit(QObject *parent) : QObject(parent), newCustomer_(ne
 }
 
 void CustomerCubit::close() {
-    closed_ = true;
+    StateHolder::close();
     newCustomer_->close();
 }
 
@@ -33,7 +33,7 @@ Json CustomerCubit::placeholder() { return Json{{"id", 0}, {"name", "select cust
 
 // ---- the new customer form
 
-NewCustomerDraft::NewCustomerDraft(QObject *parent) : QObject(parent) {
+NewCustomerDraft::NewCustomerDraft(QObject *parent) : StateHolder(parent, Opens::Ready) {
     for (const QString &key : formKeys()) form_.insert(key, QString());
 }
 
@@ -49,15 +49,11 @@ QString NewCustomerDraft::requiredMessageKey(const QString &key) {
     return {};
 }
 
-void CustomerCubit::publish() {
-    if (!closed_) emit stateChanged();
-}
-
 // ---- choosing
 
 void CustomerCubit::selectCustomer() {
     const Json contacts = Contact().get();
-    if (closed_) return;
+    if (isClosed()) return;
     state_.customers = Json::array({placeholder()});
     // The default never replaces the cashier's choice nor the edited sale's
     // customer, whichever of them came first.
@@ -86,7 +82,7 @@ void CustomerCubit::didChangeDependencies(const Json &arguments) {
 }
 
 void CustomerCubit::applyArgumentCustomer() {
-    if (closed_ || picked_) return;
+    if (isClosed() || picked_) return;
     const Json id = jsonMember(state_.arguments, "customerId");
     if (id.is_null()) return;
     const Json contact = Contact().getCustomerDetailById(id);
@@ -162,7 +158,7 @@ SaleRecord CustomerCubit::quotationRow() const {
 QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
     // One save per press sequence: presses while a save runs (or after it
     // succeeded, while the stack is being replaced) store nothing.
-    if (state_.saving || closed_ || !canAddQuotation() || !hasCustomer()) co_return;
+    if (state_.saving || isClosed() || !canAddQuotation() || !hasCustomer()) co_return;
     state_.saving = true;
     publish();
     QPointer<CustomerCubit> self(this);
@@ -224,7 +220,7 @@ Json NewCustomerDraft::newCustomerBody() const {
 }
 
 QCoro::Task<bool> NewCustomerDraft::send() {
-    if (sending_ || closed_) co_return false;
+    if (sending_ || isClosed()) co_return false;
     if (!Helper::checkConnectivity()) {
         emit toast(translate("check_connectivity"));
         co_return false;
@@ -235,12 +231,12 @@ QCoro::Task<bool> NewCustomerDraft::send() {
         co_return false;
     }
     sending_ = true;
-    emit changed();
+    publish();
     QPointer<NewCustomerDraft> self(this);
     const Json body = newCustomerBody();
     const BackOfficeWrite::Spec write = BackOfficeWrite::newCustomer(body);
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return false;
+    if (!self || isClosed()) co_return false;
     sending_ = false;
     awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
     const Json data = result.record;
@@ -251,7 +247,7 @@ QCoro::Task<bool> NewCustomerDraft::send() {
         else if (result.end == BackOfficeWrite::End::WaitsForCheck) message = translate("write_waits_for_check");
         else if (message.isEmpty()) message = translate("something_went_wrong");
         emit failure(message);
-        emit changed();
+        publish();
         co_return false;
     }
     const Json row = Contact::contactModel(data);
@@ -263,17 +259,17 @@ QCoro::Task<bool> NewCustomerDraft::send() {
     if (jsonMember(contact, "mobile").is_null()) contact["mobile"] = form_.value(QStringLiteral("mobile")).toStdString();
     for (auto it = form_.begin(); it != form_.end(); ++it) it.value().clear();
     emit created(contact);
-    emit changed();
+    publish();
     co_return true;
 }
 
 QCoro::Task<> CustomerCubit::addCustomer() {
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     co_await newCustomer_->send();
 }
 
 void CustomerCubit::onCustomerCreated(const Json &row) {
-    if (closed_) return;
+    if (isClosed()) return;
     if (!editedApplied_) state_.selectedCustomer = placeholder();
     picked_ = false;
     selectCustomer();

@@ -1,6 +1,7 @@
 #pragma once
 #include "json.h"
 #include "models/sale_record.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -24,7 +25,7 @@ struct CustomerStepState {
 // step and the contacts screen each hold one, so what was typed outlives the
 // form page while its screen lives. No widgets: the form page shows it and
 // forwards what is typed.
-class NewCustomerDraft : public QObject {
+class NewCustomerDraft : public StateHolder {
     Q_OBJECT
 public:
     explicit NewCustomerDraft(QObject *parent = nullptr);
@@ -52,10 +53,8 @@ public:
     // unanswered: failure() with the server's reason or "something_went_wrong",
     // and the text stays as typed. True when the customer was made.
     QCoro::Task<bool> send();
-    void close() { closed_ = true; }
 
 signals:
-    void changed();
     void toast(const QString &text);    // already translated
     void failure(const QString &text);  // already translated, or the server's reason
     void formInvalid(const QStringList &keys);
@@ -65,14 +64,13 @@ private:
     QHash<QString, QString> form_;
     bool sending_ = false;
     bool awaitingCheck_ = false;
-    bool closed_ = false;
 };
 
 // The state holder of the customer step ("/customer"): picks the sale's
 // customer from the local contacts, creates a customer on the server, hands
 // the cart on to the checkout or saves it as a quotation. No widgets: the
 // screen draws state(), forwards input and follows the signals.
-class CustomerCubit : public QObject {
+class CustomerCubit : public StateHolder {
     Q_OBJECT
 public:
     // When the customer of an edited sale is applied after the arguments are read.
@@ -123,10 +121,9 @@ public:
     // the new customer chosen, the form emptied and customerCreated emitted.
     QCoro::Task<> addCustomer();
 
-    void close();
+    void close() override;
 
 signals:
-    void stateChanged();
     void toast(const QString &text);  // already translated
     void failure(const QString &text);
     // The quotation is stored (and sent, printed): the screen replaces the
@@ -136,7 +133,6 @@ signals:
     void customerCreated();
 
 private:
-    void publish();
     void onCustomerCreated(const Json &row);
 
     CustomerStepState state_;
@@ -144,5 +140,4 @@ private:
     bool argumentsRead_ = false;
     bool picked_ = false;           // the cashier chose in the search
     bool editedApplied_ = false;    // the edited sale's customer was applied
-    bool closed_ = false;
 };

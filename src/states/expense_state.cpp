@@ -93,8 +93,8 @@ QString idTextExpense(const Json &v) {
 Money amountOrZero(const QString &text) { return Money::fromInput(text); }
 }  // namespace
 
-ExpenseState::ExpenseState(QObject *parent) : QObject(parent), loadStatus_(new LoadStatus(this)) {
-    loadStatus_->setRetry([this] { _initializeData(); });
+ExpenseState::ExpenseState(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { _initializeData(); });
     locations_ = Json::array({placeholderLocation()});
     taxes_ = Json::array({placeholderTax()});
     categories_ = Json::array({placeholderCategory()});
@@ -247,7 +247,7 @@ void ExpenseState::setPaymentDetails(qint64 locationId) {
 QCoro::Task<> ExpenseState::_initializeData() {
     QPointer<ExpenseState> self(this);
     loading_ = true;
-    loadStatus_->setLoading();
+    status()->setLoading();
     publish();
     setLocationMap();
     setTaxMap();
@@ -259,8 +259,8 @@ QCoro::Task<> ExpenseState::_initializeData() {
     loading_ = false;
     // Without the categories the form could never pass: the opening failed
     // (a later failed reload, on a branch chosen, is told under the field).
-    if (categoriesFailure_) loadStatus_->setFailed(*categoriesFailure_);
-    else loadStatus_->setLoaded();
+    if (categoriesFailure_) status()->setFailed(*categoriesFailure_);
+    else status()->setLoaded();
     publish();
     Helper::syncCallLogs();
 }

@@ -2,7 +2,7 @@
 #include "json.h"
 #include "helpers/backoffice_write.h"
 #include "models/expenses.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +21,7 @@
 // sub-category field offers {id 0, "Select"} while the chosen category has
 // none. A field shows its chosen entry when that is one of its entries, else
 // its first entry; the checks read what the field shows.
-class ExpenseState : public QObject {
+class ExpenseState : public StateHolder {
     Q_OBJECT
 public:
     enum class Field { Location, Tax, Category, SubCategory, Method, Account };
@@ -49,9 +49,6 @@ public:
     static QString text(const QString &key);
 
     bool loading() const { return loading_; }
-    // What the screen shows: loading, the form, or the failed view when the
-    // opening could not read the categories ("retry" opens it again).
-    LoadStatus *status() const { return loadStatus_; }
     bool submitting() const { return submitting_; }
     // An expense of this form was sent without a confirmation: the next
     // Submit checks with the server first (the button says so).
@@ -107,14 +104,12 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    void stateChanged();
     // A toast text (translated) and whether it tells of a failure.
     void notice(const QString &text, bool isError);
     // The expense was recorded: the screen closes.
     void done();
 
 private:
-    void publish() { emit stateChanged(); }
     void setLocationMap();
     void setTaxMap();
     QCoro::Task<> setExpenseCategories();
@@ -126,7 +121,6 @@ private:
     static BackOfficeWrite::Spec expenseWrite(const ExpenseManagement::Input &input, const Json &payload);
 
     bool loading_ = true;
-    LoadStatus *loadStatus_;
     std::optional<LoadFailure> categoriesFailure_;
     bool submitting_ = false;
     bool awaitingCheck_ = false;

@@ -12,14 +12,13 @@
 Q_LOGGING_CATEGORY(lcFieldForceList, "tillvoro.field_force.list")
 
 FieldForceState::FieldForceState(QObject *parent)
-    : QObject(parent),
-      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
-      loadStatus_(new LoadStatus(this)) {
-    loadStatus_->follow(loader_);
-    loadStatus_->setRetry([this] { loader_->retry(); });
-    connect(loader_, &PagedLoader::cleared, this, &FieldForceState::changed);
-    connect(loader_, &PagedLoader::appended, this, &FieldForceState::changed);
-    connect(loader_, &PagedLoader::loadingChanged, this, &FieldForceState::changed);
+    : StateHolder(parent),
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+    status()->follow(loader_);
+    status()->setRetry([this] { loader_->retry(); });
+    connect(loader_, &PagedLoader::cleared, this, [this] { publish(); });
+    connect(loader_, &PagedLoader::appended, this, [this] { publish(); });
+    connect(loader_, &PagedLoader::loadingChanged, this, [this] { publish(); });
 }
 
 FieldForceState::~FieldForceState() { close(); }
@@ -30,8 +29,8 @@ void FieldForceState::start() {
 }
 
 void FieldForceState::close() {
-    if (closed_) return;
-    closed_ = true;
+    if (isClosed()) return;
+    StateHolder::close();
     loader_->close();
 }
 
@@ -66,33 +65,33 @@ std::optional<QDate> FieldForceState::dayOf(int day, const QDateTime &now) {
 }
 
 void FieldForceState::onToggleFilter(int day) {
-    if (closed_) return;
+    if (isClosed()) return;
     const std::optional<QDate> date = dayOf(day, clock());
     std::optional<QString> text;
     if (date) text = date->toString(QStringLiteral("yyyy-MM-dd"));
     firstAddress_ = getFieldForceURL(text, text, status_);
     loader_->reload(firstAddress_);
-    emit changed();
+    publish();
 }
 
 void FieldForceState::pressDay(int day) {
     if (day < 0 || day > 2) return;
     expanded_.reset();
     day_ = day;
-    emit changed();
+    publish();
     onToggleFilter(day);
 }
 
 void FieldForceState::chooseStatus(const QString &key) {
     status_ = key;
-    emit changed();
+    publish();
     onToggleFilter(day_);
 }
 
 void FieldForceState::toggleExpanded(int index) {
     if (expanded_ == index) expanded_.reset();
     else expanded_ = index;
-    emit changed();
+    publish();
 }
 
 bool FieldForceState::canRecordOutcome(const Json &visit) {

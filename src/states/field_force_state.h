@@ -1,6 +1,6 @@
 #pragma once
 #include "helpers/paged_loader.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -19,7 +19,7 @@
 // an earlier filter never joins the list of a new one. A failed page keeps
 // the rows before it, says so (toast "failed_to_load_visits") and is read
 // again on the next scroll to the end.
-class FieldForceState : public QObject {
+class FieldForceState : public StateHolder {
     Q_OBJECT
 public:
     explicit FieldForceState(QObject *parent = nullptr);
@@ -30,7 +30,7 @@ public:
 
     // The opening load (today's visits in any status) and the call-log check.
     void start();
-    void close();
+    void close() override;
 
     // The list address for the days ("yyyy-MM-dd", or none) and the status key.
     static QString getFieldForceURL(const std::optional<QString> &startDate, const std::optional<QString> &endDate,
@@ -53,8 +53,6 @@ public:
     QList<bool> daySelection() const { return {day_ == 0, day_ == 1, day_ == 2}; }
     const QString &statusChoice() const { return status_; }
     PagedLoader *visits() const { return loader_; }
-    // What the screen shows of the visits (it follows visits()).
-    LoadStatus *status() const { return loadStatus_; }
     const QString &firstPageAddress() const { return firstAddress_; }
 
     // The one card whose details are open.
@@ -70,17 +68,14 @@ public:
     static QUrl mapSearch(const QString &encodedQuery);
 
 signals:
-    void changed();
     void toast(const QString &key);
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
-    LoadStatus *loadStatus_;
     int day_ = 0;
     QString status_ = QStringLiteral("all");
     std::optional<int> expanded_;
     QString firstAddress_;
-    bool closed_ = false;
 };

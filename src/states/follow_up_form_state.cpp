@@ -11,15 +11,13 @@
 Q_LOGGING_CATEGORY(lcFollowUpForm, "tillvoro.followupform")
 
 FollowUpFormState::FollowUpFormState(Json record, Json editFlag, QObject *parent)
-    : QObject(parent),
+    : StateHolder(parent, Opens::Ready),
       record_(record.is_object() ? std::move(record) : Json::object()),
       editing_(isEditFlag(editFlag)),
       categories_(Json::array({placeholderCategory()})),
       selectedCategory_(placeholderCategory()) {}
 
 FollowUpFormState::~FollowUpFormState() { close(); }
-
-void FollowUpFormState::close() { closed_ = true; }
 
 const QStringList &FollowUpFormState::statusValues() {
     static const QStringList v{"scheduled", "open", "cancelled", "completed"};
@@ -56,13 +54,13 @@ void FollowUpFormState::chooseCategory(int index) {
 QCoro::Task<> FollowUpFormState::start() {
     QPointer<FollowUpFormState> self(this);
     co_await loadCategories();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     onEditFollowUp();
     offerPending();
 }
 
 void FollowUpFormState::retryCategories() {
-    if (categoriesFailed_ && !loadingCategories_ && !closed_) loadCategories();
+    if (categoriesFailed_ && !loadingCategories_ && !isClosed()) loadCategories();
 }
 
 QCoro::Task<> FollowUpFormState::loadCategories() {
@@ -71,7 +69,7 @@ QCoro::Task<> FollowUpFormState::loadCategories() {
     QPointer<FollowUpFormState> self(this);
     FollowUpApi api;
     const std::optional<Json> loaded = co_await api.getFollowUpCategories();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     loadingCategories_ = false;
     categoriesLoaded_ = true;
     categoriesFailed_ = !loaded;
@@ -85,7 +83,7 @@ QCoro::Task<> FollowUpFormState::loadCategories() {
             categories_.push_back(Json{{"id", *id}, {"name", ss(jsonText(c, "name"))}});
         }
     }
-    emit changed();
+    publish();
 }
 
 void FollowUpFormState::onEditFollowUp() {
@@ -104,7 +102,7 @@ void FollowUpFormState::onEditFollowUp() {
             if (id && jsonInt(c, "id") == id) selectedCategory_ = c;
     }
     emit filled();
-    emit changed();
+    publish();
 }
 
 QString FollowUpFormState::writeKind() const {
@@ -140,7 +138,7 @@ void FollowUpFormState::offerPending() {
         if (jsonInt(c, "id") == jsonInt(*form, "category_id")) selectedCategory_ = c;
     awaitingCheck_ = true;
     emit filled();
-    emit changed();
+    publish();
 }
 
 QMap<QString, QString> FollowUpFormState::validate() const {
@@ -183,23 +181,23 @@ Json FollowUpFormState::body() const {
 }
 
 QCoro::Task<> FollowUpFormState::onSubmit() {
-    if (closed_ || sending_) co_return;
+    if (isClosed() || sending_) co_return;
     const QMap<QString, QString> messages = validate();
     if (!messages.isEmpty()) {
         emit invalid(messages);
         co_return;
     }
     sending_ = true;
-    emit changed();
+    publish();
     QPointer<FollowUpFormState> self(this);
     const Json payload = body();
     BackOfficeWrite::Spec write = editing_ ? updateWrite(payload, jsonText(record_, "followUpId")) : addWrite(payload);
     write.form = form();
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     sending_ = false;
     awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
-    emit changed();
+    publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads")); break;

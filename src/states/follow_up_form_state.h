@@ -1,6 +1,7 @@
 #pragma once
 #include "json.h"
 #include "helpers/backoffice_write.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QMap>
 #include <QObject>
@@ -13,7 +14,7 @@
 // exactly true. No widgets: the screen shows the fields, forwards what is
 // typed and chosen, and follows saved() (close the form and build the
 // screen beneath anew).
-class FollowUpFormState : public QObject {
+class FollowUpFormState : public StateHolder {
     Q_OBJECT
 public:
     FollowUpFormState(Json record, Json editFlag, QObject *parent = nullptr);
@@ -32,13 +33,12 @@ public:
     // After a failed category load: loads them again (the category list is
     // being opened).
     void retryCategories();
-    void close();
 
     bool editing() const { return editing_; }
     const Json &record() const { return record_; }
     QString customerName() const;
 
-    const QString &status() const { return status_; }
+    const QString &followUpStatus() const { return status_; }
     const QString &scheduleType() const { return scheduleType_; }
     const Json &categories() const { return categories_; }
     const Json &selectedCategory() const { return selectedCategory_; }
@@ -76,7 +76,6 @@ public:
     bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
-    void changed();
     // A refusal in the server's own words.
     void refusal(const QString &text);
     // The edit's values were filled in (the fields show them).
@@ -108,5 +107,4 @@ private:
     bool loadingCategories_ = false;
     bool sending_ = false;
     bool awaitingCheck_ = false;
-    bool closed_ = false;
 };

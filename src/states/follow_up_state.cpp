@@ -10,17 +10,16 @@
 Q_LOGGING_CATEGORY(lcFollowUps, "tillvoro.followups")
 
 FollowUpState::FollowUpState(QObject *parent)
-    : QObject(parent),
-      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
-      loadStatus_(new LoadStatus(this)) {
-    loadStatus_->follow(loader_);
-    loadStatus_->setRetry([this] { loader_->retry(); });
+    : StateHolder(parent),
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+    status()->follow(loader_);
+    status()->setRetry([this] { loader_->retry(); });
 }
 
 FollowUpState::~FollowUpState() { close(); }
 
 void FollowUpState::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
 }
 
@@ -35,10 +34,10 @@ const QStringList &FollowUpState::typeLabels() {
 }
 
 void FollowUpState::getPermission() {
-    if (closed_) return;
+    if (isClosed()) return;
     permitted_ = Helper::getPermission(QStringLiteral("crm.access_all_schedule")) ||
                  Helper::getPermission(QStringLiteral("crm.access_own_schedule"));
-    emit changed();
+    publish();
     if (permitted_) onToggleFilter(dayIndex_);
 }
 
@@ -64,10 +63,10 @@ QString FollowUpState::getFollowUpURL(const std::optional<QString> &day, const Q
 }
 
 void FollowUpState::onToggleFilter(int day) {
-    if (closed_ || !permitted_) return;
+    if (isClosed() || !permitted_) return;
     expanded_ = -1;
     loader_->reload(getFollowUpURL(dayText(day), status_.toLower(), type_.toLower()));
-    emit changed();
+    publish();
 }
 
 void FollowUpState::chooseDay(int day) {
@@ -90,7 +89,7 @@ void FollowUpState::chooseType(const QString &label) {
 
 void FollowUpState::toggleExpanded(int index) {
     expanded_ = expanded_ == index ? -1 : index;
-    emit changed();
+    publish();
 }
 
 bool FollowUpState::canEdit(const Json &record) { return jsonText(record, "status") == QLatin1String("open"); }
@@ -101,17 +100,17 @@ bool FollowUpState::canCall(const Json &record) {
 
 QCoro::Task<> FollowUpState::edit(const Json &recordRef) {
     const Json record = recordRef;
-    if (closed_ || fetching_ || !canEdit(record)) co_return;
+    if (isClosed() || fetching_ || !canEdit(record)) co_return;
     const std::optional<qint64> id = jsonInt(record, "id");
     if (!id) co_return;
     fetching_ = true;
-    emit changed();
+    publish();
     QPointer<FollowUpState> self(this);
     FollowUpApi api;
     const std::optional<Json> followUp = co_await api.getSpecifiedFollowUp(*id);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     fetching_ = false;
-    emit changed();
+    publish();
     if (!followUp) {
         emit toast(QStringLiteral("failed_to_load_follow_up"));
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 #include "helpers/paged_loader.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include "json.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 //
 // The list is a linked PagedLoader: one page at a time, and a page of an
 // earlier filter (or one that arrives after close()) never reaches the list.
-class FollowUpState : public QObject {
+class FollowUpState : public StateHolder {
     Q_OBJECT
 public:
     explicit FollowUpState(QObject *parent = nullptr);
@@ -31,8 +31,7 @@ public:
 
     // The permission check; when granted, today's first page.
     void getPermission();
-    void close();
-    bool isClosed() const { return closed_; }
+    void close() override;
     bool permitted() const { return permitted_; }
 
     int dayIndex() const { return dayIndex_; }
@@ -52,8 +51,6 @@ public:
     static QString getFollowUpURL(const std::optional<QString> &day, const QString &status, const QString &type);
 
     PagedLoader *list() const { return loader_; }
-    // What the screen shows of the list (it follows list()).
-    LoadStatus *status() const { return loadStatus_; }
 
     // The one card whose contact details are unfolded (-1: none).
     int expanded() const { return expanded_; }
@@ -69,7 +66,6 @@ public:
     bool isFetching() const { return fetching_; }
 
 signals:
-    void changed();
     void toast(const QString &key);  // a translation key
     void openForm(const Json &map);
 
@@ -77,12 +73,10 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
-    LoadStatus *loadStatus_;
     bool permitted_ = false;
     int dayIndex_ = 0;
     QString status_ = QStringLiteral("All");
     QString type_ = QStringLiteral("All");
     int expanded_ = -1;
     bool fetching_ = false;
-    bool closed_ = false;
 };

@@ -123,14 +123,12 @@ const std::array<const char *, HomeData::methodCount> &HomeData::methodKeys() {
     return keys;
 }
 
-HomeState::HomeState(AppLanguage *language, QObject *parent) : QObject(parent), language_(language) {
+HomeState::HomeState(AppLanguage *language, QObject *parent) : StateHolder(parent, Opens::Ready), language_(language) {
     data_.checkInTime = QDateTime::currentDateTime();
     addItems();
 }
 
 HomeState::~HomeState() = default;
-
-void HomeState::publish() { emit stateChanged(); }
 
 void HomeState::start() {
     getPermission();

@@ -2,6 +2,7 @@
 #include "json.h"
 #include "money.h"
 #include "platform/position.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -114,7 +115,7 @@ struct HomeData {
 // The figures cover every local sale that is not a quotation. They are read
 // once, when the page starts, and only grow while the page lives (a manual
 // sync does not reload them).
-class HomeState : public QObject {
+class HomeState : public StateHolder {
     Q_OBJECT
 public:
     // language: the application's language object (null: the language
@@ -199,12 +200,10 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    void stateChanged();
     // A snack-bar text (already translated where it is a key).
     void notice(const QString &text, bool isError);
 
 private:
-    void publish();
     void addItems();
     void summarisePayments();
     LogoutStep writeLogout();

@@ -141,14 +141,14 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
 }
 }  // namespace
 
-LoginCubit::LoginCubit(QObject *parent) : QObject(parent) {}
+LoginCubit::LoginCubit(QObject *parent) : StateHolder(parent, Opens::Ready) {}
 
 LoginCubit::~LoginCubit() = default;
 
 void LoginCubit::emitState(LoginState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    emit stateChanged();
+    publish();
 }
 
 void LoginCubit::setPasswordVisible(bool visible) {
@@ -207,7 +207,7 @@ QCoro::Task<Outcome> LoginCubit::_loadAllData(const Json &signIn) {
 void LoginCubit::setBusy(bool busy) {
     if (busy_ == busy) return;
     busy_ = busy;
-    if (!closed_) emit busyChanged(busy);
+    if (!isClosed()) emit busyChanged(busy);
 }
 
 std::optional<QString> LoginCubit::loginFailureText(const Api::LoginResult &login) {
@@ -232,7 +232,7 @@ std::optional<QString> LoginCubit::loginFailureText(const Api::LoginResult &logi
 }
 
 QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm) {
-    if (busy_ || closed_) co_return;  // one sign-in at a time
+    if (busy_ || isClosed()) co_return;  // one sign-in at a time
     const std::function<bool()> validate = validateForm;
     QPointer<LoginCubit> self(this);
 
@@ -253,7 +253,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
 
     setBusy(true);
     const Api::LoginResult login = co_await _makeALogin();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     if (const std::optional<QString> failure = loginFailureText(login)) {
         // No usable reply: say why, keep the form.
         setBusy(false);
@@ -273,7 +273,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     _showLoadingDialogue();
     const Json signIn = result;
     const Outcome setUpDone = co_await _loadAllData(signIn);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     if (!setUpDone.ok) {
         setBusy(false);
         emitState(LoginError{setUpDone.error.isEmpty() ? translate(QStringLiteral("something_went_wrong"))
@@ -290,7 +290,7 @@ QCoro::Task<> LoginCubit::registerBusiness() {
 }
 
 void LoginCubit::close() {
-    closed_ = true;
+    StateHolder::close();
     username.clear();
     password.clear();
 }

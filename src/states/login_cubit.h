@@ -1,6 +1,7 @@
 #pragma once
 #include "apis/api.h"
 #include "json.h"
+#include "states/state_holder.h"
 #include <QDateTime>
 #include <QObject>
 #include <QCoroTask>
@@ -31,13 +32,17 @@ using LoginState = std::variant<LoginInitial, LoginShowLoadingDialogue, LoginSuc
 // set-up fails, the holder publishes LoginError, takes "userId" back out of
 // the preferences and returns to the user that was current before, so the
 // login screen stays usable.
-class LoginCubit : public QObject {
+class LoginCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit LoginCubit(QObject *parent = nullptr);
     ~LoginCubit() override;
 
     const LoginState &state() const { return state_; }
+    // The name of the alternative state() holds ("LoginInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"LoginInitial", "LoginShowLoadingDialogue", "LoginSuccessfully", "LoginFailed", "LoginChangePasswordVisibility", "LoginError"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -63,7 +68,7 @@ public:
     // request until the set-up has ended (busyChanged tells).
     bool isBusy() const { return busy_; }
     // Ends the holder: later work publishes nothing.
-    void close();
+    void close() override;
 
     // The catalogue rule of a same-user sign-in: whole hours (truncated
     // toward zero) from the last catalogue download to now; a download is due
@@ -78,7 +83,6 @@ public:
     static std::optional<QString> loginFailureText(const Api::LoginResult &login);
 
 signals:
-    void stateChanged();
     void busyChanged(bool busy);
 
 private:
@@ -94,5 +98,4 @@ private:
     LoginState state_ = LoginInitial{};
     bool passwordVisible_ = false;
     bool busy_ = false;
-    bool closed_ = false;
 };

@@ -41,7 +41,7 @@ void NewVisitFormState::offerPending() {
     const QDateTime at = QDateTime::fromString(jsonText(*form, "visit_on"), QStringLiteral("yyyy-MM-dd HH:mm"));
     if (at.isValid()) visitOn_ = at;
     awaitingCheck_ = true;
-    emit changed();
+    publish();
 }
 
 void NewVisitFormState::setCustomerList() {
@@ -49,7 +49,7 @@ void NewVisitFormState::setCustomerList() {
     for (const Json &c : Contact().get())
         list.push_back(Json{{"id", jsonMember(c, "id")}, {"name", jsonMember(c, "name")}, {"mobile", jsonMember(c, "mobile")}});
     contacts_ = std::move(list);
-    emit changed();
+    publish();
 }
 
 Json NewVisitFormState::searchContacts(const QString &text) const {
@@ -62,17 +62,17 @@ Json NewVisitFormState::searchContacts(const QString &text) const {
 
 void NewVisitFormState::selectContact(const Json &entry) {
     selected_ = entry;
-    emit changed();
+    publish();
 }
 
 void NewVisitFormState::setVisitTarget(bool contact) {
     visitTarget_ = contact;
-    emit changed();
+    publish();
 }
 
 void NewVisitFormState::setVisitOn(const QDateTime &at) {
     visitOn_ = QDateTime(at.date(), QTime(at.time().hour(), at.time().minute()));
-    emit changed();
+    publish();
 }
 
 std::optional<QString> NewVisitFormState::validatePerson(const QString &text) {
@@ -100,7 +100,7 @@ Json NewVisitFormState::createBody() const {
 }
 
 QCoro::Task<> NewVisitFormState::save() {
-    if (loading_ || closed_) co_return;
+    if (loading_ || isClosed()) co_return;
     QPointer<NewVisitFormState> self(this);
     const bool contactMissing = visitTarget_ && jsonInt(selected_, "id").value_or(0) == 0;
     if (contactMissing) emit toast(QStringLiteral("please_set_contact"));
@@ -114,10 +114,10 @@ QCoro::Task<> NewVisitFormState::save() {
         personError_ = validatePerson(person).value_or(QString());
         addressError_ = validateAddress(address).value_or(QString());
     }
-    emit changed();
+    publish();
     if (contactMissing || !personError_.isEmpty() || !addressError_.isEmpty()) co_return;
     loading_ = true;
-    emit changed();
+    publish();
     const Json body = createBody();
     BackOfficeWrite::Spec write;
     write.kind = QStringLiteral("visit");
@@ -146,7 +146,7 @@ QCoro::Task<> NewVisitFormState::save() {
         });
     };
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     loading_ = false;
     replyHandling(result);
 }

@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <QPointer>
 
-NotificationsCubit::NotificationsCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] { getNotification(); });
+NotificationsCubit::NotificationsCubit(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { getNotification(); });
 }
 
 namespace {
@@ -26,11 +26,11 @@ NotificationsCubit *NotificationsCubit::create(QObject *owner) {
 
 void NotificationsCubit::emitState(NotificationsState state) {
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&state_)) status_->setFailed(failed->failure);
+    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&state_)) status()->setFailed(failed->failure);
     else if (const auto *loaded = std::get_if<NotificationGetDataSuccessful>(&state_))
-        status_->setLoaded(loaded->notifications.isEmpty());
-    else status_->setLoading();
-    emit stateChanged();
+        status()->setLoaded(loaded->notifications.isEmpty());
+    else status()->setLoading();
+    publish();
 }
 
 QCoro::Task<> NotificationsCubit::getNotification() {

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/notification_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <functional>
 #include <QCoroTask>
 #include <QList>
@@ -27,7 +27,7 @@ using NotificationsState = std::variant<NotificationsInitial, NotificationGetDat
 // element that cannot be read, fails too). The count follows each successful
 // load and stays as it was after a failure. A failed load is loaded again by
 // the failed view's "retry" and when the screen opens again.
-class NotificationsCubit : public QObject {
+class NotificationsCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit NotificationsCubit(QObject *parent = nullptr);
@@ -35,15 +35,16 @@ public:
     static NotificationsCubit *create(QObject *owner);
 
     const NotificationsState &state() const { return state_; }
+    // The name of the alternative state() holds ("NotificationsInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"NotificationsInitial", "NotificationGetDataLoading", "NotificationGetDataSuccessful", "NotificationGetDataFailure"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
     int count() const { return count_; }
 
     // One load: NotificationGetDataLoading, then the outcome.
     QCoro::Task<> getNotification();
-
-    // What the screen frame shows; its "retry" loads again.
-    LoadStatus *status() const { return status_; }
 
     // The application's one holder, where the root keeps it (the root sets
     // the lookup; none without a root).
@@ -53,13 +54,9 @@ public:
     // The text logged for a reply whose notifications cannot be read.
     static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
 
-signals:
-    void stateChanged();
-
 private:
     void emitState(NotificationsState state);
 
     NotificationsState state_ = NotificationsInitial{};
-    LoadStatus *status_;
     int count_ = 0;
 };

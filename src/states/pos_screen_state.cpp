@@ -29,7 +29,7 @@ QString decimalText(double v) {
 }
 }  // namespace
 
-PosCart::PosCart(QObject *parent) : QObject(parent), taxes_(Json::array({noTax()})) {}
+PosCart::PosCart(QObject *parent) : StateHolder(parent, Opens::Ready), taxes_(Json::array({noTax()})) {}
 
 double PosCart::quantityOf(const Json &line) { return jsonNumber(line, "quantity", 1.0); }
 
@@ -69,7 +69,7 @@ bool PosCart::add(const Json &product) {
                 return false;
             }
             line["quantity"] = next;
-            emit changed();
+            publish();
             return true;
         }
     }
@@ -81,7 +81,7 @@ bool PosCart::add(const Json &product) {
     Json line = product;
     line["quantity"] = 1.0;
     lines_.push_back(std::move(line));
-    emit changed();
+    publish();
     return true;
 }
 
@@ -99,7 +99,7 @@ bool PosCart::setQuantity(int index, double quantity) {
         return false;
     }
     line["quantity"] = quantity;
-    emit changed();
+    publish();
     return true;
 }
 
@@ -112,19 +112,19 @@ bool PosCart::decrement(int index) {
 void PosCart::removeAt(int index) {
     if (index < 0 || index >= count()) return;
     lines_.erase(lines_.begin() + index);
-    emit changed();
+    publish();
 }
 
 void PosCart::clear() {
     if (lines_.empty()) return;
     lines_ = Json::array();
-    emit changed();
+    publish();
 }
 
 void PosCart::setTaxId(int id) {
     if (taxId_ == id) return;
     taxId_ = id;
-    emit changed();
+    publish();
 }
 
 Decimal PosCart::taxRate() const {
@@ -138,7 +138,7 @@ Decimal PosCart::taxRate() const {
 void PosCart::setDiscountType(const QString &type) {
     if (discountType_ == type) return;
     discountType_ = type;
-    emit changed();
+    publish();
 }
 
 void PosCart::setDiscountText(const QString &text) {
@@ -146,7 +146,7 @@ void PosCart::setDiscountText(const QString &text) {
     discountText_ = text;
     const Decimal typed = Decimal::parse(text).value_or(Decimal{});
     discountAmount_ = typed.mantissa < 0 ? Decimal{} : typed;
-    emit changed();
+    publish();
 }
 
 void PosCart::loadSettings() {
@@ -171,7 +171,7 @@ void PosCart::loadSettings() {
             discountAmount_ = Decimal::parse(discountText_).value_or(Decimal{});
         }
     }
-    emit changed();
+    publish();
 }
 
 Money PosCart::subTotal() const {
@@ -187,10 +187,10 @@ Money PosCart::discountValue() const {
 Money PosCart::total() const { return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).total; }
 
 ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
-    : QObject(parent), cart_(cart),
+    : StateHolder(parent), cart_(cart),
       loader_(PagedLoader::numbered(Variations::pageSize,
                                     [this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
-    connect(loader_, &PagedLoader::loadingChanged, this, &ProductGridState::publish);
+    connect(loader_, &PagedLoader::loadingChanged, this, [this] { publish(); });
     connect(loader_, &PagedLoader::failed, this, [this](const QString &error) {
         qWarning().noquote() << "A page of POS products could not be read:" << error;
         emit failure(QStringLiteral("Failed to load products"));
@@ -200,16 +200,12 @@ ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
 ProductGridState::~ProductGridState() { close(); }
 
 void ProductGridState::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
 }
 
-void ProductGridState::publish() {
-    if (!closed_) emit stateChanged();
-}
-
 void ProductGridState::setLocation(std::optional<int> locationId) {
-    if (closed_ || locationId == locationId_) return;
+    if (isClosed() || locationId == locationId_) return;
     locationId_ = locationId;
     sellingPriceGroupId_.reset();
     readBranch();
@@ -233,14 +229,14 @@ void ProductGridState::readBranch() {
 }
 
 void ProductGridState::reload() {
-    if (closed_) return;
+    if (isClosed()) return;
     listSearch_ = searchText_;
     loader_->reload();
     publish();
 }
 
 void ProductGridState::refreshStock() {
-    if (closed_ || !locationId_) return;
+    if (isClosed() || !locationId_) return;
     loader_->reload();  // the search of the rows shown stays
     publish();
 }
@@ -291,12 +287,12 @@ bool ProductGridState::addProduct(const Json &product) {
 }
 
 bool ProductGridState::tap(int index) {
-    if (closed_ || index < 0 || index >= loader_->count()) return false;
+    if (isClosed() || index < 0 || index >= loader_->count()) return false;
     return addProduct(loader_->rowAt(index));
 }
 
 bool ProductGridState::submit() {
-    if (closed_ || !locationId_) return false;
+    if (isClosed() || !locationId_) return false;
     const QString code = searchText_.trimmed();
     if (!code.isEmpty()) {
         VariationFilter filter;
@@ -329,11 +325,11 @@ bool ProductGridState::submit() {
 }
 
 QCoro::Task<> ProductGridState::choosePriceGroup(bool usePriceGroup) {
-    if (closed_ || usePriceGroup == usePriceGroup_) co_return;
+    if (isClosed() || usePriceGroup == usePriceGroup_) co_return;
     QPointer<ProductGridState> self(this);
     std::optional<bool> answer;
     if (ask) answer = co_await ask();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     if (!answer.value_or(false)) {
         // "no", or the question closed without an answer: nothing changes.
         publish();
@@ -351,19 +347,13 @@ const QString kErrorSound = QStringLiteral("audios/error.mp3");
 }  // namespace
 
 PosScreenState::PosScreenState(QObject *parent)
-    : QObject(parent), cart_(new PosCart(this)), selectedCustomer_(walkInCustomer()) {
+    : StateHolder(parent), cart_(new PosCart(this)), selectedCustomer_(walkInCustomer()) {
     branches_.push_back(Json{{"id", 0}, {"name", ss(branchPlaceholder())}, {"selling_price_group_id", 0}});
     customers_.push_back(Json{{"id", 0}, {"name", ss(customerPlaceholder())}, {"mobile", " - "}});
     connect(&SaleUploadQueue::instance(), &SaleUploadQueue::finished, this, &PosScreenState::onUploadFinished);
 }
 
 PosScreenState::~PosScreenState() { close(); }
-
-void PosScreenState::close() { closed_ = true; }
-
-void PosScreenState::publish() {
-    if (!closed_) emit stateChanged();
-}
 
 Json PosScreenState::walkInCustomer() { return Json{{"id", 1}, {"name", "Walk-In Customer"}, {"mobile", ""}}; }
 
@@ -424,11 +414,11 @@ void PosScreenState::onBranchSelected(int id) {
 }
 
 QCoro::Task<bool> PosScreenState::chooseBranch(int id) {
-    if (closed_ || locationId_ == id) co_return false;
+    if (isClosed() || locationId_ == id) co_return false;
     if (!cart_->isEmpty() && askBranchChange) {
         QPointer<PosScreenState> self(this);
         const std::optional<bool> answer = co_await askBranchChange();
-        if (!self || closed_) co_return false;
+        if (!self || isClosed()) co_return false;
         if (!answer.value_or(false)) {
             publish();  // the selector shows the branch still chosen
             co_return false;
@@ -460,7 +450,7 @@ void PosScreenState::onPaymentCompleted() {
 
 QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     PosSubmitResult result;
-    if (submitting_ || closed_) co_return result;  // Ignored
+    if (submitting_ || isClosed()) co_return result;  // Ignored
     if (cart_->isEmpty()) {
         emit notice(QStringLiteral("cart_empty"), true, true);
         result.kind = PosSubmitResult::Kind::EmptyCart;
@@ -528,7 +518,7 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
 
 void PosScreenState::onUploadFinished(qint64 sellId, bool sent, bool uploaded, const QString &error) {
     Q_UNUSED(sent)
-    if (closed_ || !uploading_.removeOne(sellId)) return;
+    if (isClosed() || !uploading_.removeOne(sellId)) return;
     if (!error.isEmpty()) {
         // Saved, not uploaded: it stays unsynced for the next sync. The
         // cashier reads that in words of the counter; the server's or the
@@ -560,7 +550,7 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
                     {"state", ""},             {"country", ""},        {"zip_code", ""}};
     const BackOfficeWrite::Spec write = BackOfficeWrite::newCustomer(body);
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return out;
+    if (!self || isClosed()) co_return out;
     const Json data = result.record;
     if (!result.done() || !data.is_object() || !jsonInt(data, "id")) {
         out.error = result.message;

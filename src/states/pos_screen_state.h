@@ -3,6 +3,7 @@
 #include "states/products_cubit.h"
 #include "json.h"
 #include "money.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -14,7 +15,7 @@
 // its "quantity"), the order tax and discount chosen for it, and the total
 // they make. One object shared by the POS screen, its cart summary, its
 // product grid and the bottom total: every change goes through it and is
-// announced once by changed(), so each view redraws from it and none of them
+// announced once by stateChanged(), so each view redraws from it and none of them
 // reports back (no redraw loops). Nothing is stored.
 //
 // A line's quantity is its "quantity" (absent counts as 1), its price
@@ -25,7 +26,7 @@
 // the product tracks its stock (enable_stock not 0) a quantity never rises
 // above the line's stock; lowering a quantity is always allowed, down to
 // the smallest quantity above 0.
-class PosCart : public QObject {
+class PosCart : public StateHolder {
     Q_OBJECT
 public:
     explicit PosCart(QObject *parent = nullptr);
@@ -98,8 +99,6 @@ public:
     static QString stockMessage(double stock);
 
 signals:
-    // Lines, quantities, tax or discount changed.
-    void changed();
     // A quantity was refused; text is the stock message.
     void stockRefused(const QString &text);
 
@@ -124,7 +123,7 @@ class PosCart;
 // priced at its entry for that group (the tax-inclusive price when its list
 // has no entry for the group); otherwise, or when its group list cannot be
 // read, at its default selling price.
-class ProductGridState : public QObject {
+class ProductGridState : public StateHolder {
     Q_OBJECT
 public:
     ProductGridState(PosCart *cart, QObject *parent = nullptr);
@@ -183,10 +182,9 @@ public:
     // the row's tax-inclusive price).
     static Json priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup);
 
-    void close();
+    void close() override;
 
 signals:
-    void stateChanged();
     // A plain notice: a translation key ("added_to_cart", "out_of_stock").
     void notice(const QString &key);
     // A page could not be read: "Failed to load products".
@@ -196,7 +194,6 @@ signals:
     void unknownCode(const QString &code);
 
 private:
-    void publish();
     void readBranch();
     void reload();
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
@@ -211,7 +208,6 @@ private:
     QString currencySymbol_;
     QString searchText_;
     QString listSearch_;  // the search of the rows shown
-    bool closed_ = false;
 };
 
 // What a cash or credit submission came to.
@@ -248,7 +244,7 @@ struct PosSubmitResult {
 // The sale's date is the time of the press, unless the cashier chose one
 // with the date selector (then that one, for every sale until the screen
 // closes).
-class PosScreenState : public QObject {
+class PosScreenState : public StateHolder {
     Q_OBJECT
 public:
     explicit PosScreenState(QObject *parent = nullptr);
@@ -321,11 +317,7 @@ public:
     // The clock of sale dates and invoice numbers (tests set it).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    // Ends the holder with its screen: later results touch nothing.
-    void close();
-
 signals:
-    void stateChanged();
     // A stacked notice: a translation key (isKey) or a text shown as it is.
     void notice(const QString &text, bool isKey, bool isError);
     // A sale was saved: the screen offers its receipt and reads the stock again.
@@ -334,7 +326,6 @@ signals:
     void uploadFinished(qint64 sellId, bool uploaded);
 
 private:
-    void publish();
     void fetchBranches();
     void fetchCustomers();
     void onUploadFinished(qint64 sellId, bool sent, bool uploaded, const QString &error);
@@ -348,5 +339,4 @@ private:
     Json branches_ = Json::array();
     Json customers_ = Json::array();
     bool submitting_ = false;
-    bool closed_ = false;
 };

@@ -25,8 +25,10 @@ bool isNumber(const std::optional<QString> &text) {
 }  // namespace
 
 ProductSelectionCubit::ProductSelectionCubit(int locationId, QObject *parent)
-    : QObject(parent), locationId_(locationId),
+    : StateHolder(parent), locationId_(locationId),
       loader_(PagedLoader::numbered(kPageSize, [this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+    status()->follow(loader_);
+    status()->setRetry([this] { getProducts(); });
     connect(loader_, &PagedLoader::appended, this, &ProductSelectionCubit::onAppended);
     connect(loader_, &PagedLoader::failed, this, [this](const QString &message) {
         emitState(ProductsGetDataFailedState{message, loader_->nextPage() > 1});
@@ -42,14 +44,14 @@ ProductSelectionCubit::ProductSelectionCubit(int locationId, QObject *parent)
 ProductSelectionCubit::~ProductSelectionCubit() { close(); }
 
 void ProductSelectionCubit::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
 }
 
 void ProductSelectionCubit::emitState(ProductSelectionState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    emit stateChanged();
+    publish();
 }
 
 void ProductSelectionCubit::getProducts() {
@@ -70,7 +72,11 @@ QCoro::Task<PagedLoader::Page> ProductSelectionCubit::readPage(PagedLoader::Requ
         qWarning().noquote() << "Product page" << request.page << "of location" << locationId_
                              << "not read:" << read.error;
         const bool answered = response.response && response.response->status == 200;
-        co_return PagedLoader::Page::failed(answered ? translate(QStringLiteral("server_reply_unreadable")) : read.error);
+        // The reason goes to the frame (a first page) and to the notice.
+        PagedLoader::Page failed =
+            PagedLoader::Page::failed(answered ? LoadFailure::brokenReply(read.error) : response.loadFailure());
+        failed.error = answered ? translate(QStringLiteral("server_reply_unreadable")) : read.error;
+        co_return failed;
     }
     const Json sent = jsonMember(response.data(), "data");
     Json rows = Json::array();

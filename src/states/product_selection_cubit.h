@@ -1,6 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "models/purchases_model.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -29,13 +30,17 @@ using ProductSelectionState =
 // A product without a first variation or without a purchase price that
 // reads as a number cannot be bought here: it is left out of the rows (and
 // logged with its id).
-class ProductSelectionCubit : public QObject {
+class ProductSelectionCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit ProductSelectionCubit(int locationId, QObject *parent = nullptr);
     ~ProductSelectionCubit() override;
 
     const ProductSelectionState &state() const { return state_; }
+    // The name of the alternative state() holds ("ProductSelectionInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"ProductSelectionInitial", "ProductsGetDataLoadingState", "ProductsGetDataSuccessState", "ProductsGetDataFailedState", "ProductsIncreaseQuantityState", "ProductsDecreaseQuantityState"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -66,10 +71,7 @@ public:
     // The chosen products with their quantities, in the order first chosen.
     PurchasesParameters::Products selection() const;
 
-    void close();
-
-signals:
-    void stateChanged();
+    void close() override;
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(PagedLoader::Request request);
@@ -81,5 +83,4 @@ private:
     QList<product_list::Data> records_;  // the loader's rows, read
     QList<QPair<int, int>> selection_;   // row, quantity; first choice first
     ProductSelectionState state_ = ProductSelectionInitial{};
-    bool closed_ = false;
 };

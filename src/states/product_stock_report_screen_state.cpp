@@ -28,8 +28,8 @@ const QList<ProductStockReportScreenState::Column> &ProductStockReportScreenStat
 }
 
 ProductStockReportScreenState::ProductStockReportScreenState(QObject *parent)
-    : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] {
+    : StateHolder(parent) {
+    status()->setRetry([this] {
         started_ = false;
         start();
     });
@@ -37,25 +37,20 @@ ProductStockReportScreenState::ProductStockReportScreenState(QObject *parent)
 
 ProductStockReportScreenState::~ProductStockReportScreenState() { close(); }
 
-void ProductStockReportScreenState::close() { closed_ = true; }
-
 QCoro::Task<> ProductStockReportScreenState::start() {
     QPointer<ProductStockReportScreenState> self(this);
-    if (closed_ || started_) co_return;
+    if (isClosed() || started_) co_return;
     started_ = true;
     qDebug().noquote() << "Fetching product stock report";
-    loading_ = true;
-    status_->setLoading();
-    emit changed();
+    status()->setLoading();
+    publish();
     ProductStockReportService service;
     ProductStockReportService::Result result = co_await service.getProductStockReport();
-    if (!self || closed_) co_return;  // the screen was left meanwhile
-    loading_ = false;
-    failed_ = !result.lines.has_value();
+    if (!self || isClosed()) co_return;  // the screen was left meanwhile
     lines_ = result.lines.value_or(QList<ProductStockReportModel>());
-    if (failed_) status_->setFailed(result.failure);
-    else status_->setLoaded(lines_.isEmpty());
-    emit changed();
+    if (!result.lines) status()->setFailed(result.failure);
+    else status()->setLoaded(lines_.isEmpty());
+    publish();
 }
 
 bool ProductStockReportScreenState::isLow(const ProductStockReportModel &line) {
@@ -114,7 +109,7 @@ ProductStockReportScreenState::Summary ProductStockReportScreenState::summary() 
 void ProductStockReportScreenState::applySearch(const QString &text) {
     searchText_ = text;
     page_ = 0;
-    emit changed();
+    publish();
 }
 
 void ProductStockReportScreenState::sortBy(const QString &column) {
@@ -124,22 +119,22 @@ void ProductStockReportScreenState::sortBy(const QString &column) {
         sortColumn_ = column;
         ascending_ = true;
     }
-    emit changed();
+    publish();
 }
 
 void ProductStockReportScreenState::toggleView() {
     tableView_ = !tableView_;
-    emit changed();
+    publish();
 }
 
 void ProductStockReportScreenState::nextPage() {
     if (page_ + 1 >= pageCount()) return;
     ++page_;
-    emit changed();
+    publish();
 }
 
 void ProductStockReportScreenState::previousPage() {
     if (page_ <= 0) return;
     --page_;
-    emit changed();
+    publish();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/product_stock_report_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -8,10 +8,10 @@
 // The state holder of the product stock report ("/ProductStockReport"): the
 // report downloaded once when the screen opens, and the search, sort, view
 // and page that work on that copy. No widgets; the screen redraws on
-// changed(), and its frame follows status(): loading, the failed view (whose
+// stateChanged(), and its frame follows status(): loading, the failed view (whose
 // "retry" downloads again; no totals are shown for a report not had), the
 // empty state (no lines), or the report.
-class ProductStockReportScreenState : public QObject {
+class ProductStockReportScreenState : public StateHolder {
     Q_OBJECT
 public:
     static constexpr int rowsPerPage = 10;
@@ -34,12 +34,10 @@ public:
     // Downloads the report (once; the screen calls it when it opens; retry
     // downloads again after a failure).
     QCoro::Task<> start();
-    LoadStatus *status() const { return status_; }
-    void close();
 
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return status()->is(LoadStatus::Phase::Loading); }
     // The download failed: the report is empty and the screen says why.
-    bool hasFailed() const { return failed_; }
+    bool hasFailed() const { return status()->is(LoadStatus::Phase::Failed); }
     bool tableView() const { return tableView_; }
     int page() const { return page_; }
     const QString &searchText() const { return searchText_; }
@@ -66,15 +64,8 @@ public:
     void nextPage();
     void previousPage();
 
-signals:
-    void changed();
-
 private:
-    LoadStatus *status_;
-    bool loading_ = true;
-    bool failed_ = false;
     bool tableView_ = false;
-    bool closed_ = false;
     bool started_ = false;
     int page_ = 0;
     QString searchText_;

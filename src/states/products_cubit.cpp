@@ -35,7 +35,7 @@ void appendNamed(QList<ChoiceEntry<int>> &items, const Json &list) {
 }  // namespace
 
 ProductsCubit::ProductsCubit(std::optional<Json> arguments, QObject *parent)
-    : QObject(parent),
+    : StateHolder(parent),
       loader_(PagedLoader::numbered(Variations::pageSize,
                                     [this](const PagedLoader::Request &r) { return productList(r); }, this)) {
     if (arguments && arguments->is_object()) state_.arguments = std::move(arguments);
@@ -55,12 +55,8 @@ ProductsCubit::ProductsCubit(std::optional<Json> arguments, QObject *parent)
 ProductsCubit::~ProductsCubit() { close(); }
 
 void ProductsCubit::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
-}
-
-void ProductsCubit::publish() {
-    if (!closed_) emit stateChanged();
 }
 
 // ---- start
@@ -125,7 +121,7 @@ void ProductsCubit::subCategoryList(int categoryId) {
 }
 
 QCoro::Task<> ProductsCubit::didChangeDependencies() {
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     if (!state_.arguments) {
         state_.canChangeLocation = true;
         setInitDetails(state_.selectedLocationId);
@@ -133,7 +129,7 @@ QCoro::Task<> ProductsCubit::didChangeDependencies() {
     }
     QPointer<ProductsCubit> self(this);
     co_await QCoro::sleepFor(std::chrono::milliseconds(argumentsDelayMs));
-    if (!self || closed_) co_return;  // the screen is no longer shown
+    if (!self || isClosed()) co_return;  // the screen is no longer shown
     state_.selectedLocationId = argumentLocationId().value_or(0);
     state_.canChangeLocation = false;
     publish();
@@ -157,7 +153,7 @@ void ProductsCubit::setDefaultLocation(int locationId) {
 // ---- pages
 
 void ProductsCubit::reload() {
-    if (closed_) return;
+    if (isClosed()) return;
     // The rows of one list all share its search text, whatever is typed later.
     state_.listSearch = state_.searchText;
     state_.addedProducts.clear();
@@ -231,12 +227,12 @@ QCoro::Task<bool> ProductsCubit::confirm(const QString &titleKey) {
     QPointer<ProductsCubit> self(this);
     const Question question{titleKey, kCartText};
     const std::optional<bool> answer = co_await ask(question);
-    co_return self && !closed_ && answer.value_or(false);
+    co_return self && !isClosed() && answer.value_or(false);
 }
 
 QCoro::Task<> ProductsCubit::changeLocation(int locationId) {
     QPointer<ProductsCubit> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     if (!state_.canChangeLocation) {
         emit toast(QStringLiteral("cannot_change_location"));
         publish();
@@ -248,7 +244,7 @@ QCoro::Task<> ProductsCubit::changeLocation(int locationId) {
     }
     if (state_.selectedLocationId != 0) {
         const bool yes = co_await confirm(QStringLiteral("change_location"));
-        if (!self || closed_) co_return;
+        if (!self || isClosed()) co_return;
         state_.locationChangeConfirmed = yes;
         if (!yes) {
             publish();
@@ -279,9 +275,9 @@ bool ProductsCubit::startNewCart() {
 
 QCoro::Task<> ProductsCubit::changePriceGroup(bool usePriceGroup) {
     QPointer<ProductsCubit> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     const bool yes = co_await confirm(QStringLiteral("change_selling_price_group"));
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     state_.resetConfirmed = yes;
     if (!yes) {
         // "no" keeps the pricing, the stored cart and the rows shown.
@@ -365,7 +361,7 @@ void ProductsCubit::addToStoredCart(const Json &product) {
 }
 
 void ProductsCubit::onTapProduct(int index) {
-    if (closed_) return;
+    if (isClosed()) return;
     if (!state_.canAddToCart) {
         emit toast(QStringLiteral("no_sells_permission"));
         return;
@@ -384,12 +380,12 @@ void ProductsCubit::onTapProduct(int index) {
 QCoro::Task<> ProductsCubit::scanBarcode() {
     QPointer<ProductsCubit> self(this);
     const QString code = co_await BarcodeScanner::barcodeScan();
-    if (!self || closed_ || code.isEmpty()) co_return;  // cancelled
+    if (!self || isClosed() || code.isEmpty()) co_return;  // cancelled
     getScannedProduct(code);
 }
 
 void ProductsCubit::getScannedProduct(const QString &code) {
-    if (closed_) return;
+    if (isClosed()) return;
     VariationFilter filter;
     filter.barcode = code;
     const Variations::Page page = Variations().get(state_.selectedLocationId, 0, state_.searchText, filter);
@@ -417,7 +413,7 @@ void ProductsCubit::getScannedProduct(const QString &code) {
 }
 
 void ProductsCubit::pressCart() {
-    if (closed_) return;
+    if (isClosed()) return;
     refreshCartCount();
     if (!state_.arguments) {
         if (state_.cartCount == 0) emit toast(QStringLiteral("no_items_added_to_cart"));

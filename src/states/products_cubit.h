@@ -2,6 +2,7 @@
 #include "helpers/paged_loader.h"
 #include "json.h"
 #include "helpers/sale_edit.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -73,7 +74,7 @@ struct ProductsState {
 // numbered PagedLoader, so a page of an earlier filter, branch or price
 // choice never reaches the list, and a page that completes after close()
 // touches nothing. Before every page the catalogue refresh rule runs.
-class ProductsCubit : public QObject {
+class ProductsCubit : public StateHolder {
     Q_OBJECT
 public:
     struct Question {
@@ -131,7 +132,7 @@ public:
     void pressCart();
 
     // Ends the holder with its screen: later results touch nothing.
-    void close();
+    void close() override;
 
     // The selling-price-group price of a catalogue row for a group: the
     // "value" of the entry whose "key" is the group, as a number; null when
@@ -141,7 +142,6 @@ public:
     static QString placeholderLocationName() { return QStringLiteral("Set Location"); }
 
 signals:
-    void stateChanged();
     void toast(const QString &key);
     void failure(const QString &text);
     void openCart(const Json &arguments, bool replace);
@@ -150,7 +150,6 @@ private:
     // The edit of the stored sale whose products are being added, held while
     // this screen is on the road (helpers/sale_edit.h).
     std::shared_ptr<SaleEdit> edit_;
-    void publish();
     void getPermission();
     void setLocationMap();
     void priceGroupList();
@@ -174,5 +173,4 @@ private:
 
     ProductsState state_;
     PagedLoader *loader_;
-    bool closed_ = false;
 };

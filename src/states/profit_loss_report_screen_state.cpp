@@ -13,31 +13,29 @@ const QList<int> &ProfitLossReportScreenState::rowsChoices() {
 }
 
 ProfitLossReportScreenState::ProfitLossReportScreenState(QObject *parent)
-    : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] { getProfitLossReport(); });
+    : StateHolder(parent) {
+    status()->setRetry([this] { getProfitLossReport(); });
 }
 
 void ProfitLossReportScreenState::publishStatus(const std::optional<LoadFailure> &failure) {
-    if (loading_) status_->setLoading();
-    else if (report_) status_->setLoaded(!showsContent());
-    else if (failure) status_->setFailed(*failure);
+    if (loading_) status()->setLoading();
+    else if (report_) status()->setLoaded(!showsContent());
+    else if (failure) status()->setFailed(*failure);
 }
 
 ProfitLossReportScreenState::~ProfitLossReportScreenState() { close(); }
 
-void ProfitLossReportScreenState::close() { closed_ = true; }
-
 QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
     QPointer<ProfitLossReportScreenState> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     const int generation = ++generation_;
     qDebug().noquote() << "Fetching profit loss report";
     loading_ = true;
     publishStatus(std::nullopt);
-    emit changed();
+    publish();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
-    if (!self || closed_) co_return;      // the screen was left meanwhile
+    if (!self || isClosed()) co_return;      // the screen was left meanwhile
     if (generation != generation_) co_return;  // a later load decides
     loading_ = false;
     if (result.report) {
@@ -47,10 +45,10 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
         qDebug().noquote() << "myReports" << (metrics_.empty() ? QStringLiteral("empty") : dumpJson(metrics_.at(0)));
         if (page_ >= pages()) page_ = qMax(0, pages() - 1);
         publishStatus(std::nullopt);
-        emit changed();
+        publish();
     } else {
         publishStatus(result.failure);
-        emit changed();
+        publish();
         // The figures shown before stay; the notice says the refresh failed.
         if (report_) emit failure(QStringLiteral("report_load_failed"));
     }
@@ -78,15 +76,15 @@ void ProfitLossReportScreenState::filterReports(const QString &text) {
             if (title(m).toLower().contains(needle) || jsonText(m, "data").toLower().contains(needle)) shown_.push_back(m);
     }
     page_ = 0;
-    if (!loading_ && report_) status_->setLoaded(!showsContent());
-    emit changed();
+    if (!loading_ && report_) status()->setLoaded(!showsContent());
+    publish();
 }
 
 void ProfitLossReportScreenState::setRowsPerPage(int rows) {
     if (!rowsChoices().contains(rows)) return;
     rowsPerPage_ = rows;
     page_ = 0;
-    emit changed();
+    publish();
 }
 
 int ProfitLossReportScreenState::pages() const { return (count() + rowsPerPage_ - 1) / rowsPerPage_; }
@@ -94,13 +92,13 @@ int ProfitLossReportScreenState::pages() const { return (count() + rowsPerPage_ 
 void ProfitLossReportScreenState::nextPage() {
     if (page_ >= pages() - 1) return;
     ++page_;
-    emit changed();
+    publish();
 }
 
 void ProfitLossReportScreenState::previousPage() {
     if (page_ < 1) return;
     --page_;
-    emit changed();
+    publish();
 }
 
 Json ProfitLossReportScreenState::pageMetrics() const {

@@ -1,7 +1,7 @@
 #pragma once
 #include "json.h"
 #include "models/profit_loss_report_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -11,9 +11,9 @@
 // The state holder of the profit and loss report ("/ProfitLossReport"): the
 // figures as metric entries {"title": key, "data": value text}, the search
 // over them, the paging by 8, 16 or 24, and the CSV export of the metrics
-// found. No widgets; the screen redraws on changed() and shows failure(key)
+// found. No widgets; the screen redraws on stateChanged() and shows failure(key)
 // (a translation key).
-class ProfitLossReportScreenState : public QObject {
+class ProfitLossReportScreenState : public StateHolder {
     Q_OBJECT
 public:
     static const QList<int> &rowsChoices();  // 8, 16, 24
@@ -26,17 +26,12 @@ public:
 
     explicit ProfitLossReportScreenState(QObject *parent = nullptr);
     ~ProfitLossReportScreenState() override;
-    void close();
 
     // Loads the figures (at opening, refresh and retry). A failed load keeps
     // the figures shown before and says so (failure); with none shown the
     // frame shows the failed view. When loads overlap, the one asked for
     // last decides and the loading ends with it.
     QCoro::Task<> getProfitLossReport();
-    // What the screen frame shows: loading, the failed view (retry loads
-    // again), the empty state (no figures), or the figures.
-    LoadStatus *status() const { return status_; }
-
     bool isLoading() const { return loading_; }
     const std::optional<ProfitLossReportModel> &report() const { return report_; }
     const Json &metrics() const { return metrics_; }
@@ -79,15 +74,12 @@ public:
     Export exportToCsv(const QDateTime &at = QDateTime::currentDateTime()) const;
 
 signals:
-    void changed();
     void failure(const QString &key);
 
 private:
     void publishStatus(const std::optional<LoadFailure> &failure);
 
-    LoadStatus *status_;
     bool loading_ = true;
-    bool closed_ = false;
     int generation_ = 0;
     std::optional<ProfitLossReportModel> report_;
     Json metrics_ = Json::array();

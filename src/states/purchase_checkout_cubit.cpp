@@ -36,14 +36,14 @@ CardNumberInputFormatter::Value CardNumberInputFormatter::formatEditUpdate(const
 // ---- holder
 
 PurchaseCheckoutCubit::PurchaseCheckoutCubit(PurchasesParameters parameters, QObject *parent)
-    : QObject(parent), parameters_(std::move(parameters)) {}
+    : StateHolder(parent), parameters_(std::move(parameters)) {}
 
 PurchaseCheckoutCubit::~PurchaseCheckoutCubit() { close(); }
 
 void PurchaseCheckoutCubit::emitState(PurchaseCheckoutState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    emit stateChanged();
+    publish();
 }
 
 QStringList PurchaseCheckoutCubit::makeTableColumns() {
@@ -127,7 +127,7 @@ std::optional<QDateTime> listedDate(const QString &text) {
 
 QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
     QPointer<PurchaseCheckoutCubit> self(this);
-    if (busy_ || sent_ || closed_) co_return;
+    if (busy_ || sent_ || isClosed()) co_return;
     busy_ = true;
     emitState(CheckOutLoadingState{});
     const std::optional<PurchaseRecord> purchase = makePurchase();
@@ -138,7 +138,7 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
     }
     const BackOfficeWrite::Spec write = purchaseWrite(*purchase);
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     busy_ = false;
     unconfirmed_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
     if (result.done()) {

@@ -2,6 +2,7 @@
 #include "helpers/backoffice_write.h"
 #include "models/purchases_model.h"
 #include "money.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -53,7 +54,7 @@ struct CardNumberInputFormatter {
 // else by the same date to the minute, branch, supplier and total, never one
 // that an earlier confirmed purchase of this client holds. It is sent again
 // only when it is not there; when the list cannot be had, nothing is sent.
-class PurchaseCheckoutCubit : public QObject {
+class PurchaseCheckoutCubit : public StateHolder {
     Q_OBJECT
 public:
     struct Item {
@@ -65,6 +66,10 @@ public:
     ~PurchaseCheckoutCubit() override;
 
     const PurchaseCheckoutState &state() const { return state_; }
+    // The name of the alternative state() holds ("PurchaseCheckoutInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"PurchaseCheckoutInitial", "PurchaseCheckoutChangePayment", "CheckOutLoadingState", "CheckOutSuccessState", "CheckOutFailedState"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
     const PurchasesParameters &parameters() const { return parameters_; }
@@ -114,10 +119,7 @@ public:
     std::optional<Json> makeCheckoutParameters() const;
     static QString formatDateTime(const QDateTime &local);
 
-    void close() { closed_ = true; }
-
 signals:
-    void stateChanged();
     void paymentDateChanged(const QString &text);
     void entriesCleared();
 
@@ -133,5 +135,4 @@ private:
     bool busy_ = false;
     bool sent_ = false;
     bool unconfirmed_ = false;
-    bool closed_ = false;
 };

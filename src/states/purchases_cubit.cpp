@@ -4,19 +4,19 @@
 #include <QDebug>
 #include <QPointer>
 
-PurchasesCubit::PurchasesCubit(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] { getPurchases(); });
+PurchasesCubit::PurchasesCubit(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { getPurchases(); });
 }
 
 PurchasesCubit::~PurchasesCubit() { close(); }
 
 void PurchasesCubit::emitState(PurchasesState state) {
-    if (closed_) return;
+    if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state_)) status_->setFailed(failed->failure);
-    else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state_)) status_->setLoaded(loaded->purchases.isEmpty());
-    else status_->setLoading();
-    emit stateChanged();
+    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state_)) status()->setFailed(failed->failure);
+    else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state_)) status()->setLoaded(loaded->purchases.isEmpty());
+    else status()->setLoading();
+    publish();
 }
 
 QCoro::Task<> PurchasesCubit::getPurchases() {
@@ -24,7 +24,7 @@ QCoro::Task<> PurchasesCubit::getPurchases() {
     emitState(PurchasesGetDataLoading{});
     PurchasesService service;
     const ApiResponse response = co_await service.getPurchases();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     if (!response.response) {
         emitState(PurchasesGetDataFailed{response.error.value_or(QString()), response.loadFailure()});
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 #include "models/purchases_model.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -31,15 +31,17 @@ struct PurchaseWidgetParameters {
 // The state holder of the purchases list: one request per opening, which
 // ends in PurchasesGetDataSuccessful (status 200 and a body that reads) or
 // PurchasesGetDataFailed, so the screen never stays loading.
-class PurchasesCubit : public QObject {
+class PurchasesCubit : public StateHolder {
     Q_OBJECT
 public:
     explicit PurchasesCubit(QObject *parent = nullptr);
     ~PurchasesCubit() override;
 
     const PurchasesState &state() const { return state_; }
-    // What the screen shows (it follows state()); "retry" asks again.
-    LoadStatus *status() const { return status_; }
+    // The name of the alternative state() holds ("PurchasesInitial", ...).
+    QString stateName() const override {
+        return alternativeName(state_, {"PurchasesInitial", "PurchasesGetDataLoading", "PurchasesGetDataSuccessful", "PurchasesGetDataFailed"});
+    }
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
@@ -47,16 +49,9 @@ public:
     QCoro::Task<> getPurchases();
     // One card's texts per purchase, in list order, for the current language.
     static QList<PurchaseWidgetParameters> makeParameters(const QList<Purchase> &purchases);
-    // Ends the holder with its screen: a reply arriving later publishes nothing.
-    void close() { closed_ = true; }
-
-signals:
-    void stateChanged();
 
 private:
     void emitState(PurchasesState state);
 
     PurchasesState state_ = PurchasesInitial{};
-    LoadStatus *status_;
-    bool closed_ = false;
 };

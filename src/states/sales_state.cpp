@@ -42,7 +42,7 @@ QString locationName(const Json &locationId) {
 }  // namespace
 
 SalesState::SalesState(QObject *parent)
-    : QObject(parent),
+    : StateHolder(parent, Opens::Ready),
       loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
       serverStatus_(new LoadStatus(this)),
       chosenLocation_(kAllLocation),
@@ -58,7 +58,7 @@ SalesState::SalesState(QObject *parent)
 SalesState::~SalesState() { close(); }
 
 void SalesState::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
 }
 
@@ -89,13 +89,13 @@ SalesState::StatusKind SalesState::checkStatusColor(const QString &status) {
 bool SalesState::isQuotation(const Json &row) { return jsonInt(row, "is_quotation").value_or(0) != 0; }
 
 void SalesState::sells() {
-    if (closed_) return;
+    if (isClosed()) return;
     recentRows_ = Json::array();
     SellDatabase db;
     const auto rows = db.getSells(true);
     if (!rows) {
         qCWarning(lcSales).noquote() << "Could not read the local sales:" << rows.error;
-        emit changed();
+        publish();
         return;
     }
     for (const Json &sell : *rows) {
@@ -130,11 +130,11 @@ void SalesState::sells() {
     } catch (...) {
         currencySymbol_.clear();
     }
-    emit changed();
+    publish();
 }
 
 void SalesState::refreshSales() {
-    if (closed_) return;
+    if (isClosed()) return;
     if (Helper::checkConnectivity()) {
         emit busy(QStringLiteral("loading"));
         sells();
@@ -165,11 +165,11 @@ Json SalesState::payArguments(const Json &row) {
 }
 
 void SalesState::edit(const Json &row) {
-    if (!closed_ && editPermission_) emit openRoute(QStringLiteral("/cart"), editArguments(row));
+    if (!isClosed() && editPermission_) emit openRoute(QStringLiteral("/cart"), editArguments(row));
 }
 
 void SalesState::pay(const Json &row) {
-    if (!closed_ && canPay(row)) emit openRoute(QStringLiteral("/checkout"), payArguments(row));
+    if (!isClosed() && canPay(row)) emit openRoute(QStringLiteral("/checkout"), payArguments(row));
 }
 
 bool SalesState::canPay(const Json &row) const {
@@ -199,7 +199,7 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     }
     Sell sell;
     const SellDeleteResult result = co_await sell.deleteSale(id);
-    if (!self || closed_) co_return result.ok;
+    if (!self || isClosed()) co_return result.ok;
     if (!result.ok) {
         // The cashier is told that the sale stays; why is in the developer log.
         qCWarning(lcSales).noquote() << "Sale" << id << "kept:" << result.error;
@@ -212,7 +212,7 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
 
 QCoro::Task<> SalesState::sync() {
     QPointer<SalesState> self(this);
-    if (closed_ || syncing_) co_return;
+    if (isClosed() || syncing_) co_return;
     if (!Helper::checkConnectivity()) {
         emit snack(QStringLiteral("check_connectivity"));
         co_return;
@@ -221,7 +221,7 @@ QCoro::Task<> SalesState::sync() {
     emit busy(QStringLiteral("sync_in_progress"));
     Sell sell;
     const SellUploadReport report = co_await sell.createApiSell(std::nullopt, true);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     syncing_ = false;
     emit idle();
     // The run "completes" only when nothing waits for upload any more.
@@ -245,7 +245,7 @@ QCoro::Task<> SalesState::sync() {
 
 QCoro::Task<> SalesState::resolveGone(qint64 sellId, bool sendAnew) {
     QPointer<SalesState> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     if (!sendAnew) {
         const auto dropped = SellDatabase().deleteSell(sellId);
         if (!dropped) emit failure(dropped.error);
@@ -259,7 +259,7 @@ QCoro::Task<> SalesState::resolveGone(qint64 sellId, bool sendAnew) {
     }
     if (Helper::checkConnectivity()) {
         const SellUploadReport report = co_await Sell().createApiSell(sellId);
-        if (!self || closed_) co_return;
+        if (!self || isClosed()) co_return;
         if (!report.ok()) emit snack(QStringLiteral("sync_failed"));
     }
     sells();
@@ -268,7 +268,7 @@ QCoro::Task<> SalesState::resolveGone(qint64 sellId, bool sendAnew) {
 // ---------------------------------------------------------------- server tab
 
 void SalesState::setCustomers() {
-    if (closed_) return;
+    if (isClosed()) return;
     Contact contacts;
     Json all;
     try {
@@ -280,20 +280,20 @@ void SalesState::setCustomers() {
         for (const Json &c : all)
             customerChoices_.push_back(
                 Json{{"id", col(c, "id")}, {"name", col(c, "name")}, {"mobile", col(c, "mobile")}});
-    emit changed();
+    publish();
 }
 
 QCoro::Task<> SalesState::setLocations() {
     QPointer<SalesState> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     System system;
     const Json locations = system.get(QStringLiteral("location"));
     if (locations.is_array())
         for (const Json &l : locations)
             if (l.is_object()) locationChoices_.push_back(Json{{"id", col(l, "id")}, {"name", col(l, "name")}});
-    emit changed();
+    publish();
     co_await system.refreshPermissionList();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     getPermission();
     if (viewPermission_) onFilter();
 }
@@ -336,7 +336,7 @@ void SalesState::getPermission() {
         viewAll();
     }
     permissionRead_ = true;
-    emit changed();
+    publish();
 }
 
 QString SalesState::listAddress() const {
@@ -355,10 +355,10 @@ QString SalesState::listAddress() const {
 }
 
 void SalesState::onFilter() {
-    if (closed_ || !viewPermission_) return;
+    if (isClosed() || !viewPermission_) return;
     filterOpen_ = false;
     loader_->reload(listAddress());
-    emit changed();
+    publish();
 }
 
 void SalesState::reset() {
@@ -372,28 +372,28 @@ void SalesState::reset() {
 
 void SalesState::toggleFilter() {
     filterOpen_ = !filterOpen_;
-    emit changed();
+    publish();
 }
 
 void SalesState::chooseLocation(int index) {
     if (index >= 0 && index < int(locationChoices_.size())) chosenLocation_ = locationChoices_.at(size_t(index));
-    emit changed();
+    publish();
 }
 
 void SalesState::chooseCustomer(int index) {
     if (index >= 0 && index < int(customerChoices_.size())) chosenCustomer_ = customerChoices_.at(size_t(index));
-    emit changed();
+    publish();
 }
 
 void SalesState::chooseStatus(int index) {
     if (index >= 0 && index < statusChoices_.size()) chosenStatus_ = statusChoices_.at(index);
-    emit changed();
+    publish();
 }
 
 void SalesState::setDates(const std::optional<QString> &start, const std::optional<QString> &end) {
     startDate_ = start;
     endDate_ = end;
-    emit changed();
+    publish();
 }
 
 QString SalesState::dateRangeText() const {
@@ -486,16 +486,16 @@ QCoro::Task<ReceiptOutcome> SalesState::printServer(const Json &rowRef, ReceiptA
     QPointer<SalesState> self(this);
     const ReceiptOutcome outcome =
         co_await ReceiptPrinter::printServerSale(jsonText(row, "invoice_url"), jsonText(row, "invoice_no"), action);
-    if (self && !closed_ && !outcome.errorKey.isEmpty()) emit toast(outcome.errorKey);
+    if (self && !isClosed() && !outcome.errorKey.isEmpty()) emit toast(outcome.errorKey);
     co_return outcome;
 }
 
 QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     QPointer<SalesState> self(this);
-    if (closed_) co_return false;
+    if (isClosed()) co_return false;
     SellApi api;
     const Json reply = co_await api.remove(id);
-    if (!self || closed_) co_return false;
+    if (!self || isClosed()) co_return false;
     if (reply.contains("error")) {
         qCWarning(lcSales).noquote() << "Server sale" << id << "kept:" << jsonText(reply, "error");
         emit failure(translate(QStringLiteral("sale_not_deleted")));
@@ -508,6 +508,6 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
             break;
         }
     emit toast(QStringLiteral("sell_deleted"));
-    emit changed();
+    publish();
     co_return true;
 }

@@ -3,7 +3,7 @@
 #include "helpers/receipt_printer.h"
 #include "json.h"
 #include "money.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -24,7 +24,7 @@
 // reaches the list. Every operation that waits checks, after each wait, that
 // the holder is still open; a reply that arrives after the screen closed
 // touches nothing.
-class SalesState : public QObject {
+class SalesState : public StateHolder {
     Q_OBJECT
 public:
     enum class StatusKind { Paid, Due, Other };
@@ -41,8 +41,7 @@ public:
     // local sales, the call-log check.
     void start();
     // Ends the holder with its screen.
-    void close();
-    bool isClosed() const { return closed_; }
+    void close() override;
 
     // ---- recent tab
     // The local sales (quotations too), newest first, as recent rows.
@@ -131,7 +130,6 @@ public:
     static std::optional<double> paidAmount(const Json &record);
 
 signals:
-    void changed();
     void toast(const QString &key);
     void snack(const QString &key);
     void failure(const QString &text);
@@ -164,6 +162,5 @@ private:
     std::optional<QString> endDate_;
     QString currencySymbol_;
     QString firstPageAddress_;
-    bool closed_ = false;
     bool syncing_ = false;
 };

@@ -11,25 +11,24 @@
 Q_LOGGING_CATEGORY(lcShipment, "tillvoro.shipment")
 
 ShipmentState::ShipmentState(QObject *parent)
-    : QObject(parent),
-      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)),
-      status_(new LoadStatus(this)) {
-    status_->follow(loader_);
-    status_->setRetry([this] { getShipments(); });
+    : StateHolder(parent),
+      loader_(PagedLoader::linked([this](const PagedLoader::Request &r) { return readPage(r); }, this)) {
+    status()->follow(loader_);
+    status()->setRetry([this] { getShipments(); });
 }
 
 ShipmentState::~ShipmentState() { close(); }
 
 void ShipmentState::close() {
-    closed_ = true;
+    StateHolder::close();
     loader_->close();
 }
 
 void ShipmentState::start() {
-    if (closed_) return;
+    if (isClosed()) return;
     statuses_ = ShipmentModel().list;
     statusFilter_ = statuses_.value(0);
-    emit changed();
+    publish();
     getShipments();
 }
 
@@ -42,25 +41,25 @@ QString ShipmentState::firstPageAddress() const {
 }
 
 void ShipmentState::getShipments() {
-    if (closed_) return;
+    if (isClosed()) return;
     loader_->reload(firstPageAddress());
 }
 
 void ShipmentState::generateShipmentList() { loader_->loadMore(); }
 
 void ShipmentState::chooseStatus(const QString &label) {
-    if (closed_ || !statuses_.contains(label)) return;
+    if (isClosed() || !statuses_.contains(label)) return;
     statusFilter_ = label;
-    emit changed();
+    publish();
     getShipments();
 }
 
 bool ShipmentState::pickDate(const QDate &day) {
-    if (closed_ || !day.isValid()) return false;
+    if (isClosed() || !day.isValid()) return false;
     const QDateTime picked(day, QTime(0, 0));
     if (picked == selectedDate_) return false;
     selectedDate_ = picked;
-    emit changed();
+    publish();
     getShipments();
     return true;
 }
@@ -94,7 +93,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
                                         << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                          : result.failure ? result.failure->message : QString());
         // The first page's failure is the frame's to show; a later one is told here.
-        status_->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
+        status()->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
                                                                     : LoadFailure::of(result));
         if (loader_->count() > 0) emit failure(QStringLiteral("shipments_load_failed"));
         co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
@@ -127,7 +126,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
 QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 saleId, const QString &status, const QString &deliveredTo) {
     // The texts are read only before the first suspension.
     QPointer<ShipmentState> self(this);
-    if (closed_ || sending_) co_return UpdateResult{};
+    if (isClosed() || sending_) co_return UpdateResult{};
     sending_ = true;
     emit sendingChanged(true);
     const Json body = ShipmentModel::updateShipment(deliveredTo, saleId, status);
@@ -140,7 +139,7 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
     if (r.reply) reply = r.reply->json();
     const bool refused = reply && reply->is_object() && reply->contains("error");
     if (r.reply && r.reply->ok() && reply && !refused) {
-        if (!closed_) getShipments();
+        if (!isClosed()) getShipments();
         co_return UpdateResult{true, {}};
     }
     qCWarning(lcShipment).noquote() << "Failed to update the shipping status of sale" << saleId << ":"

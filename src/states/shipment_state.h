@@ -1,7 +1,7 @@
 #pragma once
 #include "helpers/paged_loader.h"
 #include "json.h"
-#include "states/load_status.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -11,7 +11,7 @@
 // sales of one shipping status from a chosen date, page by page, and the
 // status update of one sale. No widgets: the screen draws the rows and
 // forwards the user's choices; it answers
-//   * changed(): redraw the filter row;
+//   * stateChanged(): redraw the filter row;
 //   * failure(key): a translation key to show (a later page that could not be read);
 //   * status(): what the screen frame shows: loading while the first page is
 //     read, the failed view when it could not be (retry reads it again), the
@@ -21,7 +21,7 @@
 // earlier status or date (or one that completes after close()) never reaches
 // the list; a failed page adds nothing and is asked for again on the next
 // scroll to the end.
-class ShipmentState : public QObject {
+class ShipmentState : public StateHolder {
     Q_OBJECT
 public:
     explicit ShipmentState(QObject *parent = nullptr);
@@ -30,8 +30,7 @@ public:
     // The filter on "Ordered" and the first page for the selected date.
     void start();
     // Ends the holder with its screen: nothing read or sent later lands.
-    void close();
-    bool isClosed() const { return closed_; }
+    void close() override;
 
     const QStringList &statuses() const { return statuses_; }
     const QString &statusFilter() const { return statusFilter_; }
@@ -55,7 +54,6 @@ public:
     bool pickDate(const QDate &day);
 
     PagedLoader *shipments() const { return loader_; }
-    LoadStatus *status() const { return status_; }
     const Json &rows() const { return loader_->rows(); }
 
     // The local contact's {"name", "mobile"} (both null when none is stored).
@@ -72,7 +70,6 @@ public:
     bool isSending() const { return sending_; }
 
 signals:
-    void changed();
     void failure(const QString &key);
     void sendingChanged(bool sending);
 
@@ -80,10 +77,8 @@ private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
 
     PagedLoader *loader_;
-    LoadStatus *status_;
     QStringList statuses_;
     QString statusFilter_;
     QDateTime selectedDate_ = QDateTime::currentDateTime();
-    bool closed_ = false;
     bool sending_ = false;
 };

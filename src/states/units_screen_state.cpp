@@ -3,34 +3,28 @@
 #include <QDebug>
 #include <QPointer>
 
-UnitsScreenState::UnitsScreenState(QObject *parent) : QObject(parent), status_(new LoadStatus(this)) {
-    status_->setRetry([this] { getProfitLossReport(); });
+UnitsScreenState::UnitsScreenState(QObject *parent) : StateHolder(parent) {
+    status()->setRetry([this] { getProfitLossReport(); });
 }
 
 UnitsScreenState::~UnitsScreenState() { close(); }
 
-void UnitsScreenState::close() { closed_ = true; }
-
 QCoro::Task<> UnitsScreenState::getProfitLossReport() {
     QPointer<UnitsScreenState> self(this);
-    if (closed_) co_return;
+    if (isClosed()) co_return;
     qDebug().noquote() << "Start";
-    loading_ = true;
-    failed_ = false;
-    status_->setLoading();
-    emit changed();
+    status()->setLoading();
+    publish();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
-    if (!self || closed_) co_return;
-    loading_ = false;
+    if (!self || isClosed()) co_return;
     if (result.report) {
         rows_ = result.report->metrics();
         qDebug().noquote() << "myReports" << (rows_.empty() ? QStringLiteral("empty") : dumpJson(rows_.at(0)));
-        status_->setLoaded(rows_.empty());
-        emit changed();
+        status()->setLoaded(rows_.empty());
+        publish();
     } else {
-        failed_ = true;
-        status_->setFailed(result.failure);
-        emit changed();
+        status()->setFailed(result.failure);
+        publish();
     }
 }

@@ -11,7 +11,7 @@
 
 void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
     awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
-    emit changed();
+    publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found:
@@ -48,17 +48,17 @@ VisitFormState::~VisitFormState() { close(); }
 
 void VisitFormState::setStatus(const QString &status) {
     status_ = status;
-    emit changed();
+    publish();
 }
 
 void VisitFormState::toggleSecond() {
     second_ = !second_;
-    emit changed();
+    publish();
 }
 
 void VisitFormState::toggleThird() {
     third_ = !third_;
-    emit changed();
+    publish();
 }
 
 double VisitFormState::clampLatitude(double latitude) { return qBound(-90.0, latitude, 90.0); }
@@ -77,33 +77,33 @@ QString VisitFormState::coordinateText(double value) {
 }
 
 QCoro::Task<> VisitFormState::getCurrentLocation() {
-    if (locating_ || closed_) co_return;
+    if (locating_ || isClosed()) co_return;
     QPointer<VisitFormState> self(this);
     locating_ = true;
-    emit changed();
+    publish();
     const std::optional<Position> fix = co_await PositionSource::getCurrentPosition();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     locating_ = false;
     if (!fix || !std::isfinite(fix->latitude) || !std::isfinite(fix->longitude)) {
         emit toast(QStringLiteral("position_unavailable"));
-        emit changed();
+        publish();
         co_return;
     }
     position_ = Position{clampLatitude(fix->latitude), wrapLongitude(fix->longitude)};
     visitedAddress_ = QStringLiteral("longitude: ") + coordinateText(position_->longitude) + QStringLiteral(", latitude: ") +
                       coordinateText(position_->latitude);
-    emit changed();
+    publish();
 }
 
 QCoro::Task<> VisitFormState::imgFromCamera() {
-    if (capturing_ || closed_) co_return;
+    if (capturing_ || isClosed()) co_return;
     QPointer<VisitFormState> self(this);
     capturing_ = true;
     const std::optional<QString> taken = co_await PhotoCapture::takePhoto();
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     capturing_ = false;
     if (taken) photo_ = *taken;
-    emit changed();
+    publish();
 }
 
 Json VisitFormState::outcomeBody(const QDateTime &at, const QString &photoBase64) const {
@@ -123,7 +123,7 @@ Json VisitFormState::outcomeBody(const QDateTime &at, const QString &photoBase64
 }
 
 QCoro::Task<> VisitFormState::send() {
-    if (loading_ || closed_) co_return;
+    if (loading_ || isClosed()) co_return;
     QPointer<VisitFormState> self(this);
     if (!Helper::checkConnectivity()) {
         emit toast(QStringLiteral("check_connectivity"));
@@ -154,11 +154,11 @@ QCoro::Task<> VisitFormState::send() {
         reasonError_ = QStringLiteral("please_provide_reason");
     const char *checks[3] = {"please_provide_meet_with", "please_provide_meet_with_mobile_no", "please_provide_designation"};
     for (size_t i = 0; i < 3; ++i) personErrors_[i] = persons[i].trimmed().isEmpty() ? QString::fromLatin1(checks[i]) : QString();
-    emit changed();
+    publish();
     const bool valid = reasonError_.isEmpty() && personErrors_[0].isEmpty() && personErrors_[1].isEmpty() && personErrors_[2].isEmpty();
     if (!ready || !valid) co_return;
     loading_ = true;
-    emit changed();
+    publish();
     const Json body = outcomeBody(clock(), QString::fromLatin1(photo.toBase64()));
     photo.clear();
     const qint64 id = jsonInt(visit_, "id").value_or(0);
@@ -186,7 +186,7 @@ QCoro::Task<> VisitFormState::send() {
         co_return BackOfficeWrite::Lookup::failed();  // the visit is not listed where it should be: nothing can be said
     };
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
-    if (!self || closed_) co_return;
+    if (!self || isClosed()) co_return;
     loading_ = false;
     replyHandling(result);
 }

@@ -2,6 +2,7 @@
 #include "helpers/backoffice_write.h"
 #include "platform/position.h"
 #include "json.h"
+#include "states/state_holder.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -12,22 +13,19 @@
 // What the two visit forms' holders share: their signals, the loading flag
 // while a send is under way, and the handling of the server's reply.
 //
-// Signals: changed(); toast(key) short messages, in the order of the checks
+// Signals: stateChanged(); toast(key) short messages, in the order of the checks
 // (the screen shows those of one press together); errorNotice(key) an error
 // message; done() the server took the visit (the form closes).
-class VisitFormHolder : public QObject {
+class VisitFormHolder : public StateHolder {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit VisitFormHolder(QObject *parent = nullptr) : StateHolder(parent, Opens::Ready) {}
     bool isLoading() const { return loading_; }
     // A send of this form had no confirmation: the next press checks with
     // the server first (the button says so).
     bool awaitingCheck() const { return awaitingCheck_; }
-    // Ends the holder with its screen: a reply after it touches nothing.
-    void close() { closed_ = true; }
 
 signals:
-    void changed();
     void toast(const QString &key);
     void errorNotice(const QString &key);
     // A refusal in the server's own words.
@@ -47,7 +45,6 @@ protected:
 
     bool loading_ = false;
     bool awaitingCheck_ = false;
-    bool closed_ = false;
 };
 
 // The state holder of the visit outcome form: what happened on a visit of
@@ -71,7 +68,7 @@ public:
 
     // "met_contact" or "did_not_meet_contact" once chosen; the visit's own
     // status ("assigned") before.
-    const QString &status() const { return status_; }
+    const QString &visitStatus() const { return status_; }
     void setStatus(const QString &status);
 
     bool secondShown() const { return second_; }

@@ -237,7 +237,7 @@ private slots:
         const Json contact{{"id", 4}, {"name", "Lars Berg"}, {"supplier_business_name", "Nordic Traders AB"}};
         FollowUpFormState form(contact, Json());
         QVERIFY(!form.editing());
-        QCOMPARE(form.status(), QString("completed"));
+        QCOMPARE(form.followUpStatus(), QString("completed"));
         QCOMPARE(form.scheduleType(), QString("call"));
         QSignalSpy saved(&form, &FollowUpFormState::saved);
         QSignalSpy toasts(&form, &FollowUpFormState::toast);
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(filled.size(), 1);
         QCOMPARE(again.title(), QString("Call about the order"));
         QCOMPARE(jsonText(again.selectedCategory(), "id"), QString("2"));
-        QCOMPARE(again.status(), QString("open"));
+        QCOMPARE(again.followUpStatus(), QString("open"));
         QCOMPARE(again.scheduleType(), QString("meeting"));
         QCOMPARE(again.startText(), QString("2026-12-16 10:00"));
         QCOMPARE(again.endText(), QString("2026-12-16 10:30"));

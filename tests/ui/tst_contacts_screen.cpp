@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -140,6 +142,43 @@ private slots:
         QVERIFY(c);
         checkFailingLaterPage({"/connector/api/crm/leads", c->list(0), qobject_cast<LoadMoreRow *>(c->endRow(0)),
                                [c] { return int(c->cards(0).size()); }, 10, 20});
+    }
+
+    // A list keeps its place: a later page added under the rows, and a
+    // reload (the tab tapped again), leave the card at the top of the view
+    // where it was, and show each card once.
+    void placeKeptThroughPagingAndReload() {
+        ScreenDriver d(QSize(1280, 600));
+        Contacts *c = openContacts(d);
+        QVERIFY(c);
+        PagedListView *list = c->list(0);
+        QTRY_COMPARE(c->cards(0).size(), 10);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QModelIndex top = list->indexAt(QPoint(4, 4));
+        QVERIFY(top.isValid());
+        const int topRow = top.row();
+        const int topY = list->visualRect(top).top();
+        const int value = list->verticalScrollBar()->value();
+        ScreenDriver::scrollToEnd(list);
+        QTRY_COMPARE(c->cards(0).size(), 20);
+        QTRY_VERIFY(!c->state()->list(0)->isLoading());
+        list->verticalScrollBar()->setValue(value);  // back where the reader was
+        QCoreApplication::processEvents();
+        QCOMPARE(list->indexAt(QPoint(4, 4)).row(), topRow);
+        QCOMPARE(list->visualRect(list->model()->index(topRow, 0)).top(), topY);
+        const QString first = c->cards(0)[0]->text();
+        // the tab tapped again: its first ten cards, none twice, the same card at the top
+        clickTab(c->tabBar(), 0);
+        QTRY_VERIFY(!c->state()->list(0)->isLoading());
+        QTRY_COMPARE(c->cards(0).size(), 10);
+        QCOMPARE(list->verticalScrollBar()->value(), value);
+        QCOMPARE(list->indexAt(QPoint(4, 4)).row(), topRow);
+        QCOMPARE(list->visualRect(list->model()->index(topRow, 0)).top(), topY);
+        QCOMPARE(c->cards(0)[0]->text(), first);
+        QSet<QString> seen;
+        for (ContactCard *card : c->cards(0)) seen.insert(card->text());
+        QCOMPARE(seen.size(), 10);
     }
 
     // A tab tap reads that tab again unfiltered; the filter panel's search

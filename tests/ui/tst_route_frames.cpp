@@ -10,7 +10,9 @@
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "models/purchases_model.h"
 #include "pages/my_app.h"
 #include "pages/routes.h"
 #include "pages/start_up.h"
@@ -39,13 +41,37 @@ const QStringList &localContent() {
     return routes;
 }
 
-// Screens opened with an argument as well: the tab it picks asks the server.
+// A purchase begun on the add-purchase form: supplier 7, branch 1.
+PurchasesParameters purchaseHeader() {
+    PurchasesParameters p;
+    p.supplierId = "7";
+    p.locationId = 1;
+    p.purchaseDate = "2026-12-03 16:45:00.000";
+    p.purchaseState = "received";
+    p.discountAmount = QString();
+    p.shippingCharge = QString();
+    return p;
+}
+
+// Screens opened with an argument as well: what the argument picks asks the
+// server (a tab of the server's data, the purchase's products).
 struct Opening {
     QString route;
-    std::optional<int> tab;
+    QString name;
+    std::function<RouteArgument()> argument;
 };
 const QList<Opening> &alsoOpened() {
-    static const QList<Opening> openings{{"/sale", 1}};  // the server's sales
+    static const QList<Opening> openings{
+        {"/sale", "tab 1", [] { return RouteArgument(1); }},  // the server's sales
+        {"/products_selection", "purchase header", [] { return RouteArgument::of(purchaseHeader()); }},
+        {"/purchase_checkout", "purchase with a product",
+         [] {
+             PurchasesParameters p = purchaseHeader();
+             Json product = TestEnv::backend().data("product_list")["products"][0];
+             p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
+             return RouteArgument::of(p);
+         }},
+    };
     return openings;
 }
 
@@ -81,14 +107,18 @@ private slots:
 
     void everyRoute_data() {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<int>("tab");  // -1: no argument
+        QTest::addColumn<int>("opening");  // -1: no argument, else the entry of alsoOpened()
         for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name << -1;
-        for (const Opening &o : alsoOpened())
-            QTest::addRow("%s tab %d", qPrintable(o.route), *o.tab) << o.route << *o.tab;
+        for (int i = 0; i < alsoOpened().size(); ++i) {
+            const Opening &o = alsoOpened().at(i);
+            QTest::addRow("%s %s", qPrintable(o.route), qPrintable(o.name)) << o.route << i;
+        }
     }
     void everyRoute() {
         QFETCH(QString, route);
-        QFETCH(int, tab);
+        QFETCH(int, opening);
+        const bool argued = opening >= 0;
+        const RouteArgument argument = argued ? alsoOpened().at(opening).argument() : RouteArgument();
         auto &b = TestEnv::backend();
         Navigator *nav = app_.root->navigator();
         QVERIFY(TestEnv::settle());  // the splash's own start settles
@@ -96,7 +126,7 @@ private slots:
         fault.status = 500;
         b.setOverride("*", "/connector/api/*", fault);
         b.clearLog();
-        QVERIFY(tab < 0 ? nav->pushNamed(route) : nav->pushNamed(route, RouteArgument(tab)));
+        QVERIFY(argued ? nav->pushNamed(route, argument) : nav->pushNamed(route));
         QWidget *page = nav->currentPage();
         QVERIFY(page);
         // What the screen asked for when it opened.
@@ -111,7 +141,7 @@ private slots:
             return;
         }
         qInfo().noquote() << route << "asks first:" << paths.first();
-        if (tab < 0 && localContent().contains(route)) {
+        if (!argued && localContent().contains(route)) {
             QVERIFY2(!failedFrame(page), "a screen of local data shows a failed view");
             return;
         }

@@ -181,7 +181,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     connect(method_, &QComboBox::activated, this, [this](int i) { state_->chooseMethod(i); });
     connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
 
-    connect(state_, &ContactPaymentState::changed, this, &ContactPayment::render);
+    connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
     connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
     connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });

@@ -199,7 +199,7 @@ Contacts::Contacts(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
     connect(drawer_, &SideDrawer::opened, this, [this] { search_->setFocus(); });
     connect(fab_, &QToolButton::clicked, this, [this] { openNewCustomer(); });
-    connect(state_, &ContactsState::changed, this, &Contacts::renderFilter);
+    connect(state_, &ContactsState::stateChanged, this, &Contacts::renderFilter);
     connect(state_, &ContactsState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     // The new customer form's messages (it is shown over this screen).
     connect(state_->newCustomer(), &NewCustomerDraft::toast, this, [this](const QString &text) { Toast::show(this, text); });

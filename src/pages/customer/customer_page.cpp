@@ -96,7 +96,7 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
             if (n->currentPage() == this) n->pop();
         }
     });
-    connect(draft, &NewCustomerDraft::changed, this, [this] {
+    connect(draft, &NewCustomerDraft::stateChanged, this, [this] {
         if (!draft_) return;
         add_->setEnabled(!draft_->isSending());
         // After a send without a confirmation the button checks with the server first.

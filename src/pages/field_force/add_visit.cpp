@@ -89,7 +89,7 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     connect(address_, &QPlainTextEdit::textChanged, this, [this] { state_->address = address_->toPlainText(); });
     connect(purpose_, &QPlainTextEdit::textChanged, this, [this] { state_->purpose = purpose_->toPlainText(); });
     connect(save_, &QPushButton::clicked, this, [this] { state_->save(); });
-    connect(state_, &NewVisitFormState::changed, this, &NewVisitForm::render);
+    connect(state_, &NewVisitFormState::stateChanged, this, &NewVisitForm::render);
     render();
     QTimer::singleShot(0, person_, [p = person_] { p->setFocus(); });
 }

@@ -268,7 +268,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     });
     PagedLoader *loader = state_->visits();
     connect(loader, &PagedLoader::appended, this, &FieldForce::addCards);
-    connect(state_, &FieldForceState::changed, this, &FieldForce::render);
+    connect(state_, &FieldForceState::stateChanged, this, &FieldForce::render);
     connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     state_->start();
     render();

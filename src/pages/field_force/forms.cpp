@@ -149,7 +149,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     connect(third_, &QToolButton::clicked, this, [this] { state_->toggleThird(); });
     connect(location_, &QPushButton::clicked, this, [this] { state_->getCurrentLocation(); });
     connect(update_, &QPushButton::clicked, this, [this] { state_->send(); });
-    connect(state_, &VisitFormState::changed, this, &VisitForm::render);
+    connect(state_, &VisitFormState::stateChanged, this, &VisitForm::render);
     render();
     QTimer::singleShot(0, yes_, [y = yes_] { y->setFocus(); });
 }
@@ -159,7 +159,7 @@ VisitForm::~VisitForm() { state_->close(); }
 void VisitForm::render() {
     // After a send without a confirmation the button checks with the server first.
     update_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("update")));
-    const QString status = state_->status();
+    const QString status = state_->visitStatus();
     if (status == QLatin1String("met_contact")) yes_->setChecked(true);
     if (status == QLatin1String("did_not_meet_contact")) no_->setChecked(true);
     reasonPart_->setVisible(status == QLatin1String("did_not_meet_contact"));

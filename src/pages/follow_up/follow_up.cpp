@@ -263,7 +263,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
         expandedShown_ = -1;
         render();
     });
-    connect(state_, &FollowUpState::changed, this, &FollowUp::render);
+    connect(state_, &FollowUpState::stateChanged, this, &FollowUp::render);
     connect(state_, &FollowUpState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     connect(state_, &FollowUpState::openForm, this, &FollowUp::openForm);
     render();

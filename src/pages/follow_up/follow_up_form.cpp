@@ -231,7 +231,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
         for (QLabel *m : std::as_const(messages_)) m->hide();
         state_->onSubmit();
     });
-    connect(state_, &FollowUpFormState::changed, this, &FollowUpForm::render);
+    connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
     connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
     connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
     connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
@@ -261,7 +261,7 @@ void FollowUpForm::render() {
     // After a save without a confirmation the button checks with the server first.
     submit_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     rendering_ = true;
-    const int status = FollowUpFormState::statusValues().indexOf(state_->status());
+    const int status = FollowUpFormState::statusValues().indexOf(state_->followUpStatus());
     status_->setCurrentIndex(status);
     const int type = FollowUpFormState::typeValues().indexOf(state_->scheduleType());
     type_->setCurrentIndex(type);

@@ -51,7 +51,6 @@ QWidget *notificationCard(const NotificationModel &n, QWidget *parent) {
 
 NotificationScreen::NotificationScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notificationScreen"));
-    const ThemeData &t = AppTheme::lightTheme();
     QVBoxLayout *column = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);

@@ -130,7 +130,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     totalRow->addWidget(total_);
     column->addLayout(totalRow);
 
-    connect(cart_, &PosCart::changed, this, &CartSummary::render);
+    connect(cart_, &PosCart::stateChanged, this, &CartSummary::render);
     connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
     connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
     connect(discountType_, &QComboBox::activated, this,

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 // The cart panel of the POS screen: the lines of the POS cart with minus,
 // quantity, plus, amount and delete; the order tax and discount; the total.
-// It draws the shared PosCart and redraws on its changed() signal only;
+// It draws the shared PosCart and redraws on its stateChanged() signal only;
 // stepping a quantity past the stock shows the stock message.
 class CartSummary : public QWidget {
     Q_OBJECT

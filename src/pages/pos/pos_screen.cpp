@@ -52,7 +52,7 @@ PosScreen::PosScreen(QWidget *parent)
     setObjectName(QStringLiteral("posScreen"));
     build();
     connect(state_, &PosScreenState::stateChanged, this, &PosScreen::render);
-    connect(state_->cart(), &PosCart::changed, this, &PosScreen::renderTotal);
+    connect(state_->cart(), &PosCart::stateChanged, this, &PosScreen::renderTotal);
     connect(state_, &PosScreenState::notice, this, [this](const QString &text, bool isKey, bool isError) {
         const NoticeTopic topic = isKey && text == QLatin1String("sale_saved_not_sent") ? NoticeTopic::KeptHere
                                                                                          : NoticeTopic::Plain;

@@ -209,7 +209,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     });
     // A new report has other widths; the same report keeps them.
     connect(state_->status(), &LoadStatus::changed, this, [this] { widthsFixed_ = false; });
-    connect(state_, &ProductStockReportScreenState::changed, this, &ProductStockReportScreen::render);
+    connect(state_, &ProductStockReportScreenState::stateChanged, this, &ProductStockReportScreen::render);
     setFocusProxy(search_);
     retranslate();
     render();

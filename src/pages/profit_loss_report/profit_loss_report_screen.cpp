@@ -180,7 +180,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     });
     connect(back_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::previousPage);
     connect(forward_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::nextPage);
-    connect(state_, &ProfitLossReportScreenState::changed, this, &ProfitLossReportScreen::render);
+    connect(state_, &ProfitLossReportScreenState::stateChanged, this, &ProfitLossReportScreen::render);
     connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
         Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
     });

@@ -9,6 +9,7 @@
 #include "ui/load_more_row.h"
 #include "ui/navigator.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -161,12 +162,6 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     column->addWidget(bar_);
     auto *holder = new QWidget(this);
     body_ = new QStackedLayout(holder);
-    loading_ = HelperViews::loadingIndicator(holder);
-    body_->addWidget(loading_);
-    empty_ = HelperViews::noDataWidget(holder);
-    body_->addWidget(empty_);
-    failed_ = new LoadFailedView(holder);
-    body_->addWidget(failed_);
     noHeader_ = new QLabel(holder);
     noHeader_->setObjectName(QStringLiteral("noHeader"));
     noHeader_->setAlignment(Qt::AlignCenter);
@@ -174,7 +169,6 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kSelectionText, 16, 600, 0.1).applyTo(noHeader_);
     body_->addWidget(noHeader_);
     listPage_ = new QWidget(holder);
-    body_->addWidget(listPage_);
     column->addWidget(holder, 1);
 
     bottom_ = new QWidget(this);
@@ -196,11 +190,13 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     if (!header_) {
         body_->setCurrentWidget(noHeader_);
         bottom_->hide();
-        failed_->retryButton()->hide();
         return;
     }
 
     cubit_ = new ProductSelectionCubit(header_->locationId, this);
+    frame_ = new ScreenFrame(cubit_->status(), listPage_, holder);
+    body_->addWidget(frame_);
+    body_->setCurrentWidget(frame_);
     auto *page = new QVBoxLayout(listPage_);
     page->setContentsMargins(16, 10, 16, 0);
     page->setSpacing(6);
@@ -228,7 +224,6 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     connect(cubit_->loader(), &PagedLoader::loadingChanged, this, &ProductsSelectionScreen::onState);
     connect(cubit_->loader(), &PagedLoader::failed, this, [this](const QString &message) { Toast::error(this, message); });
     connect(cubit_, &ProductSelectionCubit::stateChanged, this, &ProductsSelectionScreen::onState);
-    connect(failed_->retryButton(), &QPushButton::clicked, this, [this] { cubit_->getProducts(); });
     onState();
     cubit_->getProducts();
 }
@@ -237,18 +232,17 @@ ProductsSelectionScreen::~ProductsSelectionScreen() {
     if (cubit_) cubit_->close();
 }
 
+FailedView *ProductsSelectionScreen::failedView() const { return frame_ ? frame_->failedView() : nullptr; }
+
 ProductItem *ProductsSelectionScreen::item(int row) const {
     if (!list_ || row < 0 || row >= list_->model()->rowCount()) return nullptr;
     return qobject_cast<ProductItem *>(list_->indexWidget(list_->model()->index(row, 0)));
 }
 
 QString ProductsSelectionScreen::shownPage() const {
-    QWidget *w = body_->currentWidget();
-    if (w == listPage_) return QStringLiteral("list");
-    if (w == empty_) return QStringLiteral("empty");
-    if (w == failed_) return QStringLiteral("failed");
-    if (w == noHeader_) return QStringLiteral("no header");
-    return QStringLiteral("loading");
+    if (!frame_) return QStringLiteral("no header");
+    const QString shown = frame_->shownPage();
+    return shown == QLatin1String("content") ? QStringLiteral("list") : shown;
 }
 
 void ProductsSelectionScreen::addRows(int first, int count) {
@@ -261,14 +255,7 @@ void ProductsSelectionScreen::onState() {
     if (!cubit_) return;
     const ProductSelectionState &state = cubit_->state();
     PagedLoader *loader = cubit_->loader();
-    if (std::holds_alternative<ProductSelectionInitial>(state) || std::holds_alternative<ProductsGetDataLoadingState>(state)) {
-        body_->setCurrentWidget(loading_);
-    } else if (const auto *failed = std::get_if<ProductsGetDataFailedState>(&state); failed && !failed->laterPage) {
-        failed_->setMessage(failed->message);
-        body_->setCurrentWidget(failed_);
-    } else {
-        body_->setCurrentWidget(cubit_->count() == 0 ? empty_ : listPage_);
-    }
+    // What the body shows (loading, empty, failed, the list) is the frame's.
     if (const auto *failed = std::get_if<ProductsGetDataFailedState>(&state); failed && failed->laterPage)
         endText_->setText(failed->message);
     else if (loader->isLoading())

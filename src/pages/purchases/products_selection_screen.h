@@ -5,7 +5,8 @@
 #include <QWidget>
 
 class AppBar;
-class LoadFailedView;
+class FailedView;
+class ScreenFrame;
 class LoadMoreRow;
 class PagedListView;
 class QLabel;
@@ -55,10 +56,11 @@ public:
     PagedListView *productList() const { return list_; }
     ProductItem *item(int row) const;
     QPushButton *nextButton() const { return next_; }
-    LoadFailedView *failedView() const { return failed_; }
+    ScreenFrame *frame() const { return frame_; }
+    FailedView *failedView() const;
     QLabel *endText() const { return endText_; }
     LoadMoreRow *endRow() const { return endIndicator_; }
-    // "loading", "list", "empty", "failed" or "no header".
+    // "loading", "list", "empty", "failed" (the frame's) or "no header".
     QString shownPage() const;
 
 protected:
@@ -73,14 +75,12 @@ private:
     ProductSelectionCubit *cubit_ = nullptr;
     AppBar *bar_;
     QStackedLayout *body_;
-    QWidget *loading_;
     QWidget *listPage_;
-    QWidget *empty_;
+    ScreenFrame *frame_ = nullptr;
     QLabel *noHeader_;
     PagedListView *list_ = nullptr;
     LoadMoreRow *endIndicator_ = nullptr;
     QLabel *endText_ = nullptr;
-    LoadFailedView *failed_;
     QWidget *bottom_;
     QPushButton *next_;
 };

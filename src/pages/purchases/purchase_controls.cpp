@@ -2,7 +2,6 @@
 #include "locale/my_localizations.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
-#include "ui/helper_views.h"
 #include <QSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -353,31 +352,6 @@ QString FixedHeaderDataTableWidget::cell(int row, int column) const {
 }
 
 // ---- a load that failed
-
-LoadFailedView::LoadFailedView(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("loadFailed"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 12, 24, 24);
-    column->setSpacing(12);
-    empty_ = new NoDataView(this);
-    column->addWidget(empty_, 1);
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("loadFailedMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setTextFormat(Qt::PlainText);
-    const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodyMedium, kControlRed, 15, 600, 0.1).applyTo(message_);
-    column->addWidget(message_);
-    retry_ = purchaseButton(QStringLiteral("retry"), this);
-    retry_->setObjectName(QStringLiteral("retry"));
-    retry_->setMaximumWidth(260);
-    column->addWidget(retry_, 0, Qt::AlignHCenter);
-}
-
-void LoadFailedView::setMessage(const QString &message) { message_->setText(message); }
-
-void LoadFailedView::retranslate() { retry_->setText(translate(QStringLiteral("retry"))); }
 
 QPushButton *purchaseButton(const QString &key, QWidget *parent) {
     const ThemeData &t = AppTheme::lightTheme();

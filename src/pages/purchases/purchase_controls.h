@@ -118,26 +118,6 @@ private:
     QTableWidget *table_;
 };
 
-class NoDataView;
-
-// What a purchase screen shows when its data could not be loaded: the
-// empty-state view, the reason, and "retry" (a screen without a retry
-// hides the button).
-class LoadFailedView : public QWidget {
-    Q_OBJECT
-public:
-    explicit LoadFailedView(QWidget *parent = nullptr);
-    void setMessage(const QString &message);
-    QLabel *message() const { return message_; }
-    QPushButton *retryButton() const { return retry_; }
-    void retranslate();
-
-private:
-    NoDataView *empty_;
-    QLabel *message_;
-    QPushButton *retry_;
-};
-
 // The wide button at the foot of a purchase screen ("next", "checkout").
 QPushButton *purchaseButton(const QString &key, QWidget *parent);
 

@@ -167,7 +167,7 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
     column->addWidget(tabs_, 1);
 
     connect(sync_, &QPushButton::clicked, this, [this] { state_->sync(); });
-    connect(state_, &SalesState::changed, this, [this] {
+    connect(state_, &SalesState::stateChanged, this, [this] {
         renderRecent();
         renderServer();
     });

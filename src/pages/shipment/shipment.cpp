@@ -253,7 +253,7 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
 
     connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemText(i)); });
     connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);
-    connect(state_, &ShipmentState::changed, this, &Shipment::renderFilter);
+    connect(state_, &ShipmentState::stateChanged, this, &Shipment::renderFilter);
     connect(state_, &ShipmentState::failure, this, [this](const QString &key) { Toast::error(this, translate(key), 16); });
     PagedLoader *loader = state_->shipments();
     connect(loader, &PagedLoader::appended, this, &Shipment::addCards);

@@ -37,7 +37,7 @@ UnitsScreen::UnitsScreen(QWidget *parent) : QWidget(parent), state_(new UnitsScr
     body_ = new ScreenFrame(state_->status(), tablePage, this);
     column->addWidget(body_, 1);
 
-    connect(state_, &UnitsScreenState::changed, this, &UnitsScreen::render);
+    connect(state_, &UnitsScreenState::stateChanged, this, &UnitsScreen::render);
     render();
 }
 

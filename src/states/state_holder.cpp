@@ -1,0 +1,12 @@
+#include "states/state_holder.h"
+
+StateHolder::StateHolder(QObject *parent, Opens opens) : QObject(parent), status_(new LoadStatus(this)) {
+    if (opens == Opens::Ready) status_->setLoaded();
+}
+
+QString StateHolder::stateName() const { return status_->phaseName(); }
+
+void StateHolder::publish() {
+    if (closed_) return;
+    emit stateChanged();
+}
