@@ -184,7 +184,7 @@ QCoro::Task<ReceiptOutcome> SalesState::printRecent(const Json &rowRef, ReceiptA
     QPointer<SalesState> self(this);
     const ReceiptOutcome outcome = co_await ReceiptPrinter::printSale(id, col(row, "tax_rate_id"), action);
     // The receipt printer's refusal is the cashier's to read.
-    if (self && !closed_ && outcome.errorKey == QLatin1String("receipt_not_printed")) emit toast(outcome.errorKey);
+    if (self && !isClosed() && outcome.errorKey == QLatin1String("receipt_not_printed")) emit toast(outcome.errorKey);
     co_return outcome;
 }
 
