@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the client: a release build of the program
 # alone in ./build-package (-O2 like Debian's own packages, no debug info;
-# the same compiler flags as the CI build, so ccache serves it), then CPack's
+# ccache serves a rebuild of the folder), then CPack's
 # DEB generator, which works the dependencies out of the linked libraries
 # with dpkg-shlibdeps. Prints the package's path on its last line.
 set -euo pipefail

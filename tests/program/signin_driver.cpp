@@ -93,11 +93,11 @@ class SigninDriverPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "signin_driver.json")
 public:
-    // The specification after the key names the user: "tillvorosignin:user:password"
+    // The text after the key names the user: "tillvorosignin:user:password"
     // (the demo user of the test back end when left out).
-    QObject *create(const QString &key, const QString &specification) override {
+    QObject *create(const QString &key, const QString &argument) override {
         if (key.compare(QLatin1String("tillvorosignin"), Qt::CaseInsensitive) != 0) return nullptr;
-        const QStringList parts = specification.split(QLatin1Char(':'));
+        const QStringList parts = argument.split(QLatin1Char(':'));
         return new SigninDriver(parts.value(0).isEmpty() ? QStringLiteral("demo") : parts.value(0),
                                 parts.size() > 1 ? parts.mid(1).join(QLatin1Char(':')) : QStringLiteral("demo1234"));
     }
