@@ -227,27 +227,32 @@ QByteArray raster(const QImage &image) {
 QList<RollLine> rollLines(const ReceiptTicket &t) {
     using K = RollLine::Kind;
     QList<RollLine> out;
+    // In a right-to-left receipt figures with separators keep their order
+    // (1_2026350002 would read 2026350002_1): isolated left to right. The
+    // text form drops the marks.
+    auto ltr = [&t](const QString &text) { return t.rightToLeft ? QChar(0x2066) + text + QChar(0x2069) : text; };
     out.append({K::Centred, t.businessName, {}, true, true});
     if (!t.place.trimmed().isEmpty()) out.append({K::Centred, t.place.simplified(), {}, false, false});
     const QString tax = (t.taxLabel + t.taxNumber).simplified();
     if (!tax.isEmpty()) out.append({K::Centred, tax, {}, false, false});
     out.append({K::Rule, {}, {}, false, false});
-    out.append({K::Text, t.invoiceNoLabel + QStringLiteral(": ") + t.invoiceNo, {}, false, false});
-    out.append({K::Text, t.dateLabel + QStringLiteral(": ") + t.date, {}, false, false});
+    out.append({K::Text, t.invoiceNoLabel + QStringLiteral(": ") + ltr(t.invoiceNo), {}, false, false});
+    out.append({K::Text, t.dateLabel + QStringLiteral(": ") + ltr(t.date), {}, false, false});
     out.append({K::Text, t.customerLabel + QStringLiteral(": ") + t.customerName, {}, false, false});
     const QString address = t.customerAddress.simplified();
     if (!address.isEmpty() && address != QLatin1String(",")) out.append({K::Text, address, {}, false, false});
-    if (!t.customerMobile.trimmed().isEmpty()) out.append({K::Text, t.customerMobile.trimmed(), {}, false, false});
+    if (!t.customerMobile.trimmed().isEmpty()) out.append({K::Text, ltr(t.customerMobile.trimmed()), {}, false, false});
     out.append({K::Rule, {}, {}, false, false});
     out.append({K::Pair, t.headers[0], t.headers[3], true, false});
     for (const ReceiptTicket::Line &line : t.lines) {
         out.append({K::Text, line.name, {}, false, false});
-        out.append({K::Pair, QStringLiteral("  ") + line.quantity + QStringLiteral(" x ") + line.unit, line.amount, false, false});
+        out.append({K::Pair, QStringLiteral("  ") + ltr(line.quantity + QStringLiteral(" x ") + line.unit), ltr(line.amount), false,
+                    false});
     }
     out.append({K::Rule, {}, {}, false, false});
     for (const ReceiptTicket::Row &row : t.rows) {
         const bool strong = row.kind == ReceiptTicket::Row::Kind::Total || row.kind == ReceiptTicket::Row::Kind::SubTotal;
-        out.append({K::Pair, row.shownLabel(), row.sign + row.amount, strong, false});
+        out.append({K::Pair, row.shownLabel(), ltr(row.sign + row.amount), strong, false});
         if (row.kind == ReceiptTicket::Row::Kind::Total) out.append({K::Rule, {}, {}, false, false});
     }
     out.append({K::Rule, {}, {}, false, false});

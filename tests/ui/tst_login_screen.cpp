@@ -195,14 +195,15 @@ private slots:
 
         // The user's file beside the documents folder: eight tables (and the
         // marks of sale creates under way, the back-office writes, the tables made from the catalogue
-        // for its query and its search index), version 6.
+        // for its query and its search index, the receipts the receipt printer could
+        // not print), version 6.
         const QString path = Documents::path() + "DudEder1.db";
         QCOMPARE(DbProvider::filePath(1), path);
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
         QCOMPARE(file.tables, (QStringList{"backoffice_write_forms", "backoffice_writes", "contact", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines",
-                                           "sell_payments", "sell_send_pending", "sell_synced_after_download", "system",
+                                           "sell_payments", "sell_send_pending", "sell_synced_after_download", "system", "unprinted_receipts",
                                            "variations", "variations_location_details", "variations_order_parts",
                                            "variations_pairs", "variations_search", "variations_search_config",
                                            "variations_search_data", "variations_search_idx",
