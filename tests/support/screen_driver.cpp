@@ -1,9 +1,14 @@
 #include "screen_driver.h"
 #include <QDir>
 #include <QImage>
+#include "pages/pos/pos_screen.h"
+#include "pages/pos/pos_selectors.h"
+#include "pages/pos/product_grid.h"
 #include "pages/routes.h"
+#include "states/pos_screen_state.h"
 #include "ui/custom_snackbar.h"
 #include "ui/image_cache.h"
+#include "ui/paged_list_view.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
 #include <QAbstractItemView>
@@ -47,6 +52,19 @@ bool ScreenDriver::open(const QString &route, const RouteArgument &argument) {
     QCoreApplication::processEvents();
     return true;
 }
+
+PosScreen *ScreenDriver::openPos() {
+    nav_->pushPage(new PosScreen);
+    QCoreApplication::processEvents();
+    return page<PosScreen>();
+}
+
+bool ScreenDriver::pickBranch(PosScreen *pos, const QString &name) {
+    if (!choose(pos->branchSelector()->choice(), name)) return false;
+    return QTest::qWaitFor([&] { return pos->gridState()->rows().size() >= 3 && !pos->gridState()->isLoading(); }, 5000);
+}
+
+bool ScreenDriver::tapTile(PosScreen *pos, int tile) { return clickRow(pos->productGrid()->productView(), tile); }
 
 bool ScreenDriver::click(QWidget *widget) {
     if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;

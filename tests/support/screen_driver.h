@@ -13,6 +13,7 @@ class QAbstractItemView;
 class QComboBox;
 class QDialog;
 class QLineEdit;
+class PosScreen;
 class QPushButton;
 class QWidget;
 
@@ -65,6 +66,13 @@ public:
     // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);
+
+    // The POS screen as the first page.
+    PosScreen *openPos();
+    // Picks a branch on the POS screen and waits for its first tiles.
+    static bool pickBranch(PosScreen *pos, const QString &name);
+    // Taps a product tile of the POS screen's grid.
+    static bool tapTile(PosScreen *pos, int tile);
 
     // The rows "en" and "ar" of a column "language" (a _data function's
     // table), for pictures in both directions.

@@ -74,18 +74,12 @@ class CounterPrinterTest : public QObject {
         CounterPrinter::instance().setSettings(printer_->settings(paperMm, codePage));
     }
 
-    PosScreen *open(ScreenDriver &driver) {
-        driver.navigator()->pushPage(new PosScreen);
-        QCoreApplication::processEvents();
-        return driver.page<PosScreen>();
+    // Rings up the first tile at Main Street Store, pays it in cash and
+    // waits for the sale to be saved.
+    static bool sellFirstTileInCash(PosScreen *pos) {
+        return ScreenDriver::pickBranch(pos, "Main Street Store") && ScreenDriver::tapTile(pos, 0) &&
+               ScreenDriver::click(pos->cashButton()) && QTest::qWaitFor([] { return counterSaleCount() == 1; });
     }
-
-    bool pickBranch(PosScreen *pos, const QString &name) {
-        if (!ScreenDriver::choose(pos->branchSelector()->choice(), name)) return false;
-        return QTest::qWaitFor([&] { return pos->gridState()->rows().size() >= 3 && !pos->gridState()->isLoading(); }, 5000);
-    }
-
-    bool tap(PosScreen *pos, int tile) { return ScreenDriver::clickRow(pos->productGrid()->productView(), tile); }
 
 private slots:
     void init() {
@@ -175,10 +169,10 @@ private slots:
         QFETCH(int, kicks);
         usePrinter(80);
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
-        QVERIFY(tap(pos, 1));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(ScreenDriver::click(credit ? pos->creditButton() : pos->cashButton()));
         QTRY_COMPARE(printer_->printJobs().size(), 1);
         QTRY_VERIFY(!CounterPrinter::instance().busy());
@@ -202,7 +196,7 @@ private slots:
     void drawerKey() {
         usePrinter(80);
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
+        PosScreen *pos = driver.openPos();
         QTRY_COMPARE(pos->printerState()->text(), QString("Printer ready"));
         QVERIFY(pos->drawerButton()->isVisible());
         QVERIFY(ScreenDriver::click(pos->drawerButton()));
@@ -228,7 +222,7 @@ private slots:
         System().replace("loggedInUser", {System::Row{std::nullopt, qs(Json{{"id", 2}, {"is_admin", false}}.dump())}});
         System().replace("user_permissions", {System::Row{std::nullopt, qs(Json::array({"sell.view"}).dump())}});
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
+        PosScreen *pos = driver.openPos();
         QTRY_COMPARE(pos->printerState()->text(), QString("Printer ready"));
         QVERIFY(!pos->drawerButton()->isVisible());
     }
@@ -245,18 +239,15 @@ private slots:
         s.timeoutMs = 10000;
         CounterPrinter::instance().setSettings(s);
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
-        QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(counterSaleCount(), 1);
+        PosScreen *pos = driver.openPos();
+        QVERIFY(sellFirstTileInCash(pos));
         // The status asked at the screen's start, and the first receipt's job.
         QTRY_COMPARE(printer_->connections(), 2);
         QVERIFY(CounterPrinter::instance().busy());
         // The next customer.
         QTRY_VERIFY(pos->cashButton()->isEnabled());
-        QVERIFY(tap(pos, 1));
-        QVERIFY(tap(pos, 2));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
+        QVERIFY(ScreenDriver::tapTile(pos, 2));
         QCOMPARE(pos->state()->cart()->count(), 2);
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QTRY_COMPARE(counterSaleCount(), 2);
@@ -271,11 +262,8 @@ private slots:
         usePrinter(80);
         printer_->setMode(EscPosTestPrinter::Mode::Drop);
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
-        QVERIFY(ScreenDriver::click(pos->cashButton()));
-        QTRY_COMPARE(counterSaleCount(), 1);
+        PosScreen *pos = driver.openPos();
+        QVERIFY(sellFirstTileInCash(pos));
         QTRY_VERIFY(!CounterPrinter::instance().busy());
         QSqlQuery q(DbProvider().database());
         QVERIFY(q.exec("SELECT id FROM sell") && q.next());
@@ -290,7 +278,7 @@ private slots:
         }());
         // The counter goes on.
         QVERIFY(pos->cashButton()->isEnabled());
-        QVERIFY(tap(pos, 1));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QTRY_COMPARE(counterSaleCount(), 2);
     }

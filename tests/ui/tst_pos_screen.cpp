@@ -116,20 +116,6 @@ class PosScreenTest : public QObject {
     std::shared_ptr<RecordingSoundPlayer> sound_;
     std::shared_ptr<RecordingPrintService> printer_;
 
-    PosScreen *open(ScreenDriver &driver) {
-        driver.navigator()->pushPage(new PosScreen);
-        QCoreApplication::processEvents();
-        return driver.page<PosScreen>();
-    }
-
-    // Picks a branch and waits for its first tiles.
-    bool pickBranch(PosScreen *pos, const QString &name) {
-        if (!ScreenDriver::choose(pos->branchSelector()->choice(), name)) return false;
-        return QTest::qWaitFor([&] { return pos->gridState()->rows().size() >= 3 && !pos->gridState()->isLoading(); }, 5000);
-    }
-
-    bool tap(PosScreen *pos, int tile) { return ScreenDriver::clickRow(pos->productGrid()->productView(), tile); }
-
     QWidget *lineButton(PosScreen *pos, int line, const char *name) {
         QCoreApplication::processEvents();
         const auto cards = pos->cartSummary()->lineCards();
@@ -183,17 +169,17 @@ private slots:
 
     void cashSaleRecordedOnce() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
+        PosScreen *pos = driver.openPos();
         QVERIFY(pos);
         // Nothing is listed and the customer cannot be chosen before a branch.
         QVERIFY(!pos->customerSelector()->searchField()->isEnabled());
         QVERIFY(!pos->productGrid()->searchField()->isEnabled());
         QVERIFY(pos->gridState()->rows().empty());
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QTRY_VERIFY(pos->productGrid()->searchField()->hasFocus());
 
         const Json tiles = pos->gridState()->rows();
-        for (int i : {0, 1, 2}) QVERIFY(tap(pos, i));
+        for (int i : {0, 1, 2}) QVERIFY(ScreenDriver::tapTile(pos, i));
         QCOMPARE(pos->state()->cart()->count(), 3);
         QVERIFY(ScreenDriver::click(lineButton(pos, 1, "linePlus")));  // 2 of the second product
         QCOMPARE(pos->state()->cart()->quantityAt(1), 2.0);
@@ -261,9 +247,9 @@ private slots:
 
     void offlineSaleKeptUnsynced() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         Connectivity::setForced(false);
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
@@ -279,10 +265,10 @@ private slots:
     // and its lines completed, so the next sale does not take them over.
     void creditSaleLinesCompleted() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
-        QVERIFY(tap(pos, 1));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(pos->totalPayable()->text().contains("33.50"));  // 18.50 + 15.00
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
@@ -298,7 +284,7 @@ private slots:
         QCOMPARE(payments[0]["amount"].toDouble(), 0.0);
         QCOMPARE(rows(QStringLiteral("SELECT * FROM sell_lines WHERE sell_id = %1 AND is_completed = 1").arg(credit)).size(), 2);
 
-        QVERIFY(tap(pos, 2));
+        QVERIFY(ScreenDriver::tapTile(pos, 2));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -312,14 +298,14 @@ private slots:
     // stored cart stays for its own sale.
     void posSaleTakesOnlyItsLines() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         const Json tile = pos->gridState()->rows()[0];
         const Json other = pos->gridState()->rows()[3];
         QVERIFY(*Sell().addToCart(tile, std::nullopt) > 0);
         QVERIFY(*Sell().addToCart(other, std::nullopt) > 0);
-        QVERIFY(tap(pos, 0));
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QCOMPARE(pos->state()->cart()->quantityAt(0), 2.0);
         QVERIFY(pos->totalPayable()->text().contains("37.00"));  // 2 x 18.50
         QVERIFY(ScreenDriver::click(pos->cashButton()));
@@ -349,8 +335,8 @@ private slots:
     // a name searches without waiting for the debounce.
     void searchAndScan() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QLineEdit *search = pos->productGrid()->searchField();
         QTRY_VERIFY(search->hasFocus());
         QTest::keyClicks(search, "ABX1");
@@ -386,8 +372,8 @@ private slots:
     // Overlapping reads: a page read for the old branch never reaches the grid.
     void branchSwitchDropsStalePages() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         // An old stamp: the next read downloads first, slowly.
         System().insertProductLastSyncDateTimeNow();
         QSqlQuery(DbProvider().database()).exec("UPDATE system SET value = '2020-01-01 00:00:00.000' WHERE key = 'product_last_sync'");
@@ -412,11 +398,11 @@ private slots:
     // "yes" empties the cart and prices by default prices.
     void priceGroupQuestion() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Harbour Kiosk"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Harbour Kiosk"));
         QComboBox *choice = pos->productGrid()->priceGroupChoice();
         QTRY_VERIFY(choice->isVisible());
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         const Json before = pos->gridState()->rows();
         QVERIFY(ScreenDriver::choose(choice, translate("no_price_group_selected")));
         QPointer<QDialog> question = ScreenDriver::waitForDialog();  // deleted once closed
@@ -446,10 +432,10 @@ private slots:
     // "yes" empties the cart for the new branch.
     void sameBranchPickKeepsCart() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
-        QVERIFY(tap(pos, 1));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QComboBox *branch = pos->branchSelector()->choice();
         QVERIFY(ScreenDriver::choose(branch, "Main Street Store"));
         QVERIFY(TestEnv::settle());
@@ -480,12 +466,12 @@ private slots:
     // the stock is refused and a lower one is taken.
     void oneStockRule() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         const int t = tileWithStock(pos, 3);
         QVERIFY(t >= 0);
         const double stock = jsonNumber(pos->gridState()->rows()[size_t(t)], "stock_available", 0);
-        for (int i = 0; i < int(stock) + 2; ++i) QVERIFY(tap(pos, t));
+        for (int i = 0; i < int(stock) + 2; ++i) QVERIFY(ScreenDriver::tapTile(pos, t));
         PosCart *cart = pos->state()->cart();
         QCOMPARE(cart->count(), 1);
         QCOMPARE(cart->quantityAt(0), stock);
@@ -522,14 +508,14 @@ private slots:
     // out leaves the grid and can no longer be added, by tap or by code.
     void stockFollowsEachSale() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         const int t = tileWithStock(pos, 3);
         QVERIFY(t >= 0);
         const Json product = pos->gridState()->rows()[size_t(t)];
         const qint64 variation = *jsonInt(product, "variation_id");
         const double stock = jsonNumber(product, "stock_available", 0);
-        QVERIFY(tap(pos, t));
+        QVERIFY(ScreenDriver::tapTile(pos, t));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -540,7 +526,7 @@ private slots:
         QCOMPARE(shown.data(ProductRoles::StockText).toString(), Helper::formatQuantity(stock - 1));
 
         // the rest of it in one sale: sold out
-        for (int i = 0; i < int(stock) - 1; ++i) QVERIFY(tap(pos, after));
+        for (int i = 0; i < int(stock) - 1; ++i) QVERIFY(ScreenDriver::tapTile(pos, after));
         QCOMPARE(pos->state()->cart()->quantityAt(0), stock - 1);
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
@@ -561,12 +547,12 @@ private slots:
     // a date chosen in the selector dates the sales after it.
     void saleTimeIsThePress() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
+        PosScreen *pos = driver.openPos();
         QDateTime now(QDate(2026, 3, 4), QTime(9, 15, 0));
         pos->state()->clock = [&now] { return now; };
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         now = QDateTime(QDate(2026, 3, 4), QTime(11, 42, 7));
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -585,7 +571,7 @@ private slots:
         picker->findChild<QTimeEdit *>("timePicker")->setTime(QTime(18, 5));
         QVERIFY(ScreenDriver::answer("confirmYes"));
         now = QDateTime(QDate(2026, 3, 4), QTime(12, 0, 0));
-        QVERIFY(tap(pos, 1));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -601,14 +587,14 @@ private slots:
     // a time in the order of the sales; both end synced.
     void nextSaleWhileUploadHangs() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         backend::Override hang;
         hang.delayMs = 3000;
         hang.times = 1;
         TestEnv::backend().setOverride("POST", kSell, hang);
         const Json first = pos->gridState()->rows()[0], second = pos->gridState()->rows()[1];
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         // ready for the next customer while the first upload hangs
@@ -616,7 +602,7 @@ private slots:
         QVERIFY(pos->cashButton()->isEnabled() && pos->creditButton()->isEnabled() && pos->cancelButton()->isEnabled());
         QCOMPARE(pos->state()->cart()->count(), 0);
         QCOMPARE(pos->state()->uploadsPending(), 1);
-        QVERIFY(tap(pos, 1));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);
@@ -643,14 +629,14 @@ private slots:
     // answer comes; the sale stays unsynced.
     void failedUploadAnnouncedLater() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         backend::Override refuse;
         refuse.status = 422;
         refuse.body = backend::Override::Body::Json;
         refuse.json = Json{{"message", "refused"}};
         TestEnv::backend().setOverride("POST", kSell, refuse);
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         const quint64 before = lastNoticeKey();  // after "added_to_cart"
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
@@ -665,14 +651,14 @@ private slots:
     // sale is kept here for the next sync, and no "created successfully".
     void lostReplyOneNotice() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         backend::Override lost;
         lost.applyFirst = true;
         lost.drop = true;
         lost.times = 1;
         TestEnv::backend().setOverride("POST", kSell, lost);
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         const quint64 before = lastNoticeKey();
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
@@ -702,8 +688,8 @@ private slots:
         TestEnv::backend().setOverride("GET", "/connector/api/variation", gone);
         TestEnv::backend().clearLog();
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         VariationFilter inStock;
         inStock.inStock = true;
         const Variations::Page stored = Variations().get(1, 1, {}, inStock);
@@ -717,7 +703,7 @@ private slots:
         QCOMPARE(TestEnv::backend().requests("GET", "/connector/api/variation").isEmpty(), !online);
         QCOMPARE(System().getProductLastSync(), std::optional<QString>("2020-01-01 00:00:00.000"));
         // and a tile sells
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -729,9 +715,9 @@ private slots:
     // receipt prints), Escape closes without an answer (the counter stays).
     void questionsDimTheWindow() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QPointer<QDialog> question = ScreenDriver::waitForDialog();
         QVERIFY(question);
@@ -760,9 +746,9 @@ private slots:
     // A discount above the sum refuses the sale.
     void totalBelowZeroRefused() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        QVERIFY(tap(pos, 0));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->discountTypeChoice(), translate("percentage")));
         QLineEdit *discount = pos->cartSummary()->discountField();
         ScreenDriver::clearField(discount);
@@ -779,8 +765,8 @@ private slots:
     // sale carries the server's id; offline it stays open and says so.
     void addCustomer() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::click(pos->customerSelector()->addButton()));
         // The dialog deletes itself once closed: held by a guard, never read after.
         QPointer<AddCustomerDialog> dialog = qobject_cast<AddCustomerDialog *>(ScreenDriver::waitForDialog());
@@ -805,7 +791,7 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT * FROM contact WHERE id = %1").arg(*id)).size(), 1);
         QVERIFY(pos->customerSelector()->searchField()->text().startsWith("Greta"));
 
-        QVERIFY(tap(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::click(pos->cashButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -820,8 +806,8 @@ private slots:
         QVERIFY(::Contact().insertContact(Json{{"id", 501}, {"name", "anna lind"}, {"mobile", "0709876543"}}).ok);
         QVERIFY(::Contact().insertContact(Json{{"id", 502}, {"name", "Bo Ek"}, {"mobile", "0701112222"}}).ok);
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QLineEdit *field = pos->customerSelector()->searchField();
         ScreenDriver::type(field, "ANNA");
         QTRY_VERIFY(pos->customerSelector()->suggestions()->isVisible());
@@ -841,8 +827,8 @@ private slots:
     // mark in a corner of the list.
     void dropDownsReadable() {
         ScreenDriver driver;
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Harbour Kiosk"));  // a branch with a price group: its choice shows
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Harbour Kiosk"));  // a branch with a price group: its choice shows
         QTRY_VERIFY(pos->productGrid()->priceGroupChoice()->isVisible());
         for (QComboBox *box : {pos->branchSelector()->choice(), pos->cartSummary()->taxChoice(),
                                pos->cartSummary()->discountTypeChoice(), pos->productGrid()->priceGroupChoice()}) {
@@ -865,8 +851,8 @@ private slots:
     // also a long price with a long currency symbol (as "Kc 1,239.90").
     void tilesShowPriceWhole() {
         ScreenDriver driver(QSize(1280, 800));
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QTest::qWait(50);
         const int tile = pos->productGrid()->productView()->gridSize().width();
         QVERIFY(tile > 120);
@@ -893,8 +879,8 @@ private slots:
         ScreenFixture::useLanguage(language);
         {
             ScreenDriver driver(QSize(1280, 800));
-            PosScreen *pos = open(driver);
-            QVERIFY(pickBranch(pos, "Main Street Store"));
+            PosScreen *pos = driver.openPos();
+            QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
             // none of an earlier test left
             for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
             QWidget *window = driver.window();
@@ -913,10 +899,10 @@ private slots:
                 }
                 return hidden;
             };
-            QVERIFY(tap(pos, 0));
+            QVERIFY(ScreenDriver::tapTile(pos, 0));
             QTRY_VERIFY(noticeShown(translate("added_to_cart")));
             QVERIFY2(covered().isEmpty(), qPrintable(covered().join(", ")));
-            QVERIFY(tap(pos, 1));
+            QVERIFY(ScreenDriver::tapTile(pos, 1));
             QTRY_COMPARE(CustomSnackbarManager::snackbars().size(), qsizetype(2));
             QVERIFY2(covered().isEmpty(), qPrintable(covered().join(", ")));
             // 20 pixels from the edge where a line ends: the right one, the left one in Arabic
@@ -948,9 +934,9 @@ private slots:
         ScreenFixture::useLanguage(language);
         {
             ScreenDriver driver(QSize(1280, 800));
-            PosScreen *pos = open(driver);
-            QVERIFY(pickBranch(pos, "Main Street Store"));
-            for (int i : {0, 1, 2}) QVERIFY(tap(pos, i));
+            PosScreen *pos = driver.openPos();
+            QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+            for (int i : {0, 1, 2}) QVERIFY(ScreenDriver::tapTile(pos, i));
             QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
             // every tile shows its price whole
             QVERIFY(driver.window()->grab().save(dir + "/pos_tiles_" + language + ".png"));
@@ -962,7 +948,7 @@ private slots:
             branch->hidePopup();
             QTRY_VERIFY(!branch->view()->isVisible());
             // the cart with a Latin name and a quantity, and a code that matches nothing
-            QVERIFY(tap(pos, 1));
+            QVERIFY(ScreenDriver::tapTile(pos, 1));
             QLineEdit *search = pos->productGrid()->searchField();
             search->setFocus();
             QTest::keyClicks(search, "NOPE123");
@@ -998,9 +984,9 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
         ScreenDriver driver(QSize(1366, 800));
-        PosScreen *pos = open(driver);
-        QVERIFY(pickBranch(pos, "Main Street Store"));
-        for (int i : {0, 1, 2, 3, 1}) QVERIFY(tap(pos, i));
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        for (int i : {0, 1, 2, 3, 1}) QVERIFY(ScreenDriver::tapTile(pos, i));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->discountTypeChoice(), translate("fixed")));
         ScreenDriver::clearField(pos->cartSummary()->discountField());
