@@ -69,8 +69,10 @@ private slots:
             }
             QVERIFY(loader->atEnd());
             QTRY_COMPARE(c->cards(0).size(), 23);
-            ScreenDriver::scrollToEnd(list);
-            QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+            // The view lays the last cards out after they arrive, so its end
+            // can move down once more after the first scroll to it.
+            QScrollBar *bar = list->verticalScrollBar();
+            QTRY_VERIFY_WITH_TIMEOUT((ScreenDriver::scrollToEnd(list), bar->value() == bar->maximum()), 5000);
             QVERIFY(list->verticalScrollBar()->maximum() > 0);  // the cards fill more than the window
             ContactCard *last = lowest(c->cards(0));
             QVERIFY(last);
