@@ -5,6 +5,7 @@
 # settings file (see README) and run build/src/tillvoro-desk directly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/test_backend.sh
 scripts/deps.sh
 # Only what the demo runs: the client and the test back end (not the test
 # suites and benchmarks, which scripts/test.sh builds).
@@ -13,20 +14,8 @@ PORT="${TILLVORO_DEMO_PORT:-8765}"
 STATE="${XDG_STATE_HOME:-$HOME/.local/state}/tillvoro-demo"
 mkdir -p "$STATE"
 export TILLVORO_SETTINGS="$STATE/settings.ini"
-cat > "$TILLVORO_SETTINGS" <<INI
-[server]
-base_url=http://127.0.0.1:$PORT
-client_id=16
-client_secret=tillvoroDemoClientSecret0123456789abcdef
-
-[network]
-connectivity=online
-INI
-build/tests/backend/tillvoro-test-backend --port "$PORT" &
-BACKEND=$!
-trap 'kill $BACKEND 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break
-  sleep 0.1
-done
+write_test_settings "$TILLVORO_SETTINGS" "$PORT"
+BACKEND_PID=
+trap 'kill $BACKEND_PID 2>/dev/null || true' EXIT
+start_test_backend build/tests/backend/tillvoro-test-backend "$PORT"
 build/src/tillvoro-desk "$@"

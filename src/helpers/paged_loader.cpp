@@ -68,15 +68,18 @@ void PagedLoader::reload(const QString &firstAddress) {
     retriedByItself_ = false;
     retryTimer_->stop();
     const bool hadRows = !rows_.empty();
-    rows_ = Json::array();
     // The read of the earlier generation still under way is dropped when it
     // completes. While the views hear of the change, none starts a read of
     // its own (a scroll range that shrank asks for more): the first page is
     // read once, below.
     const int generation = generation_;
     reloading_ = true;
-    setLoading(false);
+    // The views hear before the rows go (an item model begins its reset)
+    // and as soon as they are gone, before any other change is told.
+    if (hadRows) emit clearing();
+    rows_ = Json::array();
     if (hadRows) emit cleared();
+    setLoading(false);
     reloading_ = false;
     // A view may have started the list again meanwhile: that reload read it.
     if (generation_ == generation && !closed_) read();

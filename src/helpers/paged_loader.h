@@ -126,6 +126,7 @@ public:
     int readsStarted() const { return readsStarted_; }
 
 signals:
+    void clearing();                      // reload() is about to empty the rows
     void cleared();                       // reload() emptied the rows
     void appended(int first, int count);  // rows [first, first + count) were added
     void removed(int index);

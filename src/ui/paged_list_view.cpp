@@ -4,10 +4,9 @@
 
 PagedListModel::PagedListModel(PagedLoader *loader, RoleData roleData, QObject *parent)
     : QAbstractListModel(parent), loader_(loader), roleData_(std::move(roleData)) {
-    connect(loader_, &PagedLoader::cleared, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    // Begun before the rows go, so that no view lays out rows that are gone.
+    connect(loader_, &PagedLoader::clearing, this, [this] { beginResetModel(); });
+    connect(loader_, &PagedLoader::cleared, this, [this] { endResetModel(); });
     connect(loader_, &PagedLoader::appended, this, [this](int first, int count) {
         // The rows are already in the loader; announce them.
         beginInsertRows({}, first, first + count - 1);
@@ -47,6 +46,19 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
         loader_->scrolled(value, verticalScrollBar()->maximum(), down);
     });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+    // The rows go before the reload's first page comes: keep where the
+    // reader was, and stand there again once that page is laid out.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (keptScrollValue_ < 0) keptScrollValue_ = verticalScrollBar()->value();
+    });
+    connect(loader_, &PagedLoader::pageRead, this, [this] {
+        if (keptScrollValue_ < 0) return;
+        const int kept = keptScrollValue_;
+        keptScrollValue_ = -1;
+        doItemsLayout();
+        lastScrollValue_ = kept;  // not a scroll of the user's
+        verticalScrollBar()->setValue(kept);
+    });
 }
 
 void PagedListView::setEndRoom(int pixels) {

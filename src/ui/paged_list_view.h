@@ -29,12 +29,22 @@ private:
 // A list (or grid) view of a PagedLoader that reads the next page when the
 // user scrolls to the end, and also when, after rows arrived or the view was
 // resized, the rows do not fill the view (no scroll range: a tall window).
-// Mouse clicks and Enter on the current row both report rowActivated.
+// Mouse clicks and Enter on the current row both report rowActivated. A
+// reload keeps the reader's place: once its first page is shown the view
+// stands at the scroll position it had before (as far as the rows reach).
 class PagedListView : public QListView {
     Q_OBJECT
 public:
     PagedListView(PagedLoader *loader, PagedListModel::RoleData roleData, QWidget *parent = nullptr);
     PagedListModel *pagedModel() const { return model_; }
+    // The widgets its rows show, as W, top to bottom (a row without one is left out).
+    template <class W>
+    QList<W *> rowWidgets() const {
+        QList<W *> out;
+        for (int i = 0; i < model_->rowCount(); ++i)
+            if (auto *w = qobject_cast<W *>(indexWidget(model_->index(i, 0)))) out << w;
+        return out;
+    }
     // Room below the last row (pixels), so a button floating over the list's
     // bottom covers nothing of it when the list is scrolled to its end.
     void setEndRoom(int pixels);
@@ -55,4 +65,5 @@ private:
     bool checkQueued_ = false;
     int endRoom_ = 0;
     int lastScrollValue_ = 0;
+    int keptScrollValue_ = -1;  // the position before a reload, until its first page is shown
 };

@@ -315,6 +315,31 @@ private slots:
         QCOMPARE(loader->count(), 2);
         QCOMPARE(loader->rowAt(1)["row"].get<int>(), 2);
     }
+
+    // A reload tells its views before the rows go (clearing: the rows still
+    // there) and as soon as they are gone (cleared), before any other word
+    // of the reload (the loading that ends), so a view never finds rows
+    // gone that it was not told of.
+    void reloadTellsBeforeTheRowsGo() {
+        auto script = std::make_shared<Script>();
+        Script &s = *script;
+        s.delayMs = 20;
+        s.answer = [](const PagedLoader::Request &r) { return PagedLoader::Page::of(rowsOf(r.page, 10)); };
+        std::unique_ptr<PagedLoader> loader(numbered(script));
+        PagedLoader *l = loader.get();
+        loader->reload();
+        QTRY_COMPARE(loader->count(), 10);
+        loader->loadMore();  // page 2 under way while the list is read again
+        QVERIFY(loader->isLoading());
+        QStringList heard;
+        QObject listener;  // goes before what it writes to
+        connect(l, &PagedLoader::clearing, &listener, [l, &heard] { heard << QString("clearing, %1 rows").arg(l->count()); });
+        connect(l, &PagedLoader::cleared, &listener, [l, &heard] { heard << QString("cleared, %1 rows").arg(l->count()); });
+        connect(l, &PagedLoader::loadingChanged, &listener, [&heard](bool loading) { heard << QString("loading %1").arg(loading); });
+        loader->reload();
+        QCOMPARE(heard, (QStringList{"clearing, 10 rows", "cleared, 0 rows", "loading 0", "loading 1"}));
+        QTRY_COMPARE(loader->count(), 10);
+    }
 };
 
 TILLVORO_TEST(PagedLoaderTest, "paged_loader")

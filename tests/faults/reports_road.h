@@ -180,6 +180,20 @@ inline void statusUpdate(const Call &call, const Fault &fault, Round &round, fau
 
 // ---- reports --------------------------------------------------------------------------
 
+// One try of a report's opening under the fault: its route opened, its holder
+// done loading, the failed view's reason the message the user reads.
+template <class Screen>
+Check openUnderFault(const Call &call, const Fault &fault, faultmatrix::MessageWatch &watch, ScreenDriver &driver,
+                     const QString &route, Screen *&screen) {
+    return faultmatrix::underFault(call, fault, watch,
+                                   {.act = [&] {
+                                        driver.open(route);
+                                        return (screen = driver.page<Screen>()) != nullptr;
+                                    },
+                                    .idle = [&] { return !screen->state()->isLoading(); },
+                                    .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }});
+}
+
 // The stock report fails: the failed view says why, with no totals (an empty
 // report that is no inventory); its "retry" without the fault shows the report.
 inline void stockReport(const Call &call, const Fault &fault, Round &round, faultmatrix::Tally &tally) {
@@ -188,13 +202,7 @@ inline void stockReport(const Call &call, const Fault &fault, Round &round, faul
     MessageWatch watch;
     ScreenDriver driver;
     ProductStockReportScreen *screen = nullptr;
-    FM_VERIFY(underFault(call, fault, watch,
-                         {.act = [&] {
-                              driver.open("/ProductStockReport");
-                              return (screen = driver.page<ProductStockReportScreen>()) != nullptr;
-                          },
-                          .idle = [&] { return !screen->state()->isLoading(); },
-                          .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }}));
+    FM_VERIFY(openUnderFault(call, fault, watch, driver, QStringLiteral("/ProductStockReport"), screen));
     QCOMPARE(screen->frame()->shownPage(), QStringLiteral("failed"));
     QVERIFY(!screen->totalTile()->isVisible());
     QVERIFY(screen->cards().isEmpty());
@@ -253,13 +261,7 @@ inline void figuresTable(const Call &call, const Fault &fault, Round &round, fau
     MessageWatch watch;
     ScreenDriver driver;
     UnitsScreen *screen = nullptr;
-    FM_VERIFY(underFault(call, fault, watch,
-                         {.act = [&] {
-                              driver.open("/UnitsScreen");
-                              return (screen = driver.page<UnitsScreen>()) != nullptr;
-                          },
-                          .idle = [&] { return !screen->state()->isLoading(); },
-                          .shown = [&] { return screen->frame()->failedView()->reasonLabel()->text(); }}));
+    FM_VERIFY(openUnderFault(call, fault, watch, driver, QStringLiteral("/UnitsScreen"), screen));
     QCOMPARE(screen->bodyState(), QStringLiteral("failed"));
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 

@@ -9,6 +9,7 @@
 // user goes on (retry, scroll, checkout again): it works, and the server
 // holds the purchase once.
 #include "fault_matrix.h"
+#include "purchase_fixture.h"
 #include "screen_driver.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -40,31 +41,7 @@ QList<Call> purchaseCalls() {
 }
 
 void serveProducts(int n) {
-    Json list = Json::array();
-    const Json base = TestEnv::backend().data("product_list")["products"][0];
-    for (int i = 1; i <= n; ++i) {
-        Json p = base;
-        p["id"] = i;
-        p["name"] = "Product " + std::to_string(i);
-        Json &v = p["product_variations"][0]["variations"][0];
-        v["id"] = 100 + i;
-        v["default_purchase_price"] = i % 2 ? "10.5000" : "4";
-        v["variation_location_details"] = Json::array({Json{{"id", i}, {"location_id", 1}, {"qty_available", "9.0000"}}});
-        p["product_locations"] = Json::array({Json{{"id", 1}, {"name", "Main Street Store"}}});
-        list.push_back(p);
-    }
-    TestEnv::backend().data("product_list")["products"] = list;
-}
-
-PurchasesParameters header() {
-    PurchasesParameters p;
-    p.supplierId = "7";
-    p.locationId = 1;
-    p.purchaseDate = "2026-12-03 16:45:00.000";
-    p.purchaseState = "received";
-    p.discountAmount = QString();
-    p.shippingCharge = QString();
-    return p;
+    purchasefixture::serveProducts(n, [](int i) { return i % 2 ? "10.5000" : "4"; }, [](int) { return "9.0000"; });
 }
 
 class PurchaseFaults : public QObject {
@@ -127,7 +104,7 @@ class PurchaseFaults : public QObject {
         if (firstPage) arm(call, fault);
         MessageWatch watch;
         ScreenDriver driver;
-        QVERIFY(driver.open("/products_selection", RouteArgument::of(header())));
+        QVERIFY(driver.open("/products_selection", RouteArgument::of(purchasefixture::header())));
         auto *picker = driver.page<ProductsSelectionScreen>();
         PagedLoader *loader = picker->cubit()->loader();
         if (!firstPage) {
@@ -168,7 +145,7 @@ class PurchaseFaults : public QObject {
     void checkout(const Call &call, const Fault &fault) {
         const Snapshot before = Snapshot::of(userId_);
         const int held = int(TestEnv::backend().data("purchases")["purchases"].size());
-        PurchasesParameters p = header();
+        PurchasesParameters p = purchasefixture::header();
         p.products = PurchasesParameters::Products{
             {*product_list::Data::fromJson(TestEnv::backend().data("product_list")["products"][0]), 2}};
         ScreenDriver driver;
@@ -243,7 +220,7 @@ private slots:
     void once() {
         QFETCH(Call, call);
         QFETCH(OnceCase, once);
-        PurchasesParameters p = header();
+        PurchasesParameters p = purchasefixture::header();
         p.products = PurchasesParameters::Products{
             {*product_list::Data::fromJson(TestEnv::backend().data("product_list")["products"][0]), 2}};
         std::unique_ptr<ScreenDriver> driver;

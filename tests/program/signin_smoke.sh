@@ -9,6 +9,7 @@
 # signin_driver.cpp presses the buttons. Afterwards the files the program
 # wrote are listed: they lie in the home and XDG folders.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/test_backend.sh"
 BIN="${TILLVORO_DESK_BINARY:-$1}"
 BACKEND="$2"
 PLUGINS="$3"
@@ -16,20 +17,11 @@ WORK=$(mktemp -d)
 BACKEND_PID=
 trap 'kill $BACKEND_PID 2>/dev/null || true; rm -rf "$WORK"' EXIT
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$BACKEND" --port "$PORT" --trace > "$WORK/requests" &
-BACKEND_PID=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break; sleep 0.05; done
+start_test_backend "$BACKEND" "$PORT" --trace > "$WORK/requests"
 
 mkdir -p "$WORK/home" "$WORK/config" "$WORK/data" "$WORK/cache" "$WORK/state" "$WORK/run"
 chmod 700 "$WORK/run"
-cat > "$WORK/shop.ini" <<INI
-[server]
-base_url=http://127.0.0.1:$PORT
-client_id=16
-client_secret=tillvoroDemoClientSecret0123456789abcdef
-[network]
-connectivity=online
-INI
+write_test_settings "$WORK/shop.ini" "$PORT"
 sed "s|^base_url=.*|base_url=http://127.0.0.1:9|" "$WORK/shop.ini" > "$WORK/unused.ini"
 
 echo "program: $BIN ($("$BIN" --version))"

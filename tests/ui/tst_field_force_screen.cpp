@@ -4,6 +4,7 @@
 // file and a position; what an error reply or a second press leaves; the
 // pictures of the three screens.
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests field_force_screen screenshots
+#include "place_kept_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -387,6 +388,17 @@ private slots:
         QVERIFY(ScreenDriver::click(form->updateButton()));
         QTest::qWait(300);
         QVERIFY(ScreenDriver::screenshot(d.window(), "visit_form" + suffix));
+    }
+
+    // The visit list keeps its place: the later page of today's visits, and
+    // today's toggle pressed again, leave the top card where it was, each
+    // visit shown once.
+    void placeKeptThroughPagingAndReload() {
+        ScreenDriver d(QSize(1280, 600));
+        FieldForce *screen = open(d);
+        QVERIFY(screen);
+        checkPlaceKept<VisitCard>({screen->list(), [screen] { return screen->cards(); }, screen->state()->visits(),
+                                   [screen] { ScreenDriver::click(screen->dayToggles()[0]); }, {}, 10, 12});
     }
 };
 

@@ -1,5 +1,6 @@
 // The follow-up list ("/followUp") and the edit road to the follow-up form,
 // driven as a user would.
+#include "place_kept_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -226,6 +227,28 @@ private slots:
         QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
         QTRY_COMPARE(ScreenDriver::toast(), translate("failed_to_load_follow_up"));
         QCOMPARE(d.navigator()->currentPage(), f);
+    }
+
+    // The follow-up list keeps its place: the later page of today's
+    // follow-ups, and today's button pressed again, leave the top card where
+    // it was, each follow-up shown once.
+    void placeKeptThroughPagingAndReload() {
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        Json &stored = TestEnv::backend().data("follow_ups")["follow_ups"];
+        const Json first = stored[0];
+        for (int i = 1; i <= 7; ++i) {
+            Json more = first;
+            more["id"] = 900 + i;
+            more["title"] = QString("Call back, round %1").arg(i).toStdString();
+            more["start_datetime"] = QString("{day+0} 16:%1:00").arg(i, 2, 10, QChar('0')).toStdString();
+            more["end_datetime"] = QString("{day+0} 17:%1:00").arg(i, 2, 10, QChar('0')).toStdString();
+            stored.push_back(more);
+        }
+        ScreenDriver d(QSize(1280, 600));
+        FollowUp *f = openList(d);
+        QVERIFY(f);
+        checkPlaceKept<FollowUpCard>({f->list(), [f] { return f->cards(); }, f->state()->list(),
+                                      [f] { ScreenDriver::click(f->dayButton(0)); }, {}, 10, 14});
     }
 };
 

@@ -9,6 +9,7 @@
 //     env QT_QPA_PLATFORM=xcb build/tests/ui_tests purchase_screens screenshots
 // (one command line)
 #include "later_page_check.h"
+#include "purchase_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
@@ -35,21 +36,8 @@ using backend::Override;
 
 // n products of the fixture's first, sold at branch 1, with prices and stock.
 void serveProducts(int n) {
-    Json list = Json::array();
-    const Json base = TestEnv::backend().data("product_list")["products"][0];
-    for (int i = 1; i <= n; ++i) {
-        Json p = base;
-        p["id"] = i;
-        p["name"] = "Product " + std::to_string(i);
-        Json &v = p["product_variations"][0]["variations"][0];
-        v["id"] = 100 + i;
-        v["default_purchase_price"] = i == 1 ? "10.5000" : i == 2 ? "4" : "2.2500";
-        v["variation_location_details"] =
-            Json::array({Json{{"id", i}, {"location_id", 1}, {"qty_available", i == 2 ? "3.0000" : "40.0000"}}});
-        p["product_locations"] = Json::array({Json{{"id", 1}, {"name", "Main Street Store"}}});
-        list.push_back(p);
-    }
-    TestEnv::backend().data("product_list")["products"] = list;
+    purchasefixture::serveProducts(n, [](int i) { return i == 1 ? "10.5000" : i == 2 ? "4" : "2.2500"; },
+                          [](int i) { return i == 2 ? "3.0000" : "40.0000"; });
 }
 }  // namespace
 

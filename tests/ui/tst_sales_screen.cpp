@@ -1,6 +1,7 @@
 // The sales list driven like a cashier: the recent tab over local sales, the
 // server tab over the back end's pages, filters and the per-sale actions.
 #include "../core/sale_test_data.h"
+#include "place_kept_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -420,6 +422,38 @@ private slots:
         }
         QVERIFY(TestEnv::settle());  // the reply lands on a closed holder: nothing is touched
         QCOMPARE(b.count("GET", "/connector/api/sell"), 1);
+    }
+
+    // Both sales lists keep their place: the server tab through its later
+    // page and the filter applied again, the recent tab through a sync that
+    // reads the local sales again; the top card stays where it was, each
+    // sale shown once.
+    void placeKeptThroughPagingAndReload() {
+        QVERIFY(signInCashier({"direct_sell.view"}));
+        auto &b = TestEnv::backend();
+        for (int i = 0; i < 10; ++i) localSale(100 + i, 0, 0, QString("2_3000%1").arg(i));
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());  // all synced
+        b.data("sells") = Json::array();
+        for (int i = 0; i < 14; ++i) b.data("sells").push_back(serverSale(6000 + i, 1, QString("2026-03-%1").arg(20 - i)));
+        ScreenDriver d(QSize(1280, 600));
+        Sales *s = openSales(d, 1);
+        QVERIFY(s);
+        checkPlaceKept<SaleCard>({s->serverList(), [s] { return s->serverCards(); }, s->state()->serverSales(),
+                                  [s] {
+                                      if (!s->okButton()->isVisible()) ScreenDriver::click(s->filterHeader());
+                                      ScreenDriver::click(s->okButton());
+                                  },
+                                  {}, 10, 14});
+        QTest::mouseClick(s->tabs()->tabBar(), Qt::LeftButton, {}, s->tabs()->tabBar()->tabRect(0).center());
+        QTRY_COMPARE(s->tabs()->currentIndex(), 0);
+        auto *recent = s->tabs()->currentWidget()->findChild<QAbstractScrollArea *>("recentList");
+        QVERIFY(recent);
+        checkPlaceKept<SaleCard>({recent, [s] { return s->recentCards(); }, nullptr, [s] { ScreenDriver::click(s->syncButton()); },
+                                  [] {
+                                      return !CustomSnackbarManager::snackbars().isEmpty() &&
+                                             CustomSnackbarManager::snackbars().last().message == translate("sync_completed");
+                                  },
+                                  10, 0});
     }
 };
 

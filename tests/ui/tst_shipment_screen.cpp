@@ -2,6 +2,7 @@
 // ordered sales, further pages on scrolling, the status filter and the date,
 // and the status dialog that sends the update and stays open when the
 // server does not confirm it.
+#include "place_kept_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -279,6 +280,16 @@ private slots:
         QCOMPARE(dialog->formError()->text(), message);
         QVERIFY(dialog->formError()->text() != "Something went wrong");
         Http::setTimeoutMs(30000);
+    }
+
+    // The shipment list keeps its place: the later page, and the same status
+    // picked again, leave the top card where it was, each sale shown once.
+    void placeKeptThroughPagingAndReload() {
+        ScreenDriver d(QSize(1280, 600));
+        Shipment *s = openShipments(d);
+        QVERIFY(s);
+        checkPlaceKept<ShipmentCard>({s->list(), [s] { return s->cards(); }, s->state()->shipments(),
+                                      [s] { ScreenDriver::choose(s->statusChoice(), "Ordered"); }, {}, 10, 12});
     }
 };
 

@@ -281,14 +281,7 @@ void Contacts::addCards(int tab, int first, int count) {
     }
 }
 
-QList<ContactCard *> Contacts::cards(int tab) const {
-    QList<ContactCard *> out;
-    PagedListView *list = lists_.at(size_t(tab));
-    auto *model = list->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto *c = qobject_cast<ContactCard *>(list->indexWidget(model->index(i, 0)))) out << c;
-    return out;
-}
+QList<ContactCard *> Contacts::cards(int tab) const { return lists_.at(size_t(tab))->rowWidgets<ContactCard>(); }
 
 QWidget *Contacts::buildFilterPanel() {
     auto *panel = new QWidget;

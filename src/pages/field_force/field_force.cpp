@@ -276,13 +276,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
 
 FieldForce::~FieldForce() { state_->close(); }
 
-QList<VisitCard *> FieldForce::cards() const {
-    QList<VisitCard *> out;
-    auto *model = list_->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto *c = qobject_cast<VisitCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
-    return out;
-}
+QList<VisitCard *> FieldForce::cards() const { return list_->rowWidgets<VisitCard>(); }
 
 void FieldForce::addCards(int first, int count) {
     auto *model = list_->model();

@@ -100,20 +100,18 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     auto *first = new QVBoxLayout;
     personRow(0, content, first);
     form->addLayout(first);
-    second_ = listEntry("addMeet2", translate(QStringLiteral("add_meet")) + QStringLiteral(" 2"), content);
-    form->addWidget(second_, 0, Qt::AlignLeft);
-    secondPart_ = new QWidget(content);
-    auto *secondColumn = new QVBoxLayout(secondPart_);
-    secondColumn->setContentsMargins(0, 0, 0, 0);
-    personRow(1, secondPart_, secondColumn);
-    form->addWidget(secondPart_);
-    third_ = listEntry("addMeet3", translate(QStringLiteral("add_meet")) + QStringLiteral(" 3"), content);
-    form->addWidget(third_, 0, Qt::AlignLeft);
-    thirdPart_ = new QWidget(content);
-    auto *thirdColumn = new QVBoxLayout(thirdPart_);
-    thirdColumn->setContentsMargins(0, 0, 0, 0);
-    personRow(2, thirdPart_, thirdColumn);
-    form->addWidget(thirdPart_);
+    // The second and third person met: "add_meet N" over the row it unfolds.
+    auto morePerson = [&](int index, const char *name, QToolButton *&entry, QWidget *&part) {
+        entry = listEntry(name, translate(QStringLiteral("add_meet")) + QStringLiteral(" %1").arg(index + 1), content);
+        form->addWidget(entry, 0, Qt::AlignLeft);
+        part = new QWidget(content);
+        auto *partColumn = new QVBoxLayout(part);
+        partColumn->setContentsMargins(0, 0, 0, 0);
+        personRow(index, part, partColumn);
+        form->addWidget(part);
+    };
+    morePerson(1, "addMeet2", second_, secondPart_);
+    morePerson(2, "addMeet3", third_, thirdPart_);
 
     auto *placeRow = new QHBoxLayout;
     placeRow->addWidget(VisitFormParts::label(translate(QStringLiteral("visited_address")) + QStringLiteral(" : "), content));

@@ -334,13 +334,7 @@ void FollowUp::setCard(int row) {
 
 QWidget *FollowUp::emptyView() const { return frame_->emptyView(); }
 
-QList<FollowUpCard *> FollowUp::cards() const {
-    QList<FollowUpCard *> out;
-    auto *model = list_->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto *c = qobject_cast<FollowUpCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
-    return out;
-}
+QList<FollowUpCard *> FollowUp::cards() const { return list_->rowWidgets<FollowUpCard>(); }
 
 void FollowUp::render() {
     body_->setCurrentIndex(state_->permitted() ? 1 : 0);

@@ -33,28 +33,40 @@ QLabel *errorLine(QWidget *parent) {
     l->hide();
     return l;
 }
+
+// A field's column: its label over the control over its error line.
+struct FieldColumn {
+    QLabel *label;
+    QLabel *error;
+};
+
+FieldColumn fieldColumn(QWidget *field, QWidget *control) {
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    FieldColumn parts{fieldLabel(field), errorLine(field)};
+    alignToStart(parts.label);
+    alignToStart(parts.error);
+    column->addWidget(parts.label);
+    column->addWidget(control);
+    column->addWidget(parts.error);
+    return parts;
+}
 }  // namespace
 
 // ---- text field
 
 CustomTextField::CustomTextField(const QString &labelKey, const QString &hint, Keyboard keyboard, QWidget *parent)
     : QWidget(parent), labelKey_(labelKey) {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    label_ = fieldLabel(this);
-    alignToStart(label_);
     field_ = new QLineEdit(this);
     field_->setObjectName(labelKey);
     field_->setPlaceholderText(hint);
     field_->setMinimumHeight(44);
     if (keyboard == Keyboard::phone)
         field_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+]*")), field_));
-    error_ = errorLine(this);
-    alignToStart(error_);
-    column->addWidget(label_);
-    column->addWidget(field_);
-    column->addWidget(error_);
+    const FieldColumn parts = fieldColumn(this, field_);
+    label_ = parts.label;
+    error_ = parts.error;
     retranslate();
 }
 
@@ -96,20 +108,13 @@ void CustomTextField::retranslate() {
 
 CustomDropDownButton::CustomDropDownButton(const QString &labelKey, QWidget *parent)
     : QWidget(parent), labelKey_(labelKey) {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    label_ = fieldLabel(this);
-    alignToStart(label_);
     box_ = new ChoiceBox(this);
     box_->setObjectName(labelKey);
     box_->setMinimumHeight(44);
     box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    error_ = errorLine(this);
-    alignToStart(error_);
-    column->addWidget(label_);
-    column->addWidget(box_);
-    column->addWidget(error_);
+    const FieldColumn parts = fieldColumn(this, box_);
+    label_ = parts.label;
+    error_ = parts.error;
     connect(box_, &QComboBox::activated, this, [this](int index) {
         setError(false);
         emit chosen(box_->itemData(index).toString());

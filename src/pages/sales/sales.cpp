@@ -336,13 +336,7 @@ QList<SaleCard *> Sales::recentCards() const {
     return out;
 }
 
-QList<SaleCard *> Sales::serverCards() const {
-    QList<SaleCard *> out;
-    auto *model = list_->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto *c = qobject_cast<SaleCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
-    return out;
-}
+QList<SaleCard *> Sales::serverCards() const { return list_->rowWidgets<SaleCard>(); }
 
 void Sales::renderRecent() {
     QFont f = sync_->font();

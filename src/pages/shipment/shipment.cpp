@@ -286,13 +286,7 @@ void Shipment::renderFilter() {
     date_->setText(state_->dateText());
 }
 
-QList<ShipmentCard *> Shipment::cards() const {
-    QList<ShipmentCard *> out;
-    auto *model = list_->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto *c = qobject_cast<ShipmentCard *>(list_->indexWidget(model->index(i, 0)))) out << c;
-    return out;
-}
+QList<ShipmentCard *> Shipment::cards() const { return list_->rowWidgets<ShipmentCard>(); }
 
 void Shipment::addCards(int first, int count) {
     auto *model = list_->model();
