@@ -377,7 +377,7 @@ int main(int argc, char *argv[]) {
     }
     const double searchGoal = count > 20000 ? 4.0 : 2.0;
     const char *searchText = "p50 under 2 ms (20,000), 4 ms (50,000)";
-    for (const char *term : {"qz", "Qz", "ea", "a", "zq", "be", "TV", "-1"}) {
+    for (const char *term : {"qz", "Qz", "ka", "ea", "e", "a", "zq", "be", "TV", "-1"}) {
         const auto [ms, base] = firstVisit(1, term, {});
         const QByteArray name = "search \"" + QByteArray(term) + "\"";
         target(name.constData(), count, ms, base, searchText, ms < searchGoal);

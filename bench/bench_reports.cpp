@@ -59,11 +59,12 @@ int main(int argc, char *argv[]) {
     bareGet("/product-stock-report");  // the connection open
     for (int i = 0; i < runs; ++i) {
         auto serviceRun = [&] {
+            ProductStockReportService::Result result;  // let go of after the clock, as a screen keeps its lines
             service.push_back(bench::timedMs([&] {
                 ProductStockReportService api;
-                const auto result = QCoro::waitFor(api.getProductStockReport());
-                whole = whole && result.lines && result.lines->size() == lines;
+                result = QCoro::waitFor(api.getProductStockReport());
             }));
+            whole = whole && result.lines && result.lines->size() == lines;
         };
         auto aloneRun = [&] { alone.push_back(bench::timedMs([&] { bytes = bareGet("/product-stock-report"); })); };
         if (i % 2) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds with the benchmark entries enabled and runs them (ctest label
 # "bench"), one after another, printing their figures, then the table of
-# figures (each beside its baseline from the same run, and the ratio) and the
-# growth table: each figure at 5,000, 20,000, 50,000 and 100,000 variations.
+# figures (each beside its baseline from the same run, and the ratio), the
+# targets among them in a fixed order, and the growth table: each figure at
+# 5,000, 20,000, 50,000 and 100,000 variations (the sale save by sale lines).
 # Extra arguments go to ctest (e.g. -R catalogue_20000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,34 @@ if grep -q '^@row ' "$out"; then
   echo "== figures beside their baselines, same run =="
   printf "%-48s | %-8s | %-14s | %-44s | %s\n" "case" "size" "figure" "baseline" "ratio"
   sed -n 's/^@row //p' "$out" | awk -F'|' '{ printf "%-48s | %-8s | %-14s | %-44s | %s\n", $1, $2, $3, $4, $5 }'
+fi
+# The targets, in this order, each with the size it is judged at ("*": every
+# size measured): "<case>|<size>" (the case as its benchmark names it).
+targets=(
+  'in stock, page 50|50000' 'in stock, middle page|50000'
+  'search "qz"|20000' 'search "ka"|20000' 'search "e"|20000'
+  'deep page among other queries|*' 'deep page by name, among others|*'
+  'sale save on a used file (size: sale lines)|*' 'sale save on a used file, beside a plain one (size: sale lines)|*'
+  'sign-in, 5,000 customers, 350-1300 ms a page|20000' 'sign-in, 5,000 customers, 350-1300 ms a page|5000'
+  'memory after the customers|20000' 'peak memory during the sign-in|20000'
+  'mirror into an empty catalogue|*' 'mirror replacing a catalogue|*'
+  'stock report|*'
+  'back office first page: sales list|*' 'back office first page: shipments|*'
+  'back office first page: purchases|*' 'back office first page: stock report (a long answer)|*'
+)
+if grep -q '^@row ' "$out"; then
+  echo
+  echo "== the targets, each beside its baseline from the same run =="
+  printf "%-64s | %-8s | %-14s | %-44s | %s\n" "case" "size" "figure" "baseline" "ratio"
+  for t in "${targets[@]}"; do
+    name=${t%|*} size=${t##*|}
+    found=$(sed -n 's/^@row //p' "$out" | awk -F'|' -v n="$name" -v s="$size" '$1 == n && (s == "*" || $2 == s)')
+    if [ -z "$found" ]; then
+      printf "%-64s | %-8s | %s\n" "$name" "$size" "not measured in this run"
+    else
+      echo "$found" | awk -F'|' '{ printf "%-64s | %-8s | %-14s | %-44s | %s\n", $1, $2, $3, $4, $5 }'
+    fi
+  done
 fi
 # "@growth <figure>|<size>|<cell>" lines, one table row per figure.
 if grep -q '^@growth ' "$out"; then

@@ -108,7 +108,7 @@ QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
     co_return r;
 }
 
-QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
+QCoro::Task<Api::DataReply> Api::getSuccessReply(const QString &path) {
     const HttpResult r = co_await getAuthorized(QUrl(endpoint(path)));
     DataReply out;
     if (!r.reply) {
@@ -123,13 +123,24 @@ QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
         out.failure = LoadFailure::ofReply(*r.reply);
         co_return out;
     }
-    std::optional<Json> body = r.reply->json();
+    out.reply = *r.reply;
+    co_return out;
+}
+
+void Api::notJson(DataReply &out) const {
+    out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
+    out.failure = LoadFailure::ofReply(*out.reply);
+    out.reply.reset();
+}
+
+QCoro::Task<Api::DataReply> Api::getDataMember(const QString &path) {
+    DataReply out = co_await getSuccessReply(path);
+    if (!out.reply) co_return out;
+    std::optional<Json> body = out.reply->json();
     if (!body) {
-        out.error = failed(QStringLiteral("the reply (status %1) is not JSON").arg(out.status));
-        out.failure = LoadFailure::ofReply(*r.reply);
+        notJson(out);
         co_return out;
     }
-    out.reply = *r.reply;
     // Moved out, not copied: a report's "data" may hold thousands of records.
     if (body->is_object())
         if (auto it = body->find("data"); it != body->end()) out.data = std::move(*it);

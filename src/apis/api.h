@@ -76,11 +76,17 @@ protected:
         // Why, for the screen (set with error; a caller that finds the body
         // unusable makes it with failedReply).
         std::optional<LoadFailure> failure;
-        std::optional<HttpReply> reply;  // the reply, when a JSON body came
+        std::optional<HttpReply> reply;  // the reply, when a JSON body (getSuccessReply: a success status) came
         // A JSON body the caller cannot use: a refusal for a failing status,
         // else a broken reply (the reason is logged as failed() logs it).
         void failedReply(const QString &why);
     };
     QCoro::Task<DataReply> getDataMember(const QString &path);
+    // The same GET with the body left for the caller to read: reply set
+    // with a success status, else error and failure as above (data null).
+    QCoro::Task<DataReply> getSuccessReply(const QString &path);
+    // For a body the caller could not read as JSON: the same reason and
+    // failure getDataMember gives it.
+    void notJson(DataReply &out) const;
     static QString failed(const QString &why);
 };

@@ -3,6 +3,7 @@
 // the replies, and the CSV export read back byte for byte.
 #include "test_env.h"
 #include "test_registry.h"
+#include "apis/product_stock_report.h"
 #include "helpers/decimal_figure.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
@@ -322,6 +323,112 @@ private slots:
         QCOMPARE(int(state.status()->failure()->kind), int(kinds[mode]));
         QVERIFY(state.lines().isEmpty());
         QCOMPARE(state.summary().stockValue, QString("0.00"));
+    }
+
+    // Replies as a server may word them, each read line by line: the lines
+    // as "field=value" in the record's order ("-" for none), or the reason
+    // of the failure.
+    void stockReplies_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("error");
+        const QString none = "total_sold=- stock_price=- stock=- unit=- product=- category_name=- location_name=- "
+                             "sku=- type=- alert_quantity=- product_id=- enable_stock=- unit_price=-";
+        QTest::newRow("figures as texts") << QByteArray(R"({"data":[{"total_sold":"3.0000","stock_price":"41.5000",)"
+                                                        R"("stock":"12.5000","unit":"pcs","product":"Beans","category_name":"Coffee",)"
+                                                        R"("location_name":"Main","sku":"ESP-1","type":"single","alert_quantity":"2.0000",)"
+                                                        R"("product_id":7,"enable_stock":0,"unit_price":"3.3200"}]})")
+                                          << QStringList{"total_sold=3.0000 stock_price=41.5000 stock=12.5000 unit=pcs "
+                                                         "product=Beans category_name=Coffee location_name=Main sku=ESP-1 "
+                                                         "type=single alert_quantity=2.0000 product_id=7 enable_stock=0 unit_price=3.3200"}
+                                          << QString();
+        QTest::newRow("nulls") << QByteArray(R"({"data":[{"total_sold":null,"stock_price":null,"stock":null,"unit":null,)"
+                                             R"("product":null,"category_name":null,"location_name":null,"sku":null,"type":null,)"
+                                             R"("alert_quantity":null,"product_id":null,"enable_stock":null,"unit_price":null}]})")
+                               << QStringList{none} << QString();
+        QTest::newRow("missing members, others ignored")
+            << QByteArray(R"({"status":"ok","data":[{},{"extra":[1,{"a":2}],"product":"Tea","more":{"x":null}}],"meta":3})")
+            << QStringList{none, QString(none).replace("product=-", "product=Tea")} << QString();
+        QTest::newRow("keys in other orders, a key twice")
+            << QByteArray(R"({"data":[{"sku":"A-1","product":"A","product_id":1},)"
+                          R"({"product_id":2,"stock":7,"sku":"B-2","product":"B","stock":"7.5"},)"
+                          R"({"product":"C","sku":"C-3","product_id":-0}]})")
+            << QStringList{QString(none).replace("product=-", "product=A").replace("sku=-", "sku=A-1").replace("product_id=-", "product_id=1"),
+                           QString(none).replace(" stock=-", " stock=7.5").replace("product=-", "product=B").replace("sku=-", "sku=B-2").replace("product_id=-", "product_id=2"),
+                           QString(none).replace("product=-", "product=C").replace("sku=-", "sku=C-3").replace("product_id=-", "product_id=0")}
+            << QString();
+        QTest::newRow("escapes and other scripts")
+            << QByteArray("{\"data\":[{\"product\":\"Caf\\u00e9 \\\"N\\u00ba1\\\"\\n\",\"location_name\":\"\xd8\xa7\xd9\x84\xd9\x85\xd8\xaa\xd8\xac\xd8\xb1\"}]}")
+            << QStringList{QString(none).replace("product=-", QString::fromUtf8("product=Caf\u00e9 \"N\u00ba1\"\n"))
+                               .replace("location_name=-", QString::fromUtf8("location_name=\u0627\u0644\u0645\u062a\u062c\u0631"))}
+            << QString();
+        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf{\"data\":[{\"product\":\"A\"}]}")
+                                           << QStringList{QString(none).replace("product=-", "product=A")} << QString();
+        QTest::newRow("no lines") << QByteArray(R"({"data":[]})") << QStringList() << QString();
+        QTest::newRow("data given twice") << QByteArray(R"({"data":{"a":1},"data":[{"unit":"kg"}]})")
+                                          << QStringList{QString(none).replace("unit=-", "unit=kg")} << QString();
+        QTest::newRow("a number where a text belongs")
+            << QByteArray(R"({"data":[{"product":"A","stock":"1"},{"product":"B","stock":12}]})") << QStringList()
+            << "data[1]: stock: expected a text, got an integer";
+        QTest::newRow("a real number where a text belongs")
+            << QByteArray(R"({"data":[{"unit_price":3.5}]})") << QStringList() << "data[0]: unit_price: expected a text, got a real number";
+        QTest::newRow("the first wrong member in the record's order")
+            << QByteArray(R"({"data":[{"unit_price":true,"product_id":"7","stock":[]}]})") << QStringList()
+            << "data[0]: stock: expected a text, got a list";
+        QTest::newRow("a text where an integer belongs")
+            << QByteArray(R"({"data":[{"product":"A","product_id":"7"}]})") << QStringList()
+            << "data[0]: product_id: expected an integer, got a text";
+        QTest::newRow("a real number where an integer belongs")
+            << QByteArray(R"({"data":[{"enable_stock":1.0}]})") << QStringList() << "data[0]: enable_stock: expected an integer, got a real number";
+        QTest::newRow("an integer out of range")
+            << QByteArray(R"({"data":[{"product_id":9223372036854775808}]})") << QStringList() << "data[0]: product_id: an integer out of range";
+        QTest::newRow("an integer beyond 64 bits")
+            << QByteArray(R"({"data":[{"product_id":18446744073709551616}]})") << QStringList()
+            << "data[0]: product_id: expected an integer, got a real number";
+        QTest::newRow("a line that is no object") << QByteArray(R"({"data":[{"product":"A"},"B"]})") << QStringList()
+                                                  << "data[1]: expected an object, got a text";
+        QTest::newRow("data is no list") << QByteArray(R"({"data":{"product":"A"}})") << QStringList()
+                                         << "the reply (status 200) holds no \"data\" list";
+        QTest::newRow("a list for the body") << QByteArray(R"([{"product":"A"}])") << QStringList()
+                                             << "the reply (status 200) holds no \"data\" list";
+        QTest::newRow("cut short") << QByteArray(R"({"data":[{"product":"A"})") << QStringList()
+                                   << "the reply (status 200) is not JSON";
+        QTest::newRow("a lone surrogate") << QByteArray(R"({"data":[{"product":"\ud800"}]})") << QStringList()
+                                          << "the reply (status 200) is not JSON";
+        QTest::newRow("text after the body") << QByteArray(R"({"data":[]} x)") << QStringList()
+                                             << "the reply (status 200) is not JSON";
+    }
+    void stockReplies() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, error);
+        Override o;
+        o.body = Override::Body::Bytes;
+        o.bytes = body;
+        TestEnv::backend().setOverride("GET", "/connector/api/product-stock-report", o);
+        ProductStockReportService api;
+        const auto result = QCoro::waitFor(api.getProductStockReport());
+        QCOMPARE(result.error, error);
+        if (!error.isEmpty()) {
+            QVERIFY(!result.lines);
+            QCOMPARE(int(result.failure.kind), int(LoadFailure::Kind::BrokenReply));
+            return;
+        }
+        QVERIFY(result.lines);
+        QStringList shown;
+        for (const ProductStockReportModel &l : *result.lines) {
+            QStringList fields;
+            ProductStockReportModel::fields(l, [&](const char *key, const auto &field) {
+                QString value = "-";
+                if (field) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(*field)>, QString>) value = *field;
+                    else value = QString::number(*field);
+                }
+                fields << QString::fromLatin1(key) + '=' + value;
+            });
+            shown << fields.join(' ');
+        }
+        QCOMPARE(shown, lines);
     }
 
     // ---- profit and loss
