@@ -48,6 +48,7 @@ BottomTabBar::BottomTabBar(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
+    slide_.setParent(this);  // a child, so a look over the window finds it moving
     slide_.setDuration(250);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

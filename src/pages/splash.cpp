@@ -56,6 +56,7 @@ Splash::Splash(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splash"));
     build();
     // The entrance animation runs once, from the start of the screen.
+    controller_.setParent(this);  // a child, so a look over the window finds it moving
     controller_.setStartValue(0.0);
     controller_.setEndValue(1.0);
     controller_.setDuration(animationMs);

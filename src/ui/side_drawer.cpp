@@ -21,6 +21,7 @@ SideDrawer::SideDrawer(QWidget *page) : QWidget(page) {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll_);
+    slide_.setParent(this);  // a child, so a look over the window finds it moving
     slide_.setDuration(slideMs);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

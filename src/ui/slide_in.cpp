@@ -12,6 +12,7 @@ SlideIn *SlideIn::attach(QWidget *widget, QPointF from, int durationMs, bool fad
 
 SlideIn::SlideIn(QWidget *widget, QPointF from, int durationMs, bool fade)
     : QGraphicsEffect(widget), widget_(widget), from_(from), fade_(fade) {
+    animation_.setParent(this);  // a child, so a look over the window finds it moving
     animation_.setDuration(durationMs);
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);

@@ -128,7 +128,7 @@ private slots:
         cubit->getBrands();
         QCOMPARE(changes.count(), 1);  // loading
         cubit->close();
-        QTest::qWait(300);
+        QVERIFY(TestEnv::settleLateAnswers());  // the reply has come meanwhile
         QCOMPARE(changes.count(), 1);
         QCOMPARE(stateName(cubit->state()), QString("loading"));
         delete cubit;
@@ -136,7 +136,7 @@ private slots:
         auto *gone = new BrandsCubit;
         gone->getBrands();
         delete gone;
-        QTest::qWait(300);
+        QVERIFY(TestEnv::settleLateAnswers());  // its reply comes to nobody
     }
 
     void dateTimeTexts_data() {

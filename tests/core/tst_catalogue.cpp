@@ -478,7 +478,7 @@ private slots:
         }
         b.setOverride("GET", QString(kVariationPath) + "?page=3", o);
         b.clearLog();
-        QTest::qWait(2);  // a new stamp would differ from the old one
+        QVERIFY(TestEnv::waitPast(QDateTime::currentMSecsSinceEpoch()));  // a new stamp would differ from the old one
 
         // "key|logged": the translated text of the key, and a warning naming the problem.
         const QStringList parts = error.split('|');

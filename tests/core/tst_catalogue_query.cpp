@@ -498,7 +498,7 @@ private slots:
         QCOMPARE(readAll(), QString());
 
         // A new stamp: sales dated before it no longer count.
-        QTest::qWait(5);
+        QVERIFY(TestEnv::waitPast(QDateTime::currentMSecsSinceEpoch()));  // the clock is past the old stamp
         System().insertProductLastSyncDateTimeNow();
         QCOMPARE(readAll(), QString());
 

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(leads.first(), QString("5001"));
         const int asked = TestEnv::backend().log().size();
         for (int tab = 0; tab < 3; ++tab) state.list(tab)->scrolled(100, 100);
-        QTest::qWait(200);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(TestEnv::backend().log().size(), asked);
     }
 
@@ -172,7 +172,7 @@ private slots:
         state.setSearchText("Cedar");
         state.submitSearch();
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::backend().count("GET", kLeads) == 2 && !state.list(0)->isLoading(), 5000);
-        QTest::qWait(900);  // the slow page of before has come meanwhile
+        QVERIFY(TestEnv::settleLateAnswers());  // the slow page of before has come meanwhile
         QCOMPARE(ids(state.list(0)), QStringList{"5001"});
     }
 

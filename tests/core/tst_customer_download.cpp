@@ -379,7 +379,9 @@ private slots:
         for (int round = 0; round < 60; ++round) {
             CustomerApi api;
             QVERIFY(QCoro::waitFor(api.get()).ok);
-            QTest::qWait(round % 6);  // around the 5 ms pause
+            // The stop comes at another moment of the 5 ms pause each round:
+            // time itself is what varies here, so this pause stays.
+            QTest::qWait(round % 6);
             CustomerApi::stopDownloads(true);
             QVERIFY(!CustomerApi::downloadsRunning());
         }

@@ -234,7 +234,7 @@ private slots:
         QVERIFY(choose(*s, Field::Location, "Main Street Store"));
         QTRY_COMPARE(TestEnv::backend().count("GET", kExpensesApi + "/expense-categories"), 4);
         QTRY_VERIFY(!s->categoriesFailed());
-        QTest::qWait(400);
+        QVERIFY(TestEnv::settleLateAnswers());  // every late answer has come
         QCOMPARE(texts(*s, Field::Category), (QStringList{"Select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
     }
 

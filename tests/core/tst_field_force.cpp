@@ -170,7 +170,7 @@ private slots:
         QTRY_COMPARE(visits->count(), 12);
         QVERIFY(visits->atEnd());
         visits->loadMore();
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(TestEnv::backend().count("GET", kList), 2);
         for (const Json &v : visits->rows()) QCOMPARE(v["assigned_to"], Json(1));
 
@@ -178,10 +178,11 @@ private slots:
         late.delayMs = 400;
         TestEnv::backend().setOverride("GET", kList, late);
         s.chooseStatus("assigned");
+        QTRY_COMPARE(TestEnv::backend().count("GET", kList), 3);  // its reply is held back
         TestEnv::backend().clearOverrides();
         s.pressDay(2);
         QTRY_VERIFY(!visits->isLoading() && visits->count() > 0);
-        QTest::qWait(500);  // the earlier filter's reply has come and gone
+        QVERIFY(TestEnv::settleLateAnswers());  // the earlier filter's reply has come and gone
         for (const Json &v : visits->rows()) QCOMPARE(v["status"], Json("assigned"));
         const auto last = TestEnv::backend().requests("GET", kList).last();
         QCOMPARE(last.queryValue("status"), QString("assigned"));

@@ -109,7 +109,7 @@ private slots:
         state.getPermission();
         QCOMPARE(state.permitted(), permitted);
         if (permitted) QTRY_VERIFY(state.list()->readsStarted() == 1 && !state.list()->isLoading());
-        else QTest::qWait(100);
+        else QVERIFY(TestEnv::settle());
         QCOMPARE(queriesFollowUp(), permitted ? QStringList{"order_by=start_datetime&direction=desc&per_page=10&start_date=" + today() +
                                                     "&end_date=" + today()}
                                       : QStringList());
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(starts, sorted);
         const int asked = queriesFollowUp().size();
         state.list()->scrolled(50, 50);
-        QTest::qWait(150);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(queriesFollowUp().size(), asked);
     }
 
@@ -147,7 +147,7 @@ private slots:
         QTRY_COMPARE(queriesFollowUp().size(), 1);
         state.chooseStatus("Scheduled");
         QTRY_VERIFY(queriesFollowUp().size() == 2 && !state.list()->isLoading());
-        QTest::qWait(900);
+        QVERIFY(TestEnv::settleLateAnswers());  // today's page has come meanwhile
         QCOMPARE(titles(state.list()), QStringList{"Show the new catalogue"});
     }
 
@@ -377,8 +377,9 @@ private slots:
         QSignalSpy filled(&form, &FollowUpFormState::filled);
         QSignalSpy saved(&form, &FollowUpFormState::saved);
         form.start();
-        QTest::qWait(100);
+        QTRY_VERIFY(TestEnv::backend().count("GET", "/connector/api/taxonomy") >= 1);  // answered late
         QVERIFY(form.title().isEmpty());  // not before the categories have come
+        QCOMPARE(filled.size(), 0);
         QTRY_COMPARE(filled.size(), 1);
         QCOMPARE(form.title(), QString("Renewal offer"));
         QCOMPARE(form.scheduleType(), QString("email"));

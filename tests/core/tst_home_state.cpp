@@ -341,7 +341,7 @@ private slots:
             return Json();
         };
         QCOMPARE(row()["stock_available"], Json(12.5));
-        QTest::qWait(5);
+        QVERIFY(TestEnv::waitPast(QDateTime::currentMSecsSinceEpoch()));  // the sale comes after the stamp
         Sell sell;
         SaleSave save;
         const QString date = saleDate.isEmpty() ? System::dateTimeText(QDateTime::currentDateTime()) : saleDate;

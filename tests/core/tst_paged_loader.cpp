@@ -177,15 +177,15 @@ private slots:
         std::unique_ptr<PagedLoader> loader(numbered(script));
         QSignalSpy cleared(loader.get(), &PagedLoader::cleared);
         loader->reload();
-        QTest::qWait(20);
+        QCOMPARE(s.asked.size(), 1);
+        QVERIFY(loader->isLoading());  // the old filter's page is on its way
         s.delayMs = 5;  // the new filter's page comes back first
         loader->reload();
         QCOMPARE(s.asked.size(), 2);
         QVERIFY(s.asked.first().stale());
         QVERIFY(!s.asked.last().stale());
         QTRY_COMPARE(loader->count(), 10);
-        QTest::qWait(80);  // the old page has come back meanwhile
-        QCOMPARE(s.staleSeen, 1);
+        QTRY_COMPARE(s.staleSeen, 1);  // the old page has come back, and was handed over
         QCOMPARE(loader->count(), 10);
         for (const Json &row : loader->rows()) QCOMPARE(row["tag"].get<int>(), loader->generation());
         QCOMPARE(cleared.count(), 0);  // nothing was shown yet to clear
@@ -261,7 +261,7 @@ private slots:
         QSignalSpy appended(loader.get(), &PagedLoader::appended);
         loader->reload();
         loader->close();
-        QTest::qWait(60);
+        QTRY_COMPARE(s.staleSeen, 1);  // the read has come back, and was handed over
         QCOMPARE(appended.count(), 0);
         QCOMPARE(loader->count(), 0);
         loader->reload();
@@ -272,8 +272,7 @@ private slots:
         PagedLoader *orphan = numbered(script, owner);
         orphan->reload();
         delete owner;  // the screen goes while its page is read
-        QTest::qWait(60);
-        QCOMPARE(s.staleSeen, 2);
+        QTRY_COMPARE(s.staleSeen, 2);
     }
 
     // At the end of the scroll range the next page is read; a view with no

@@ -377,12 +377,15 @@ private slots:
         b.setOverride("GET", kVariation, slow);
         b.clearLog();
         c.products()->reload();  // the page read waits for a download...
-        QTest::qWait(50);
-        c.setCategory(2);        // ...and the filter changes meanwhile
-        QTest::qWait(20);
+        QTRY_VERIFY(b.count("GET", kVariation) >= 1);
+        QVERIFY(c.products()->isLoading());
+        c.setCategory(2);        // ...and the filter changes meanwhile, twice
         c.setBrand(3);
         QVERIFY(idle());
-        QTest::qWait(200);  // every read started has completed
+        // Every read started has completed: the download is over and its
+        // answers handled.
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!catalogueStale(now_));
         const QList<qint64> shown = variationIds(c.rows());
         VariationFilter f;
         f.categoryId = 2;
@@ -508,6 +511,9 @@ private slots:
         QVERIFY(saletest::exec("UPDATE sell_lines SET sell_id = NULL WHERE variation_id = 1001"));
         const Json arguments = saleArguments(2, sale);
         ProductsCubit &c = start(arguments);
+        QCOMPARE(c.state().selectedLocationId, 0);
+        // The branch must not come before its delay: only time shows that,
+        // so half the delay passes here (the one timed pause of this test).
         QTest::qWait(ProductsCubit::argumentsDelayMs / 2);
         QCOMPARE(c.state().selectedLocationId, 0);
         QTRY_COMPARE(c.state().selectedLocationId, 2);
@@ -541,7 +547,7 @@ private slots:
             if (destroy) cubit_.reset();  // the screen goes
             else c.close();
             QTRY_VERIFY_WITH_TIMEOUT(!catalogueStale(now_), 10000);  // the download finished meanwhile
-            QTest::qWait(50);
+            QVERIFY(TestEnv::settle());  // and its answers were handled
             if (!destroy) {
                 QCOMPARE(appended.count(), 0);
                 QCOMPARE(c.rows().size(), size_t(0));

@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(both[1].queryValue("shipping_status"), QString("Ordered"));
         // after the last page nothing is asked for
         state.generateShipmentList();
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(b.count("GET", "/connector/api/sell/"), 2);
     }
 
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.message, message);
         QVERIFY(!state.isSending());
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());
         QCOMPARE(b.count("GET", "/connector/api/sell/"), reads);
     }
 
@@ -530,7 +530,7 @@ private slots:
         b.setOverride("GET", "/connector/api/profit-loss-report", late);
         ProfitLossReportScreenState state;
         auto first = state.getProfitLossReport();
-        QTest::qWait(100);
+        QTRY_COMPARE(b.count("GET", "/connector/api/profit-loss-report"), 1);  // the late one is on its way first
         QCoro::waitFor(state.getProfitLossReport());
         QVERIFY(!state.isLoading());
         QCOMPARE(state.report()->value("net_profit"), QString("7618.95"));

@@ -490,7 +490,8 @@ private slots:
         slow.times = 1;
         server.setOverride("POST", kSells, slow);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
-        QTest::qWait(Sell::gracePeriodMs() + 100);
+        // The grace period is time itself: it passes, counted from the create's arrival.
+        QVERIFY(TestEnv::waitPast(server.requests("POST", kSells).last().at + Sell::gracePeriodMs() + 100));
         QCOMPARE(server.saleCount(), 0);  // still at work on it
 
         server.clearLog();
@@ -559,7 +560,8 @@ private slots:
         QCOMPARE(early.waiting.size(), 1);
         QCOMPARE(server.count("POST", kSells), 1);
 
-        QTest::qWait(3100);
+        // The server's working time is time itself: it passes, counted from the create's arrival.
+        QVERIFY(TestEnv::waitPast(server.requests("POST", kSells).last().at + Sell::serverWorkMs() + 100));
         server.clearLog();
         const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY(later.ok());
@@ -685,7 +687,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).waiting.size(), 1);
         QTRY_COMPARE(nonReturnPayments(serverSale(1001)), 2);  // the first update lands
 
-        QTest::qWait(Sell::gracePeriodMs());
+        // The grace period is time itself: it passes, counted from the update's arrival.
+        QVERIFY(TestEnv::waitPast(server.requests("PUT", kSells + "/1001").last().at + Sell::gracePeriodMs()));
         server.clearLog();
         SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));

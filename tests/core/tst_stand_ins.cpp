@@ -169,15 +169,17 @@ private slots:
         QCOMPARE(debouncer.delay(), 1000);
         QStringList ran;
         debouncer.call([&] { ran << "first"; });
-        QTest::qWait(500);
-        debouncer.call([&] { ran << "second"; });
+        QVERIFY(debouncer.isPending());
+        debouncer.call([&] { ran << "second"; });  // while the first still waits
         QVERIFY(debouncer.isPending());
         QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"second"}, 5000);
         QVERIFY(!debouncer.isPending());
         debouncer.call([&] { ran << "third"; });
         debouncer.cancel();
         QVERIFY(!debouncer.isPending());
-        QTest::qWait(1200);
+        // Nothing runs once the delay is over: only time shows that, so the
+        // delay and a margin pass here (the one timed pause of this test).
+        QTest::qWait(debouncer.delay() + 200);
         QCOMPARE(ran, QStringList{"second"});
     }
 

@@ -658,8 +658,7 @@ inline qint64 lastRequestAt(const Call &call) {
 // Waits until `ms` have passed since the newest request of the call reached
 // the back end.
 inline void waitSinceLastRequest(const Call &call, qint64 ms) {
-    const qint64 due = lastRequestAt(call) + ms;
-    (void)QTest::qWaitFor([due] { return QDateTime::currentMSecsSinceEpoch() > due; }, int(ms) + 5000);
+    (void)TestEnv::waitPast(lastRequestAt(call) + ms);
 }
 
 // The faults cleared, and what a late answer still held back at the back

@@ -1,15 +1,17 @@
 #pragma once
 // A later page of a server list that keeps failing: the list asks for it
-// once as the user scrolls to the end, at most once more by itself within
-// 10 s (never in a loop), and its LoadMoreRow then offers "Retry", which
+// once as the user scrolls to the end, once more by itself after a pause
+// (never in a loop), and its LoadMoreRow then offers "Retry", which
 // reads the page once the server answers again. Screen tests of every paged
 // list call it with the list on screen and its first page shown.
 #include "test_env.h"
 #include "test_backend.h"
 #include "screen_driver.h"
+#include "helpers/paged_loader.h"
 #include "ui/load_more_row.h"
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -36,12 +38,28 @@ inline void checkFailingLaterPage(const FailingLaterPage &list) {
         for (const backend::Request &r : TestEnv::backend().requests("GET", path)) n += r.queryItems.queryItemValue("page") == "2";
         return n;
     };
+    // The pause before the one read made by itself, short for the check.
+    constexpr int pauseMs = 200;
+    PagedLoader::setRetryPauseMs(pauseMs);
+    const auto pauseBack = qScopeGuard([] { PagedLoader::setRetryPauseMs(-1); });
     ScreenDriver::scrollToEnd(list.view);
     QTRY_COMPARE(laterPages(), 1);
-    // What a loop would do is only seen over time: the count after 10 s.
-    QTest::qWait(10000);
+    QTRY_COMPARE(laterPages(), 2);  // the one read by itself, after the pause
+    QVERIFY(TestEnv::settle());
+    // The view's own checks of its end (a layout, a resize) read nothing now.
+    QWidget *window = list.view->window();
+    const QSize size = window->size();
+    window->resize(size + QSize(0, 40));
+    QTRY_COMPARE(window->size(), size + QSize(0, 40));
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    QVERIFY(TestEnv::settle());
+    // Nor does a pause passing again: only time shows that (the one timed
+    // pause here, a few of the retry pauses).
+    QTest::qWait(3 * pauseMs);
+    QVERIFY(TestEnv::settle());
     const int asked = laterPages();
-    QVERIFY2(asked <= 2, qPrintable(QStringLiteral("page 2 was asked for %1 times in 10 s").arg(asked)));
+    QVERIFY2(asked == 2, qPrintable(QStringLiteral("page 2 was asked for %1 times").arg(asked)));
     QPushButton *retry = list.row->retryButton();
     QTRY_VERIFY(retry->isVisible());
     QCOMPARE(retry->text(), QString("Retry"));

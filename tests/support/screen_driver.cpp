@@ -11,6 +11,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
+#include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +45,10 @@ QWidget *ScreenDriver::window() const { return nav_.get(); }
 
 void ScreenDriver::resize(const QSize &size) {
     nav_->resize(size);
-    QTest::qWait(20);
+    // The window has its new size, and the layouts it asked for have run.
+    if (!QTest::qWaitFor([&] { return nav_->size() == size; }, 2000)) qWarning("the test window kept its size");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
 }
 
 bool ScreenDriver::open(const QString &route, const RouteArgument &argument) {
@@ -110,8 +114,9 @@ bool ScreenDriver::choose(QComboBox *box, const QString &text) {
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) return false;
     // Walk the open list with the arrow keys to the entry and press Enter
-    // (a click into a list that is still sliding open can be lost).
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    // (a click into a list that is still sliding open can be lost), once
+    // the list's window is on screen.
+    if (!QTest::qWaitForWindowExposed(list->window())) return false;
     const QModelIndex target = list->model()->index(index, box->modelColumn(), list->rootIndex());
     for (int guard = 0; list->currentIndex() != target && guard < 2 * box->count() + 2; ++guard)
         QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
@@ -150,6 +155,18 @@ bool ScreenDriver::answer(const QString &buttonName) {
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
 
+namespace {
+// An animation that ends by itself (not a spinner's endless turn) running
+// on something shown: the widget it belongs to, or its nearest widget
+// ancestor (an effect's, a delegate's), is visible.
+bool endingAnimationShown(const QAbstractAnimation *animation) {
+    if (animation->state() != QAbstractAnimation::Running || animation->loopCount() < 0) return false;
+    for (const QObject *o = animation->parent(); o; o = o->parent())
+        if (const auto *w = qobject_cast<const QWidget *>(o)) return w->isVisible();
+    return true;
+}
+}  // namespace
+
 bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
     return QTest::qWaitFor(
         [window] {
@@ -157,6 +174,8 @@ bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
                 if (card->isVisible() && card->isTurning()) return false;
             for (AnimatedSnackbar *notice : window->findChildren<AnimatedSnackbar *>())
                 if (notice->isVisible() && (notice->isDismissing() || notice->slide() != 0.0)) return false;
+            for (const QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>())
+                if (endingAnimationShown(animation)) return false;
             return true;
         },
         timeoutMs);

@@ -57,7 +57,9 @@ public:
     // The text of the toast on screen ("" when none).
     static QString toast();
     // Waits until nothing on the window moves any more (no card turning, no
-    // notice sliding), for a picture; false when something still moves.
+    // notice sliding, no animation that ends by itself running on a shown
+    // widget: a drawer sliding, a body fading in), for a picture; false when
+    // something still moves. Endless turns (spinners) do not count.
     static bool waitUntilStill(QWidget *window, int timeoutMs = 2000);
     // Waits until no notice shows and no picture is still loading, then
     // until nothing moves: the screen as it stays, for a picture; false

@@ -54,6 +54,18 @@ bool TestEnv::settle(int timeoutMs) {
     return QTest::qWaitFor([] { return Http::openRequests() == 0; }, timeoutMs);
 }
 
+bool TestEnv::settleLateAnswers(int timeoutMs) {
+    QDeadlineTimer until(timeoutMs);
+    if (!QTest::qWaitFor([] { return backend().heldAnswers() == 0; }, timeoutMs)) return false;
+    return settle(qMax(1, int(until.remainingTime())));
+}
+
+bool TestEnv::waitPast(qint64 msSinceEpoch) {
+    const qint64 left = qMax<qint64>(0, msSinceEpoch - QDateTime::currentMSecsSinceEpoch());
+    return QTest::qWaitFor([msSinceEpoch] { return QDateTime::currentMSecsSinceEpoch() > msSinceEpoch; },
+                           int(left) + 5000);
+}
+
 void TestEnv::reset() {
     // No upload of an earlier test's sale goes on into this round's tables.
     SaleUploadQueue::instance().clear();

@@ -23,6 +23,17 @@ public:
     // when one is still open after timeoutMs. Tests assert that nothing was
     // sent, or nothing changed, after it.
     static bool settle(int timeoutMs = 10000);
+    // Waits until the back end holds no answer back any more (every late
+    // answer sent, or its connection closed by the client), then settles as
+    // above: a late answer of an earlier step has come and been handled.
+    // Tests assert that it changed nothing after it.
+    static bool settleLateAnswers(int timeoutMs = 10000);
+    // Waits until the clock has passed that time (ms since the epoch), for
+    // rules that are time itself: a grace period or a working time counted
+    // from a request's arrival in the back end's log (Request::at; the
+    // client stamped its send before that). False when it has not come in
+    // the time still to go plus 5 s.
+    static bool waitPast(qint64 msSinceEpoch);
     // Signs a fixture user in at the back end and stores the token in the
     // current user's database (opening it), as the set-up after login would.
     static QString signInDirect(const QString &username = "demo", const QString &password = "demo1234");

@@ -144,7 +144,7 @@ private slots:
         ScreenFixture::useLanguage(language);
         ScreenDriver d;
         ContactPayment *screen = open(d);
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "contact_payment" + suffix));
         pickCustomer(screen, "nordic");
         QTRY_VERIFY(screen->details()->isVisible());
@@ -152,7 +152,7 @@ private slots:
         ScreenDriver::type(screen->amountField(), "1500");
         QVERIFY(ScreenDriver::click(screen->submitButton()));
         QTRY_VERIFY(screen->amountError()->isVisible());
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "contact_payment_details" + suffix));
     }
 };

@@ -355,12 +355,12 @@ private slots:
         Contacts *c = openContacts(d);
         QVERIFY(c);
         QTRY_COMPARE(c->cards(0).size(), 10);
-        QTest::qWait(200);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "contacts" + suffix));
         QVERIFY(ScreenDriver::click(c->filterButton()));
         QTRY_VERIFY(c->drawer()->isOpen());
         QVERIFY(ScreenDriver::click(c->sortButton()));
-        QTest::qWait(SideDrawer::slideMs + 100);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "contacts_filter" + suffix));
         QTest::keyClick(c->drawer(), Qt::Key_Escape);
         QTRY_VERIFY(!c->drawer()->isOpen());
@@ -371,7 +371,7 @@ private slots:
         QVERIFY(form);
         QTRY_COMPARE(form->categoryChoice()->count(), 4);
         QVERIFY(ScreenDriver::click(form->submitButton()));
-        QTest::qWait(100);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "follow_up_form" + suffix));
     }
 };

@@ -253,7 +253,7 @@ private slots:
         save("expense_empty" + (language == "en" ? QString() : "_" + language));
         fillWaterBill();
         QVERIFY(ScreenDriver::choose(form()->choice(Field::Tax), form()->choice(Field::Tax)->itemText(4)));
-        QTest::qWait(200);
+        QVERIFY(ScreenDriver::waitUntilClear(driver_->window()));
         save("expense_filled" + (language == "en" ? QString() : "_" + language));
     }
 };

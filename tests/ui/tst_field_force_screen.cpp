@@ -363,18 +363,19 @@ private slots:
         FieldForce *screen = open(d);
         QTRY_COMPARE(screen->cards().size(), 10);
         ScreenDriver::click(cardOf(screen, "FV00604")->chevron());
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "field_force" + suffix));
         ScreenDriver::click(screen->filterButton());
-        QTest::qWait(400);
+        QTRY_VERIFY(screen->filterDrawer()->isOpen());
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "field_force_filter" + suffix));
         screen->filterDrawer()->close();
-        QTest::qWait(400);
+        QTRY_VERIFY(!screen->filterDrawer()->isVisible());
         ScreenDriver::click(screen->addButton());
         auto *add = d.page<NewVisitForm>();
         QVERIFY(add);
         QVERIFY(ScreenDriver::click(add->saveButton()));
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "add_visit" + suffix));
         d.navigator()->pop();
         QTRY_VERIFY(d.page<FieldForce>());
@@ -386,7 +387,7 @@ private slots:
         ScreenDriver::click(form->locationButton());
         ScreenDriver::click(form->secondToggle());
         QVERIFY(ScreenDriver::click(form->updateButton()));
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QVERIFY(ScreenDriver::screenshot(d.window(), "visit_form" + suffix));
     }
 

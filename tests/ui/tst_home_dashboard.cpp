@@ -561,7 +561,7 @@ private slots:
         storeFixtureSales();
         Preferences::setString("language_code", language);
         openDashboard();
-        QTest::qWait(1300);  // the entrance animations end
+        QVERIFY(ScreenDriver::waitUntilClear(app_.root.get()));  // the entrance animations end
         save("dashboard" + suffix, picture());
         QCOMPARE(picture().size() / picture().devicePixelRatio(), QSize(1280, 800));
         // Every tile shows its whole title and value.
@@ -577,7 +577,7 @@ private slots:
 
         click(home()->menuButton());
         QTRY_VERIFY(home()->drawer());
-        QTest::qWait(400);
+        QVERIFY(ScreenDriver::waitUntilClear(app_.root.get()));
         save("dashboard_drawer" + suffix, picture());
         QTest::keyClick(home()->drawer(), Qt::Key_Escape);
         QTRY_VERIFY(!home()->drawer());
@@ -600,7 +600,8 @@ private slots:
         TestEnv::backend().setOverride("POST", kHomeDashboardApi + "/sell", late);
         click(home()->syncButton());
         QTRY_VERIFY(home()->syncWaitDialog() && home()->syncWaitDialog()->isVisible());
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitForWindowExposed(home()->syncWaitDialog()));
+        QVERIFY(ScreenDriver::waitUntilStill(home()->syncWaitDialog()));
         QImage shot = picture();
         {
             QPainter p(&shot);

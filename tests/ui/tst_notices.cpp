@@ -38,10 +38,11 @@ private slots:
     }
 
     void threeStackAndLeaveInOrder() {
+        // Each comes once the one before has slid into its place.
         CustomSnackbarManager::show(window_.get(), "Invoice created successfully");
-        QTest::qWait(300);
+        QTRY_VERIFY(shown().size() == 1 && shown().last()->slide() == 0.0);
         CustomSnackbarManager::show(window_.get(), "Out of stock", true);
-        QTest::qWait(300);
+        QTRY_VERIFY(shown().size() == 2 && shown().last()->slide() == 0.0);
         CustomSnackbarManager::show(window_.get(), "Added to cart");
         const QList<quint64> order = keys();
         QCOMPARE(order.size(), 3);

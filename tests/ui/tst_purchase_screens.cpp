@@ -68,7 +68,7 @@ class PurchaseScreensTest : public QObject {
                ScreenDriver::choose(form->status()->box(), translate("received"));
     }
     void save(const QString &name) {
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(driver_->window()));
         QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
     }
 

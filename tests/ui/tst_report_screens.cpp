@@ -476,7 +476,7 @@ private slots:
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         ScreenDriver d;
         auto save = [&](const QString &name) {
-            QTest::qWait(350);
+            QVERIFY(ScreenDriver::waitUntilClear(d.window()));
             const QImage image = d.window()->grab().toImage();
             QVERIFY(!image.isNull());
             if (dir.isEmpty()) return;

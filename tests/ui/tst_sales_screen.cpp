@@ -392,13 +392,13 @@ private slots:
         Sales *s = openSales(d);
         QTRY_COMPARE(s->recentCards().size(), 3);
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QImage recent = d.window()->grab().toImage();
         QVERIFY(!recent.isNull());
         s->tabs()->setCurrentIndex(1);
         QTRY_COMPARE(s->serverCards().size(), 6);
         QVERIFY(ScreenDriver::click(s->filterHeader()));
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(d.window()));
         QImage server = d.window()->grab().toImage();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);

@@ -39,8 +39,9 @@ class ScreenshotsTest : public QObject {
 
     StartUp::Application app_;
 
-    void save(const QString &name) {
-        QTest::qWait(400);  // let animations settle
+    // The picture once nothing moves any more (moving: at once, as it is).
+    void save(const QString &name, bool moving = false) {
+        if (!moving) QVERIFY(ScreenDriver::waitUntilStill(app_.root.get()));
         const QImage image = app_.root->grab().toImage();
         QVERIFY(!image.isNull());
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));
@@ -77,7 +78,7 @@ private slots:
         QFETCH(QString, language);
         const QString suffix = language == "en" ? QString() : "_" + language;
         startAt(language);
-        save("splash_loading" + suffix);
+        save("splash_loading" + suffix, true);  // while it loads, its entrance beginning
         QTRY_VERIFY_WITH_TIMEOUT(!splash()->isLoading(), 5000);
         save("splash" + suffix);
         QTest::mouseClick(splash()->loginButton(), Qt::LeftButton);
@@ -85,9 +86,7 @@ private slots:
         QVERIFY(layout);
         save("layout" + suffix);
         CustomSnackbarManager::show(layout, translate("invoice_success"));
-        QTest::qWait(150);
         CustomSnackbarManager::show(layout, translate("out_of_stock"), true);
-        QTest::qWait(150);
         CustomSnackbarManager::show(layout, translate("added_to_cart"));
         save("notices" + suffix);
         QTest::mouseClick(layout->tabBar()->item(2), Qt::LeftButton);
@@ -158,7 +157,6 @@ private slots:
         save("products_grid" + suffix);
         QVERIFY(ScreenDriver::click(screen->filterButton()));
         QTRY_VERIFY(screen->filterDrawer()->isOpen());
-        QTest::qWait(SideDrawer::slideMs + 200);
         save("products_filters" + suffix);
     }
 

@@ -25,6 +25,7 @@
 #include "states/home_state.h"
 #include "states/notifications_cubit.h"
 #include "test_env.h"
+#include "screen_driver.h"
 #include "screen_fixture.h"
 #include "toast_watch.h"
 #include "test_registry.h"
@@ -309,7 +310,7 @@ private slots:
         home()->homeState()->clock = [] { return QDateTime(QDate(2026, 1, 27), QTime(12, 47, 21)); };
         home()->openDrawer();
         QTRY_VERIFY(home()->drawer() && home()->drawer()->attendanceButton()->isVisible());
-        QTest::qWait(400);
+        QVERIFY(ScreenDriver::waitUntilClear(app_.root.get()));
         save("drawer_attendance" + suffix);
         home()->closeDrawer();
         QTRY_VERIFY(!home()->drawer());
@@ -323,10 +324,10 @@ private slots:
         QVERIFY(nav()->pushNamed("/notify"));
         auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
         QTRY_COMPARE(screen->shownState(), QString("list"));
-        QTest::qWait(300);
+        QVERIFY(ScreenDriver::waitUntilClear(app_.root.get()));
         save("notifications" + suffix);
         QVERIFY(nav()->pushNamed("/home"));
-        QTest::qWait(1300);
+        QVERIFY(ScreenDriver::waitUntilClear(app_.root.get()));  // the entrance animations end
         save("alternate_home" + suffix);
     }
 };

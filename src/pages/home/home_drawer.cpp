@@ -103,6 +103,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
     column->addWidget(version);
 
+    slide_.setParent(this);  // a child, so a look over the window finds it moving
     slide_.setDuration(220);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -104,6 +104,7 @@ void drawWrapped(QPainter *p, const QRectF &rect, const QString &text, const QFo
 ProductItemDelegate::ProductItemDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {
     // Room for the fitted pictures and shadows of a few screens of tiles.
     if (QPixmapCache::cacheLimit() < 48 * 1024) QPixmapCache::setCacheLimit(48 * 1024);
+    hoverAnimation_.setParent(this);  // a child, so a look over the window finds it moving
     hoverAnimation_.setDuration(hoverMs);
     hoverAnimation_.setStartValue(0.0);
     hoverAnimation_.setEndValue(1.0);
