@@ -451,6 +451,15 @@ QCoro::Task<Outcome> CustomerApi::get() {
             co_return Outcome::success();
         }
     }
+    // The workers need events (their stop call, their pause's timer), which
+    // Qt no longer delivers once the application object is being destroyed:
+    // the downloads are stopped and joined when its event loop ends, not left
+    // to its destructor.
+    static const bool stopsAtQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { stopDownloads(true); });
+        return true;
+    }();
+    (void)stopsAtQuit;
     auto *download = new CustomerDownload(p, *token, address, user, std::move(staging), QCoreApplication::instance());
     g_downloads.push_back(download);
     g_last = download->status();

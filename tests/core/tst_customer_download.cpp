@@ -386,6 +386,47 @@ private slots:
         QCOMPARE(int(storedIds().size()), 30);
     }
 
+    // Shutting down while the workers still have pages to fetch from a slow
+    // server: the stop ends every worker at once, whether it pauses between
+    // pages or waits for a page's answer, with no warning, and the table
+    // keeps the customers of before.
+    void shutdownStopEndsEveryWorkerAtOnce_data() {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("waitsForAnswer");
+        QTest::newRow("pausing between pages") << 600000 << false;
+        QTest::newRow("waiting for a page's answer") << 5 << true;
+    }
+    void shutdownStopEndsEveryWorkerAtOnce() {
+        QFETCH(int, pauseMs);
+        QFETCH(bool, waitsForAnswer);
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
+        CustomerApi::setPauseMs(pauseMs);
+        servePages(130, 10);  // page 1 with the count, three workers of 4 pages
+        TestEnv::backend().setPageDelay("/connector/api/contactapi", 300, 300);
+        backend::Override slow;
+        slow.delayMs = 60000;  // the second pages answer long after the stop
+        for (const int page : {3, 7, 11})
+            TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=" + QString::number(page), slow);
+        CustomerApi api;
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(CustomerApi::lastDownload().plan.ranges, (QList<CustomerDownloadPlan::Range>{{2, 4}, {6, 4}, {10, 4}}));
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 3);
+        if (waitsForAnswer) QTRY_COMPARE_WITH_TIMEOUT(TestEnv::backend().heldAnswers(), 3, 20000);
+        QVERIFY(CustomerApi::downloadsRunning());
+
+        CustomerApi::stopDownloads(true);
+        QVERIFY(!CustomerApi::downloadsRunning());
+        for (const QString &line : logLines()) QVERIFY2(!line.contains("did not stop in time"), qPrintable(line));
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QVERIFY(s.stopped);
+        QVERIFY(!s.published);
+        QVERIFY(!s.running);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+        if (!waitsForAnswer) QCOMPARE(requestedPages().size(), 3);  // nothing fetched after the first pages
+    }
+
     void pageCountUnreadable_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("body");
