@@ -168,15 +168,25 @@ int Contact::emptyContact() {
     return q.numRowsAffected();
 }
 
+namespace {
+// Each download's copy has a name of its own: two downloads of one user may
+// overlap (a sign-in and a manual sync), and neither may empty, fill or
+// publish the other's pages.
+QString nextStagingTag() {
+    static int counter = 0;
+    return QStringLiteral("_%1").arg(++counter);
+}
+}  // namespace
+
 ContactStaging::ContactStaging(QSqlDatabase db)
-    : tables_(std::make_unique<StagingTables>(std::move(db), QStringList{QStringLiteral("contact")})) {}
+    : tables_(std::make_unique<StagingTables>(std::move(db), QStringList{QStringLiteral("contact")}, nextStagingTag())) {}
 
 ContactStaging::~ContactStaging() = default;
 
 bool ContactStaging::create(QString *error) { return tables_->create(error); }
 
 Outcome ContactStaging::add(const Json &records) {
-    return writeContacts(tables_->db(), StagingTables::copyOf(QStringLiteral("contact")), records);
+    return writeContacts(tables_->db(), tables_->copyOf(QStringLiteral("contact")), records);
 }
 
 Outcome ContactStaging::publish() {

@@ -547,6 +547,44 @@ private slots:
         QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
     }
 
+    // Two calls whose page counts are in flight together (a sign-in and a
+    // manual sync): the second is answered first and its download starts;
+    // the first's count comes while that download still waits for a page.
+    // Each download keeps its pages apart from the other's: both calls
+    // succeed, neither publishes a list the other emptied or half filled,
+    // and the table ends with the whole list.
+    void overlappingDownloadsKeepTheirPagesApart() {
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
+        servePages(50, 10);  // page 1 with the count, four workers of one page
+        auto &b = TestEnv::backend();
+        backend::Override latePage;
+        latePage.delayMs = 2000;  // each download's page 5 comes after the first call's count
+        b.setOverride("GET", "/connector/api/contactapi?page=5", latePage);  // matched before the next one
+        backend::Override lateCount;
+        lateCount.delayMs = 1000;
+        lateCount.times = 1;  // the first call's page count only
+        b.setOverride("GET", "/connector/api/contactapi", lateCount);
+        CustomerApi first, second;
+        auto a = first.get();
+        QTRY_COMPARE_WITH_TIMEOUT(b.heldAnswers(), 1, 10000);
+        auto c = second.get();
+        // The second download waits for its page 5 when the first's count arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(b.count("GET", "/connector/api/contactapi"), 2 + 2 * 4, 20000);
+        const Outcome outA = QCoro::waitFor(a), outC = QCoro::waitFor(c);
+        QVERIFY2(outA.ok, qPrintable(outA.error));
+        QVERIFY2(outC.ok, qPrintable(outC.error));
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        QSet<qint64> all;
+        for (int n = 1; n <= 5; ++n) all += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), all);
+        QCOMPARE(int(all.size()), 50);
+        for (const QString &line : logLines()) {
+            QVERIFY2(!line.contains("was not stored"), qPrintable(line));
+            QVERIFY2(!line.contains("could not be replaced"), qPrintable(line));
+        }
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+    }
+
     void add_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("fault");
