@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <set>
 
 namespace {
 const char *const kColumns[] = {"id", "name", "city", "state", "country",
@@ -106,6 +107,24 @@ Json Contact::contactModel(const Json &record) {
         }
     }
     return row;
+}
+
+std::optional<Json> Contact::parsePage(const QByteArray &utf8) {
+    // The members of a record sit at depth 3 ({"data": [{...}]}); the others
+    // are dropped as they are read, so a page of 750 records holds only
+    // what is stored.
+    static const std::set<std::string, std::less<>> kept = [] {
+        std::set<std::string, std::less<>> keys{"supplier_business_name"};
+        for (const char *c : kColumns) keys.insert(c);
+        return keys;
+    }();
+    const Json::parser_callback_t cut = [](int depth, Json::parse_event_t event, Json &parsed) {
+        if (event != Json::parse_event_t::key || depth != 3) return true;
+        return parsed.is_string() && kept.count(parsed.get_ref<const std::string &>()) > 0;
+    };
+    Json page = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), cut, false);
+    if (page.is_discarded()) return std::nullopt;
+    return page;
 }
 
 namespace {
