@@ -119,7 +119,7 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
                     cause = HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply};
                     failure = QStringLiteral("Failed to fetch page %1: %2").arg(n).arg(result.reply->status);
                 } else {
-                    auto body = result.reply->json();
+                    auto body = Contact::parsePage(result.reply->jsonText());
                     QString problem;
                     if (!body) problem = QStringLiteral("the reply is not JSON");
                     else if (!body->is_object() || !body->contains("data") || !(*body)["data"].is_array())
@@ -138,7 +138,7 @@ QCoro::Task<> CustomerApi::isolateWork(const CustomerWorkerStart &startRef) {
                 CustomerMessage m;
                 m.worker = start.worker;
                 m.page = n;
-                m.rows = std::move(rows);
+                m.rows = std::make_shared<const Json>(std::move(rows));
                 emit channel->message(m);
             }
             co_await channel->pause(start.pauseMs);  // also after the last page
@@ -331,7 +331,7 @@ CustomerApi::Drained CustomerApi::_processQueueInOrder(std::deque<CustomerMessag
             if (!d.failure) d.failure = ApiErrorHandler::userMessage(m.failure);
             continue;
         }
-        const Outcome written = staging.add(m.rows);
+        const Outcome written = staging.add(m.rows ? *m.rows : Json::array());
         if (written.ok) {
             ++d.pagesWritten;
         } else {
@@ -381,7 +381,7 @@ QCoro::Task<Outcome> CustomerApi::get() {
     if (!result.reply->ok())
         co_return pageCountFailed(QStringLiteral("Status %1").arg(status),
                                   ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, result.reply}));
-    const auto body = result.reply->json();
+    auto body = Contact::parsePage(result.reply->jsonText());
     const QString unreadable = translate(QStringLiteral("server_reply_unreadable"));
     if (!body) co_return pageCountFailed(QStringLiteral("the reply is not JSON, status %1").arg(status), unreadable);
     const Json *lastPage = nullptr;
@@ -451,6 +451,15 @@ QCoro::Task<Outcome> CustomerApi::get() {
             co_return Outcome::success();
         }
     }
+    // The workers need events (their stop call, their pause's timer), which
+    // Qt no longer delivers once the application object is being destroyed:
+    // the downloads are stopped and joined when its event loop ends, not left
+    // to its destructor.
+    static const bool stopsAtQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { stopDownloads(true); });
+        return true;
+    }();
+    (void)stopsAtQuit;
     auto *download = new CustomerDownload(p, *token, address, user, std::move(staging), QCoreApplication::instance());
     g_downloads.push_back(download);
     g_last = download->status();

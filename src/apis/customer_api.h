@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class CustomerChannel;
@@ -15,7 +16,7 @@ struct CustomerMessage {
     Kind kind = Kind::Page;
     int worker = 0;
     int page = 0;     // the page sent, or the page that failed
-    Json rows;        // Page: the page's "data" list
+    std::shared_ptr<const Json> rows;  // Page: the page's "data" list (shared: the message is copied on its way)
     QString error;    // Error: the text of the failure, for the log
     QString trace;    // Error: where it happened
     HttpFailure failure;  // Error: the failure itself, for the message shown

@@ -13,6 +13,7 @@
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrlQuery>
@@ -355,6 +356,27 @@ std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
+// The pages of one download on their way: how many are still unanswered,
+// and what asks for more when one is answered (cleared when the download
+// ends, whatever requests are still open).
+struct PagesOnTheirWay {
+    size_t unanswered = 0;
+    bool failed = false;  // a page failed: nothing more is asked for
+    std::function<void()> answered;
+};
+
+// A page request that tells the download when its answer is in, so the
+// next page is asked for then, not only once the pages before it are stored.
+QCoro::Task<VariationsApi::PageResult> tellWhenAnswered(QCoro::Task<VariationsApi::PageResult> request,
+                                                        std::shared_ptr<PagesOnTheirWay> onTheirWay) {
+    const std::shared_ptr<PagesOnTheirWay> way = std::move(onTheirWay);
+    VariationsApi::PageResult result = co_await request;
+    --way->unanswered;
+    if (!result.outcome.ok) way->failed = true;
+    if (!way->failed && way->answered) way->answered();
+    co_return result;
+}
+
 }  // namespace
 
 bool Variations::fillDerivedTables(QSqlDatabase db, QString *error, const std::optional<QString> &downloaded) {
@@ -407,27 +429,45 @@ QCoro::Task<Outcome> Variations::store() {
     // The stock figures are the server's as of the first page: a synced
     // sale dated after this is not counted in them yet.
     const QString started = System::dateTimeText(QDateTime::currentDateTime());
+    //
+    // At most pagesInFlight requests are unanswered at a time, and a freed
+    // slot asks for the next page as soon as an answer is in; the pages
+    // answered and not yet stored are at most as many again.
     std::map<int, QCoro::Task<VariationsApi::PageResult>> asked;
-    asked.emplace(1, api.get(address));
+    const auto onTheirWay = std::make_shared<PagesOnTheirWay>();
+    const auto stopAsking = qScopeGuard([onTheirWay] { onTheirWay->answered = nullptr; });
+    auto ask = [&](int page, const QString &url) {
+        ++onTheirWay->unanswered;
+        return asked.emplace(page, tellWhenAnswered(api.get(url), onTheirWay)).first;
+    };
+    ask(1, address);
     int known = 0;     // the pages the first page counted
     int nextToAsk = 0; // the next of them to ask for
     QUrl numbered;     // the address of page 2, for the others' addresses
     const size_t inFlight = size_t(qBound(1, Config::pagesInFlight, 8));
+    bool asking = false;  // an answer that comes at once does not ask again from inside the loop
     auto askAhead = [&] {
-        while (nextToAsk > 0 && nextToAsk <= known && asked.size() < inFlight) {
+        if (asking) return;
+        asking = true;
+        while (!onTheirWay->failed && nextToAsk > 0 && nextToAsk <= known && onTheirWay->unanswered < inFlight &&
+               asked.size() < 2 * inFlight) {
+            const int page = nextToAsk++;
             QUrl url = numbered;
             QUrlQuery query(url);
             query.removeAllQueryItems(QStringLiteral("page"));
-            query.addQueryItem(QStringLiteral("page"), QString::number(nextToAsk));
+            query.addQueryItem(QStringLiteral("page"), QString::number(page));
             url.setQuery(query);
-            asked.emplace(nextToAsk, api.get(url.toString()));
-            ++nextToAsk;
+            ask(page, url.toString());
         }
+        asking = false;
+    };
+    onTheirWay->answered = [&] {
+        if (currentUserId() == owner) askAhead();
     };
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         auto it = asked.find(pageNo);
-        if (it == asked.end()) it = asked.emplace(pageNo, api.get(address)).first;
+        if (it == asked.end()) it = ask(pageNo, address);
         VariationsApi::PageResult result = co_await it->second;
         asked.erase(it);
         if (currentUserId() != owner) {
@@ -457,7 +497,7 @@ QCoro::Task<Outcome> Variations::store() {
                 nextToAsk = 2;
             }
             if (pageNo < known) askAhead();
-            else if (!asked.count(pageNo + 1)) asked.emplace(pageNo + 1, api.get(address));
+            else if (!asked.count(pageNo + 1)) ask(pageNo + 1, address);
         }
         if (!db.isOpen()) {
             qWarning().noquote() << "The local database was closed during the catalogue download";

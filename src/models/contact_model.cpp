@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <set>
 
 namespace {
 const char *const kColumns[] = {"id", "name", "city", "state", "country",
@@ -108,6 +109,24 @@ Json Contact::contactModel(const Json &record) {
     return row;
 }
 
+std::optional<Json> Contact::parsePage(const QByteArray &utf8) {
+    // The members of a record sit at depth 3 ({"data": [{...}]}); the others
+    // are dropped as they are read, so a page of 750 records holds only
+    // what is stored.
+    static const std::set<std::string, std::less<>> kept = [] {
+        std::set<std::string, std::less<>> keys{"supplier_business_name"};
+        for (const char *c : kColumns) keys.insert(c);
+        return keys;
+    }();
+    const Json::parser_callback_t cut = [](int depth, Json::parse_event_t event, Json &parsed) {
+        if (event != Json::parse_event_t::key || depth != 3) return true;
+        return parsed.is_string() && kept.count(parsed.get_ref<const std::string &>()) > 0;
+    };
+    Json page = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), cut, false);
+    if (page.is_discarded()) return std::nullopt;
+    return page;
+}
+
 namespace {
 // Writes contacts into the table (the real one or a staging copy) with
 // INSERT OR REPLACE, all in one transaction.
@@ -168,15 +187,25 @@ int Contact::emptyContact() {
     return q.numRowsAffected();
 }
 
+namespace {
+// Each download's copy has a name of its own: two downloads of one user may
+// overlap (a sign-in and a manual sync), and neither may empty, fill or
+// publish the other's pages.
+QString nextStagingTag() {
+    static int counter = 0;
+    return QStringLiteral("_%1").arg(++counter);
+}
+}  // namespace
+
 ContactStaging::ContactStaging(QSqlDatabase db)
-    : tables_(std::make_unique<StagingTables>(std::move(db), QStringList{QStringLiteral("contact")})) {}
+    : tables_(std::make_unique<StagingTables>(std::move(db), QStringList{QStringLiteral("contact")}, nextStagingTag())) {}
 
 ContactStaging::~ContactStaging() = default;
 
 bool ContactStaging::create(QString *error) { return tables_->create(error); }
 
 Outcome ContactStaging::add(const Json &records) {
-    return writeContacts(tables_->db(), StagingTables::copyOf(QStringLiteral("contact")), records);
+    return writeContacts(tables_->db(), tables_->copyOf(QStringLiteral("contact")), records);
 }
 
 Outcome ContactStaging::publish() {

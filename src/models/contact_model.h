@@ -33,6 +33,11 @@ public:
     // order, name = supplier_business_name when that is not null, else name.
     static Json contactModel(const Json &record);
 
+    // A server page of contact records parsed with each record of its
+    // "data" list cut to the members contactModel reads; the rest of the
+    // page as it came. nullopt when the text is not JSON.
+    static std::optional<Json> parsePage(const QByteArray &utf8);
+
     // Deletes every row; the number deleted (0 on failure).
     int emptyContact();
 };

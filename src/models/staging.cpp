@@ -13,11 +13,12 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error) {
 }
 }  // namespace
 
-StagingTables::StagingTables(QSqlDatabase db, QStringList tables) : db_(std::move(db)), tables_(std::move(tables)) {}
+StagingTables::StagingTables(QSqlDatabase db, QStringList tables, QString tag)
+    : db_(std::move(db)), tables_(std::move(tables)), tag_(std::move(tag)) {}
 
 StagingTables::~StagingTables() { drop(); }
 
-QString StagingTables::copyOf(const QString &table) { return "temp.staging_" + table; }
+QString StagingTables::copyOf(const QString &table) const { return "temp.staging_" + table + tag_; }
 
 bool StagingTables::create(QString *error) {
     drop();
@@ -29,7 +30,7 @@ bool StagingTables::create(QString *error) {
             *error = QStringLiteral("no definition of table %1").arg(table);
             return false;
         }
-        sql.replace(0, head.size(), QStringLiteral("CREATE TEMP TABLE staging_%1 ").arg(table));
+        sql.replace(0, head.size(), QStringLiteral("CREATE TEMP TABLE staging_%1%2 ").arg(table, tag_));
         if (!exec(db_, sql, error)) return false;
     }
     return true;

@@ -11,15 +11,17 @@
 // outcome, so a failed download leaves the real tables as they were.
 class StagingTables {
 public:
-    StagingTables(QSqlDatabase db, QStringList tables);
+    // `tag` names this object's copies apart from another's on the same
+    // connection ("staging_<table><tag>"), for downloads that may overlap.
+    StagingTables(QSqlDatabase db, QStringList tables, QString tag = {});
     ~StagingTables();
     StagingTables(const StagingTables &) = delete;
     StagingTables &operator=(const StagingTables &) = delete;
 
     // Creates empty copies (dropping what an interrupted earlier run left).
     bool create(QString *error);
-    // The copy of a table, for statements: "temp.staging_<table>".
-    static QString copyOf(const QString &table);
+    // The copy of a table, for statements: "temp.staging_<table><tag>".
+    QString copyOf(const QString &table) const;
 
     struct Publish {
         QString table;
@@ -37,6 +39,7 @@ private:
     void drop();
     QSqlDatabase db_;
     QStringList tables_;
+    QString tag_;
 };
 
 // Runs the work in one transaction: committed when it succeeds, else rolled

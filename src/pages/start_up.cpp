@@ -77,6 +77,12 @@ void installPlatformServices() {
     // they free stays spread over the arenas (about 13 MB after a sign-in).
     // Two arenas keep a signed-in counter small.
     mallopt(M_ARENA_MAX, 2);
+    // A download's large buffers (a page's reply, its parser's document)
+    // are mapped apart and handed back when freed. Left to itself the
+    // allocator raises this threshold after the first such buffer is freed,
+    // and every later one stays in the heap once freed, so a sign-in's peak
+    // grew page by page (98 MB at 20,000 variations, 78 MB with this).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
     PrintService::setInstance(std::make_shared<SystemPrintService>());
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());

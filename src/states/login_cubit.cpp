@@ -270,9 +270,12 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     }
 
     Helper::jobScheduler();
-    _showLoadingDialogue();
     const Json signIn = result;
-    const Outcome setUpDone = co_await _loadAllData(signIn);
+    // The set-up runs up to its first request (the user record), then the
+    // wait dialog is put up while that request is on its way.
+    QCoro::Task<Outcome> setUp = _loadAllData(signIn);
+    _showLoadingDialogue();
+    const Outcome setUpDone = co_await setUp;
     if (!self || isClosed()) co_return;
     if (!setUpDone.ok) {
         setBusy(false);

@@ -388,6 +388,47 @@ private slots:
         QCOMPARE(int(storedIds().size()), 30);
     }
 
+    // Shutting down while the workers still have pages to fetch from a slow
+    // server: the stop ends every worker at once, whether it pauses between
+    // pages or waits for a page's answer, with no warning, and the table
+    // keeps the customers of before.
+    void shutdownStopEndsEveryWorkerAtOnce_data() {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("waitsForAnswer");
+        QTest::newRow("pausing between pages") << 600000 << false;
+        QTest::newRow("waiting for a page's answer") << 5 << true;
+    }
+    void shutdownStopEndsEveryWorkerAtOnce() {
+        QFETCH(int, pauseMs);
+        QFETCH(bool, waitsForAnswer);
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Kept Customer"}}).ok);
+        CustomerApi::setPauseMs(pauseMs);
+        servePages(130, 10);  // page 1 with the count, three workers of 4 pages
+        TestEnv::backend().setPageDelay("/connector/api/contactapi", 300, 300);
+        backend::Override slow;
+        slow.delayMs = 60000;  // the second pages answer long after the stop
+        for (const int page : {3, 7, 11})
+            TestEnv::backend().setOverride("GET", "/connector/api/contactapi?page=" + QString::number(page), slow);
+        CustomerApi api;
+        const Outcome o = QCoro::waitFor(api.get());
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(CustomerApi::lastDownload().plan.ranges, (QList<CustomerDownloadPlan::Range>{{2, 4}, {6, 4}, {10, 4}}));
+        QCOMPARE(CustomerApi::lastDownload().arrivalsAtRelease, 3);
+        if (waitsForAnswer) QTRY_COMPARE_WITH_TIMEOUT(TestEnv::backend().heldAnswers(), 3, 20000);
+        QVERIFY(CustomerApi::downloadsRunning());
+
+        CustomerApi::stopDownloads(true);
+        QVERIFY(!CustomerApi::downloadsRunning());
+        for (const QString &line : logLines()) QVERIFY2(!line.contains("did not stop in time"), qPrintable(line));
+        const CustomerDownloadStatus s = CustomerApi::lastDownload();
+        QVERIFY(s.stopped);
+        QVERIFY(!s.published);
+        QVERIFY(!s.running);
+        QCOMPARE(storedIds(), QSet<qint64>{99999});
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+        if (!waitsForAnswer) QCOMPARE(requestedPages().size(), 3);  // nothing fetched after the first pages
+    }
+
     void pageCountUnreadable_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("body");
@@ -505,6 +546,44 @@ private slots:
         QList<int> pages = requestedPages();
         std::sort(pages.begin(), pages.end());
         QCOMPARE(pages, (QList<int>{2, 2, 3, 4, 5, 5, 6, 7}));
+        QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
+    }
+
+    // Two calls whose page counts are in flight together (a sign-in and a
+    // manual sync): the second is answered first and its download starts;
+    // the first's count comes while that download still waits for a page.
+    // Each download keeps its pages apart from the other's: both calls
+    // succeed, neither publishes a list the other emptied or half filled,
+    // and the table ends with the whole list.
+    void overlappingDownloadsKeepTheirPagesApart() {
+        QVERIFY(Contact().insertContact(Json{{"id", 99999}, {"name", "Gone Customer"}}).ok);
+        servePages(50, 10);  // page 1 with the count, four workers of one page
+        auto &b = TestEnv::backend();
+        backend::Override latePage;
+        latePage.delayMs = 2000;  // each download's page 5 comes after the first call's count
+        b.setOverride("GET", "/connector/api/contactapi?page=5", latePage);  // matched before the next one
+        backend::Override lateCount;
+        lateCount.delayMs = 1000;
+        lateCount.times = 1;  // the first call's page count only
+        b.setOverride("GET", "/connector/api/contactapi", lateCount);
+        CustomerApi first, second;
+        auto a = first.get();
+        QTRY_COMPARE_WITH_TIMEOUT(b.heldAnswers(), 1, 10000);
+        auto c = second.get();
+        // The second download waits for its page 5 when the first's count arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(b.count("GET", "/connector/api/contactapi"), 2 + 2 * 4, 20000);
+        const Outcome outA = QCoro::waitFor(a), outC = QCoro::waitFor(c);
+        QVERIFY2(outA.ok, qPrintable(outA.error));
+        QVERIFY2(outC.ok, qPrintable(outC.error));
+        QTRY_VERIFY_WITH_TIMEOUT(!CustomerApi::downloadsRunning(), 20000);
+        QSet<qint64> all;
+        for (int n = 1; n <= 5; ++n) all += idsOfPage(n, 10);
+        QCOMPARE(storedIds(), all);
+        QCOMPARE(int(all.size()), 50);
+        for (const QString &line : logLines()) {
+            QVERIFY2(!line.contains("was not stored"), qPrintable(line));
+            QVERIFY2(!line.contains("could not be replaced"), qPrintable(line));
+        }
         QCOMPARE(scalarCustomerDownload("SELECT count(*) FROM sqlite_temp_master WHERE name LIKE 'staging%'"), 0);
     }
 

@@ -13,7 +13,9 @@ inline faultmatrix::Snapshot cleanSignIn() {
     if (!login.open()) return {};
     login.typeCredentials();
     login.pressLogin();
-    if (!login.settle().ok || login.route() != QStringLiteral("/layout") || !faultmatrix::settle().ok) return {};
+    if (!login.settle().ok || login.route() != QStringLiteral("/layout") || !faultmatrix::settle().ok ||
+        !customersSettled().ok)
+        return {};
     return faultmatrix::Snapshot::of(1);
 }
 

@@ -2,6 +2,7 @@
 // The sign-in road of the fault matrix: the login screen's sign-in and the
 // whole set-up after it, call by call, driven through the real screens.
 #include "config.h"
+#include "apis/customer_api.h"
 #include "fault_matrix.h"
 #include "screen_driver.h"
 #include "states/login_cubit.h"
@@ -123,6 +124,13 @@ private:
     QList<faultmatrix::Typed> typed_;
 };
 
+// The customers' later pages come after the sign-in has gone on: what a
+// sign-in left is read once the last of them is in (or the download ended).
+inline faultmatrix::Check customersSettled() {
+    if (QTest::qWaitFor([] { return !CustomerApi::downloadsRunning(); }, 30000)) return {};
+    return faultmatrix::Check::fail(QStringLiteral("the customer download still runs"));
+}
+
 // A round of the road: a clean client with the matrix's time-out, and a
 // short customer list in four pages.
 inline void prepareRound() {
@@ -182,6 +190,7 @@ inline void runPair(const Call &call, const faultmatrix::Fault &fault, faultmatr
     }
     FM_VERIFY(settle());
     if (before.unsynced() > 0) FM_VERIFY(login.syncSales(watch));
+    FM_VERIFY(customersSettled());
     const Snapshot signedIn = Snapshot::of(1);
     FM_VERIFY(salesKept(before, signedIn, &tally.lost));
     FM_VERIFY(catalogueKept(reference, signedIn));

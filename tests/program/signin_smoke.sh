@@ -37,6 +37,16 @@ if [ "$rc" -ne 0 ] || ! grep -q '^signin: layout shown' "$WORK/out"; then
   tail -40 "$WORK/out"
   exit 1
 fi
+# The driver quits as soon as the layout shows, while the customer download's
+# workers still pause between pages: the program stops them as its event loop
+# ends, so none is left to the time limit of its shutdown.
+if grep -q 'did not stop in time' "$WORK/out"; then
+  echo "the program's exit waited for its customer download:"
+  grep 'did not stop in time' "$WORK/out"
+  exit 1
+fi
+grep -q ' GET /connector/api/contactapi?.*&page=' "$WORK/requests" ||
+  { echo "the back end got no customer page after the page count"; exit 1; }
 for request in "POST /oauth/token" "GET /connector/api/user/loggedin" "GET /connector/api/business-details"; do
   grep -q " $request" "$WORK/requests" || { echo "the back end got no $request"; exit 1; }
 done
