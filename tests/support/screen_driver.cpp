@@ -180,6 +180,12 @@ bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
     return image.save(dir + "/" + name + ".png");
 }
 
+bool ScreenDriver::shoot(const QString &name) const {
+    QWidget *w = window();
+    const bool loaded = QTest::qWaitFor([] { return ImageCache::instance().loadingCount() == 0; }, 10000);
+    return loaded && waitUntilStill(w) && screenshot(w, name);
+}
+
 void ScreenDriver::languageRows() {
     QTest::addColumn<QString>("language");
     QTest::newRow("en") << "en";
