@@ -182,6 +182,10 @@ bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
 
 bool ScreenDriver::shoot(const QString &name) const {
     QWidget *w = window();
+    // What the last step queued (layouts that place a scroll area's page) is done first.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     const bool loaded = QTest::qWaitFor([] { return ImageCache::instance().loadingCount() == 0; }, 10000);
     return loaded && waitUntilStill(w) && screenshot(w, name);
 }
