@@ -56,8 +56,7 @@ PagedLoader *PagedLoader::numbered(int pageSize, Reader reader, QObject *parent)
 
 PagedLoader *PagedLoader::linked(Reader reader, QObject *parent) { return new PagedLoader(0, std::move(reader), parent); }
 
-void PagedLoader::reload(const QString &firstAddress) {
-    if (closed_) return;
+void PagedLoader::restart(const QString &firstAddress) {
     ++generation_;
     started_ = true;
     atEnd_ = false;
@@ -67,6 +66,12 @@ void PagedLoader::reload(const QString &firstAddress) {
     failed_ = false;
     retriedByItself_ = false;
     retryTimer_->stop();
+}
+
+void PagedLoader::reload(const QString &firstAddress) {
+    if (closed_) return;
+    replacing_ = false;
+    restart(firstAddress);
     const bool hadRows = !rows_.empty();
     // The read of the earlier generation still under way is dropped when it
     // completes. While the views hear of the change, none starts a read of
@@ -82,6 +87,19 @@ void PagedLoader::reload(const QString &firstAddress) {
     setLoading(false);
     reloading_ = false;
     // A view may have started the list again meanwhile: that reload read it.
+    if (generation_ == generation && !closed_) read();
+}
+
+void PagedLoader::refresh(const QString &firstAddress) {
+    if (closed_) return;
+    if (rows_.empty()) {
+        reload(firstAddress);
+        return;
+    }
+    restart(firstAddress);
+    replacing_ = true;
+    const int generation = generation_;
+    setLoading(false);
     if (generation_ == generation && !closed_) read();
 }
 
@@ -103,6 +121,7 @@ void PagedLoader::retry() {
 
 void PagedLoader::close() {
     closed_ = true;
+    replacing_ = false;
     retryTimer_->stop();
     ++generation_;
     setLoading(false);
@@ -133,6 +152,15 @@ QCoro::Task<> PagedLoader::read() {
     setLoading(true);
     Page page = co_await reader_(request);
     if (!self || request.stale()) co_return;  // another filter, or the screen closed
+    if (replacing_) {
+        // The rows of the earlier filter give way to this read's page.
+        replacing_ = false;
+        if (!rows_.empty()) {
+            rows_ = Json::array();
+            emit cleared();
+            if (!self || request.stale()) co_return;
+        }
+    }
     if (!page.ok) {
         // Marked before the views hear of it, so their end checks read nothing.
         failed_ = true;

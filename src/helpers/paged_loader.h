@@ -87,6 +87,14 @@ public:
     // Starts the list again: a new generation, no rows, the first page read
     // (for a linked list, the page at firstAddress).
     void reload(const QString &firstAddress = {});
+    // Starts the list again as reload() does, but the rows stay until the
+    // first page of the new read is in: then they give way to it at once
+    // (cleared, then appended). A list that is being searched keeps showing
+    // what it showed while the query runs. A first page that fails takes
+    // the old rows away too (they belong to the earlier filter).
+    void refresh(const QString &firstAddress = {});
+    // A refresh whose first page is not in yet: the rows are the earlier ones.
+    bool isRefreshing() const { return replacing_; }
     // Reads the next page, unless a read runs, the end is reached, the list
     // was never started or it is closed.
     void loadMore();
@@ -138,6 +146,8 @@ signals:
 private:
     PagedLoader(int pageSize, Reader reader, QObject *parent);
     QCoro::Task<> read();
+    // A new generation from the first page (the rows are the caller's).
+    void restart(const QString &firstAddress);
     void setLoading(bool loading);
 
     const int pageSize_;  // 0: a linked list
@@ -146,6 +156,7 @@ private:
     bool started_ = false;
     bool loading_ = false;
     bool reloading_ = false;
+    bool replacing_ = false;  // refresh(): the rows shown give way to the first page when it is in
     bool atEnd_ = false;
     std::optional<LoadFailure> lastFailure_;
     bool closed_ = false;

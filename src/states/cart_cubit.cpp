@@ -36,7 +36,7 @@ Json firstRecord(const Json &stored) {
 }
 }  // namespace
 
-CartCubit::CartCubit(QObject *parent) : StateHolder(parent) {}
+CartCubit::CartCubit(QObject *parent) : StateHolder(parent, Opens::Ready) {}
 
 const Json &CartCubit::line(int index) const { return state_.cartLines.at(size_t(index)); }
 

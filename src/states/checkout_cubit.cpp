@@ -82,7 +82,7 @@ CheckoutState CheckoutState::copyWith(const CheckoutChanges &c) const {
     return s;
 }
 
-CheckoutCubit::CheckoutCubit(QObject *parent) : StateHolder(parent) {
+CheckoutCubit::CheckoutCubit(QObject *parent) : StateHolder(parent, Opens::Ready) {
     state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

@@ -193,8 +193,21 @@ ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
     connect(loader_, &PagedLoader::loadingChanged, this, [this] { publish(); });
     connect(loader_, &PagedLoader::failed, this, [this](const QString &error) {
         qWarning().noquote() << "A page of POS products could not be read:" << error;
+        followPages();
         emit failure(QStringLiteral("Failed to load products"));
     });
+    connect(loader_, &PagedLoader::pageRead, this, &ProductGridState::followPages);
+}
+
+QString ProductGridState::stateName() const {
+    return locationId_ ? status()->phaseName() : QStringLiteral("no branch");
+}
+
+void ProductGridState::followPages() {
+    if (isClosed() || loader_->isRefreshing()) return;
+    // What a read left: tiles, or none (also after a read that failed: the
+    // notice tells it, and the list is read again when the cashier scrolls).
+    if (loader_->count() > 0 || loader_->atEnd() || loader_->hasFailed()) status()->setLoaded(loader_->count() == 0);
 }
 
 ProductGridState::~ProductGridState() { close(); }
@@ -231,13 +244,21 @@ void ProductGridState::readBranch() {
 void ProductGridState::reload() {
     if (isClosed()) return;
     listSearch_ = searchText_;
+    status()->setLoading();
     loader_->reload();
+    publish();
+}
+
+void ProductGridState::refresh() {
+    if (isClosed()) return;
+    listSearch_ = searchText_;
+    loader_->refresh();
     publish();
 }
 
 void ProductGridState::refreshStock() {
     if (isClosed() || !locationId_) return;
-    loader_->reload();  // the search of the rows shown stays
+    loader_->refresh();  // the search of the rows shown stays, and so do the tiles until the new ones are in
     publish();
 }
 
@@ -245,7 +266,7 @@ void ProductGridState::setSearchText(const QString &text) { searchText_ = text; 
 
 void ProductGridState::search() {
     if (!locationId_) return;
-    reload();
+    refresh();
 }
 
 QCoro::Task<PagedLoader::Page> ProductGridState::readPage(const PagedLoader::Request &request) {
@@ -304,7 +325,7 @@ bool ProductGridState::submit() {
             const bool added = addProduct(ProductModel().product(row, priceOf(row, sellingPriceGroupId_, usePriceGroup_)));
             searchText_.clear();
             if (listSearch_.isEmpty()) publish();
-            else reload();
+            else refresh();
             return added;
         }
         // Neither a code nor a name of the branch's products in stock: the
@@ -316,7 +337,7 @@ bool ProductGridState::submit() {
             emit unknownCode(code);
             searchText_.clear();
             if (listSearch_.isEmpty()) publish();
-            else reload();
+            else refresh();
             return false;
         }
     }

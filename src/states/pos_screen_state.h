@@ -123,6 +123,17 @@ class PosCart;
 // priced at its entry for that group (the tax-inclusive price when its list
 // has no entry for the group); otherwise, or when its group list cannot be
 // read, at its default selling price.
+//
+// What the grid's frame shows (status()): loading while the first page of
+// a branch (or of a new pricing) is read, a catalogue download included;
+// then the tiles, or the empty view when the branch has nothing in stock. A
+// search, and the reading again after a sale, keep the tiles shown until
+// the new ones are in: no spinner between two keystrokes. The tiles come
+// from the local catalogue, so a server that cannot be reached (or that
+// fails the download) is no failure here: the stored catalogue serves. A
+// local read that fails keeps what is shown and says so in a notice
+// (failure()). Without a branch the holder is "no branch" (stateName()):
+// the grid prompts for one.
 class ProductGridState : public StateHolder {
     Q_OBJECT
 public:
@@ -145,6 +156,8 @@ public:
     const QString &currencySymbol() const { return currencySymbol_; }
     const QString &searchText() const { return searchText_; }
     bool isLoading() const { return loader_->isLoading(); }
+    // "no branch" without one; else the status's phase.
+    QString stateName() const override;
 
     // The counter's branch changed (null: none chosen): the grid starts over
     // with that branch's pricing.
@@ -196,6 +209,9 @@ signals:
 private:
     void readBranch();
     void reload();
+    // Reads the list again with the tiles kept until the new ones are in.
+    void refresh();
+    void followPages();
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
     bool addProduct(const Json &product);
 

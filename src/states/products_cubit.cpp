@@ -35,7 +35,7 @@ void appendNamed(QList<ChoiceEntry<int>> &items, const Json &list) {
 }  // namespace
 
 ProductsCubit::ProductsCubit(std::optional<Json> arguments, QObject *parent)
-    : StateHolder(parent),
+    : StateHolder(parent, Opens::Ready),
       loader_(PagedLoader::numbered(Variations::pageSize,
                                     [this](const PagedLoader::Request &r) { return productList(r); }, this)) {
     if (arguments && arguments->is_object()) state_.arguments = std::move(arguments);

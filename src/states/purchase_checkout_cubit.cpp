@@ -36,7 +36,7 @@ CardNumberInputFormatter::Value CardNumberInputFormatter::formatEditUpdate(const
 // ---- holder
 
 PurchaseCheckoutCubit::PurchaseCheckoutCubit(PurchasesParameters parameters, QObject *parent)
-    : StateHolder(parent), parameters_(std::move(parameters)) {}
+    : StateHolder(parent, Opens::Ready), parameters_(std::move(parameters)) {}
 
 PurchaseCheckoutCubit::~PurchaseCheckoutCubit() { close(); }
 

@@ -99,7 +99,26 @@ ScreenFrame::ScreenFrame(LoadStatus *status, QWidget *content, QWidget *parent) 
     empty_ = HelperViews::noDataWidget(this);
     failed_ = new FailedView(this);
     content_ = content ? content : new QWidget(this);
-    for (QWidget *w : {loading_, empty_, static_cast<QWidget *>(failed_), content_}) pages_->addWidget(w);
+    prompt_ = new QWidget(this);
+    prompt_->setObjectName(QStringLiteral("framePrompt"));
+    auto *promptColumn = new QVBoxLayout(prompt_);
+    promptColumn->setContentsMargins(24, 24, 24, 24);
+    promptColumn->setSpacing(12);
+    promptColumn->addStretch(1);
+    promptIcon_ = new QLabel(prompt_);
+    promptIcon_->setAlignment(Qt::AlignCenter);
+    promptIcon_->hide();
+    promptText_ = new QLabel(prompt_);
+    promptText_->setObjectName(QStringLiteral("promptText"));
+    promptText_->setTextFormat(Qt::PlainText);
+    promptText_->setAlignment(Qt::AlignCenter);
+    promptText_->setWordWrap(true);
+    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 16, 600, 0.1)
+        .applyTo(promptText_);
+    promptColumn->addWidget(promptIcon_);
+    promptColumn->addWidget(promptText_);
+    promptColumn->addStretch(2);
+    for (QWidget *w : {loading_, empty_, static_cast<QWidget *>(failed_), content_, prompt_}) pages_->addWidget(w);
     connect(failed_, &FailedView::retryPressed, this, [this] {
         if (status_) status_->retry();
     });
@@ -127,22 +146,35 @@ void ScreenFrame::setContent(QWidget *content) {
     pages_->removeWidget(content_);
     delete content_;
     content_ = content;
-    pages_->addWidget(content_);
+    pages_->insertWidget(3, content_);
     if (shown) pages_->setCurrentWidget(content_);
 }
+
+void ScreenFrame::setPrompt(const QString &text, const QString &icon) {
+    promptText_->setText(text);
+    if (!icon.isEmpty())
+        promptIcon_->setPixmap(AppIcons::pixmap(icon, 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
+    promptIcon_->setVisible(!icon.isEmpty());
+    follow();
+}
+
+QString ScreenFrame::prompt() const { return promptText_->text(); }
 
 QString ScreenFrame::shownPage() const {
     QWidget *w = pages_->currentWidget();
     if (w == empty_) return QStringLiteral("empty");
     if (w == failed_) return QStringLiteral("failed");
     if (w == content_) return QStringLiteral("content");
+    if (w == prompt_) return QStringLiteral("prompt");
     return QStringLiteral("loading");
 }
 
 void ScreenFrame::follow() {
     QWidget *before = pages_->currentWidget();
     QWidget *next = loading_;
-    if (status_) {
+    if (!promptText_->text().isEmpty()) {
+        next = prompt_;
+    } else if (status_) {
         switch (status_->phase()) {
         case LoadStatus::Phase::Loading: next = loading_; break;
         case LoadStatus::Phase::Empty: next = empty_; break;

@@ -42,9 +42,13 @@ private:
 // The body of a screen: a spinner while its holder loads, the empty-state
 // view (NoDataView unless the screen gives its own), the failed view with
 // "retry", or the screen's content; it follows the holder's LoadStatus.
+// A prompt, while one is set, stands in place of all of them: the screen
+// has nothing to load until the user does something first (choose a
+// branch), or was opened without what it works on.
 //
 //   frame_ = new ScreenFrame(state_->status(), content, this);
 //   column->addWidget(frame_, 1);
+//   frame_->setPrompt(translate("pos_choose_branch"), QStringLiteral("location"));
 class ScreenFrame : public QWidget {
     Q_OBJECT
 public:
@@ -58,11 +62,17 @@ public:
     // The content in place of the one given (the frame owns it; the old one is deleted).
     void setContent(QWidget *content);
 
+    // Shows the text (with an icon of the set above it, when named) in place
+    // of what the status says; an empty text takes the prompt away.
+    void setPrompt(const QString &text, const QString &icon = {});
+    QString prompt() const;
+
     QWidget *content() const { return content_; }
     QWidget *emptyView() const { return empty_; }
     QWidget *loadingView() const { return loading_; }
     FailedView *failedView() const { return failed_; }
-    // "loading", "empty", "failed" or "content".
+    QLabel *promptLabel() const { return promptText_; }
+    // "loading", "empty", "failed", "content" or "prompt".
     QString shownPage() const;
 
 signals:
@@ -78,5 +88,8 @@ private:
     QWidget *empty_;
     FailedView *failed_;
     QWidget *content_;
+    QWidget *prompt_;
+    QLabel *promptIcon_;
+    QLabel *promptText_;
     QMetaObject::Connection watch_;
 };

@@ -168,6 +168,10 @@ bool endingAnimationShown(const QAbstractAnimation *animation) {
 }  // namespace
 
 bool ScreenDriver::waitUntilStill(QWidget *window, int timeoutMs) {
+    // What the last step queued (layouts that place a scroll area's page) is done first.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     return QTest::qWaitFor(
         [window] {
             for (FlipCard *card : window->findChildren<FlipCard *>())
@@ -197,6 +201,13 @@ bool ScreenDriver::screenshot(QWidget *widget, const QString &name) {
     if (dir.isEmpty()) return true;
     QDir().mkpath(dir);
     return image.save(dir + "/" + name + ".png");
+}
+
+bool ScreenDriver::shoot(const QString &name) const {
+    QWidget *w = window();
+    // Unlike waitUntilClear, a notice on the screen stays in the picture.
+    const bool loaded = QTest::qWaitFor([] { return ImageCache::instance().loadingCount() == 0; }, 10000);
+    return loaded && waitUntilStill(w) && screenshot(w, name);
 }
 
 void ScreenDriver::languageRows() {

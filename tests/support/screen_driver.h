@@ -68,6 +68,9 @@ public:
     // A picture of the widget as <name>.png in $TILLVORO_SCREENSHOT_DIR (only
     // the grab when it is not set); false when nothing could be grabbed or saved.
     static bool screenshot(QWidget *widget, const QString &name);
+    // The window's picture as screenshot() saves it, once its pictures are
+    // loaded and nothing on it moves (a notice may show).
+    bool shoot(const QString &name) const;
 
     // The POS screen as the first page.
     PosScreen *openPos();

@@ -296,6 +296,8 @@ private slots:
             QVERIFY(ScreenDriver::choose(products->locationChoice(), "Main Street Store"));
             QVERIFY(QTest::qWaitFor([&] { return products->cubit()->rows().size() >= 3; }, 5000));
             for (int i : {0, 1}) QVERIFY(ScreenDriver::clickRow(products->productView(), i));
+            QVERIFY(ScreenDriver::waitUntilClear(d.window()));
+            shot(d.window(), "road_products_" + language);
             QVERIFY(ScreenDriver::click(products->cartButton()));
             QVERIFY(QTest::qWaitFor([&] { return d.route() == "/cart"; }, 3000));
             auto *cart = d.page<CartPage>();

@@ -77,10 +77,7 @@ class CheckoutScreenTest : public QObject {
         ScreenDriver::type(field, text);
     }
 
-    void screenshot(const QString &name) {
-        QTest::qWait(300);
-        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
-    }
+    void screenshot(const QString &name) { QVERIFY(driver_->shoot(name)); }
 
 private slots:
     void init() {

@@ -30,6 +30,7 @@
 #include "ui/custom_snackbar.h"
 #include "ui/shown_text.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include <QCalendarWidget>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -369,6 +371,96 @@ private slots:
         for (const Json &r : pos->gridState()->rows()) QVERIFY(jsonText(r, "display_name").contains("Tea", Qt::CaseInsensitive));
     }
 
+    // A search keeps the tiles shown while its query runs (here behind a
+    // slow catalogue download): no spinner, the grid's frame never leaves
+    // its tiles, and the tiles are those of the branch until the matches
+    // take their place. Typed (after the pause) and with Enter alike.
+    void searchKeepsTiles_data() {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("typed") << false;
+        QTest::newRow("enter") << true;
+    }
+    void searchKeepsTiles() {
+        QFETCH(bool, enter);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        ScreenFrame *frame = pos->productGrid()->frame();
+        QAbstractItemModel *tiles = pos->productGrid()->productView()->model();
+        const int shown = tiles->rowCount();
+        const std::optional<qint64> first = jsonInt(pos->gridState()->rows()[0], "variation_id");
+        QCOMPARE(frame->shownPage(), QString("content"));
+        // An old stamp: the search's read downloads the catalogue first, slowly.
+        QSqlQuery(DbProvider().database()).exec("UPDATE system SET value = '2020-01-01 00:00:00.000' WHERE key = 'product_last_sync'");
+        backend::Override slow;
+        slow.delayMs = 400;
+        TestEnv::backend().setOverride("GET", "/connector/api/variation", slow);
+        TestEnv::backend().clearLog();
+        QSignalSpy pages(frame, &ScreenFrame::shownPageChanged);
+        QLineEdit *search = pos->productGrid()->searchField();
+        QTest::keyClicks(search, "tea");
+        if (enter) QTest::keyClick(search, Qt::Key_Return);
+        // The query runs: it waits for the download.
+        QTRY_VERIFY(!TestEnv::backend().requests("GET", "/connector/api/variation").isEmpty());
+        QVERIFY(pos->gridState()->isLoading());
+        QCOMPARE(frame->shownPage(), QString("content"));
+        QVERIFY(!frame->loadingView()->isVisible());
+        QVERIFY(pos->productGrid()->productView()->isVisible());
+        QCOMPARE(tiles->rowCount(), shown);
+        QCOMPARE(jsonInt(pos->gridState()->rows()[0], "variation_id"), first);
+        QVERIFY(ScreenDriver::tapTile(pos, 0));  // a tile shown still sells
+        QCOMPARE(pos->state()->cart()->count(), 1);
+        // The matches take the tiles' place.
+        QTRY_VERIFY_WITH_TIMEOUT(!pos->gridState()->isLoading(), 20000);
+        QVERIFY(!pos->gridState()->rows().empty());
+        for (const Json &r : pos->gridState()->rows()) QVERIFY(jsonText(r, "display_name").contains("Tea", Qt::CaseInsensitive));
+        QCOMPARE(tiles->rowCount(), int(pos->gridState()->rows().size()));
+        QCOMPARE(frame->shownPage(), QString("content"));
+        QCOMPARE(pages.count(), 0);  // no spinner, nor anything else, in between
+    }
+
+    // No branch chosen: the grid asks for one (not the empty view, which
+    // says a chosen branch has nothing in stock); the search is off. With a
+    // branch the tiles show; a search that matches nothing is the empty view.
+    void noBranchPrompt_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("nothingFound");
+        QTest::newRow("en") << "en" << "Choose a branch to list its products" << "No products found";
+        QTest::newRow("ar") << "ar" << "اختر فرعًا لعرض منتجاته" << "لم يُعثر على منتجات";
+    }
+    void noBranchPrompt() {
+        QFETCH(QString, language);
+        QFETCH(QString, prompt);
+        QFETCH(QString, nothingFound);
+        ScreenFixture::useLanguage(language);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        ProductGrid *grid = pos->productGrid();
+        QVERIFY(TestEnv::settle());
+        QVERIFY(!pos->state()->locationId());  // several branches: none chosen by itself
+        QCOMPARE(grid->frame()->shownPage(), QString("prompt"));
+        QCOMPARE(grid->frame()->promptLabel()->text(), prompt);
+        QVERIFY(grid->frame()->promptLabel()->isVisible());
+        QVERIFY(!grid->frame()->emptyView()->isVisible());
+        QVERIFY(!grid->frame()->loadingView()->isVisible());
+        QCOMPARE(pos->gridState()->stateName(), QString("no branch"));
+        QVERIFY(!grid->searchField()->isEnabled());
+
+        QVERIFY(ScreenDriver::choose(pos->branchSelector()->choice(), "Main Street Store"));
+        QTRY_COMPARE(grid->frame()->shownPage(), QString("content"));
+        QCOMPARE(pos->gridState()->stateName(), QString("content"));
+        QVERIFY(!grid->frame()->promptLabel()->isVisible());
+        QVERIFY(grid->productView()->isVisible());
+
+        QTest::keyClicks(grid->searchField(), "qqzzxx");
+        QTRY_COMPARE(grid->frame()->shownPage(), QString("empty"));
+        QVERIFY(grid->emptyText()->isVisible());
+        QCOMPARE(grid->emptyText()->text(), nothingFound);
+        QVERIFY(!grid->frame()->promptLabel()->isVisible());
+        QCOMPARE(pos->gridState()->stateName(), QString("empty"));
+    }
+
     // Overlapping reads: a page read for the old branch never reaches the grid.
     void branchSwitchDropsStalePages() {
         ScreenDriver driver;
@@ -671,20 +763,25 @@ private slots:
     }
 
     // The grid lists the stored catalogue whatever the connection: offline,
-    // and online with the server gone, an old catalogue is not downloaded
-    // and its tiles show; the stamp stays.
+    // and online with the server gone or failing, an old catalogue is not
+    // downloaded and its tiles show, with no failed view and no failure
+    // notice; the stamp stays.
     void gridListsStoredCatalogue_data() {
         QTest::addColumn<bool>("online");
-        QTest::newRow("offline") << false;
-        QTest::newRow("online, server gone") << true;
+        QTest::addColumn<int>("status");  // 0: the connection is dropped
+        QTest::newRow("offline") << false << 0;
+        QTest::newRow("online, server gone") << true << 0;
+        QTest::newRow("online, server failing") << true << 500;
     }
     void gridListsStoredCatalogue() {
         QFETCH(bool, online);
+        QFETCH(int, status);
         System().insertProductLastSyncDateTimeNow();
         QSqlQuery(DbProvider().database()).exec("UPDATE system SET value = '2020-01-01 00:00:00.000' WHERE key = 'product_last_sync'");
         Connectivity::setForced(online);
         backend::Override gone;
-        gone.drop = true;
+        gone.drop = status == 0;
+        gone.status = status;
         TestEnv::backend().setOverride("GET", "/connector/api/variation", gone);
         TestEnv::backend().clearLog();
         ScreenDriver driver;
@@ -699,6 +796,9 @@ private slots:
             QCOMPARE(jsonInt(pos->gridState()->rows()[i], "variation_id"), jsonInt(stored.rows[i], "variation_id"));
         QVERIFY(pos->productGrid()->productView()->isVisible());
         QVERIFY(!pos->productGrid()->findChild<QLabel *>("noProductsText")->isVisible());
+        QCOMPARE(pos->productGrid()->frame()->shownPage(), QString("content"));
+        QVERIFY(!pos->productGrid()->frame()->failedView()->isVisible());
+        QCOMPARE(pos->gridState()->stateName(), QString("content"));
         QCOMPARE(ScreenDriver::toast(), QString());  // no "Failed to load products"
         QCOMPARE(TestEnv::backend().requests("GET", "/connector/api/variation").isEmpty(), !online);
         QCOMPARE(System().getProductLastSync(), std::optional<QString>("2020-01-01 00:00:00.000"));
@@ -834,9 +934,9 @@ private slots:
                                pos->cartSummary()->discountTypeChoice(), pos->productGrid()->priceGroupChoice()}) {
             box->showPopup();
             QTRY_VERIFY(box->view()->isVisible());
-            QTest::qWait(50);
+            // the entries' text shows (once the list has opened out)
+            QTRY_VERIFY2(darkShare(box->view()->window()->grab().toImage()) > 0.004, qPrintable(box->objectName()));
             const QImage list = box->view()->window()->grab().toImage();
-            QVERIFY2(darkShare(list) > 0.004, qPrintable(box->objectName()));  // the entries' text shows
             const QImage inner = list.copy(list.rect().adjusted(2, 2, -2, -2));
             QVERIFY2(darkShare(inner) < 0.5, qPrintable(box->objectName()));   // on a light list
             for (const QPoint corner : {QPoint(0, 0), QPoint(list.width() - 1, 0), QPoint(0, list.height() - 1),
@@ -853,8 +953,10 @@ private slots:
         ScreenDriver driver(QSize(1280, 800));
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
-        QTest::qWait(50);
-        const int tile = pos->productGrid()->productView()->gridSize().width();
+        // The tiles are laid out for the grid's width (three a row).
+        PagedListView *view = pos->productGrid()->productView();
+        QTRY_COMPARE(view->gridSize().width(), qMax(120, (view->viewport()->width() - 1) / 3));
+        const int tile = view->gridSize().width();
         QVERIFY(tile > 120);
         const int width = ProductItemDelegate::gridPriceRowWidth(tile);
         QAbstractItemModel *model = pos->productGrid()->productView()->model();
@@ -935,6 +1037,10 @@ private slots:
         {
             ScreenDriver driver(QSize(1280, 800));
             PosScreen *pos = driver.openPos();
+            // before a branch is chosen: the grid asks for one
+            QTRY_COMPARE(pos->productGrid()->frame()->shownPage(), QString("prompt"));
+            QVERIFY(ScreenDriver::waitUntilClear(driver.window()));
+            QVERIFY(driver.window()->grab().save(dir + "/pos_no_branch_" + language + ".png"));
             QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
             for (int i : {0, 1, 2}) QVERIFY(ScreenDriver::tapTile(pos, i));
             QVERIFY(ScreenDriver::waitUntilClear(driver.window()));

@@ -75,10 +75,6 @@ class PurchaseCheckoutTest : public QObject {
         ScreenDriver::type(screen->paymentAmount()->field(), amount);
         return true;
     }
-    void save(const QString &name) {
-        QTest::qWait(300);
-        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
-    }
 
 private slots:
     void init() {
@@ -342,7 +338,7 @@ private slots:
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
         QVERIFY(!button->isEnabled());
         QCoro::waitFor(screen->cubit()->checkOut());
-        QTest::qWait(100);
+        QVERIFY(TestEnv::settle());  // whatever that press sent is in the log
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
         QCOMPARE(driver_->navigator()->routeNames().count("/layout"), 1);
     }
@@ -483,7 +479,7 @@ private slots:
         QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
         ScreenDriver::type(screen->paymentAmount()->field(), "105");
         ScreenDriver::type(screen->cardFields()->number()->field(), "4111111111111111");
-        save("purchase_checkout" + suffix);
+        QVERIFY(driver_->shoot("purchase_checkout" + suffix));
     }
 };
 

@@ -67,10 +67,6 @@ class PurchaseScreensTest : public QObject {
                ScreenDriver::choose(form->location()->box(), "Main Street Store") &&
                ScreenDriver::choose(form->status()->box(), translate("received"));
     }
-    void save(const QString &name) {
-        QVERIFY(ScreenDriver::waitUntilClear(driver_->window()));
-        QVERIFY(ScreenDriver::screenshot(driver_->window(), name));
-    }
 
 private slots:
     void init() {
@@ -312,17 +308,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(driver_->window()));
         QVERIFY(driver_->open("/purchases"));
         QTRY_COMPARE(driver_->page<PurchasesScreen>()->shownPage(), QString("list"));
-        save("purchases" + suffix);
+        QVERIFY(driver_->shoot("purchases" + suffix));
         QVERIFY(ScreenDriver::click(driver_->page<PurchasesScreen>()->addButton()));
         auto *form = driver_->page<AddPurchasesScreen>();
         QTRY_COMPARE(form->shownPage(), QString("form"));
-        save("add_purchase" + suffix);
+        QVERIFY(driver_->shoot("add_purchase" + suffix));
         QVERIFY(ScreenDriver::click(form->nextButton()));
-        save("add_purchase_missing" + suffix);
+        QVERIFY(driver_->shoot("add_purchase_missing" + suffix));
         QVERIFY(fillForm(form));
         ScreenDriver::type(form->shippingCharges()->field(), "12.50");
         QVERIFY(ScreenDriver::click(form->purchaseDate()->field()));
-        save("add_purchase_date" + suffix);
+        QVERIFY(driver_->shoot("add_purchase_date" + suffix));
         QVERIFY(ScreenDriver::click(form->window()->findChild<DateWheelPopup *>()->okButton()));
         QTRY_VERIFY(!form->window()->findChild<DateWheelPopup *>());
         QVERIFY(ScreenDriver::click(form->nextButton()));
@@ -331,7 +327,7 @@ private slots:
         QVERIFY(ScreenDriver::click(picker->item(1)->addButton()));
         QVERIFY(ScreenDriver::click(picker->item(1)->increaseButton()));
         QVERIFY(ScreenDriver::click(picker->item(0)->addButton()));
-        save("products_selection" + suffix);
+        QVERIFY(driver_->shoot("products_selection" + suffix));
     }
 };
 

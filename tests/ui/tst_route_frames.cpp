@@ -5,7 +5,8 @@
 // to the screen's content or its empty state. A screen that asks nothing
 // when it opens (local data only) has no failed view to show, nor has one
 // whose content is local and whose requests only add to it (a count, the
-// attendance state, a fresher catalogue).
+// attendance state, a fresher catalogue). The screens of local data show
+// their content the moment they open, never a spinner.
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
@@ -13,7 +14,11 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/purchases_model.h"
+#include "pages/cart/cart_page.h"
+#include "pages/checkout/checkout_screen.h"
 #include "pages/my_app.h"
+#include "pages/products/products.h"
+#include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/routes.h"
 #include "pages/start_up.h"
 #include "platform/preferences.h"
@@ -53,6 +58,14 @@ PurchasesParameters purchaseHeader() {
     return p;
 }
 
+// A purchase of two of the first product the server lists.
+RouteArgument purchaseWithProduct() {
+    PurchasesParameters p = purchaseHeader();
+    Json product = TestEnv::backend().data("product_list")["products"][0];
+    p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
+    return RouteArgument::of(p);
+}
+
 // Screens opened with an argument as well: what the argument picks asks the
 // server (a tab of the server's data, the purchase's products).
 struct Opening {
@@ -64,15 +77,26 @@ const QList<Opening> &alsoOpened() {
     static const QList<Opening> openings{
         {"/sale", "tab 1", [] { return RouteArgument(1); }},  // the server's sales
         {"/products_selection", "purchase header", [] { return RouteArgument::of(purchaseHeader()); }},
-        {"/purchase_checkout", "purchase with a product",
-         [] {
-             PurchasesParameters p = purchaseHeader();
-             Json product = TestEnv::backend().data("product_list")["products"][0];
-             p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
-             return RouteArgument::of(p);
-         }},
+        {"/purchase_checkout", "purchase with a product", [] { return purchaseWithProduct(); }},
     };
     return openings;
+}
+
+// The holder and the frame of a screen of local data.
+struct LocalScreen {
+    StateHolder *holder = nullptr;
+    ScreenFrame *frame = nullptr;
+};
+template <class Page>
+LocalScreen localScreenAs(QWidget *page) {
+    auto *p = qobject_cast<Page *>(page);
+    return p ? LocalScreen{p->cubit(), p->frame()} : LocalScreen{};
+}
+LocalScreen localScreen(QWidget *page) {
+    for (LocalScreen s : {localScreenAs<CartPage>(page), localScreenAs<CheckoutScreen>(page), localScreenAs<Products>(page),
+                          localScreenAs<PurchaseCheckoutScreen>(page)})
+        if (s.holder) return s;
+    return {};
 }
 
 ScreenFrame *failedFrame(QWidget *page) {
@@ -163,6 +187,44 @@ private slots:
                  }, 5000),
                  qPrintable(route + " after retry shows " + frame->shownPage()));
         QVERIFY(int(b.log().size()) > before);
+    }
+
+    // The cart, the checkout, the products screen and the purchase checkout
+    // show what they hold the moment they open: their frame is at its
+    // content before any event is handled, their holder is not "loading",
+    // and so they stay once everything the opening started has settled.
+    void localScreensOpenReady_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("argument");  // 0: none, 1: a sale to pay, 2: a purchase with a product
+        QTest::addColumn<QString>("stateName");
+        QTest::newRow("/cart") << "/cart" << 0 << "content";
+        QTest::newRow("/checkout") << "/checkout" << 1 << "content";
+        QTest::newRow("/products") << "/products" << 0 << "content";
+        QTest::newRow("/purchase_checkout") << "/purchase_checkout" << 2 << "PurchaseCheckoutInitial";
+    }
+    void localScreensOpenReady() {
+        QFETCH(QString, route);
+        QFETCH(int, argument);
+        QFETCH(QString, stateName);
+        QVERIFY(TestEnv::settle());
+        const Json sale{{"locationId", 1}, {"invoiceAmount", 25.5}, {"customerId", 1}, {"discountAmount", 0},
+                        {"discountType", "fixed"}, {"is_quotation", 0}, {"taxId", 0}};
+        const RouteArgument arg = argument == 1 ? RouteArgument(sale) : argument == 2 ? purchaseWithProduct() : RouteArgument();
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(argument ? nav->pushNamed(route, arg) : nav->pushNamed(route));
+        QWidget *page = nav->currentPage();
+        const LocalScreen local = localScreen(page);
+        ScreenFrame *frame = local.frame;
+        StateHolder *holder = local.holder;
+        QVERIFY(frame && holder);
+        QCOMPARE(frame->shownPage(), QString("content"));
+        QCOMPARE(holder->stateName(), stateName);
+        QVERIFY(frame->content()->isVisibleTo(page));
+        QVERIFY(!frame->loadingView()->isVisibleTo(page));
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(frame->shownPage(), QString("content"));
+        QCOMPARE(holder->stateName(), stateName);
+        QVERIFY(frame->content()->isVisible());
     }
 };
 

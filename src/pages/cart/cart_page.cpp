@@ -12,6 +12,7 @@
 #include "ui/flip_card.h"
 #include "ui/input_filters.h"
 #include "ui/lottie_view.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QComboBox>
 #include <QEvent>
@@ -317,7 +318,8 @@ void CartPage::build() {
     flip_->setFixedHeight(200);
     inner->addWidget(flip_);
     scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    frame_ = new ScreenFrame(cubit_->status(), scroll, this);
+    column->addWidget(frame_, 1);
 }
 
 QWidget *CartPage::buildFront() {

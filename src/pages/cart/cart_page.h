@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
+class ScreenFrame;
 class QToolButton;
 class QVBoxLayout;
 
@@ -72,6 +73,8 @@ public:
     CartCubit *cubit() const { return cubit_; }
     AppBar *appBar() const { return bar_; }
     QToolButton *scanButton() const { return scan_; }
+    // The body: the lines and the totals from the start (the cart is local).
+    ScreenFrame *frame() const { return frame_; }
     QList<CartLineCard *> lineCards() const;
     QWidget *emptyView() const { return empty_; }
     FlipCard *totalsCard() const { return flip_; }
@@ -104,6 +107,7 @@ private:
     CartCubit *cubit_;
     AppBar *bar_ = nullptr;
     QToolButton *scan_ = nullptr;
+    ScreenFrame *frame_ = nullptr;
     QStackedLayout *area_ = nullptr;
     QWidget *empty_ = nullptr;
     QLabel *emptyText_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/input_filters.h"
+#include "ui/screen_frame.h"
 #include "ui/spinner.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -195,7 +196,12 @@ void CheckoutScreen::build() {
     columns_->addLayout(side_, 2);
     scroll->setWidget(page);
     body_->addWidget(scroll);
-    column->addLayout(body_, 1);
+    // The form from the start (what it shows is local); the spinner inside
+    // it stands while a sale is being saved and sent.
+    auto *content = new QWidget(this);
+    content->setLayout(body_);
+    frame_ = new ScreenFrame(cubit_->status(), content, this);
+    column->addWidget(frame_, 1);
 }
 
 // The whole form, with every field's initial value taken from the state.

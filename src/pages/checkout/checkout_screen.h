@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedLayout;
+class ScreenFrame;
 class QToolButton;
 class QVBoxLayout;
 
@@ -63,6 +64,7 @@ public:
     ~CheckoutScreen() override;
 
     CheckoutCubit *cubit() const { return cubit_; }
+    ScreenFrame *frame() const { return frame_; }
 
     // The parts a cashier uses (tests and the screenshot run find them here).
     AppBar *appBar() const { return bar_; }
@@ -103,6 +105,7 @@ private:
     CheckoutState shown_;
     bool formBuilt_ = false;
     AppBar *bar_ = nullptr;
+    ScreenFrame *frame_ = nullptr;
     QStackedLayout *body_ = nullptr;
     QWidget *loading_ = nullptr;
     QWidget *form_ = nullptr;

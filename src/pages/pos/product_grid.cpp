@@ -11,6 +11,7 @@
 #include "models/product_model.h"
 #include "ui/confirm_dialog.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/size_config.h"
 #include <QComboBox>
 #include <QEvent>
@@ -53,9 +54,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
                                .arg(theme().primary.name()));
     column->addWidget(search_);
 
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    emptyView_ = new QWidget(holder);
+    emptyView_ = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(emptyView_);
     emptyColumn->addStretch(1);
     emptyIcon_ = new QLabel(emptyView_);
@@ -68,7 +67,6 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     emptyColumn->addWidget(emptyIcon_);
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addStretch(2);
-    body_->addWidget(emptyView_);
     list_ = new PagedListView(
         state_->products(),
         [this](const Json &row, int, int role) -> QVariant {
@@ -84,7 +82,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
             default: return {};
             }
         },
-        holder);
+        this);
     list_->setObjectName(QStringLiteral("posProductList"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setViewMode(QListView::IconMode);
@@ -99,8 +97,12 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     delegate_ = new ProductItemDelegate(list_);
     delegate_->setGrid(true);
     list_->setItemDelegate(delegate_);
-    body_->addWidget(list_);
-    column->addWidget(holder, 1);
+    // The tiles, the spinner of a branch's first page, the empty view, or
+    // the prompt for a branch.
+    frame_ = new ScreenFrame(state_->status(), list_, this);
+    frame_->setObjectName(QStringLiteral("posGridFrame"));
+    frame_->setEmptyView(emptyView_);
+    column->addWidget(frame_, 1);
     // Three tiles a row whatever the width left by the scroll bar.
     list_->viewport()->installEventFilter(this);
 
@@ -159,10 +161,10 @@ void ProductGrid::render() {
         }
         priceGroup_->setCurrentIndex(priceGroup_->findData(state_->usePriceGroup()));
     }
-    // With no branch the grid is empty and says nothing; a branch without
-    // products (also while its first page is read) shows the hourglass.
-    const bool none = state_->rows().empty();
-    body_->setCurrentWidget(located && none ? emptyView_ : static_cast<QWidget *>(list_));
+    // Without a branch the grid asks for one; with one the frame follows
+    // the holder (its first page, the tiles, or nothing in stock).
+    const QString prompt = located ? QString() : translate(QStringLiteral("pos_choose_branch"));
+    if (frame_->prompt() != prompt) frame_->setPrompt(prompt, QStringLiteral("map_pin"));
     list_->pagedModel()->refreshAll();
 }
 

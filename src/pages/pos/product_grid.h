@@ -9,7 +9,7 @@ class ProductItemDelegate;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QStackedLayout;
+class ScreenFrame;
 
 // The product card of the POS screen: the price-group choice (when the
 // branch has a group), the search field (typing searches one second after
@@ -27,6 +27,8 @@ public:
     QComboBox *priceGroupChoice() const { return priceGroup_; }
     PagedListView *productView() const { return list_; }
     QLabel *emptyText() const { return emptyText_; }
+    // The tiles' frame: "loading", "empty", "content", or "prompt" without a branch.
+    ScreenFrame *frame() const { return frame_; }
     Debouncer *debouncer() const { return debouncer_; }
 
     void render();
@@ -44,7 +46,7 @@ private:
     ProductGridState *state_;
     QComboBox *priceGroup_;
     QLineEdit *search_;
-    QStackedLayout *body_;
+    ScreenFrame *frame_;
     QWidget *emptyView_;
     QLabel *emptyIcon_;
     QLabel *emptyText_;

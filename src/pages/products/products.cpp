@@ -9,6 +9,7 @@
 #include "ui/confirm_dialog.h"
 #include "models/product_model.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/shown_text.h"
 #include "ui/side_drawer.h"
 #include "ui/size_config.h"
@@ -211,7 +212,9 @@ void Products::build() {
     list_->setItemDelegate(delegate_);
     area_->addWidget(list_);
     body->addWidget(areaHolder, 1);
-    column->addWidget(content_, 1);
+    // The catalogue is local: the frame shows it from the start.
+    frame_ = new ScreenFrame(cubit_->status(), content_, this);
+    column->addWidget(frame_, 1);
 
     drawer_ = new SideDrawer(this);
     drawer_->setWidthFraction(0.4);

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
+class ScreenFrame;
 class SideDrawer;
 class SortButton;
 
@@ -29,6 +30,7 @@ public:
     ~Products() override;
 
     ProductsCubit *cubit() const { return cubit_; }
+    ScreenFrame *frame() const { return frame_; }
 
     // The parts a cashier uses (tests and the screenshot run find them here).
     AppBar *appBar() const { return bar_; }
@@ -84,6 +86,7 @@ private:
     ActionButton *filter_;
     ActionButton *view_;
     QComboBox *priceGroup_;
+    ScreenFrame *frame_ = nullptr;
     QStackedLayout *area_;
     QWidget *noticeView_;
     QLabel *noticeIcon_;

@@ -160,16 +160,10 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    noHeader_ = new QLabel(holder);
-    noHeader_->setObjectName(QStringLiteral("noHeader"));
-    noHeader_->setAlignment(Qt::AlignCenter);
-    noHeader_->setWordWrap(true);
-    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kSelectionText, 16, 600, 0.1).applyTo(noHeader_);
-    body_->addWidget(noHeader_);
-    listPage_ = new QWidget(holder);
-    column->addWidget(holder, 1);
+    if (header_) cubit_ = new ProductSelectionCubit(header_->locationId, this);
+    listPage_ = new QWidget(this);
+    frame_ = new ScreenFrame(cubit_ ? cubit_->status() : nullptr, listPage_, this);
+    column->addWidget(frame_, 1);
 
     bottom_ = new QWidget(this);
     bottom_->setObjectName(QStringLiteral("pickerBottom"));
@@ -186,17 +180,12 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     connect(next_, &QPushButton::clicked, this, &ProductsSelectionScreen::next);
 
     bar_->setTitle(translate(QStringLiteral("products")));
-    noHeader_->setText(translate(QStringLiteral("purchase_start_again")));
-    if (!header_) {
-        body_->setCurrentWidget(noHeader_);
+    if (!cubit_) {
+        frame_->setPrompt(translate(QStringLiteral("purchase_start_again")));
         bottom_->hide();
         return;
     }
 
-    cubit_ = new ProductSelectionCubit(header_->locationId, this);
-    frame_ = new ScreenFrame(cubit_->status(), listPage_, holder);
-    body_->addWidget(frame_);
-    body_->setCurrentWidget(frame_);
     auto *page = new QVBoxLayout(listPage_);
     page->setContentsMargins(16, 10, 16, 0);
     page->setSpacing(6);
@@ -232,7 +221,7 @@ ProductsSelectionScreen::~ProductsSelectionScreen() {
     if (cubit_) cubit_->close();
 }
 
-FailedView *ProductsSelectionScreen::failedView() const { return frame_ ? frame_->failedView() : nullptr; }
+FailedView *ProductsSelectionScreen::failedView() const { return frame_->failedView(); }
 
 ProductItem *ProductsSelectionScreen::item(int row) const {
     if (!list_ || row < 0 || row >= list_->model()->rowCount()) return nullptr;
@@ -240,8 +229,8 @@ ProductItem *ProductsSelectionScreen::item(int row) const {
 }
 
 QString ProductsSelectionScreen::shownPage() const {
-    if (!frame_) return QStringLiteral("no header");
     const QString shown = frame_->shownPage();
+    if (shown == QLatin1String("prompt")) return QStringLiteral("no header");
     return shown == QLatin1String("content") ? QStringLiteral("list") : shown;
 }
 
@@ -278,7 +267,7 @@ void ProductsSelectionScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         bar_->setTitle(translate(QStringLiteral("products")));
         next_->setText(translate(QStringLiteral("next")));
-        noHeader_->setText(translate(QStringLiteral("purchase_start_again")));
+        if (!cubit_) frame_->setPrompt(translate(QStringLiteral("purchase_start_again")));
     }
     QWidget::changeEvent(event);
 }

@@ -74,10 +74,8 @@ private:
     std::optional<PurchasesParameters> header_;
     ProductSelectionCubit *cubit_ = nullptr;
     AppBar *bar_;
-    QStackedLayout *body_;
     QWidget *listPage_;
     ScreenFrame *frame_ = nullptr;
-    QLabel *noHeader_;
     PagedListView *list_ = nullptr;
     LoadMoreRow *endIndicator_ = nullptr;
     QLabel *endText_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/helper_views.h"
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPurchaseCheckoutText(0x22, 0x2B, 0x38);
 const QColor kPurchaseCheckoutGreen(0x2E, 0x7D, 0x32);
 
 void digitsAtMost(QLineEdit *field, int count) {
@@ -84,29 +84,20 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    noPurchase_ = new QLabel(holder);
-    noPurchase_->setObjectName(QStringLiteral("noPurchase"));
-    noPurchase_->setAlignment(Qt::AlignCenter);
-    noPurchase_->setWordWrap(true);
-    AppTheme::getTextStyle(AppTheme::lightTheme().textTheme.titleMedium, kPurchaseCheckoutText, 16, 600, 0.1).applyTo(noPurchase_);
-    body_->addWidget(noPurchase_);
-    auto *scroll = new QScrollArea(holder);
+    const PurchasesParameters *purchase = argument.as<PurchasesParameters>();
+    if (purchase && purchase->products && !purchase->products->isEmpty())
+        cubit_ = new PurchaseCheckoutCubit(*purchase, this);
+    auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     form_ = scroll;
-    body_->addWidget(scroll);
-    column->addWidget(holder, 1);
+    frame_ = new ScreenFrame(cubit_ ? cubit_->status() : nullptr, scroll, this);
+    column->addWidget(frame_, 1);
     bar_->setTitle(translate(QStringLiteral("checkout")));
-    noPurchase_->setText(translate(QStringLiteral("purchase_start_again")));
-
-    const PurchasesParameters *purchase = argument.as<PurchasesParameters>();
-    if (!purchase || !purchase->products || purchase->products->isEmpty()) {
-        body_->setCurrentWidget(noPurchase_);
+    if (!cubit_) {
+        frame_->setPrompt(translate(QStringLiteral("purchase_start_again")));
         return;
     }
-    cubit_ = new PurchaseCheckoutCubit(*purchase, this);
 
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("purchaseCheckoutForm"));
@@ -151,7 +142,6 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     form->addWidget(loading_);
     form->addStretch(1);
     scroll->setWidget(inner);
-    body_->setCurrentWidget(scroll);
 
     auto bind = [this](CustomTextField *f, QString PurchaseCheckoutCubit::*entry) {
         connect(f->field(), &QLineEdit::textChanged, this, [this, f, entry](const QString &t) {
@@ -188,7 +178,9 @@ PurchaseCheckoutScreen::~PurchaseCheckoutScreen() {
 }
 
 QString PurchaseCheckoutScreen::shownPage() const {
-    return body_->currentWidget() == noPurchase_ ? QStringLiteral("no purchase") : QStringLiteral("form");
+    const QString shown = frame_->shownPage();
+    if (shown == QLatin1String("prompt")) return QStringLiteral("no purchase");
+    return shown == QLatin1String("content") ? QStringLiteral("form") : shown;
 }
 
 void PurchaseCheckoutScreen::showWay() {
@@ -243,8 +235,10 @@ QCoro::Task<> PurchaseCheckoutScreen::checkOutPressed() {
 
 void PurchaseCheckoutScreen::retranslate() {
     bar_->setTitle(translate(QStringLiteral("checkout")));
-    noPurchase_->setText(translate(QStringLiteral("purchase_start_again")));
-    if (!cubit_) return;
+    if (!cubit_) {
+        frame_->setPrompt(translate(QStringLiteral("purchase_start_again")));
+        return;
+    }
     table_->setContent(PurchaseCheckoutCubit::makeTableColumns(), cubit_->makeTableCells(),
                        AppLocalizations::of().languageCode() == QStringLiteral("en"));
     QList<QPair<QString, QString>> ways;

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class RouteArgument;
+class ScreenFrame;
 
 // The card number field's filter: digits and "+" only, at most 16, grouped
 // in fours by CardNumberInputFormatter as they are typed.
@@ -63,7 +64,8 @@ public:
     CreditCardDataWidget *cardFields() const { return card_; }
     QPushButton *checkoutButton() const { return checkout_; }
     QWidget *loadingIndicator() const { return loading_; }
-    // "form" or "no purchase".
+    ScreenFrame *frame() const { return frame_; }
+    // "form" (the frame's content) or "no purchase"; else the frame's page.
     QString shownPage() const;
 
 protected:
@@ -78,9 +80,8 @@ private:
 
     PurchaseCheckoutCubit *cubit_ = nullptr;
     AppBar *bar_;
-    QStackedLayout *body_;
+    ScreenFrame *frame_;
     QWidget *form_;
-    QLabel *noPurchase_;
     FixedHeaderDataTableWidget *table_ = nullptr;
     CustomDropDownButton *way_ = nullptr;
     QWidget *amountRow_ = nullptr;
