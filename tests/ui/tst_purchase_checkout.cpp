@@ -4,6 +4,7 @@
 // texts, the card number's grouping, one purchase per screen (a double
 // press, a press after success), a refusal shown as such, and a lost reply
 // that never leads to a second purchase.
+#include "purchase_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
@@ -41,13 +42,7 @@ product_list::Data productRecord(int id, const QString &price, const QString &pr
 }
 
 PurchasesParameters purchase(const PurchasesParameters::Products &products) {
-    PurchasesParameters p;
-    p.supplierId = "7";
-    p.locationId = 1;
-    p.purchaseDate = "2026-12-03 16:45:00.000";
-    p.purchaseState = "received";
-    p.discountAmount = QString();
-    p.shippingCharge = QString();
+    PurchasesParameters p = purchasefixture::header();
     p.products = products;
     return p;
 }

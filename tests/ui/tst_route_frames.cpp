@@ -7,6 +7,7 @@
 // whose content is local and whose requests only add to it (a count, the
 // attendance state, a fresher catalogue). The screens of local data show
 // their content the moment they open, never a spinner.
+#include "purchase_fixture.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
@@ -46,21 +47,9 @@ const QStringList &localContent() {
     return routes;
 }
 
-// A purchase begun on the add-purchase form: supplier 7, branch 1.
-PurchasesParameters purchaseHeader() {
-    PurchasesParameters p;
-    p.supplierId = "7";
-    p.locationId = 1;
-    p.purchaseDate = "2026-12-03 16:45:00.000";
-    p.purchaseState = "received";
-    p.discountAmount = QString();
-    p.shippingCharge = QString();
-    return p;
-}
-
 // A purchase of two of the first product the server lists.
 RouteArgument purchaseWithProduct() {
-    PurchasesParameters p = purchaseHeader();
+    PurchasesParameters p = purchasefixture::header();
     Json product = TestEnv::backend().data("product_list")["products"][0];
     p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
     return RouteArgument::of(p);
@@ -76,7 +65,7 @@ struct Opening {
 const QList<Opening> &alsoOpened() {
     static const QList<Opening> openings{
         {"/sale", "tab 1", [] { return RouteArgument(1); }},  // the server's sales
-        {"/products_selection", "purchase header", [] { return RouteArgument::of(purchaseHeader()); }},
+        {"/products_selection", "purchase header", [] { return RouteArgument::of(purchasefixture::header()); }},
         {"/purchase_checkout", "purchase with a product", [] { return purchaseWithProduct(); }},
     };
     return openings;
