@@ -12,11 +12,11 @@
 struct SellUploadReport {
     struct Failure {
         qint64 sellId = 0;
-        QString error;  // the reply's error text, for the log or a detail line
+        QString error{};  // the reply's error text, for the log or a detail line
         // An earlier send may have reached the server, which must be asked
         // first: the sale waits for that check (a later upload makes it).
         bool waitsForCheck = false;
-        QString invoiceNo;  // a sale that waits for a check: its number, to name it to the cashier
+        QString invoiceNo{};  // a sale that waits for a check: its number, to name it to the cashier
         // For a sale held back by its grace period: from when it may be sent
         // (ms since the epoch; 0 otherwise).
         qint64 sendableFromMs = 0;

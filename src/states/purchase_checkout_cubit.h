@@ -22,7 +22,7 @@ struct CheckOutSuccessState {
 };
 struct CheckOutFailedState {
     QString messageKey;  // the translation key shown: "purchase_failed" and its kin
-    QString serverMessage;  // a refusal's reason as the server gave it, when it gave one
+    QString serverMessage{};  // a refusal's reason as the server gave it, when it gave one
 };
 using PurchaseCheckoutState = std::variant<PurchaseCheckoutInitial, PurchaseCheckoutChangePayment, CheckOutLoadingState,
                                            CheckOutSuccessState, CheckOutFailedState>;

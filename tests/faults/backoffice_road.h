@@ -265,7 +265,7 @@ inline void posCustomerOnce(const Call &call, const faultmatrix::OnceCase &once,
     road.shown = [&] { return dialog && dialog->formError()->isVisible() ? dialog->formError()->text() : QString(); };
     road.restart = [&] {
         if (dialog) dialog->reject();
-        QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 3000);
+        (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 3000);
         driver.reset();
     };
     MessageWatch watch;

@@ -676,10 +676,10 @@ inline void clearFaults(const Call &call, const Fault &fault) {
 // must leave, clears the faults (clearFaults) and goes on as the message
 // says.
 struct Try {
-    std::function<bool()> act;       // the action that makes the call (none: made before, e.g. a screen opened)
-    std::function<bool()> idle;      // the screen's own work has ended (none: nothing up on screen is enough)
-    QPointer<QWidget> around;        // a form that may stay open
-    std::function<QString()> shown;  // a message the screen shows in itself (an error line), besides the toasts
+    std::function<bool()> act{};       // the action that makes the call (none: made before, e.g. a screen opened)
+    std::function<bool()> idle{};      // the screen's own work has ended (none: nothing up on screen is enough)
+    QPointer<QWidget> around{};        // a form that may stay open
+    std::function<QString()> shown{};  // a message the screen shows in itself (an error line), besides the toasts
     bool told = true;                // a message must be shown
 };
 inline Check underFault(const Call &call, const Fault &fault, MessageWatch &watch, const Try &t) {
