@@ -224,15 +224,26 @@ private slots:
         QVERIFY(!TestEnv::signInDirect().isEmpty());
     }
 
-    // Once the first page has said how many pages there are, the pages after
-    // it are asked for three at a time: with page 2's answer held, pages 3
-    // and 4 are on their way too; the download still ends whole, each page
-    // asked once.
+    // Once the first page has said how many pages there are (five here), the
+    // pages after it are asked for a few at a time: at most three unanswered,
+    // and a freed slot asks for the next page as soon as an answer is in, not
+    // only once the pages before it are stored. The download still ends
+    // whole, each page asked once.
+    void pagesAskedAFewAtATime_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("askedWhileHeld");
+        // three unanswered: the fourth page waits for an answer
+        QTest::newRow("pages 2-4 held") << QStringList{"2", "3", "4"} << QStringList{"", "2", "3", "4"};
+        // pages 3 and 4 answered: page 5 asked while page 2 is still held
+        QTest::newRow("page 2 held") << QStringList{"2"} << QStringList{"", "2", "3", "4", "5"};
+    }
     void pagesAskedAFewAtATime() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, askedWhileHeld);
         auto &b = TestEnv::backend();
-        backend::Override held;
-        held.delayMs = 3000;
-        b.setOverride("GET", QString(kVariationPath) + "?page=2", held);
+        backend::Override late;
+        late.delayMs = 6000;
+        for (const QString &page : held) b.setOverride("GET", QString(kVariationPath) + "?page=" + page, late);
         auto asked = [&b] {
             QStringList pages;
             for (const auto &r : b.requests("GET", kVariationPath)) pages << r.queryValue("page");
@@ -241,7 +252,11 @@ private slots:
         };
         Variations variations;
         auto download = variations.refresh();
-        QTRY_COMPARE(asked(), (QStringList{"", "2", "3", "4"}));  // page 2 not yet answered
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), askedWhileHeld, 5000);
+        // Only an answer frees a slot, so with the held pages' answers still
+        // out nothing more can have been asked.
+        QTRY_COMPARE_WITH_TIMEOUT(b.heldAnswers(), int(held.size()), 5000);
+        QCOMPARE(asked(), askedWhileHeld);
         const Outcome outcome = QCoro::waitFor(download);
         QVERIFY2(outcome.ok, qPrintable(outcome.error));
         QCOMPARE(asked(), (QStringList{"", "2", "3", "4", "5"}));
