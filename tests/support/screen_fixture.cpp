@@ -6,14 +6,9 @@
 
 bool ScreenFixture::start(SignIn signIn, const QString &language, const QString &username,
                           const QString &password) {
-    TestEnv::reset();
+    const bool signedIn = TestEnv::start(signIn, username, password);
     if (!language.isEmpty()) useLanguage(language);
-    switch (signIn) {
-    case Nobody: return true;
-    case User: return !TestEnv::signInDirect(username, password).isEmpty();
-    case UserAndCatalogue: return TestEnv::signInWithCatalogue(username, password);
-    }
-    return false;
+    return signedIn;
 }
 
 void ScreenFixture::useLanguage(const QString &code) {

@@ -25,6 +25,7 @@ namespace {
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<backend::TestBackend> g_backend;
 int g_round = 0;
+QString g_token;  // of the last sign-in
 }  // namespace
 
 void TestEnv::prepareProcess() {
@@ -72,6 +73,7 @@ void TestEnv::reset() {
     for (QDeadlineTimer until(35000); SaleUploadQueue::instance().pendingCount() > 0 && !until.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ++g_round;
+    g_token.clear();
     const QString round = g_dir->path() + QStringLiteral("/r%1").arg(g_round);
     QDir().mkpath(round + "/Documents");
     Documents::setOverride(round + "/Documents");
@@ -131,8 +133,10 @@ QString TestEnv::signInDirect(const QString &username, const QString &password) 
         if (QString::fromStdString(u.value("username", "")) == username &&
             QString::fromStdString(u.value("password", "")) == password)
             user = u["user"];
+    g_token.clear();
     if (user.is_null()) return {};
     const QString token = b.issueToken(user);
+    g_token = token;
     setCurrentUserId(int(user["id"].get<int>()));
     System system;
     system.insertToken(token);
@@ -152,3 +156,15 @@ bool TestEnv::signInWithCatalogue(const QString &username, const QString &passwo
     System().insertProductLastSyncDateTimeNow();
     return true;
 }
+
+bool TestEnv::start(SignIn signIn, const QString &username, const QString &password) {
+    reset();
+    switch (signIn) {
+    case Nobody: return true;
+    case User: return !signInDirect(username, password).isEmpty();
+    case UserAndCatalogue: return signInWithCatalogue(username, password);
+    }
+    return false;
+}
+
+QString TestEnv::token() { return g_token; }

@@ -42,6 +42,19 @@ public:
     // of the settings download (without the customer download), the
     // catalogue, and the catalogue stamp set to now. False when a step failed.
     static bool signInWithCatalogue(const QString &username = "demo", const QString &password = "demo1234");
+
+    // Who is signed in when a test starts.
+    enum SignIn {
+        Nobody,            // no user (a test that signs in itself)
+        User,              // signInDirect: the token and the user's record
+        UserAndCatalogue,  // signInWithCatalogue: also the settings and the catalogue
+    };
+    // The start of a test (first in init()): a clean client and back end
+    // (reset) and the fixture user signed in as asked. False when the
+    // sign-in failed.
+    static bool start(SignIn signIn = User, const QString &username = "demo", const QString &password = "demo1234");
+    // The token the last sign-in issued (empty after reset, or when it failed).
+    static QString token();
 };
 
 // Values of the _data tables that several tests share (one declaration
