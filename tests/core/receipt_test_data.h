@@ -32,8 +32,7 @@ inline bool storeCustomer(qint64 id, const QString &name, const Json &extra = Js
 // A fresh client with the demo user signed in, the business settings, one
 // customer and the English texts.
 inline bool prepare(qint64 customerId, const QString &customerName) {
-    TestEnv::reset();
-    if (TestEnv::signInDirect().isEmpty() || !storeSettings() || !storeCustomer(customerId, customerName)) return false;
+    if (!TestEnv::start() || !storeSettings() || !storeCustomer(customerId, customerName)) return false;
     AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     return true;
 }

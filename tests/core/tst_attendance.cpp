@@ -53,9 +53,8 @@ class AttendanceTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(TestEnv::start());
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
-        TestEnv::signInDirect();
         position_ = std::make_shared<RecordingPositionSource>();
         position_->otherwise = GeoPosition{52.52, 13.405};
         PositionSource::setInstance(position_);

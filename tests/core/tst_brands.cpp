@@ -39,8 +39,7 @@ class BrandsTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
 
     // The fixture's brands, in reply order, with the bearer header sent.

@@ -28,8 +28,7 @@ class CartStateTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
     }
 
     void linePrice_data() {

@@ -220,8 +220,7 @@ class CatalogueTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
 
     // Once the first page has said how many pages there are (five here), the

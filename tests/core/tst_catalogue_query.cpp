@@ -195,8 +195,7 @@ class CatalogueQueryTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         TestEnv::backend().data("variations")["data"].push_back(accentedRecord());
         TestEnv::backend().data("variations")["data"].push_back(arabicRecord());
         QVERIFY(QCoro::waitFor(Variations().refresh()).ok);

@@ -34,8 +34,7 @@ class CategoryBrandTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
 
     void categoriesStored() {

@@ -59,8 +59,7 @@ class CheckoutTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         QCoro::waitFor(Business().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(Tax().get());

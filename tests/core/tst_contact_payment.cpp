@@ -40,8 +40,7 @@ class ContactPaymentTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
         QCoro::waitFor(PaymentAccounts().get());
         TestEnv::backend().data("customers")["generated"] = 0;
     }

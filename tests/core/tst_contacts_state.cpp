@@ -47,9 +47,8 @@ class ContactsStateTest : public QObject {
 private slots:
     void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
     void init() {
-        TestEnv::reset();
+        QVERIFY(TestEnv::start());
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
         TestEnv::backend().clearLog();
     }
     void cleanup() { TestEnv::backend().clearOverrides(); }

@@ -75,9 +75,8 @@ class CustomerDownloadTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        for (const QString &name : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(name);
-        token_ = TestEnv::signInDirect();
+        QVERIFY(TestEnv::start());
+        token_ = TestEnv::token();
         CustomerApi::setProcessorCount(8);
         CustomerApi::setPauseMs(5);
         {

@@ -60,9 +60,8 @@ private slots:
     void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
     void cleanupTestCase() { AppLocalizations::setCurrent(nullptr); }
     void init() {
-        TestEnv::reset();
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
         Helper::currencyPrecisionSetting = 2;
-        QVERIFY(TestEnv::signInWithCatalogue());
         QCoro::waitFor(PaymentAccounts().get());
     }
 

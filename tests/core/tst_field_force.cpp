@@ -34,8 +34,7 @@ class FieldForceTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
     void cleanup() { TestEnv::backend().clearOverrides(); }
 

@@ -46,13 +46,12 @@ class HomeStateTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(TestEnv::start());
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         Helper::currencyPrecisionSetting = 2;
         Helper::quantityPrecisionSetting = 2;
         // A small customer list keeps each settings download short.
         TestEnv::backend().data("customers")["generated"] = 0;
-        TestEnv::signInDirect();
     }
     void cleanup() { AppLocalizations::setCurrent(nullptr); }
 

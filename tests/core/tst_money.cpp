@@ -48,8 +48,7 @@ class MoneyTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         QCoro::waitFor(Business().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(Tax().get());

@@ -21,8 +21,7 @@ class NotificationsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        TestEnv::signInDirect();
+        QVERIFY(TestEnv::start());
     }
 
     // Made, it loads at once; three records in reply order, a count of 3.

@@ -21,8 +21,7 @@ class PosCartTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         System().insert("tax", R"([{"id":2,"name":"VAT 10","amount":10},{"id":3,"name":"GST","amount":"5"},{"id":4,"name":"Odd"}])");
     }
 

@@ -95,8 +95,7 @@ class ProductsCubitTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue("cashier", "cashier1234"));
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue, "cashier", "cashier1234"));
         answers_ = Answers{};
         toasts_.clear();
         failures_.clear();

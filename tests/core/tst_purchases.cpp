@@ -45,8 +45,7 @@ class PurchasesTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(TestEnv::signInWithCatalogue());
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
     }
     void cleanup() { AppLocalizations::setCurrent(nullptr); }

@@ -56,9 +56,8 @@ class ReportsTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
+        QVERIFY(TestEnv::start());
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
     }
     void cleanup() { AppLocalizations::setAssetRoot({}); }
 

@@ -69,8 +69,7 @@ class SaleAgreementTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         printer_ = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(printer_);
     }

@@ -157,8 +157,7 @@ class SaleProcessesTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
 
     // A client killed (SIGKILL) at random instants while it saves sale after

@@ -101,8 +101,7 @@ class SellReliabilityTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
         storeTaxes();
     }
 
@@ -188,8 +187,7 @@ private slots:
         QFETCH(bool, withUser);
         Json list = Json::array();
         for (const QString &p : permissions) list.push_back(p.toStdString());
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        QVERIFY(TestEnv::start(TestEnv::User, "cashier", "cashier1234"));
         storeTaxes();
         System().insert("user_permissions", QString::fromStdString(list.dump()));
         QVERIFY(!System().isAdmin());

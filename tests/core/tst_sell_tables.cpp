@@ -14,8 +14,7 @@ class SellTablesTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
 
     void saleMaps() {

@@ -88,9 +88,8 @@ class SellUploadTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        token_ = TestEnv::signInDirect();
-        QVERIFY(!token_.isEmpty());
+        QVERIFY(TestEnv::start());
+        token_ = TestEnv::token();
         storeTaxes();
     }
 

@@ -59,8 +59,7 @@ class SettingsDownloadTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        QVERIFY(TestEnv::start(TestEnv::User, "cashier", "cashier1234"));
         // A small customer list in a few pages: the customer download runs in
         // every set-up here, and its own suite covers the full list.
         TestEnv::backend().data("customers")["generated"] = 93;
@@ -251,8 +250,7 @@ private slots:
     // An administrator's record carries no permission list: none is stored,
     // and the administrator still holds every permission.
     void administrator() {
-        TestEnv::reset();
-        TestEnv::signInDirect("demo", "demo1234");
+        QVERIFY(TestEnv::start());
         QVERIFY(download().ok);
         QVERIFY(rowsSettingsDownload("user_permissions").empty());
         QVERIFY(Helper::getPermission("sell.delete"));

@@ -16,8 +16,7 @@ class StateHolderTest : public QObject {
 
 private slots:
     void init() {
-        TestEnv::reset();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        QVERIFY(TestEnv::start());
     }
     void cleanup() { TestEnv::backend().clearOverrides(); }
 
