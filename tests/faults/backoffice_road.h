@@ -94,9 +94,8 @@ struct Round {
 // recording printer and sound player, no customers but the fixture's.
 inline bool prepareRound(Round &round) {
     for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
-    TestEnv::reset();
+    if (!TestEnv::start(TestEnv::UserAndCatalogue)) return false;
     TestEnv::backend().data("customers")["generated"] = 0;
-    if (!TestEnv::signInWithCatalogue()) return false;
     Http::setTimeoutMs(faultmatrix::timeoutMs);
     round.userId = currentUserId().value_or(0);
     round.printer = std::make_shared<RecordingPrintService>();

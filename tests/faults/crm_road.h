@@ -73,9 +73,8 @@ struct Round {
 // matrix's time-out.
 inline bool prepareRound(Round &round) {
     for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
-    TestEnv::reset();
+    if (!TestEnv::start()) return false;
     TestEnv::backend().data("customers")["generated"] = 15;
-    if (TestEnv::signInDirect().isEmpty()) return false;
     Http::setTimeoutMs(faultmatrix::timeoutMs);
     round.userId = currentUserId().value_or(0);
     return round.userId > 0;

@@ -58,8 +58,7 @@ struct Round {
 // customers stored.
 inline bool prepareRound(Round &round) {
     for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
-    TestEnv::reset();
-    if (TestEnv::signInDirect().isEmpty()) return false;
+    if (!TestEnv::start()) return false;
     Json records = Json::array();
     for (const Json &c : TestEnv::backend().data("customers")["customers"]) records.push_back(c);
     if (!Contact().insertContact(records).ok) return false;

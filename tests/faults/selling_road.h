@@ -91,9 +91,8 @@ inline bool looksUp(const Call &call) { return call.method == QStringLiteral("GE
 // settings the checkout reads, a few customers, the matrix's time-out, and
 // recording sound and print services.
 inline bool prepareRound() {
-    TestEnv::reset();
+    if (!TestEnv::start(TestEnv::UserAndCatalogue)) return false;
     TestEnv::backend().data("customers")["generated"] = 0;
-    if (!TestEnv::signInWithCatalogue()) return false;
     QCoro::waitFor(PaymentAccounts().get());
     Json records = Json::array();
     for (const Json &c : TestEnv::backend().data("customers")["customers"]) {

@@ -83,9 +83,8 @@ struct Round {
 // time-outs, a position, and the application frame shown.
 inline bool prepareRound(Round &round) {
     round.close();
-    TestEnv::reset();
+    if (!TestEnv::start(TestEnv::UserAndCatalogue)) return false;
     TestEnv::backend().data("customers")["generated"] = 0;
-    if (!TestEnv::signInWithCatalogue()) return false;
     QCoro::waitFor(PaymentAccounts().get());
     Http::setTimeoutMs(faultmatrix::timeoutMs);
     PublicIpLookup::setTimeoutMs(faultmatrix::timeoutMs);

@@ -188,9 +188,8 @@ private slots:
     void initTestCase() { AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en")); }
     void init() {
         for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
-        TestEnv::reset();
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(TestEnv::signInWithCatalogue());
         Http::setTimeoutMs(timeoutMs);
         userId_ = currentUserId().value_or(0);
     }

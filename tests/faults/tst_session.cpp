@@ -109,9 +109,8 @@ private slots:
     void init() {
         // No notice of the last row's window is left in the queue.
         for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
-        TestEnv::reset();
+        QVERIFY(TestEnv::start(TestEnv::UserAndCatalogue));
         TestEnv::backend().data("customers")["generated"] = 0;
-        QVERIFY(TestEnv::signInWithCatalogue());
         Preferences::setInt("userId", *currentUserId());
         sound_ = std::make_shared<RecordingSoundPlayer>();
         SoundPlayer::setInstance(sound_);
