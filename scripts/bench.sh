@@ -7,7 +7,7 @@
 # Extra arguments go to ctest (e.g. -R catalogue_20000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILLVORO_BENCH=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILLVORO_BENCH=ON -DTILLVORO_QUICK_TEST_BUILD=OFF >/dev/null
 cmake --build build
 cd build
 out=$(mktemp)

@@ -568,3 +568,4 @@ QString CustomerApi::refusal(const Json &reply) {
     }
     return {};
 }
+#include "moc_customer_download.cpp"

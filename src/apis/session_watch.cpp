@@ -18,3 +18,4 @@ void SessionWatch::refused() {
 }
 
 void SessionWatch::renewed() { expired_ = false; }
+#include "moc_session_watch.cpp"

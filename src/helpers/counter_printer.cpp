@@ -148,3 +148,4 @@ QCoro::Task<CounterPrinter::State> CounterPrinter::refreshStatus() {
     else if (settings().kind == ReceiptPrinterSettings::Kind::Network) setState(result.timedOut ? State::NotAnswering : State::Offline);
     co_return state_;
 }
+#include "moc_counter_printer.cpp"

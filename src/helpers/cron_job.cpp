@@ -54,3 +54,4 @@ void CronJob::onTimeout() {
     if (task_) task_();
     arm();
 }
+#include "moc_cron_job.cpp"

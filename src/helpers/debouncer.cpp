@@ -20,3 +20,4 @@ void Debouncer::cancel() {
     timer_.stop();
     action_ = nullptr;
 }
+#include "moc_debouncer.cpp"

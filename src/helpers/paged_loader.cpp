@@ -221,3 +221,4 @@ QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &reques
     const Json next = jsonMember(links, "next");
     co_return Page::of(data, next.is_string() ? next : Json(nullptr));
 }
+#include "moc_paged_loader.cpp"

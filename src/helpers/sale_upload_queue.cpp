@@ -72,3 +72,4 @@ QCoro::Task<bool> SaleUploadQueue::waitFor(qint64 sellId, int timeoutMs) {
 QCoro::Task<> SaleUploadQueue::waitUntilIdle() {
     while (pendingCount() > 0) co_await qCoro(this, &SaleUploadQueue::idle);
 }
+#include "moc_sale_upload_queue.cpp"

@@ -25,3 +25,4 @@ void AppLanguage::changeLanguage(const QString &locale, const QString &code) {
 bool AppLanguage::isRightToLeft(const QString &languageCode) {
     return languageCode == QLatin1String("ar") || languageCode.startsWith(QLatin1String("ar_"));
 }
+#include "moc_app_language.cpp"

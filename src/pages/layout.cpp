@@ -206,3 +206,4 @@ void Layout::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_layout.cpp"

@@ -99,3 +99,4 @@ void MyApp::applyLanguage() {
     QEvent event(QEvent::LanguageChange);
     for (QWidget *w : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(w, &event);
 }
+#include "moc_my_app.cpp"

@@ -216,3 +216,4 @@ void Splash::registerBusiness() {
     if (isLoading_) return;
     UrlLauncher::launch(QUrl(Config::baseUrl + QStringLiteral("/business/register")));
 }
+#include "moc_splash.cpp"

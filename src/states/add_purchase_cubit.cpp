@@ -150,3 +150,4 @@ std::optional<PurchasesParameters> AddPurchaseCubit::makeParameters(QStringList 
     p.shippingCharge = shippingCharges;
     return p;
 }
+#include "moc_add_purchase_cubit.cpp"

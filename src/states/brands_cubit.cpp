@@ -48,3 +48,4 @@ QCoro::Task<> BrandsCubit::getBrands() {
     }
     emitState(BrandsGetDataSuccessful{std::move(brands)});
 }
+#include "moc_brands_cubit.cpp"

@@ -406,3 +406,4 @@ QString CartCubit::decimalText(double value) {
         text += QStringLiteral(".0");
     return text;
 }
+#include "moc_cart_cubit.cpp"

@@ -429,3 +429,4 @@ QCoro::Task<> CheckoutCubit::finishInvoice() {
     if (!self || isClosed()) co_return;
     emit finished(nextRoute());
 }
+#include "moc_checkout_cubit.cpp"

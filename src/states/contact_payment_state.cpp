@@ -286,3 +286,4 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     }
     emit paid();
 }
+#include "moc_contact_payment_state.cpp"

@@ -116,3 +116,4 @@ QCoro::Task<PagedLoader::Page> ContactsState::readPage(int tab, const PagedLoade
     if (!page.ok && list(tab)->count() > 0) emit toast(QStringLiteral("failed_to_load_contacts"));
     co_return page;
 }
+#include "moc_contacts_state.cpp"

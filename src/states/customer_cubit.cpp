@@ -286,3 +286,4 @@ void CustomerCubit::onCustomerCreated(const Json &row) {
     emit customerCreated();
     publish();
 }
+#include "moc_customer_cubit.cpp"

@@ -518,3 +518,4 @@ void ExpenseState::resetForm() {
     note_.clear();
     publish();
 }
+#include "moc_expense_state.cpp"

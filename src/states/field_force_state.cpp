@@ -140,3 +140,4 @@ QCoro::Task<PagedLoader::Page> FieldForceState::readPage(const PagedLoader::Requ
     const Json next = jsonMember(jsonMember(*body, "links"), "next");
     co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
 }
+#include "moc_field_force_state.cpp"

@@ -272,3 +272,4 @@ BackOfficeWrite::Spec FollowUpFormState::updateWrite(const Json &payload, const 
     };
     return spec;
 }
+#include "moc_follow_up_form_state.cpp"

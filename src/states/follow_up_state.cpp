@@ -134,3 +134,4 @@ QCoro::Task<PagedLoader::Page> FollowUpState::readPage(const PagedLoader::Reques
     if (!page.ok && loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_follow_ups"));
     co_return page;
 }
+#include "moc_follow_up_state.cpp"

@@ -476,3 +476,4 @@ QCoro::Task<> HomeState::checkIO() {
     applyCheckInTime(checkIn);
     end();
 }
+#include "moc_home_state.cpp"

@@ -61,3 +61,4 @@ void LoadStatus::follow(PagedLoader *loader) {
         pageFailure_.reset();
     });
 }
+#include "moc_load_status.cpp"

@@ -310,3 +310,4 @@ bool LoginCubit::catalogueDue(const std::optional<QString> &lastSync, const QDat
     const qint64 hours = last->msecsTo(now) / (3600LL * 1000);
     return hours >= catalogueStaleHours;
 }
+#include "moc_login_cubit.cpp"

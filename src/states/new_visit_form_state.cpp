@@ -150,3 +150,4 @@ QCoro::Task<> NewVisitFormState::save() {
     loading_ = false;
     replyHandling(result);
 }
+#include "moc_new_visit_form_state.cpp"

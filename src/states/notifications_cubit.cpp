@@ -63,3 +63,4 @@ QCoro::Task<> NotificationsCubit::getNotification() {
     count_ = int(list.size());
     emitState(NotificationGetDataSuccessful{std::move(list)});
 }
+#include "moc_notifications_cubit.cpp"

@@ -603,3 +603,4 @@ QCoro::Task<> PosScreenState::printInvoice(qint64 sellId, const Json &taxIdValue
     const ReceiptOutcome printed = co_await ReceiptPrinter::printSale(sellId, taxId, ReceiptAction::Print);
     if (!printed.ok()) qWarning().noquote() << "The receipt of sale" << sellId << "could not be printed:" << printed.error;
 }
+#include "moc_pos_screen_state.cpp"

@@ -167,3 +167,4 @@ PurchasesParameters::Products ProductSelectionCubit::selection() const {
     for (const auto &[row, quantity] : selection_) out.append({product(row), quantity});
     return out;
 }
+#include "moc_product_selection_cubit.cpp"

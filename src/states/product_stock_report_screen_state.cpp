@@ -138,3 +138,4 @@ void ProductStockReportScreenState::previousPage() {
     --page_;
     publish();
 }
+#include "moc_product_stock_report_screen_state.cpp"

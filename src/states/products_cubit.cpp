@@ -424,3 +424,4 @@ void ProductsCubit::pressCart() {
     values.sellId = jsonMember(*state_.arguments, "sellId");
     emit openCart(Helper::argument(jsonMember(*state_.arguments, "locationId"), values), true);
 }
+#include "moc_products_cubit.cpp"

@@ -137,3 +137,4 @@ ProfitLossReportScreenState::Export ProfitLossReportScreenState::exportToCsv(con
     if (!saved.ok) qDebug().noquote() << "Export error:" << saved.error;
     return Export{saved.ok, saved.path, saved.error};
 }
+#include "moc_profit_loss_report_screen_state.cpp"

@@ -327,3 +327,4 @@ std::optional<Json> PurchaseCheckoutCubit::makeCheckoutParameters() const {
     if (!purchase) return std::nullopt;
     return purchase->body();
 }
+#include "moc_purchase_checkout_cubit.cpp"

@@ -52,3 +52,4 @@ QList<PurchaseWidgetParameters> PurchasesCubit::makeParameters(const QList<Purch
     for (const Purchase &p : purchases) out.append({english, p.paymentStatus, p.addedBy, p.finalTotal, p.refNo});
     return out;
 }
+#include "moc_purchases_cubit.cpp"

@@ -511,3 +511,4 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     publish();
     co_return true;
 }
+#include "moc_sales_state.cpp"

@@ -157,3 +157,4 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
     } else why = r.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("not JSON")) : LoadFailure::ofReply(*r.reply);
     co_return UpdateResult{false, why.userText()};
 }
+#include "moc_shipment_state.cpp"

@@ -10,3 +10,4 @@ void StateHolder::publish() {
     if (closed_) return;
     emit stateChanged();
 }
+#include "moc_state_holder.cpp"

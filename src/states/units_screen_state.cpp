@@ -28,3 +28,4 @@ QCoro::Task<> UnitsScreenState::getProfitLossReport() {
         publish();
     }
 }
+#include "moc_units_screen_state.cpp"

@@ -190,3 +190,4 @@ QCoro::Task<> VisitFormState::send() {
     loading_ = false;
     replyHandling(result);
 }
+#include "moc_visit_form_state.cpp"

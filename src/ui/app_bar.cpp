@@ -104,3 +104,4 @@ void AppBar::paintEvent(QPaintEvent *) {
         p.drawLine(0, height() - 1, width(), height() - 1);
     }
 }
+#include "moc_app_bar.cpp"

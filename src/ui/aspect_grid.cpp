@@ -74,3 +74,4 @@ void AspectGrid::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LayoutDirectionChange) placeCells();
     QWidget::changeEvent(event);
 }
+#include "moc_aspect_grid.cpp"

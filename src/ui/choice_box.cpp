@@ -104,3 +104,4 @@ void ChoiceBox::paintEvent(QPaintEvent *event) {
     const QRect r(rtl ? 10 : width() - 10 - s, (height() - s) / 2, s, s);
     p.drawPixmap(r, AppIcons::pixmap(QStringLiteral("chevron_down"), s, arrow_, devicePixelRatioF()));
 }
+#include "moc_choice_box.cpp"

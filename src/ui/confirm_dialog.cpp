@@ -171,3 +171,4 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget *parent, const QStri
     if (result == kNo) co_return false;
     co_return std::nullopt;
 }
+#include "moc_confirm_dialog.cpp"

@@ -242,3 +242,4 @@ bool SnackbarColumn::eventFilter(QObject *watched, QEvent *event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+#include "moc_custom_snackbar.cpp"

@@ -11,3 +11,4 @@ QCoro::Task<int> dialogResult(QDialog *dialog) {
     relay->deleteLater();
     co_return result;
 }
+#include "moc_dialog_wait.cpp"

@@ -24,3 +24,4 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     p.drawText(r, int(align | Qt::TextSingleLine), shown);
 }
+#include "moc_elided_label.cpp"

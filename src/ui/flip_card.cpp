@@ -62,3 +62,4 @@ void FlipCard::paintEvent(QPaintEvent *) {
     p.scale(qMax(scale, 0.01), 1.0);
     p.drawPixmap(QPointF(-face.width() / face.devicePixelRatio() / 2.0, 0), face);
 }
+#include "moc_flip_card.cpp"

@@ -104,3 +104,4 @@ QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *pa
 }
 
 }  // namespace HelperViews
+#include "moc_helper_views.cpp"

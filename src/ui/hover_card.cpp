@@ -96,3 +96,4 @@ void HoverCard::focusOutEvent(QFocusEvent *event) {
     QWidget::focusOutEvent(event);
     paintFrame();
 }
+#include "moc_hover_card.cpp"

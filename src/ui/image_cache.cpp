@@ -117,3 +117,4 @@ void ImageCache::clear() {
     pixmaps_.clear();
     downloads_ = 0;
 }
+#include "moc_image_cache.cpp"

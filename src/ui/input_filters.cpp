@@ -101,3 +101,4 @@ QString sentenceCase(const QString &text) {
     }
     return out;
 }
+#include "moc_input_filters.cpp"

@@ -53,3 +53,4 @@ void LoadMoreRow::refresh() {
     retry_->setVisible(failed);
     retry_->setText(translate(QStringLiteral("retry")));
 }
+#include "moc_load_more_row.cpp"

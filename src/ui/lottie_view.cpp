@@ -71,3 +71,4 @@ void LottieView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.drawImage(QPointF((width() - side) / 2.0, (height() - side) / 2.0), image);
 }
+#include "moc_lottie_view.cpp"

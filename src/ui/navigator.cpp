@@ -161,3 +161,4 @@ QString Navigator::routeNameOf(const QWidget *widget) {
     const Page *p = n ? n->pageOf(widget) : nullptr;
     return p ? p->name : QString();
 }
+#include "moc_navigator.cpp"

@@ -32,3 +32,4 @@ void NetworkImage::paintEvent(QPaintEvent *) {
     const QSize s = pixmap_.size().scaled(size(), Qt::KeepAspectRatio);
     p.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), pixmap_);
 }
+#include "moc_network_image.cpp"

@@ -81,3 +81,4 @@ void OverlayDialog::done(int result) {
     emit finished(result);
     deleteLater();
 }
+#include "moc_overlay_dialog.cpp"

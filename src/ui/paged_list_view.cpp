@@ -93,3 +93,4 @@ void PagedListView::keyPressEvent(QKeyEvent *event) {
     }
     QListView::keyPressEvent(event);
 }
+#include "moc_paged_list_view.cpp"

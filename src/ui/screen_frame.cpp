@@ -195,3 +195,4 @@ void ScreenFrame::follow() {
     if (next == failed_ && !typing) failed_->retryButton()->setFocus();
     emit shownPageChanged();
 }
+#include "moc_screen_frame.cpp"

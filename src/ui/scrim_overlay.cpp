@@ -52,3 +52,4 @@ bool ScrimOverlay::eventFilter(QObject *watched, QEvent *event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+#include "moc_scrim_overlay.cpp"

@@ -117,3 +117,4 @@ void SideDrawer::keyPressEvent(QKeyEvent *event) {
     }
     QWidget::keyPressEvent(event);
 }
+#include "moc_side_drawer.cpp"

@@ -52,3 +52,4 @@ bool SlideIn::eventFilter(QObject *watched, QEvent *event) {
     }
     return QGraphicsEffect::eventFilter(watched, event);
 }
+#include "moc_slide_in.cpp"

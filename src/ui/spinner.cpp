@@ -33,3 +33,4 @@ void Spinner::paintEvent(QPaintEvent *) {
     p.setPen(QPen(color_, w, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, int(start * 16), int(-span * 16));
 }
+#include "moc_spinner.cpp"

@@ -12,3 +12,4 @@ void TimeField::focusInEvent(QFocusEvent *event) {
     if (event->reason() == Qt::MouseFocusReason) return;  // the part clicked stays selected
     setSelectedSection(QDateTimeEdit::HourSection);
 }
+#include "moc_time_field.cpp"

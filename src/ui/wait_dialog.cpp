@@ -64,3 +64,4 @@ void WaitDialog::finish() {
     // window manager nothing else would give it back).
     if (owner) owner->activateWindow();
 }
+#include "moc_wait_dialog.cpp"

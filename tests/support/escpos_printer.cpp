@@ -250,3 +250,4 @@ void EscPosTestPrinter::onConnection() {
         });
     }
 }
+#include "moc_escpos_printer.cpp"

@@ -215,3 +215,4 @@ void CategoryScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_brands_screen.cpp"

@@ -535,3 +535,4 @@ void CartPage::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) render();
 }
+#include "moc_cart_page.cpp"

@@ -555,3 +555,4 @@ void CheckoutScreen::changeEvent(QEvent *event) {
     }
     QWidget::changeEvent(event);
 }
+#include "moc_checkout_screen.cpp"

@@ -274,3 +274,4 @@ void ContactPayment::render() {
     if (shown && !detailsWereShown_) QTimer::singleShot(0, amount_, [a = amount_] { a->setFocus(); });
     detailsWereShown_ = shown;
 }
+#include "moc_contact_payment.cpp"

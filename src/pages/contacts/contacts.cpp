@@ -381,3 +381,4 @@ void Contacts::openFollowUp(const Json &record) {
     // A new follow-up for this contact: no edit flag.
     nav->pushPage(new FollowUpForm(record, Json()));
 }
+#include "moc_contacts.cpp"

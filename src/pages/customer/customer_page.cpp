@@ -387,3 +387,4 @@ void CustomerPage::placeFab() {
     fab_->move(width() - fab_->width() - 24, height() - bottom - fab_->height() - 24);
     fab_->raise();
 }
+#include "moc_customer_page.cpp"

@@ -359,3 +359,4 @@ void Expense::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_expense.cpp"

@@ -111,3 +111,4 @@ void NewVisitForm::render() {
     showLoader(state_->isLoading());
     save_->setEnabled(!state_->isLoading());
 }
+#include "moc_add_visit.cpp"

@@ -338,3 +338,4 @@ void FieldForce::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placeAddButton();
 }
+#include "moc_field_force.cpp"

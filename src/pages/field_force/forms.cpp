@@ -176,3 +176,4 @@ void VisitForm::render() {
     showLoader(state_->isLoading());
     update_->setEnabled(!state_->isLoading());
 }
+#include "moc_forms.cpp"

@@ -150,3 +150,4 @@ void ToastBatch::error(const QString &key) {
     pending_.clear();
     Toast::error(context_, translate(key));
 }
+#include "moc_visit_form_parts.cpp"

@@ -357,3 +357,4 @@ void FollowUp::openForm(const Json &map) {
     if (!nav) return;
     nav->pushPage(new FollowUpForm(map, Json(true)));
 }
+#include "moc_follow_up.cpp"

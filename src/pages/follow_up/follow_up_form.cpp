@@ -301,3 +301,4 @@ void FollowUpForm::saved(const QString &route) {
     nav->pop();
     nav->pushReplacementNamed(route);
 }
+#include "moc_follow_up_form.cpp"

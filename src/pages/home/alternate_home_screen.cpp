@@ -107,3 +107,4 @@ void HomeScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_alternate_home_screen.cpp"

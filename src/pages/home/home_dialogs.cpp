@@ -75,3 +75,4 @@ AttendanceNoteDialog::AttendanceNoteDialog(const QString &titleKey, const QStrin
     connect(field_, &QLineEdit::returnPressed, this, [this] { done(Ok); });
     setFocusProxy(field_);
 }
+#include "moc_home_dialogs.cpp"

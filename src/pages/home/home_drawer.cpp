@@ -168,3 +168,4 @@ void HomeDrawer::place() {
     panel_->setGeometry(x, 0, w, height());
     setDimming(shown_);
 }
+#include "moc_home_drawer.cpp"

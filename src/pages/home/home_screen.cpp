@@ -334,3 +334,4 @@ void Home::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_home_screen.cpp"

@@ -299,3 +299,4 @@ void LoginScreen::showEvent(QShowEvent *event) {
         if (field) field->setFocus(Qt::OtherFocusReason);
     });
 }
+#include "moc_login_screen.cpp"

@@ -121,3 +121,4 @@ void NotificationScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) bar_->setTitle(translate(QStringLiteral("notifications")));
     QWidget::changeEvent(event);
 }
+#include "moc_notify.cpp"

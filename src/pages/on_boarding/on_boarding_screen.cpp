@@ -15,3 +15,4 @@ void OnBoardingScreen::paintEvent(QPaintEvent *) {
     p.drawLine(r.topLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomLeft());
 }
+#include "moc_on_boarding_screen.cpp"

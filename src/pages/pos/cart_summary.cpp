@@ -305,3 +305,4 @@ QCoro::Task<> CartSummary::confirmDeleteAll() {
     const bool yes = co_await askDelete();
     if (self && yes) cart_->clear();
 }
+#include "moc_cart_summary.cpp"

@@ -289,3 +289,4 @@ void PosScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_pos_screen.cpp"

@@ -383,3 +383,4 @@ void DateTimeSelector::pick() {
     });
     dialog->open();
 }
+#include "moc_pos_selectors.cpp"

@@ -199,3 +199,4 @@ void ProductGrid::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     QTimer::singleShot(0, this, &ProductGrid::layoutTiles);
 }
+#include "moc_product_grid.cpp"

@@ -396,3 +396,4 @@ void ProductStockReportScreen::openDetails(const ProductStockReportModel &line) 
     d->open();
     close->setFocus();
 }
+#include "moc_product_stock_report_screen.cpp"

@@ -448,3 +448,4 @@ void CartButton::paintEvent(QPaintEvent *) {
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, count_);
 }
+#include "moc_product_views.cpp"

@@ -472,3 +472,4 @@ void Products::changeEvent(QEvent *event) {
     }
     QWidget::changeEvent(event);
 }
+#include "moc_products.cpp"

@@ -286,3 +286,4 @@ void ProfitLossReportScreen::exportCsv() {
                           : text(QStringLiteral("export_failed"), QStringLiteral("Export Failed")),
                 style);
 }
+#include "moc_profit_loss_report_screen.cpp"

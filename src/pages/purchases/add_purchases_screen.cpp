@@ -136,3 +136,4 @@ void AddPurchasesScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_add_purchases_screen.cpp"

@@ -271,3 +271,4 @@ void ProductsSelectionScreen::changeEvent(QEvent *event) {
     }
     QWidget::changeEvent(event);
 }
+#include "moc_products_selection_screen.cpp"

@@ -259,3 +259,4 @@ void PurchaseCheckoutScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_purchase_checkout_screen.cpp"

@@ -376,3 +376,4 @@ void alignToStart(QLabel *label) {
     const bool rtl = label->layoutDirection() == Qt::RightToLeft;
     label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
+#include "moc_purchase_controls.cpp"

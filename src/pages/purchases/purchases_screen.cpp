@@ -169,3 +169,4 @@ void PurchasesScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LayoutDirectionChange) placeAddButton();
     QWidget::changeEvent(event);
 }
+#include "moc_purchases_screen.cpp"

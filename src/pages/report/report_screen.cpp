@@ -132,3 +132,4 @@ void ReportScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) retranslate();
 }
+#include "moc_report_screen.cpp"

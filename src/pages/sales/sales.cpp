@@ -614,3 +614,4 @@ void Sales::openDateRange() {
     nav->pushPage(page);
     calendar->setFocus();
 }
+#include "moc_sales.cpp"

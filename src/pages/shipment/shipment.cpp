@@ -335,3 +335,4 @@ void Shipment::openDatePicker() {
     picker->open();
     calendar->setFocus();
 }
+#include "moc_shipment.cpp"

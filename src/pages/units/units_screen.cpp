@@ -80,3 +80,4 @@ void UnitsScreen::render() {
         ++r;
     }
 }
+#include "moc_units_screen.cpp"

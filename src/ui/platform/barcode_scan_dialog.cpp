@@ -122,3 +122,4 @@ QCoro::Task<std::optional<QString>> DialogBarcodeScanner::scan() {
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *text;
 }
+#include "moc_barcode_scan_dialog.cpp"

@@ -119,3 +119,4 @@ QCoro::Task<std::optional<QString>> DesktopPhotoCapture::capture() {
     }
     co_return path;
 }
+#include "moc_photo_dialog.cpp"

@@ -68,3 +68,4 @@ void GreetingWidget::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(event);
 }
+#include "moc_greeting_widget.cpp"

@@ -73,3 +73,4 @@ AnimatedItem::AnimatedItem(ItemWidget *item, int position, QWidget *parent) : QW
     column->addWidget(item_);
     SlideIn::attach(this, QPointF(position % 2 == 0 ? 1 : -1, 0), 800, false);
 }
+#include "moc_item_widget.cpp"

@@ -88,3 +88,4 @@ Statistics::Statistics(QWidget *parent) : AspectGrid(4, 2.0, 12, parent) {
 void Statistics::setValues(const QStringList &values) {
     for (int i = 0; i < tiles_.size() && i < values.size(); ++i) tiles_[i]->setValue(values[i]);
 }
+#include "moc_statistics.cpp"
