@@ -503,15 +503,18 @@ private slots:
         const Outcome outcome = refreshAsCaller();
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.error, shown);
-        // The first page, the three after it together, and page 5 once page 2
-        // was in; nothing after the failing page's answer (a dropped answer
-        // is asked again once by the network layer itself).
+        // The first page and the three after it together; page 5, the last,
+        // only if page 2 or 4 was answered before the failing page, which is
+        // the scheduler's choice (pagesAskedAFewAtATime holds answers to show
+        // when the next page is asked). A dropped answer is asked again once
+        // by the network layer itself.
         QVERIFY(TestEnv::settle());
         QStringList asked;
         for (const auto &r : b.requests("GET", kVariationPath))
             if (!asked.contains(r.queryValue("page"))) asked << r.queryValue("page");
+        asked.removeAll(QStringLiteral("5"));
         std::sort(asked.begin(), asked.end());
-        QCOMPARE(asked, (QStringList{"", "2", "3", "4", "5"}));
+        QCOMPARE(asked, (QStringList{"", "2", "3", "4"}));
         QCOMPARE(count("variations"), rows);
         QCOMPARE(count("variations_location_details"), stockRows);
         QCOMPARE(count("product_locations"), locationRows);
