@@ -1,5 +1,7 @@
 #include "apis/product_stock_report.h"
+#include <QStringDecoder>
 #include <simdjson.h>
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -19,6 +21,50 @@ struct StockReportText {
 constexpr std::array<std::string_view, 13> kStockLineKeys{
     "total_sold", "stock_price", "stock", "unit", "product", "category_name", "location_name",
     "sku", "type", "alert_quantity", "product_id", "enable_stock", "unit_price"};
+
+// The texts of one reply, decoded one after another into shared blocks of
+// UTF-16: each text is a QString holding its block, so a report of 5,000
+// lines makes a few dozen allocations instead of one for each of its 55,000
+// texts, and lets go of them as quickly. The texts are implicitly shared
+// like any copied QString: a change to one copies it out of its block
+// first. Each ends in a zero, as every QString's text does.
+class ReplyTexts {
+public:
+    // The same text as QString::fromUtf8 gives (an initial byte order mark
+    // dropped); the parser has checked that the bytes are UTF-8.
+    QString text(std::string_view utf8) {
+        const qsizetype bytes = qsizetype(utf8.size());
+        if (bytes == 0) return QStringLiteral("");
+        // A UTF-8 text never has more UTF-16 units than bytes.
+        if (block_.size() - used_ < bytes + 1) {
+            block_ = QString(std::max(kBlockUnits, bytes + 1), Qt::Uninitialized);
+            used_ = 0;
+        }
+        QString::DataPointer &block = block_.data_ptr();
+        char16_t *const start = block.data() + used_;  // not detaching: the texts made share the block
+        char16_t *end = start;
+        unsigned char high = 0;
+        for (const char c : utf8) {
+            high |= static_cast<unsigned char>(c);
+            *end++ = char16_t(static_cast<unsigned char>(c));
+        }
+        if (high & 0x80) {
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            end = reinterpret_cast<char16_t *>(
+                decoder.appendToBuffer(reinterpret_cast<QChar *>(start), QByteArrayView(utf8.data(), bytes)));
+        }
+        *end = u'\0';
+        const qsizetype units = end - start;
+        used_ += units + 1;
+        block.d_ptr()->ref();  // the text's reference to the block
+        return QString(QString::DataPointer(block.d_ptr(), start, units));
+    }
+
+private:
+    static constexpr qsizetype kBlockUnits = 32 * 1024;  // 64 KB
+    QString block_;       // the block being filled, held once more by each of its texts
+    qsizetype used_ = 0;  // its units taken, each text's zero included
+};
 
 QString stockValueKind(const sj::element &e) {
     switch (e.type()) {
@@ -67,8 +113,7 @@ public:
                     why = QStringLiteral("%1: expected a text, got %2").arg(key, stockValueKind(v));
                     return false;
                 }
-                const std::string_view s = v.get_string().value_unsafe();
-                *texts[slot] = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                *texts[slot] = texts_.text(v.get_string().value_unsafe());
             } else if (v.type() == sj::element_type::INT64) {
                 *integers[slot - 10] = v.get_int64().value_unsafe();
             } else if (v.type() == sj::element_type::UINT64) {
@@ -97,6 +142,7 @@ private:
         return slot;
     }
 
+    ReplyTexts texts_;
     std::array<sj::element, kStockLineKeys.size()> value_;
     std::array<bool, kStockLineKeys.size()> present_{};
     std::vector<size_t> order_;

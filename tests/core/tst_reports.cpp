@@ -45,6 +45,20 @@ QStringList products(const QList<ProductStockReportModel> &lines) {
     return out;
 }
 
+// A stock line as "field=value" in the record's order ("-" for none).
+QString stockLineText(const ProductStockReportModel &line) {
+    QStringList fields;
+    ProductStockReportModel::fields(line, [&](const char *key, const auto &field) {
+        QString value = "-";
+        if (field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(*field)>, QString>) value = *field;
+            else value = QString::number(*field);
+        }
+        fields << QString::fromLatin1(key) + '=' + value;
+    });
+    return fields.join(' ');
+}
+
 template <class T>
 bool waitLoaded(T &state) {
     return QTest::qWaitFor([&] { return !state.isLoading(); }, 10000);
@@ -415,19 +429,49 @@ private slots:
         }
         QVERIFY(result.lines);
         QStringList shown;
-        for (const ProductStockReportModel &l : *result.lines) {
-            QStringList fields;
-            ProductStockReportModel::fields(l, [&](const char *key, const auto &field) {
-                QString value = "-";
-                if (field) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(*field)>, QString>) value = *field;
-                    else value = QString::number(*field);
-                }
-                fields << QString::fromLatin1(key) + '=' + value;
-            });
-            shown << fields.join(' ');
-        }
+        for (const ProductStockReportModel &l : *result.lines) shown << stockLineText(l);
         QCOMPARE(shown, lines);
+    }
+
+    // The texts of a long reply (many blocks of texts, a text of 40,000
+    // letters, other scripts, an empty text, one that begins with a byte
+    // order mark) read as the record reader reads each line, each ending in
+    // a zero, and each its own value: a change to one leaves every other as
+    // it was, and a text kept alone outlives its lines.
+    void stockTexts() {
+        Json lines = Json::array();
+        for (int i = 0; i < 6000; ++i)
+            lines.push_back(stockLine(QString::fromUtf8("Caf\u00e9 %1").arg(i), "1.5000", "0", QString("SKU-%1").arg(i)));
+        lines[10]["product"] = std::string(40000, 'x');
+        lines[11]["category_name"] = "";
+        lines[12]["unit"] = "\xef\xbb\xbfkg";
+        lines[13]["location_name"] = "\xd8\xa7\xd9\x84\xd9\x85\xd8\xaa\xd8\xac\xd8\xb1 \xf0\x9f\x8f\xaa";
+        TestEnv::backend().data("product_stock_report") = lines;
+        ProductStockReportService api;
+        auto result = QCoro::waitFor(api.getProductStockReport());
+        QVERIFY(result.lines);
+        QCOMPARE(result.lines->size(), qsizetype(lines.size()));
+        for (qsizetype i = 0; i < result.lines->size(); ++i) {
+            const ProductStockReportModel &line = result.lines->at(i);
+            const auto read = ProductStockReportModel::fromJson(lines[size_t(i)]);
+            QVERIFY(read);
+            QCOMPARE(stockLineText(line), stockLineText(*read));
+            for (const QString *text : {&*line.product, &*line.sku, &*line.unit, &*line.categoryName, &*line.locationName})
+                QCOMPARE(text->utf16()[text->size()], ushort(0));
+        }
+        QList<ProductStockReportModel> kept = *result.lines;  // a copy, as the screen's search makes
+        kept[0].product->append(" and more");
+        *kept[1].sku += "-1";
+        QCOMPARE(*kept[0].product, QString::fromUtf8("Caf\u00e9 0 and more"));
+        QCOMPARE(*kept[0].sku, QString("SKU-0"));
+        QCOMPARE(*kept[1].sku, QString("SKU-1-1"));
+        QCOMPARE(*result.lines->at(0).product, QString::fromUtf8("Caf\u00e9 0"));
+        QCOMPARE(*result.lines->at(1).sku, QString("SKU-1"));
+        QString alone = *result.lines->at(2).product;
+        result.lines.reset();
+        kept.clear();
+        alone.append(QString(100, 'y'));
+        QCOMPARE(alone, QString::fromUtf8("Caf\u00e9 2") + QString(100, 'y'));
     }
 
     // ---- profit and loss
