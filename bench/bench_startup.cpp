@@ -340,12 +340,13 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
 }
 
 // The requests the sign-in waits for, fetched by a bare client (no JSON
-// kept, nothing stored) in the order and overlap the sign-in needs them: the
-// sign-in, the user, the eight settings fetches together, then side by
-// side the customer page count with the first page of each customer worker,
-// and the catalogue pages one after another (each names the next). What the
+// kept, nothing stored) in the order and overlap the sign-in needs them with
+// `inFlight` pages at a time: the sign-in, the user, the eight settings
+// fetches together, then side by side the customer page count (page 1) with
+// the first page of each customer worker after it, and the catalogue's first
+// page with the pages it counts, at most `inFlight` unanswered. What the
 // server and the wire take at the least.
-double fetchAloneMs(const QString &baseUrl) {
+double fetchAloneMs(const QString &baseUrl, int inFlight) {
     QNetworkAccessManager nam;
     QString token;
     auto request = [&](const QString &url) {
@@ -395,12 +396,37 @@ double fetchAloneMs(const QString &baseUrl) {
         QList<QNetworkReply *> firstPages;
         QObject::connect(count, &QNetworkReply::finished, &nam, [&, count] {
             const int last = QJsonDocument::fromJson(count->readAll()).object().value("meta").toObject().value("last_page").toInt();
-            for (const CustomerDownloadPlan::Range &range : CustomerApi::plan(CustomerApi::processorCount(), last).ranges)
+            for (const CustomerDownloadPlan::Range &range : CustomerApi::planAfterCount(last, true, inFlight).ranges)
                 firstPages << nam.get(request(customers + "&page=" + QString::number(range.firstPage)));
         });
-        // The catalogue, page after page.
-        QString url = api + "/variation?per_page=3000&not_for_selling=0";
-        while (!url.isEmpty()) url = all({request(url)}).value(0).value("links").toObject().value("next").toString();
+        // The catalogue: the first page, then the pages it counts, a few at a time.
+        const QJsonObject first = all({request(api + "/variation?per_page=3000&not_for_selling=0")}).value(0);
+        const int lastPage = first.value("meta").toObject().value("last_page").toInt(1);
+        const QUrl numbered(first.value("links").toObject().value("next").toString());
+        int nextToAsk = 2, open = 0;
+        QEventLoop pages;
+        std::function<void()> askMore = [&] {
+            while (nextToAsk <= lastPage && open < inFlight) {
+                QUrl url = numbered;
+                QUrlQuery query(url);
+                query.removeAllQueryItems("page");
+                query.addQueryItem("page", QString::number(nextToAsk++));
+                url.setQuery(query);
+                QNetworkReply *reply = nam.get(request(url.toString()));
+                ++open;
+                QObject::connect(reply, &QNetworkReply::finished, &nam, [&, reply] {
+                    reply->readAll();
+                    reply->deleteLater();
+                    --open;
+                    askMore();
+                    if (!open) pages.quit();
+                });
+            }
+        };
+        if (numbered.isValid() && lastPage >= 2) {
+            askMore();
+            pages.exec();
+        }
         (void)QTest::qWaitFor([&] {
             if (!count->isFinished()) return false;
             for (QNetworkReply *r : firstPages)
@@ -479,7 +505,7 @@ int main(int argc, char *argv[]) {
     std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers, %s ==\n",
                 variations, customers,
                 pageDelay.isEmpty() ? "pages answered at once" : qPrintable("each page answered after " + pageDelay + " ms"));
-    std::vector<double> ms, alone, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
+    std::vector<double> ms, alone, aloneOne, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
     std::vector<double> ph[8];
     bool whole = true;
     auto failed = [&] {
@@ -491,7 +517,8 @@ int main(int argc, char *argv[]) {
     // few at a time), and the same sign-in asking for one page at a time
     // ("pages_in_flight=1", the download as it was before), taking turns.
     for (int i = 0; i < signIns; ++i) {
-        alone.push_back(fetchAloneMs(baseUrl));
+        alone.push_back(fetchAloneMs(baseUrl, Config::pagesInFlight));
+        aloneOne.push_back(fetchAloneMs(baseUrl, 1));
         const SignIn one = i % 2 ? signInOnce(self, server, baseUrl, true, 1) : SignIn{};
         const SignIn s = signInOnce(self, server, baseUrl, true);
         const SignIn oneAfter = i % 2 ? SignIn{} : signInOnce(self, server, baseUrl, true, 1);
@@ -512,10 +539,10 @@ int main(int argc, char *argv[]) {
         for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.betweenPages,
                          x.toLayout, x.afterUser})
             ph[k++].push_back(v);
-        std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone, one catalogue page at a time, "
+        std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone %.0f ms, one page at a time "
                     "%.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
                     "%.0f MB), client processor time %.2f s\n",
-                    i + 1, s.ms, base.ms, alone.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
+                    i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
     }
     // The freed heap kept (no malloc_trim), once: what the allocator holds.
     const SignIn kept = signInOnce(self, server, baseUrl, false);
@@ -523,9 +550,10 @@ int main(int argc, char *argv[]) {
     stop(server);
     const double ratio = median(ms) / median(oneMs);
     std::printf("sign-in press to layout: %.0f ms median of %d   one page at a time (as before), same run: %.0f ms   "
-                "%.2fx (target at most 0.5x)   the requests alone, one catalogue page at a time: %.0f ms   client "
+                "%.2fx (target at most 0.5x)   the requests alone: %.0f ms, one page at a time %.0f ms (%.2fx)   client "
                 "processor time %.2f s\n",
-                median(ms), signIns, median(oneMs), ratio, median(alone), median(cpu));
+                median(ms), signIns, median(oneMs), ratio, median(alone), median(aloneOne),
+                median(alone) / median(aloneOne), median(cpu));
     std::printf("  steps, as the back end saw them (median): the press to the sign-in request %.0f ms, sign-in, user and "
                 "settings %.0f ms, then beside each other the customers' page count and first pages %.0f ms and the "
                 "catalogue pages %.0f ms (the server answering %.0f ms of it, the client between a page's answer and "
@@ -541,6 +569,9 @@ int main(int argc, char *argv[]) {
                 median(oneMb), kept.residentMb, kept.customersMb, median(splashMb));
     bench::row("sign-in, 5,000 customers, 350-1300 ms a page", variations, QStringLiteral("%1 ms").arg(qRound(median(ms))),
                QStringLiteral("one page at a time %1 ms").arg(qRound(median(oneMs))), ratio);
+    bench::row("the sign-in's requests alone, 350-1300 ms a page", variations,
+               QStringLiteral("%1 ms").arg(qRound(median(alone))),
+               QStringLiteral("one page at a time %1 ms").arg(qRound(median(aloneOne))), median(alone) / median(aloneOne));
     bench::row("peak memory during the sign-in", variations, QStringLiteral("%1 MB").arg(qRound(median(peakMb))),
                QStringLiteral("one page at a time %1 MB").arg(qRound(median(onePeakMb))),
                median(peakMb) / median(onePeakMb));

@@ -337,6 +337,12 @@ const QString &CataloguePageReader::problem() const { return d->problem; }
 int CataloguePageReader::locationsWithoutId() const { return d->locationsWithoutId; }
 
 bool CataloguePageReader::read(const QByteArray &utf8) {
+    if (!readWithoutChecks(utf8)) return false;
+    checkRecords();
+    return true;
+}
+
+bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     State &s = *d;
     s.data = {};
     s.next.reset();
@@ -376,6 +382,15 @@ bool CataloguePageReader::read(const QByteArray &utf8) {
         }
     }
     s.data = arrayOf(*top[0]);
+    return true;
+}
+
+void CataloguePageReader::checkRecords() {
+    State &s = *d;
+    s.rejected = 0;
+    s.problem.clear();
+    s.records.clear();
+    s.quantities.clear();
     s.records.reserve(s.data.size());
     int index = 0;
     for (const dom::element r : s.data) {
@@ -388,7 +403,6 @@ bool CataloguePageReader::read(const QByteArray &utf8) {
             break;
         }
     }
-    return true;
 }
 
 bool CataloguePageReader::write(CatalogueRowWriter &writer) {

@@ -51,6 +51,11 @@ public:
     // A key given twice counts with its last value. The page is kept until
     // the next read.
     bool read(const QByteArray &utf8);
+    // The same in two steps: the text read (its "links" and "meta" known,
+    // the records not yet checked), then the records checked, so the pages
+    // after it can be asked for in between.
+    bool readWithoutChecks(const QByteArray &utf8);
+    void checkRecords();
 
     // links.next of the page read, when it is a text.
     const std::optional<QString> &next() const;

@@ -51,6 +51,14 @@ CustomerDownloadPlan CustomerApi::plan(int processors, int lastPage) {
     return p;
 }
 
+CustomerDownloadPlan CustomerApi::planAfterCount(int lastPage, bool firstKept, int inFlight) {
+    const int kept = firstKept ? 1 : 0;
+    CustomerDownloadPlan p = plan(qMin(processorCount(), qBound(1, inFlight, 8) + 1), lastPage - kept);
+    for (CustomerDownloadPlan::Range &range : p.ranges) range.firstPage += kept;
+    p.lastPage = lastPage;
+    return p;
+}
+
 int CustomerApi::processorCount() { return g_processors.value_or(QThread::idealThreadCount()); }
 void CustomerApi::setProcessorCount(std::optional<int> processors) { g_processors = processors; }
 void CustomerApi::setPauseMs(std::optional<int> ms) { g_pauseMs = ms; }
@@ -398,9 +406,7 @@ QCoro::Task<Outcome> CustomerApi::get() {
     Json firstRows;
     if (last > 0 && body->contains("data") && (*body)["data"].is_array()) firstRows = std::move((*body)["data"]);
     const int kept = firstRows.is_array() ? 1 : 0;
-    CustomerDownloadPlan p = plan(qMin(processorCount(), qBound(1, Config::pagesInFlight, 8) + 1), last - kept);
-    for (CustomerDownloadPlan::Range &range : p.ranges) range.firstPage += kept;
-    p.lastPage = last;
+    CustomerDownloadPlan p = planAfterCount(last, kept, Config::pagesInFlight);
     if (g_pauseMs) p.pauseMs = *g_pauseMs;
     if (currentUserId() != user)
         co_return Outcome::failed(QStringLiteral("The customer download was stopped: the signed-in user changed"));

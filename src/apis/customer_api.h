@@ -110,6 +110,10 @@ public:
     // The worker plan for a machine of `processors` logical processors and a
     // last page `lastPage`. No pages: no workers. Otherwise at least one worker.
     static CustomerDownloadPlan plan(int processors, int lastPage);
+    // The plan of a download whose page count came with page 1's customers
+    // (`firstKept`): the pages after it, for at most `inFlight` regular
+    // workers (Config::pagesInFlight) and the processors less one.
+    static CustomerDownloadPlan planAfterCount(int lastPage, bool firstKept, int inFlight);
 
     // The body of one background worker; runs on the worker's own thread.
     static QCoro::Task<> isolateWork(const CustomerWorkerStart &start);

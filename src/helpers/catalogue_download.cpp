@@ -170,13 +170,14 @@ private:
 };
 
 // One download's staging tables in the user's file. Each page goes into
-// them in one transaction of its own; publishing puts them in the place of
-// the real tables in one transaction (the real tables dropped, the staging
-// ones renamed), so the rows are written once and the catalogue of before
-// stays whole until then. Every row is given the id the real table would
-// have given it (its counter onwards, in the order of the rows), so the ids
-// are those of a plain replace. The staging tables go with the object
-// unless published; one that an interrupted run left is dropped first.
+// them in one transaction of its own (pages already in hand together);
+// publishing puts them in the place of the real tables in one transaction
+// (the real tables dropped, the staging ones renamed), so the rows are
+// written once and the catalogue of before stays whole until then. Every row
+// is given the id the real table would have given it (its counter onwards,
+// in the order of the rows), so the ids are those of a plain replace. The
+// staging tables go with the object unless published; one that an
+// interrupted run left is dropped first.
 class CatalogueStaging : public CatalogueRowWriter {
 public:
     explicit CatalogueStaging(QSqlDatabase db) : db_(std::move(db)), handle_(KeptStatements::handleOf(db_)) {}
@@ -211,19 +212,15 @@ public:
                inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error);
     }
 
-    // The rows of a page just read, in one transaction.
-    bool writePage(CataloguePageReader &reader, int pageNo, QString *error) {
-        const qint64 before[3] = {last_[0], last_[1], last_[2]};
-        bool ok = execSql(handle_, QStringLiteral("BEGIN"), error);
-        if (ok) {
-            ok = stage(reader, error) && execSql(handle_, QStringLiteral("COMMIT"), error);
-            if (!ok) {
-                QString ignored;
-                execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
-                std::copy(std::begin(before), std::end(before), std::begin(last_));
-            }
-        }
+    // The rows of a page just read, in a transaction of their own, or, with
+    // `more`, left open for the page after it, which is already in hand: the
+    // pages staged one right after the other share one commit (each commit
+    // waits for the disk), and the publish takes the transaction over.
+    bool writePage(CataloguePageReader &reader, int pageNo, bool more, QString *error) {
+        bool ok = open_ || begin(error);
+        ok = ok && stage(reader, error) && (more || commit(error));
         if (!ok) {
+            rollBack();
             qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
             *error = translate(QStringLiteral("local_database_error"));
             return false;
@@ -238,20 +235,14 @@ public:
     // into their place, the counters set as a plain replace leaves them, the
     // indexes, the search index and the derived tables made from the rows.
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
-        if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
+        if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
         for (BatchInsert &insert : inserts_) insert.finalize();
         ok = ok && swapTables(error);
         ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
         ok = ok && Variations::fillDerivedTables(db_, error, started);
-        ok = ok && execSql(handle_, QStringLiteral("COMMIT"), error);
-        if (!ok) {
-            QString ignored;
-            execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
-            return false;
-        }
-        return true;
+        return ok ? commit(error) : (rollBack(), false);
     }
 
     bool location(const SqlValue &productId, const SqlValue &locationId) override {
@@ -279,6 +270,29 @@ public:
     }
 
 private:
+    bool begin(QString *error) {
+        if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
+        open_ = true;
+        std::copy(std::begin(last_), std::end(last_), std::begin(atBegin_));
+        return true;
+    }
+    bool commit(QString *error) {
+        if (!execSql(handle_, QStringLiteral("COMMIT"), error)) {
+            rollBack();
+            return false;
+        }
+        open_ = false;
+        return true;
+    }
+    // The open transaction's rows undone, and the ids they were given.
+    void rollBack() {
+        if (!open_) return;
+        QString ignored;
+        execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
+        open_ = false;
+        std::copy(std::begin(atBegin_), std::end(atBegin_), std::begin(last_));
+    }
+
     // The rows of a page, inside the caller's transaction.
     bool stage(CataloguePageReader &reader, QString *error) {
         bool ok = reader.write(*this);
@@ -330,6 +344,7 @@ private:
     void drop() {
         if (!handle_ || !db_.isOpen()) return;
         for (BatchInsert &insert : inserts_) insert.finalize();
+        rollBack();  // a download that stopped between two pages staged together
         QString ignored;
         for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
     }
@@ -337,6 +352,8 @@ private:
     QSqlDatabase db_;
     sqlite3 *handle_ = nullptr;
     qint64 last_[3] = {0, 0, 0};  // the last id given (staged, or the real table's counter)
+    qint64 atBegin_[3] = {0, 0, 0};  // last_ when the open transaction began
+    bool open_ = false;              // a transaction of staged pages is open
     QString failure_;
     BatchInsert inserts_[3];
 };
@@ -410,12 +427,6 @@ QCoro::Task<Outcome> Variations::store() {
         qWarning().noquote() << "The local database cannot be opened:" << DbProvider::lastError();
         co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
     }
-    CatalogueStaging staging(db);
-    QString error;
-    if (!staging.create(&error)) {
-        qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
-        co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
-    }
     // Once the first page has said how many pages there are, the pages after
     // it are asked for a few at a time (Config::pagesInFlight), each at the
     // address of the first page's "next" with its own page number; they are
@@ -441,6 +452,13 @@ QCoro::Task<Outcome> Variations::store() {
         return asked.emplace(page, tellWhenAnswered(api.get(url), onTheirWay)).first;
     };
     ask(1, address);
+    // The staging tables are made while the first page is on its way.
+    CatalogueStaging staging(db);
+    QString error;
+    if (!staging.create(&error)) {
+        qWarning().noquote() << "Cannot prepare the catalogue download:" << error;
+        co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
+    }
     int known = 0;     // the pages the first page counted
     int nextToAsk = 0; // the next of them to ask for
     QUrl numbered;     // the address of page 2, for the others' addresses
@@ -478,16 +496,13 @@ QCoro::Task<Outcome> Variations::store() {
             qWarning().noquote() << "Catalogue download failed at page" << pageNo << ":" << result.outcome.error;
             co_return result.outcome;
         }
-        if (!reader.read(result.json)) {
+        // The pages after it are asked for once the page's count and "next"
+        // are read, before its records are checked and stored.
+        if (!reader.readWithoutChecks(result.json)) {
             qWarning().noquote() << "Catalogue page" << pageNo << "is not a variation list";
             co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
         }
         result.json = QByteArray();  // the page is in the reader now
-        if (reader.rejectedRecord()) {
-            qWarning().noquote() << "Catalogue record" << reader.rejectedRecord() << "of page" << pageNo
-                                 << "rejected:" << reader.problem();
-            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
-        }
         const std::optional<QString> next = reader.next();
         if (next) {
             address = VariationsApi::pageAddress(*next, QUrl(address)).toString();
@@ -499,12 +514,20 @@ QCoro::Task<Outcome> Variations::store() {
             if (pageNo < known) askAhead();
             else if (!asked.count(pageNo + 1)) ask(pageNo + 1, address);
         }
+        reader.checkRecords();
+        if (reader.rejectedRecord()) {
+            qWarning().noquote() << "Catalogue record" << reader.rejectedRecord() << "of page" << pageNo
+                                 << "rejected:" << reader.problem();
+            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
+        }
         if (!db.isOpen()) {
             qWarning().noquote() << "The local database was closed during the catalogue download";
             co_return Outcome::failed(translate(QStringLiteral("local_database_error")));
         }
         if (!next) break;  // the last page goes in with the publish (pages asked beyond it are dropped)
-        if (!staging.writePage(reader, pageNo, &error)) co_return Outcome::failed(error);
+        const auto following = asked.find(pageNo + 1);
+        const bool inHand = following != asked.end() && following->second.isReady();
+        if (!staging.writePage(reader, pageNo, inHand, &error)) co_return Outcome::failed(error);
     }
     if (!staging.publish(reader, started, &error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;
