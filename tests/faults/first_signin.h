@@ -13,7 +13,7 @@ inline faultmatrix::Snapshot cleanSignIn() {
     // matrix's short one, which a page can outlast on a loaded machine and
     // which would leave the matrix without a reference.
     const int matrixTimeout = Http::timeoutMs();
-    Http::setTimeoutMs(30000);
+    Http::setTimeoutMs(TestEnv::httpTimeoutMs);
     const auto restore = qScopeGuard([matrixTimeout] { Http::setTimeoutMs(matrixTimeout); });
     ScreenDriver driver;
     LoginDriver login(driver);

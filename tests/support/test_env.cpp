@@ -102,7 +102,7 @@ void TestEnv::reset() {
     Connectivity::setForced(true);
     RuntimePermissions::clearOverrides();
     RuntimePermissions::clearAsked();
-    Http::setTimeoutMs(30000);
+    Http::setTimeoutMs(httpTimeoutMs);
     // A send that got no answer is checked at the next upload at once, and a
     // create the lookup does not find is sent again; the tests of the grace
     // period and of the server's working time turn them on.

@@ -16,6 +16,8 @@ public:
     // A clean client: fresh folders, preferences, no current user, online,
     // the configured server = the test back end; fixtures and log reset.
     static void reset();
+    // The client's HTTP time-out that reset() sets (a test may shorten it).
+    static constexpr int httpTimeoutMs = 30000;
     static QString dir();  // the temporary folder of this process
     // Runs what the last step queued (events, deferred deletes) and waits
     // until the client has no request open: a request that step sent is
