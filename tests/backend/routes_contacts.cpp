@@ -58,11 +58,15 @@ const Json &generatedCustomers(int count) {
     return made;
 }
 
-Json allContacts(TestBackend &b) {
+// Every contact, the hand-written ones first: pointers into the fixture and
+// the generated list, so a page of 750 copies 750 records, not the whole list.
+std::vector<const Json *> allContacts(TestBackend &b) {
     Json &fx = b.data("customers");
-    Json out = fx.is_object() && fx["customers"].is_array() ? fx["customers"] : Json::array();
     const int generated = fx.is_object() && fx["generated"].is_number_integer() ? fx["generated"].get<int>() : 0;
-    for (const Json &c : generatedCustomers(generated)) out.push_back(c);
+    std::vector<const Json *> out;
+    if (fx.is_object() && fx["customers"].is_array())
+        for (const Json &c : fx["customers"]) out.push_back(&c);
+    for (const Json &c : generatedCustomers(generated)) out.push_back(&c);
     return out;
 }
 
@@ -96,7 +100,14 @@ QString formValue(const Request &req, const QString &key) {
 
 }  // namespace
 
-Json searchContacts(const Json &contacts, const Request &req) {
+std::vector<const Json *> searchContacts(const Json &contacts, const Request &req) {
+    std::vector<const Json *> all;
+    if (contacts.is_array())
+        for (const Json &c : contacts) all.push_back(&c);
+    return searchContacts(std::move(all), req);
+}
+
+std::vector<const Json *> searchContacts(std::vector<const Json *> contacts, const Request &req) {
     // The list's search: a contact matches when any of the given texts is
     // held by its field (name, business name, mobile, contact id), in any
     // letter case.
@@ -105,15 +116,19 @@ Json searchContacts(const Json &contacts, const Request &req) {
     QList<QPair<QString, const char *>> asked;
     for (const auto &[key, field] : fields)
         if (const QString v = formValue(req, key); !v.isEmpty()) asked.append({v, field});
-    Json out = Json::array();
-    if (!contacts.is_array()) return out;
-    for (const Json &c : contacts) {
-        bool match = asked.isEmpty();
-        for (const auto &[text, field] : asked) {
-            const Json v = member(c, field);
-            if (v.is_string() && QString::fromStdString(v.get<std::string>()).contains(text, Qt::CaseInsensitive)) match = true;
+    std::vector<const Json *> out;
+    if (asked.isEmpty()) {
+        out = std::move(contacts);
+    } else {
+        for (const Json *c : contacts) {
+            bool match = false;
+            for (const auto &[text, field] : asked) {
+                const Json v = member(*c, field);
+                if (v.is_string() && QString::fromStdString(v.get<std::string>()).contains(text, Qt::CaseInsensitive))
+                    match = true;
+            }
+            if (match) out.push_back(c);
         }
-        if (match) out.push_back(c);
     }
     const QString orderBy = formValue(req, "order_by");
     if (orderBy == "name" || orderBy == "supplier_business_name") {
@@ -124,8 +139,8 @@ Json searchContacts(const Json &contacts, const Request &req) {
             const Json v = member(c, key.c_str());
             return v.is_string() ? QString::fromStdString(v.get<std::string>()).trimmed() : QString();
         };
-        std::stable_sort(out.begin(), out.end(), [&](const Json &a, const Json &b) {
-            const QString x = value(a), y = value(b);
+        std::stable_sort(out.begin(), out.end(), [&](const Json *a, const Json *b) {
+            const QString x = value(*a), y = value(*b);
             if (x.isEmpty() != y.isEmpty()) return y.isEmpty();
             const int c = x.compare(y, Qt::CaseInsensitive);
             return desc ? c > 0 : c < 0;
@@ -137,11 +152,11 @@ Json searchContacts(const Json &contacts, const Request &req) {
 void registerContactsRoutes(TestBackend &b) {
     b.route("GET", "/connector/api/contactapi", [&b](Request &req) {
         const QString type = req.queryValue("type");
-        Json ofKind = Json::array();
-        for (const Json &c : allContacts(b))
-            if (ofType(c, type)) ofKind.push_back(c);
+        std::vector<const Json *> ofKind;
+        for (const Json *c : allContacts(b))
+            if (ofType(*c, type)) ofKind.push_back(c);
         // The list's search (name, business name, mobile, contact id) and sort.
-        const Json items = searchContacts(ofKind, req);
+        const std::vector<const Json *> items = searchContacts(std::move(ofKind), req);
         Request paged = req;
         const Json &fx = b.data("customers");
         if (fx.is_object() && fx["page_size"].is_number_integer()) {
@@ -161,8 +176,8 @@ void registerContactsRoutes(TestBackend &b) {
         if (!errors.empty())
             return Response::json(Json{{"message", "The given data was invalid."}, {"errors", errors}}, 422);
         qint64 id = 0;
-        for (const Json &c : allContacts(b))
-            if (c.is_object() && c.contains("id") && c["id"].is_number_integer()) id = qMax(id, c["id"].get<qint64>());
+        for (const Json *c : allContacts(b))
+            if (c->is_object() && c->contains("id") && (*c)["id"].is_number_integer()) id = qMax(id, (*c)["id"].get<qint64>());
         ++id;
         std::string name;
         for (const char *k : {"prefix", "first_name", "middle_name", "last_name"}) {

@@ -106,7 +106,8 @@ void applyBody(Json &record, const Json &body) {
 void registerCrmRoutes(TestBackend &b) {
     b.route("GET", "/connector/api/crm/leads", [&b](Request &req) {
         const Json &fx = b.data("leads");
-        const Json items = searchContacts(member(fx, "leads"), req);
+        const Json leads = member(fx, "leads");
+        const std::vector<const Json *> items = searchContacts(leads, req);
         Request paged = req;
         if (member(fx, "page_size").is_number_integer()) {
             paged.queryItems.removeAllQueryItems("per_page");

@@ -241,13 +241,23 @@ Json TestBackend::userForToken(const QByteArray &authorization) const {
 
 Json TestBackend::page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage,
                        int maxPerPage) {
+    std::vector<const Json *> all;
+    if (items.is_array()) {
+        all.reserve(items.size());
+        for (const Json &item : items) all.push_back(&item);
+    }
+    return page(all, req, baseUrl, defaultPerPage, maxPerPage);
+}
+
+Json TestBackend::page(const std::vector<const Json *> &items, const Request &req, const QString &baseUrl,
+                       int defaultPerPage, int maxPerPage) {
     int perPage = qMax(1, req.queryValue("per_page").isEmpty() ? defaultPerPage : req.queryValue("per_page").toInt());
     if (maxPerPage > 0) perPage = qMin(perPage, maxPerPage);
-    const int total = items.is_array() ? int(items.size()) : 0;
+    const int total = int(items.size());
     const int lastPage = qMax(1, (total + perPage - 1) / perPage);
     const int current = qMax(1, req.queryValue("page").isEmpty() ? 1 : req.queryValue("page").toInt());
     Json data = Json::array();
-    for (int i = (current - 1) * perPage; i < qMin(total, current * perPage); ++i) data.push_back(items[size_t(i)]);
+    for (int i = (current - 1) * perPage; i < qMin(total, current * perPage); ++i) data.push_back(*items[size_t(i)]);
     auto link = [&](int p) -> Json {
         QUrlQuery q(req.queryItems);
         q.removeAllQueryItems("page");

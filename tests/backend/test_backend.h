@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace backend {
 
@@ -156,6 +157,9 @@ public:
     // request names none; at most maxPerPage when that is above 0).
     static Json page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage,
                      int maxPerPage = 0);
+    // The same over records held elsewhere (only the page's are copied).
+    static Json page(const std::vector<const Json *> &items, const Request &req, const QString &baseUrl,
+                     int defaultPerPage, int maxPerPage = 0);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -218,8 +222,10 @@ void registerReportRoutes(TestBackend &b);
 void registerCrmRoutes(TestBackend &b);
 
 // The contact lists' search and sort (routes_contacts.cpp), shared by the
-// customer, supplier and lead lists.
-Json searchContacts(const Json &contacts, const Request &req);
+// customer, supplier and lead lists: the matching records of `contacts`, in
+// the asked order, pointing into it.
+std::vector<const Json *> searchContacts(std::vector<const Json *> contacts, const Request &req);
+std::vector<const Json *> searchContacts(const Json &contacts, const Request &req);
 
 // A catalogue of the given number of variation records made by repeating the
 // records of `base` (the "variations" fixture) with fresh product and
