@@ -24,7 +24,7 @@ using Field = ExpenseState::Field;
 
 namespace {
 const QString kExpensesApi = QStringLiteral("/connector/api");
-const QDateTime kAt(QDate(2026, 1, 27), QTime(15, 30, 5));
+const QDateTime kSpentAt(QDate(2026, 1, 27), QTime(15, 30, 5));
 
 QStringList texts(const ExpenseState &s, Field f) {
     QStringList out;
@@ -45,7 +45,7 @@ class ExpensesTest : public QObject {
     // A holder opened with the settings of the fixture business.
     std::unique_ptr<ExpenseState> opened() {
         auto s = std::make_unique<ExpenseState>();
-        s->clock = [] { return kAt; };
+        s->clock = [] { return kSpentAt; };
         QCoro::waitFor(s->_initializeData());
         return s;
     }
@@ -99,7 +99,7 @@ private slots:
         in.expenseAmount = "100";
         in.paymentAmount = payment;
         in.note = "Light bulbs";
-        in.at = kAt;
+        in.at = kSpentAt;
         QCOMPARE(QString::fromStdString(ExpenseManagement::createExpense(in)->dump()), body);
         in.expenseAmount = ".";
         QVERIFY(!ExpenseManagement::createExpense(in));

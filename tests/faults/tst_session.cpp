@@ -36,7 +36,7 @@
 #include <QToolButton>
 
 namespace {
-const QString kSell = QStringLiteral("/connector/api/sell");
+const QString kSellPath = QStringLiteral("/connector/api/sell");
 
 // Every notice text shown while it lives (notices leave after 3 seconds).
 class NoticeWatch : public QObject {
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(syncFromDashboard());
         QVERIFY(!notices.seen(signInAgain));
         QVERIFY(unsyncedIds().isEmpty());
-        QCOMPARE(b.count("POST", kSell), 2);
+        QCOMPARE(b.count("POST", kSellPath), 2);
         QCOMPARE(b.saleCount(), 3);
         QSet<qint64> serverIds;
         const DbResult<Json> sales = SellDatabase().getSells();

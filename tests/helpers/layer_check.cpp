@@ -22,11 +22,13 @@
 // A folder that is not in the order is an error too, so a new folder is
 // placed on purpose. Includes that name no file of the tree (system headers
 // in quotes, generated .moc files) are left alone.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,27 @@ std::string layerOf(const fs::path &relative) {
     return first;
 }
 
+// The name of a line's `#include "..."`, or nothing (the same lines as the
+// pattern ^\s*#\s*include\s*"([^"]+)"; a hand-written match, since
+// <regex> alone took most of this tool's compile time).
+std::optional<std::string> includedName(const std::string &line) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    };
+    blanks();
+    if (i >= line.size() || line[i] != '#') return std::nullopt;
+    ++i;
+    blanks();
+    if (line.compare(i, 7, "include") != 0) return std::nullopt;
+    i += 7;
+    blanks();
+    if (i >= line.size() || line[i] != '"') return std::nullopt;
+    const size_t end = line.find('"', ++i);
+    if (end == std::string::npos || end == i) return std::nullopt;
+    return line.substr(i, end - i);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -64,7 +87,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s is not a folder\n", root.c_str());
         return 2;
     }
-    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<fs::path> files;
     for (const auto &entry : fs::recursive_directory_iterator(root)) {
         const auto ext = entry.path().extension();
@@ -87,9 +109,9 @@ int main(int argc, char **argv) {
         std::ifstream in(file);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            const std::string name = m[1].str();
+            const std::optional<std::string> included = includedName(line);
+            if (!included) continue;
+            const std::string &name = *included;
             fs::path target;
             if (fs::exists(root / name))
                 target = fs::weakly_canonical(root / name);
