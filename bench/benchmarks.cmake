@@ -1,21 +1,26 @@
-if(TILLVORO_QUICK_TEST_BUILD)
-  add_compile_options(-O1)
-endif()
+# Included by tests/CMakeLists.txt, not added as a folder of its own: QtTest
+# gives each target its folder as a definition, so the benchmarks share the
+# test support libraries' precompiled headers only as targets of tests/. Their
+# programs are still written to build/bench/.
+#
 # Benchmark programs print figures beside their comparisons; they never fail
 # on time. They are ctest entries labelled "bench", left out of the default
 # run (scripts/test.sh excludes the label; without -DTILLVORO_BENCH=ON they
 # are also disabled): scripts/bench.sh runs them.
 option(TILLVORO_BENCH "Enable the benchmark entries of ctest" OFF)
-add_library(tillvoro_bench_support STATIC bench_support.cpp bench_support.h)
+set(bench ${CMAKE_CURRENT_LIST_DIR})
+add_library(tillvoro_bench_support STATIC ${bench}/bench_support.cpp ${bench}/bench_support.h)
+target_include_directories(tillvoro_bench_support PUBLIC ${bench})
 target_link_libraries(tillvoro_bench_support PUBLIC tillvoro_test_support SQLite::SQLite3)
-target_precompile_headers(tillvoro_bench_support PRIVATE ${TILLVORO_PCH_TEST})
+target_precompile_headers(tillvoro_bench_support REUSE_FROM tillvoro_test_support)
 
-file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
-list(REMOVE_ITEM BENCH_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_support.cpp)
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${bench}/bench_*.cpp)
+list(REMOVE_ITEM BENCH_SOURCES ${bench}/bench_support.cpp)
 foreach(src ${BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE tillvoro_bench_support tillvoro_core)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
 
 function(tillvoro_bench name)
@@ -37,15 +42,15 @@ endforeach()
 # The stock report of 5,000 lines and the back office's first pages.
 tillvoro_bench(reports bench_reports 5000 30)
 foreach(name bench_catalogue bench_sale bench_reports)
-  target_precompile_headers(${name} REUSE_FROM tillvoro_bench_support)
+  target_precompile_headers(${name} REUSE_FROM tillvoro_test_support)
 endforeach()
 # The products screen's benchmark draws the screen too.
 target_link_libraries(bench_products PRIVATE tillvoro_ui_test_support tillvoro_ui)
-target_precompile_headers(bench_products PRIVATE ${TILLVORO_PCH_WIDGETS_TEST})
+target_precompile_headers(bench_products REUSE_FROM tillvoro_ui_test_support)
 # Start-up, sign-in and memory: launches the client binary and the
 # stand-alone test back end, and drives a client (itself with --client).
 target_link_libraries(bench_startup PRIVATE tillvoro_ui_test_support tillvoro_ui)
-target_precompile_headers(bench_startup REUSE_FROM bench_products)
+target_precompile_headers(bench_startup REUSE_FROM tillvoro_ui_test_support)
 target_compile_definitions(bench_startup PRIVATE
   TILLVORO_CLIENT_BINARY="$<TARGET_FILE:tillvoro-desk>"
   TILLVORO_BACKEND_BINARY="$<TARGET_FILE:tillvoro-test-backend>")
