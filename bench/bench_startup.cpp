@@ -567,9 +567,14 @@ int main(int argc, char *argv[]) {
                 "splash: %.0f MB\n",
                 median(mb), median(customersMb), whole ? "yes" : "NO", median(peakMb), median(onePeakMb),
                 median(oneMb), kept.residentMb, kept.customersMb, median(splashMb));
-    bench::row("sign-in, 5,000 customers, 350-1300 ms a page", variations, QStringLiteral("%1 ms").arg(qRound(median(ms))),
+    // The rows name the server they ran against: pages answered at once
+    // (bench.startup) or each page late (bench.signin_*, "350-1300 ms a page").
+    const QString served = pageDelay.isEmpty() ? QStringLiteral("pages answered at once")
+                                               : QStringLiteral("%1 ms a page").arg(pageDelay);
+    bench::row(qPrintable(QStringLiteral("sign-in, 5,000 customers, %1").arg(served)), variations,
+               QStringLiteral("%1 ms").arg(qRound(median(ms))),
                QStringLiteral("one page at a time %1 ms").arg(qRound(median(oneMs))), ratio);
-    bench::row("the sign-in's requests alone, 350-1300 ms a page", variations,
+    bench::row(qPrintable(QStringLiteral("the sign-in's requests alone, %1").arg(served)), variations,
                QStringLiteral("%1 ms").arg(qRound(median(alone))),
                QStringLiteral("one page at a time %1 ms").arg(qRound(median(aloneOne))), median(alone) / median(aloneOne));
     bench::row("peak memory during the sign-in", variations, QStringLiteral("%1 MB").arg(qRound(median(peakMb))),
@@ -578,9 +583,13 @@ int main(int argc, char *argv[]) {
     bench::row("memory after the customers", variations, QStringLiteral("%1 MB").arg(qRound(median(customersMb))),
                QStringLiteral("one page at a time %1 MB").arg(qRound(median(oneMb))),
                median(customersMb) / median(oneMb));
-    bench::growth("sign-in press to layout (x one page at a time)", variations,
-                  QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(oneMs))).arg(ratio, 0, 'f', 2));
-    bench::growth("resident memory: peak / after the customers", variations,
-                  QStringLiteral("%1 / %2 MB").arg(qRound(median(peakMb))).arg(qRound(median(customersMb))));
+    // The growth table is of the slow server (bench.signin_*); the run with
+    // the pages answered at once would take the same cell at its size.
+    if (!pageDelay.isEmpty()) {
+        bench::growth("sign-in press to layout (x one page at a time)", variations,
+                      QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(oneMs))).arg(ratio, 0, 'f', 2));
+        bench::growth("resident memory: peak / after the customers", variations,
+                      QStringLiteral("%1 / %2 MB").arg(qRound(median(peakMb))).arg(qRound(median(customersMb))));
+    }
     return 0;
 }
