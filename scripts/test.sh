@@ -8,6 +8,8 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 cd build
 # Most entries spend their time waiting on the loopback server and on
-# timers, so three jobs per core keep the processors busy (on 2 cores: 4 min
-# instead of 11 at one job per core, no entry failing in three runs).
-ctest --output-on-failure -j"$(( $(nproc) * 3 ))" -LE bench "$@"
+# timers, so four jobs per core keep the processors busy (on 2 cores: 3 min
+# instead of 11 at one job per core; at three a core the two processors
+# still stood idle a quarter of the time, 3 min 37 s; no entry failing in
+# three runs at four and five a core).
+ctest --output-on-failure -j"$(( $(nproc) * 4 ))" -LE bench "$@"
