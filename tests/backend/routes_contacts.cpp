@@ -63,9 +63,7 @@ const Json &generatedCustomers(int count) {
 std::vector<const Json *> allContacts(TestBackend &b) {
     Json &fx = b.data("customers");
     const int generated = fx.is_object() && fx["generated"].is_number_integer() ? fx["generated"].get<int>() : 0;
-    std::vector<const Json *> out;
-    if (fx.is_object() && fx["customers"].is_array())
-        for (const Json &c : fx["customers"]) out.push_back(&c);
+    std::vector<const Json *> out = fx.is_object() ? elementsOf(fx["customers"]) : std::vector<const Json *>();
     for (const Json &c : generatedCustomers(generated)) out.push_back(&c);
     return out;
 }
@@ -99,13 +97,6 @@ QString formValue(const Request &req, const QString &key) {
 }
 
 }  // namespace
-
-std::vector<const Json *> searchContacts(const Json &contacts, const Request &req) {
-    std::vector<const Json *> all;
-    if (contacts.is_array())
-        for (const Json &c : contacts) all.push_back(&c);
-    return searchContacts(std::move(all), req);
-}
 
 std::vector<const Json *> searchContacts(std::vector<const Json *> contacts, const Request &req) {
     // The list's search: a contact matches when any of the given texts is

@@ -107,7 +107,7 @@ void registerCrmRoutes(TestBackend &b) {
     b.route("GET", "/connector/api/crm/leads", [&b](Request &req) {
         const Json &fx = b.data("leads");
         const Json leads = member(fx, "leads");
-        const std::vector<const Json *> items = searchContacts(leads, req);
+        const std::vector<const Json *> items = searchContacts(elementsOf(leads), req);
         Request paged = req;
         if (member(fx, "page_size").is_number_integer()) {
             paged.queryItems.removeAllQueryItems("per_page");

@@ -241,12 +241,7 @@ Json TestBackend::userForToken(const QByteArray &authorization) const {
 
 Json TestBackend::page(const Json &items, const Request &req, const QString &baseUrl, int defaultPerPage,
                        int maxPerPage) {
-    std::vector<const Json *> all;
-    if (items.is_array()) {
-        all.reserve(items.size());
-        for (const Json &item : items) all.push_back(&item);
-    }
-    return page(all, req, baseUrl, defaultPerPage, maxPerPage);
+    return page(elementsOf(items), req, baseUrl, defaultPerPage, maxPerPage);
 }
 
 Json TestBackend::page(const std::vector<const Json *> &items, const Request &req, const QString &baseUrl,

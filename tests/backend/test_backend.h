@@ -205,6 +205,15 @@ inline Json member(const Json &obj, const char *key) {
     return it == obj.end() ? Json(nullptr) : *it;
 }
 
+// The elements of a JSON array, as pointers into it (none when it is no array).
+inline std::vector<const Json *> elementsOf(const Json &array) {
+    std::vector<const Json *> out;
+    if (!array.is_array()) return out;
+    out.reserve(array.size());
+    for (const Json &item : array) out.push_back(&item);
+    return out;
+}
+
 // Each area of the back end adds its routes here.
 void registerAllRoutes(TestBackend &b);
 void registerAuthRoutes(TestBackend &b);
@@ -225,7 +234,6 @@ void registerCrmRoutes(TestBackend &b);
 // customer, supplier and lead lists: the matching records of `contacts`, in
 // the asked order, pointing into it.
 std::vector<const Json *> searchContacts(std::vector<const Json *> contacts, const Request &req);
-std::vector<const Json *> searchContacts(const Json &contacts, const Request &req);
 
 // A catalogue of the given number of variation records made by repeating the
 // records of `base` (the "variations" fixture) with fresh product and
