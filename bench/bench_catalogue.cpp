@@ -156,17 +156,36 @@ int main(int argc, char *argv[]) {
     std::printf("== %d variations, %lld stock rows, %d pages replayed from memory ==\n", count,
                 static_cast<long long>(stockRows), pages);
 
-    // (1) the download
+    // (1) the download; the tables derived from the catalogue are made once
+    // it has returned, from the event loop (timed apart), and the pages the
+    // counter shows first are read in between, as the layout after a
+    // sign-in reads them.
     Variations variations;
-    double mirrorMs[2] = {0, 0};
-    for (double &ms : mirrorMs) {  // the second replaces a full catalogue
+    double mirrorMs[2] = {0, 0}, derivedMs[2] = {0, 0}, firstPagesMs[2] = {0, 0};
+    VariationFilter inStockFilter;
+    inStockFilter.inStock = true;
+    auto firstPages = [&] {
+        return bench::elapsedMs([&] {
+            Variations().get(1, 1, {}, {});
+            Variations().get(1, 1, {}, inStockFilter);
+        });
+    };
+    for (int i = 0; i < 2; ++i) {  // the second replaces a full catalogue
         Outcome outcome;
-        ms = bench::elapsedMs([&] { outcome = QCoro::waitFor(variations.refresh()); });
+        mirrorMs[i] = bench::elapsedMs([&] { outcome = QCoro::waitFor(variations.refresh()); });
         if (!outcome.ok) {
             std::fprintf(stderr, "download failed: %s\n", qPrintable(outcome.error));
             return 1;
         }
+        firstPagesMs[i] = firstPages();
+        derivedMs[i] = bench::elapsedMs([] { QCoreApplication::processEvents(); });
+        QSqlQuery kept(DbProvider().database());
+        if (!kept.exec("SELECT valid FROM variations_stock_state") || !kept.next() || kept.value(0).toInt() != 1) {
+            std::fprintf(stderr, "the derived tables were not made after the download\n");
+            return 1;
+        }
     }
+    const double firstPagesAfter = firstPages();
     const QString file = DbProvider().database().databaseName();
     const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
     const QString bareFile = TestEnv::dir() + "/bare.db";
@@ -194,8 +213,9 @@ int main(int argc, char *argv[]) {
                                 DbProvider::createStatement("sell_lines"), DbProvider::createStatement("sell_payments")};
              for (const QString &sql : DbProvider::indexStatements())
                  if (!sql.startsWith("CREATE TRIGGER")) tables << sql;
-             return exec(db, tables) &&
-                    Variations::fillDerivedTables(db, &error, System::dateTimeText(QDateTime::currentDateTime()));
+             return exec(db, tables) && CatalogueQuery::writeOrders(db, &error) &&
+                    CatalogueQuery::writeStock(db, System::dateTimeText(QDateTime::currentDateTime()), &error) &&
+                    CatalogueQuery::writePairs(db, &error);
          }},
     };
     double bare = 1e9;
@@ -231,6 +251,19 @@ int main(int argc, char *argv[]) {
                QStringLiteral("bare C insert %1 ms").arg(qRound(bare)), mirrorMs[1] / bare);
     bench::growth("bare insert; same end state built bare", count,
                   QStringLiteral("%1 ms; %2 ms").arg(qRound(bare)).arg(qRound(floorMs)));
+    double derivedBare = 0;
+    for (const auto &[name, ms] : floor)
+        if (name == "derived tables") derivedBare = ms;
+    std::printf("  the derived tables, made after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
+                "the mirror and them %.1fx / %.1fx the bare insert\n",
+                derivedMs[0], derivedMs[1], derivedBare, (mirrorMs[0] + derivedMs[0]) / bare,
+                (mirrorMs[1] + derivedMs[1]) / bare);
+    std::printf("  the counter's first two pages (all, in stock) before them: %.2f / %.2f ms, after them %.2f ms\n",
+                firstPagesMs[0], firstPagesMs[1], firstPagesAfter);
+    bench::row("the derived tables, after the mirror (replacing)", count, QStringLiteral("%1 ms").arg(qRound(derivedMs[1])),
+               QStringLiteral("built bare %1 ms").arg(qRound(derivedBare)), derivedMs[1] / derivedBare);
+    bench::row("first two pages before the derived tables", count, QStringLiteral("%1 ms").arg(firstPagesMs[1], 0, 'f', 2),
+               QStringLiteral("after them %1 ms").arg(firstPagesAfter, 0, 'f', 2), firstPagesMs[1] / firstPagesAfter);
     {
         // What the download's last step spends on the tables made from the
         // catalogue for its query, each made again here in a transaction that
@@ -246,7 +279,7 @@ int main(int argc, char *argv[]) {
         const double orders = made([&] { return CatalogueQuery::writeOrders(db, &error); });
         const double stock = made([&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); });
         const double pairs = made([&] { return CatalogueQuery::writePairs(db, &error); });
-        std::printf("  of the mirror: stored orders %.0f ms, stock per branch %.0f ms, pairs of letters %.0f ms\n", orders,
+        std::printf("  of the derived tables: stored orders %.0f ms, stock per branch %.0f ms, pairs of letters %.0f ms\n", orders,
                     stock, pairs);
     }
     if (mirrorOnly) return 0;

@@ -233,7 +233,10 @@ public:
     // connection meanwhile): the last page's rows staged, the real tables
     // dropped (their indexes and triggers with them), the staged ones renamed
     // into their place, the counters set as a plain replace leaves them, the
-    // indexes, the search index and the derived tables made from the rows.
+    // indexes and the search index made from the rows, and the tables derived
+    // from the old rows emptied. Those are made again once the caller is done
+    // (DbProvider::keepDerivedSoon): the sign-in's layout does not wait for
+    // them, and the counter's first search finds them in place.
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
@@ -241,8 +244,14 @@ public:
         ok = ok && swapTables(error);
         ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
                        error);
-        ok = ok && Variations::fillDerivedTables(db_, error, started);
-        return ok ? commit(error) : (rollBack(), false);
+        ok = ok && CatalogueQuery::clearDerived(db_, started, error);
+        if (!ok) {
+            rollBack();
+            return false;
+        }
+        if (!commit(error)) return false;
+        DbProvider::keepDerivedSoon(db_);
+        return true;
     }
 
     bool location(const SqlValue &productId, const SqlValue &locationId) override {
@@ -395,11 +404,6 @@ QCoro::Task<VariationsApi::PageResult> tellWhenAnswered(QCoro::Task<VariationsAp
 }
 
 }  // namespace
-
-bool Variations::fillDerivedTables(QSqlDatabase db, QString *error, const std::optional<QString> &downloaded) {
-    return CatalogueQuery::writeOrders(db, error) && CatalogueQuery::writeStock(db, downloaded, error) &&
-           CatalogueQuery::writePairs(db, error);
-}
 
 QCoro::Task<Outcome> Variations::refresh() {
     const std::optional<int> user = currentUserId();

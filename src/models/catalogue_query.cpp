@@ -952,32 +952,50 @@ bool CatalogueQuery::writeOrders(QSqlDatabase db, QString *error) {
     return true;
 }
 
-bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &downloaded, QString *error) {
-    auto exec = [&](const QString &sql, const QVariantList &binds = {}) {
-        QSqlQuery q(db);
-        if (!q.prepare(sql)) {
-            *error = q.lastError().text();
-            return false;
-        }
-        for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
-        if (q.exec()) return true;
+namespace {
+// Runs one statement with its values bound; false with the error.
+bool execBound(QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error) {
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
         *error = q.lastError().text();
         return false;
-    };
+    }
+    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// The stock kept per branch emptied and marked out of step, with its time:
+// the one given, else the one recorded, else the download stamp of the
+// settings (files from before it was recorded). Sales synced before a
+// download started are in its figures.
+bool resetStock(QSqlDatabase &db, const std::optional<QString> &downloaded, QString *error) {
     const QVariant stamp = downloaded ? QVariant(*downloaded) : QVariant(QMetaType(QMetaType::QString));
-    // The stock's time: the one given, else the one recorded, else the
-    // download stamp of the settings (files from before it was recorded).
-    // Without any, nothing is kept: the query works the stock out itself.
-    // Sales synced before this download started are in its figures.
-    if (downloaded && !exec(QStringLiteral("DELETE FROM sell_synced_after_download WHERE at < ?"), {*downloaded}))
-        return false;
-    if (!exec(QStringLiteral("DELETE FROM variations_stock")) || !exec(QStringLiteral("DELETE FROM variations_stock_parts")) ||
-        !exec(QStringLiteral(
-                  "INSERT OR REPLACE INTO variations_stock_state (id, downloaded, valid) VALUES (1, "
-                  "COALESCE(?, (SELECT downloaded FROM variations_stock_state WHERE id = 1), "
-                  "(SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1)), 0)"),
-              {stamp}))
-        return false;
+    return (!downloaded ||
+            execBound(db, QStringLiteral("DELETE FROM sell_synced_after_download WHERE at < ?"), {*downloaded}, error)) &&
+           execBound(db, QStringLiteral("DELETE FROM variations_stock"), {}, error) &&
+           execBound(db, QStringLiteral("DELETE FROM variations_stock_parts"), {}, error) &&
+           execBound(db,
+                     QStringLiteral(
+                         "INSERT OR REPLACE INTO variations_stock_state (id, downloaded, valid) VALUES (1, "
+                         "COALESCE(?, (SELECT downloaded FROM variations_stock_state WHERE id = 1), "
+                         "(SELECT value FROM system WHERE key = 'product_last_sync' ORDER BY id LIMIT 1)), 0)"),
+                     {stamp}, error);
+}
+}  // namespace
+
+bool CatalogueQuery::clearDerived(QSqlDatabase db, const QString &downloaded, QString *error) {
+    return resetStock(db, downloaded, error) &&
+           execBound(db, QStringLiteral("DELETE FROM variations_order_parts"), {}, error) &&
+           execBound(db, QStringLiteral("DELETE FROM variations_pairs"), {}, error);
+}
+
+bool CatalogueQuery::writeStock(QSqlDatabase db, const std::optional<QString> &downloaded, QString *error) {
+    auto exec = [&](const QString &sql, const QVariantList &binds = {}) { return execBound(db, sql, binds, error); };
+    // Without a time for the stock nothing is kept: the query works the
+    // stock out itself.
+    if (!resetStock(db, downloaded, error)) return false;
     QSqlQuery known(db);
     if (!known.exec(QStringLiteral("SELECT downloaded IS NOT NULL FROM variations_stock_state WHERE id = 1")) ||
         !known.next()) {

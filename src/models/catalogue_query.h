@@ -35,6 +35,12 @@ bool writeOrders(QSqlDatabase db, QString *error);
 // inside the caller's transaction (the download's, or the open of a file).
 bool writeStock(QSqlDatabase db, const std::optional<QString> &downloaded, QString *error);
 
+// Empties the three tables above for a catalogue just replaced (the stock's
+// time set to `downloaded`, when its figures were fetched), so that the
+// query works everything out from the catalogue tables until they are made
+// again (DbProvider::keepDerived). Run inside the caller's transaction.
+bool clearDerived(QSqlDatabase db, const QString &downloaded, QString *error);
+
 // Makes "variations_pairs" afresh: each pair of letters of the searched
 // texts with the rows that hold it, for searches of pieces too short for
 // the search index. Run inside the caller's transaction.

@@ -1,16 +1,22 @@
 #include "database.h"
 #include "models/catalogue_query.h"
+#include "models/kept_statements.h"
 #include "models/payment_database.h"
 #include "models/sell_database.h"
 #include "models/staging.h"
 #include "platform/documents.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QEvent>
+#include <QTimer>
 #include <QDebug>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 std::optional<int> g_userId;
@@ -85,10 +91,35 @@ void createSearchIndex(QSqlDatabase &db) {
     else db.rollback();
 }
 
+// Runs a piece of work from the event loop once the events waiting for it
+// are done, and the repaints posted meanwhile too: it is posted below the
+// priority Qt gives repaints, so a screen shown after it was posted is
+// painted first.
+class AfterRepaints final : public QObject {
+public:
+    static void post(std::function<void()> work) {
+        QCoreApplication::postEvent(new AfterRepaints(std::move(work)), new QEvent(QEvent::User),
+                                    Qt::LowEventPriority - 1);
+    }
+
+protected:
+    void customEvent(QEvent *) override {
+        const std::function<void()> work = std::move(work_);
+        deleteLater();
+        if (work) work();
+    }
+
+private:
+    explicit AfterRepaints(std::function<void()> work) : work_(std::move(work)) {}
+    std::function<void()> work_;
+};
+}  // namespace
+
 // A file whose stock per branch, orders or pairs of letters are not in step
-// with its catalogue (made before they were kept, or the catalogue changed
-// outside a download) gets them made from its tables.
-void keepDerived(QSqlDatabase &db) {
+// with its catalogue (made before they were kept, emptied by a download that
+// replaced the catalogue, or the catalogue changed outside a download) gets
+// them made from its tables.
+void DbProvider::keepDerived(QSqlDatabase &db) {
     QSqlQuery state(db);
     const bool stockKept = state.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && state.next() &&
                            state.value(0).toInt() == 1;
@@ -99,14 +130,53 @@ void keepDerived(QSqlDatabase &db) {
                                        "NOT EXISTS (SELECT 1 FROM product_locations)") &&
                             state.next() && state.value(0).toBool();
     state.finish();
+    if (stockKept && pairsKept && ordersKept) return;
+    // In one transaction (one wait for the disk); without them the query
+    // works the same rows out, only slower.
     QString error;
-    if (!stockKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writeStock(db, std::nullopt, &error); }))
-        qWarning().noquote() << "The stock per branch was not made:" << error;
-    if (!ordersKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writeOrders(db, &error); }))
-        qWarning().noquote() << "The catalogue's orders were not made:" << error;
-    if (!pairsKept && !inTransaction(db, &error, [&] { return CatalogueQuery::writePairs(db, &error); }))
-        qWarning().noquote() << "The search's pairs of letters were not made:" << error;
+    if (!inTransaction(db, &error, [&] {
+            return (stockKept || CatalogueQuery::writeStock(db, std::nullopt, &error)) &&
+                   (ordersKept || CatalogueQuery::writeOrders(db, &error)) &&
+                   (pairsKept || CatalogueQuery::writePairs(db, &error));
+        }))
+        qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
 }
+
+namespace {
+QStringList &derivedWaiting() {
+    static QStringList files;
+    return files;
+}
+
+void keepDerivedAfterRepaints(const QString &file) {
+    AfterRepaints::post([file] {
+        QSqlDatabase open;
+        if (!g_connection.isEmpty() && QSqlDatabase::contains(g_connection))
+            open = QSqlDatabase::database(g_connection, false);
+        const bool stillOpen = open.isOpen() && open.databaseName() == file;
+        // A transaction still open on the connection (a nested event loop
+        // inside it) goes first: asked again a little later.
+        sqlite3 *h = stillOpen ? KeptStatements::handleOf(open) : nullptr;
+        if (h && !sqlite3_get_autocommit(h)) {
+            QTimer::singleShot(100, QCoreApplication::instance(), [file] { keepDerivedAfterRepaints(file); });
+            return;
+        }
+        derivedWaiting().removeAll(file);
+        if (stillOpen) DbProvider::keepDerived(open);
+    });
+}
+}  // namespace
+
+void DbProvider::keepDerivedSoon(const QSqlDatabase &db) {
+    // Several downloads in a row make them once; a file no longer open by
+    // then makes them at its next open.
+    const QString file = db.databaseName();
+    if (derivedWaiting().contains(file)) return;
+    derivedWaiting() << file;
+    keepDerivedAfterRepaints(file);
+}
+
+namespace {
 
 // Files before version 7 kept the sale tables' figures as REAL (binary
 // doubles): each of the three tables is made again with TEXT columns and its

@@ -51,6 +51,15 @@ public:
     // decides a row's stock changes, and their drops (a download pauses them).
     static const QStringList &orderTriggers();
     static QStringList orderPause();
+    // The tables made from the catalogue for its query (the stored orders,
+    // the stock per branch, the search's pairs of letters), made where they
+    // are missing or out of step with it: at every open, and soon after a
+    // download has replaced the catalogue and emptied them. The soon one runs
+    // from the event loop once the caller is done (the screens that follow a
+    // download are not kept waiting; meanwhile the query works the same rows
+    // out from the catalogue tables), on that file if it is still open.
+    static void keepDerived(QSqlDatabase &db);
+    static void keepDerivedSoon(const QSqlDatabase &db);
     // The triggers on the sale tables that keep "variations_stock" up to date.
     static const QStringList &stockTriggers();
     // The quantity that the local sale lines take from the stock of a

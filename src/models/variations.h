@@ -36,17 +36,6 @@ public:
     // download in helpers/catalogue_download.cpp (it talks to the server).
     QCoro::Task<Outcome> refresh();
 
-    // Fills the tables made from the catalogue (the branches' stored
-    // orders, the stock per branch, the search's pairs of letters). Run by the download in the transaction that publishes a new
-    // catalogue, once its three tables, their indexes and the search index
-    // are in place; whatever else is made from the catalogue is filled here
-    // too, so it is replaced together with it or not at all. Defined with
-    // the download.
-    // `downloaded`: when the download's first page was asked for (the time of
-    // its stock figures); without it the time recorded before is kept.
-    static bool fillDerivedTables(QSqlDatabase db, QString *error,
-                                  const std::optional<QString> &downloaded = std::nullopt);
-
     // Empties the three catalogue tables (in one transaction).
     bool deleteVariationDetails();
     // The number of rows of "variations" (-1 when the database cannot be read).

@@ -31,8 +31,7 @@ Json &records() { return catalogue()["data"]; }
 
 // What a caller does: download, and stamp "product_last_sync" only on success.
 Outcome refreshAsCaller() {
-    Variations variations;
-    Outcome outcome = QCoro::waitFor(variations.refresh());
+    const Outcome outcome = TestEnv::refreshCatalogue();
     if (outcome.ok) System().insertProductLastSyncDateTimeNow();
     return outcome;
 }

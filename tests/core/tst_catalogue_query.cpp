@@ -198,7 +198,7 @@ private slots:
         QVERIFY(TestEnv::start());
         TestEnv::backend().data("variations")["data"].push_back(accentedRecord());
         TestEnv::backend().data("variations")["data"].push_back(arabicRecord());
-        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        QVERIFY(TestEnv::refreshCatalogue().ok);
         System().insertProductLastSyncDateTimeNow();
         addLocalSales();
         addRowsWithoutKeys();
@@ -545,6 +545,18 @@ private slots:
         QVERIFY(!Variations().get(1, 1, "tea").rows.empty());
     }
 
+    // The tables made after a download wait for a transaction still open on
+    // the connection (a nested event loop inside it), then are made.
+    void derivedTablesWaitForOpenTransaction() {
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.transaction());
+        QCoreApplication::processEvents();
+        QVERIFY(!stockKept());
+        QVERIFY(db.commit());
+        QTRY_VERIFY(stockKept());
+    }
+
     // After a download, a page anywhere in a whole branch in a single order
     // is read by its position in the orders the download stored. Pages read
     // in any order with nothing remembered are the reference's: right after
@@ -578,12 +590,10 @@ private slots:
                 records.push_back(r);
             }
         }
-        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
         auto stored = [] {
             QSqlQuery q(DbProvider().database());
             return q.exec("SELECT count(*) FROM variations_order_parts") && q.next() ? q.value(0).toInt() : -1;
         };
-        QVERIFY(stored() > 0);
         const int rows = int(referencePage(location, 1, {}, filterOf("{}")).size());
         auto readAll = [&] {
             for (int page : {7, 3, 3, 4, 1, 2, 9, 8, 12, 40, 41, 39, 5, 6, 0, 400, 13, 25, 26, 24}) {
@@ -592,6 +602,15 @@ private slots:
             }
             return differsAnyPage(location, {}, vf);
         };
+        // Right after the download the orders and the stock kept are not
+        // made yet (the event loop makes them): the pages are the same.
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        QCOMPARE(stored(), 0);
+        QVERIFY(!stockKept());
+        QCOMPARE(readAll(), QString());
+        QCoreApplication::processEvents();
+        QVERIFY(stored() > 0);
+        QVERIFY(stockKept());
         QCOMPARE(readAll(), QString());
 
         if (rows > 0) {

@@ -157,9 +157,15 @@ bool TestEnv::signInWithCatalogue(const QString &username, const QString &passwo
     QCoro::waitFor(Tax().get());
     QCoro::waitFor(Category().get());
     QCoro::waitFor(Brand().get());
-    if (!QCoro::waitFor(Variations().refresh()).ok) return false;
+    if (!refreshCatalogue().ok) return false;
     System().insertProductLastSyncDateTimeNow();
     return true;
+}
+
+Outcome TestEnv::refreshCatalogue() {
+    const Outcome outcome = QCoro::waitFor(Variations().refresh());
+    QCoreApplication::processEvents();
+    return outcome;
 }
 
 bool TestEnv::start(SignIn signIn, const QString &username, const QString &password) {

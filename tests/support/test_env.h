@@ -1,5 +1,6 @@
 #pragma once
 #include "test_backend.h"
+#include "outcome.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <QMetaType>
@@ -44,6 +45,9 @@ public:
     // of the settings download (without the customer download), the
     // catalogue, and the catalogue stamp set to now. False when a step failed.
     static bool signInWithCatalogue(const QString &username = "demo", const QString &password = "demo1234");
+    // The catalogue downloaded again, and what it leaves for the event loop
+    // done (the tables made from it for its query), as on a counter.
+    static Outcome refreshCatalogue();
 
     // Who is signed in when a test starts.
     enum SignIn {
