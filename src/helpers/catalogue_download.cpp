@@ -343,8 +343,19 @@ private:
     }
 
     bool swapTables(QString *error) {
-        QStringList sql;
+        // The old catalogue's pages are freed without being overwritten with
+        // zeros first (the build's secure delete would write and journal
+        // every one of them: 50 ms of the 20,000-row publish): they hold the
+        // business's catalogue, which the file keeps anyway, and no secret.
+        // Every other delete on the connection stays secure.
+        const qint64 secureDelete = sqliteInteger(handle_, "PRAGMA secure_delete", nullptr);
+        QStringList sql{QStringLiteral("PRAGMA secure_delete = FAST")};
         for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
+        const bool dropped = execSql(handle_, sql, error);
+        QString ignored;
+        execSql(handle_, QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete), &ignored);
+        if (!dropped) return false;
+        sql.clear();
         for (int t = 0; t < 3; ++t)
             sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
         return execSql(handle_, sql + sequenceRows(), error);

@@ -431,7 +431,10 @@ private slots:
         recs.erase(recs.begin() + 1);  // Barista Blend is gone
         recs[0]["product_name"] = "Arabica Beans";
         recs[0]["variation_location_details"] = Json::array();
+        const int secureDelete = scalar("PRAGMA secure_delete").toInt();
         QVERIFY(refreshAsCaller().ok);
+        // the old tables' pages are freed as they are; every other delete stays as the build sets it
+        QCOMPARE(scalar("PRAGMA secure_delete").toInt(), secureDelete);
         QCOMPARE(count("variations"), int(recs.size()));
         QCOMPARE(scalar("SELECT count(*) FROM variations WHERE sub_sku = 'ABX1'").toInt(), 0);
         QCOMPARE(scalar("SELECT display_name FROM variations WHERE sub_sku = 'AB%1'").toString(),
