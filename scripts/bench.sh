@@ -30,6 +30,7 @@ targets=(
   'sign-in, 5,000 customers, 350-1300 ms a page|20000' 'sign-in, 5,000 customers, 350-1300 ms a page|5000'
   'memory after the customers|20000' 'peak memory during the sign-in|20000'
   'mirror into an empty catalogue|*' 'mirror replacing a catalogue|*'
+  'the derived tables, after the mirror (replacing)|*' 'first two pages before the derived tables|*'
   'stock report|*'
   'back office first page: sales list|*' 'back office first page: shipments|*'
   'back office first page: purchases|*' 'back office first page: stock report (a long answer)|*'
