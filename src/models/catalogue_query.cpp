@@ -969,11 +969,15 @@ bool execBound(QSqlDatabase &db, const QString &sql, const QVariantList &binds, 
 // The stock kept per branch emptied and marked out of step, with its time:
 // the one given, else the one recorded, else the download stamp of the
 // settings (files from before it was recorded). Sales synced before a
-// download started are in its figures.
+// download started are in its figures, and so are those marked synced in
+// the same millisecond: the download takes its time before it asks for its
+// first page, so a sync marked then had its answer (the server had the
+// sale) before that page was asked for. A manual sync uploads and then
+// downloads at once, often within the millisecond.
 bool resetStock(QSqlDatabase &db, const std::optional<QString> &downloaded, QString *error) {
     const QVariant stamp = downloaded ? QVariant(*downloaded) : QVariant(QMetaType(QMetaType::QString));
     return (!downloaded ||
-            execBound(db, QStringLiteral("DELETE FROM sell_synced_after_download WHERE at < ?"), {*downloaded}, error)) &&
+            execBound(db, QStringLiteral("DELETE FROM sell_synced_after_download WHERE at <= ?"), {*downloaded}, error)) &&
            execBound(db, QStringLiteral("DELETE FROM variations_stock"), {}, error) &&
            execBound(db, QStringLiteral("DELETE FROM variations_stock_parts"), {}, error) &&
            execBound(db,

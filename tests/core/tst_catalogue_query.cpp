@@ -419,6 +419,58 @@ private slots:
         for (int location : {1, 2}) QCOMPARE(differsAnyPage(location, {}, inStock), QString());
     }
 
+    // A sale marked synced in the same millisecond as a download takes its
+    // time is in the downloaded figure (a manual sync uploads, then
+    // downloads at once): its lines are no longer taken from the stock.
+    void saleSyncedAsTheDownloadStarts() {
+        keepStock(true);
+        Json managed;
+        for (int page = 1; managed.is_null(); ++page) {
+            const Json rows = referencePage(1, page, {}, {});
+            QVERIFY(!rows.empty());
+            for (const Json &r : rows)
+                if (managed.is_null() && r["stock_available"].is_number() && r["stock_available"].get<double>() > 2 &&
+                    r["stock_available"].get<double>() < 9999)
+                    managed = r;
+        }
+        const double before = managed["stock_available"].get<double>();
+        Sell sell;
+        SaleSave save;
+        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", 0, 1, Money::fromDouble(0), "final", 0,
+                                    "2000-01-01 10:00:00");
+        Json line = ProductModel().product(managed);
+        line["quantity"] = 2;
+        save.newLines = Json::array({line});
+        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 10.0}, {"note", ""}}});
+        const auto saved = sell.saveSale(save);
+        QVERIFY(saved.ok());
+        QVERIFY(SellDatabase().updateSells(saved->sellId, Json{{"is_synced", 1}}).ok());
+        auto shown = [&] {
+            for (int page = 1; page < 1000; ++page) {
+                const Json rows = Variations().get(1, page).rows;
+                if (rows.empty()) break;
+                for (const Json &r : rows)
+                    if (r["id"] == managed["id"]) return r["stock_available"].get<double>();
+            }
+            return -1.0;
+        };
+        QCOMPARE(shown(), before - 2);  // synced after the download: not in its figure yet
+        QSqlQuery at(DbProvider().database());
+        QVERIFY(at.exec(QString("SELECT at FROM sell_synced_after_download WHERE sell_id = %1").arg(saved->sellId)) &&
+                at.next());
+        const QString syncedAt = at.value(0).toString();
+        at.finish();
+        // a download taking its time in that millisecond (its figures as they are)
+        QSqlDatabase db = DbProvider().database();
+        QString error;
+        QVERIFY2(inTransaction(db, &error, [&] { return CatalogueQuery::clearDerived(db, syncedAt, &error); }),
+                 qPrintable(error));
+        DbProvider::keepDerived(db);
+        QVERIFY(stockKept());
+        QCOMPARE(shown(), before);
+        QCOMPARE(staleStockRows(), 0);
+    }
+
     // A file made before the stock was kept per branch gets it made when it
     // is opened, from its catalogue and its sales, which all stay.
     void oldFileGetsStock() {
