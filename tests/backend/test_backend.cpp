@@ -198,6 +198,15 @@ void TestBackend::release(const QPointer<QTcpSocket> &socket) {
 Json &TestBackend::data(const QString &name) {
     auto it = data_.find(name);
     if (it != data_.end()) return *it;
+    return *data_.insert(name, fixture(name));
+}
+
+const Json &TestBackend::fixture(const QString &name) {
+    // Each file is read and parsed once per process: a test process resets
+    // the data before every test, and parsing the catalogue again each time
+    // cost more than copying what was parsed.
+    auto it = files_.find(name);
+    if (it != files_.end()) return *it;
     const QString path = options_.fixtureDir.isEmpty() ? QStringLiteral(":/fixtures/%1.json").arg(name)
                                                        : options_.fixtureDir + "/" + name + ".json";
     QFile f(path);
@@ -212,7 +221,7 @@ Json &TestBackend::data(const QString &name) {
     } else {
         qWarning("fixture %s not found", qPrintable(path));
     }
-    return *data_.insert(name, j);
+    return *files_.insert(name, std::move(j));
 }
 
 void TestBackend::resetData() { data_.clear(); }

@@ -140,7 +140,7 @@ public:
     // Fixture data: loaded from fixtures/<name>.json on first use; tests may
     // change it (a second download then sees the new values).
     Json &data(const QString &name);
-    void resetData();  // back to the files
+    void resetData();  // back to the files (as read at their first use)
     // The number of sales the back end holds (created and not deleted).
     int saleCount();
 
@@ -193,7 +193,9 @@ private:
     QList<Request> log_;
     QList<QPointer<QTcpSocket>> held_;  // one entry per answer held back
     mutable QMutex mutex_;
+    const Json &fixture(const QString &name);  // the file as parsed
     QHash<QString, Json> data_;
+    QHash<QString, Json> files_;  // name -> the file as parsed (never changed)
     QHash<QString, Json> tokens_;  // token -> user
     int tokenCounter_ = 0;
 };
