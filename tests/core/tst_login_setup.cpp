@@ -353,8 +353,16 @@ private slots:
         LoginCubit cubit;
         signIn(cubit, "demo", "demo1234");
         QVERIFY(cubit.is<LoginSuccessfully>());
+        // This sign-in's requests, by its token: a page request that a stopped
+        // download of the test before had already written can reach the back
+        // end after that test ended.
+        QByteArray token;
+        for (const backend::Request &r : b.log())
+            if (r.path == kCatalogue && token.isEmpty()) token = r.header("Authorization");
+        QVERIFY(!token.isEmpty());
         QStringList order;
         for (const backend::Request &r : b.log()) {
+            if (r.header("Authorization") != token) continue;
             if (r.path == kCatalogue) order << "catalogue";
             else if (r.path == "/connector/api/contactapi") order << (r.queryValue("page").isEmpty() ? "count" : "customers");
         }

@@ -85,12 +85,7 @@ void TestEnv::reset() {
     Preferences::setFile(round + "/preferences.ini");
     TokenProtection::setKeyFile(round + "/keys/token.key");
     // No customer download of an earlier test goes on writing; later ones pause briefly.
-    // A page request its workers wrote just before they stopped is already on
-    // the loopback connection: the back end (on this thread) takes it in now,
-    // not into the next test's log.
-    const bool downloading = CustomerApi::downloadsRunning();
     CustomerApi::stopDownloads(true);
-    if (downloading) QTest::qWait(100);
     CustomerApi::setPauseMs(5);
     // The same workers on every machine: with fewer processors there are
     // fewer workers, so more customer pages would come after the sign-in went
