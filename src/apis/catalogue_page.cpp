@@ -2,6 +2,7 @@
 #include "json.h"
 #include <simdjson.h>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -209,7 +210,26 @@ const std::array<const char *, CatalogueRowWriter::columnCount> &CatalogueRowWri
 }
 
 struct CataloguePageReader::State {
-    dom::parser parser;  // kept for the whole download: its buffers are made once
+    // The parser, the parsed page (its tape and texts) and a copy of the
+    // page's text with the parser's padding after it, all kept for the whole
+    // download and grown with room to spare, so the pages after the first
+    // reuse memory already touched. Grown to each page's exact size, as the
+    // parser does by itself, nearly every page (each a little longer than
+    // the last) had its buffers made anew and paid for a first touch of
+    // several megabytes: 30 to 40 ms a page here, where the parse takes 2.
+    dom::parser parser;
+    dom::document document;
+    std::vector<char> text;
+    simdjson::ondemand::parser peeker;  // the paging of a page before it is read
+
+    // The reply's text copied into `text`, padded; its size.
+    size_t take(const QByteArray &utf8) {
+        const size_t size = size_t(utf8.size());
+        if (text.size() < size + simdjson::SIMDJSON_PADDING) text.resize(size + size / 4 + simdjson::SIMDJSON_PADDING);
+        std::memcpy(text.data(), utf8.constData(), size);
+        std::memset(text.data() + size, 0, simdjson::SIMDJSON_PADDING);
+        return size;
+    }
     dom::array data;
     std::optional<QString> next;
     std::optional<int> lastPage;
@@ -352,8 +372,13 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     s.locationsWithoutId = 0;
     s.records.clear();
     s.quantities.clear();
+    const size_t size = s.take(utf8);
+    const size_t roomy = size + size / 4;
+    // When the roomy size cannot be had, the parse asks for the exact one.
+    if (s.parser.capacity() < size && s.parser.allocate(roomy, s.parser.max_depth()) != simdjson::SUCCESS) {}
+    if (s.document.capacity() < size && s.document.allocate(roomy) != simdjson::SUCCESS) {}
     dom::element body;
-    if (s.parser.parse(utf8.constData(), size_t(utf8.size())).get(body)) {
+    if (s.parser.parse_into_document(s.document, s.text.data(), size, false).get(body)) {
         // The fast parser refuses a few texts that are still JSON (integers
         // beyond 64 bits, a byte order mark): those pages go through the JSON
         // tree, which writes them back in a form that it accepts.
@@ -383,6 +408,55 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     }
     s.data = arrayOf(*top[0]);
     return true;
+}
+
+std::optional<CataloguePageReader::Paging> CataloguePageReader::peekPaging(const QByteArray &utf8) {
+    namespace od = simdjson::ondemand;
+    State &s = *d;
+    const size_t size = s.take(utf8);
+    od::document doc;
+    od::object body;
+    if (s.peeker.iterate(s.text.data(), size, s.text.size()).get(doc) || doc.get_object().get(body)) return std::nullopt;
+    // As in the read, a key given twice counts with its last value, and a
+    // value of another kind than asked for counts as none.
+    Paging paging;
+    auto eachField = [](od::object object, auto &&take) {
+        for (auto field : object) {
+            std::string_view key;
+            od::value value;
+            if (field.unescaped_key().get(key) || field.value().get(value)) return false;
+            take(key, value);
+        }
+        return true;
+    };
+    bool whole = true;  // the inner objects read to their end
+    const bool read = eachField(body, [&](std::string_view key, od::value value) {
+        od::object inner;
+        if (key == "links") {
+            paging.next.reset();
+            if (value.get_object().get(inner)) return;
+            whole = whole && eachField(inner, [&](std::string_view k, od::value v) {
+                if (k != "next") return;
+                std::string_view next;
+                if (v.get_string().get(next)) paging.next.reset();
+                else paging.next = QString::fromUtf8(next.data(), qsizetype(next.size()));
+            });
+        } else if (key == "meta") {
+            paging.lastPage.reset();
+            if (value.get_object().get(inner)) return;
+            whole = whole && eachField(inner, [&](std::string_view k, od::value v) {
+                if (k != "last_page") return;
+                od::number_type type;
+                int64_t last = 0;
+                paging.lastPage.reset();
+                if (!v.get_number_type().get(type) && type == od::number_type::signed_integer && !v.get_int64().get(last) &&
+                    last >= 1 && last <= 100000)
+                    paging.lastPage = int(last);
+            });
+        }
+    });
+    if (!read || !whole) return std::nullopt;
+    return paging;
 }
 
 void CataloguePageReader::checkRecords() {

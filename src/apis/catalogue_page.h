@@ -57,6 +57,19 @@ public:
     bool readWithoutChecks(const QByteArray &utf8);
     void checkRecords();
 
+    // links.next and meta.last_page of a reply's text, by the rules of the
+    // read, found by a pass over the text's structure that reads none of its
+    // records: the pages after the first can be asked for before it is read
+    // (the first read of a 3,000-record page takes 20 to 40 ms, most of it
+    // the first touch of its memory; this pass a few). Nothing when the text
+    // is not a JSON object. The read that follows gives the same paging.
+    struct Paging {
+        std::optional<QString> next;
+        std::optional<int> lastPage;
+        bool operator==(const Paging &) const = default;
+    };
+    std::optional<Paging> peekPaging(const QByteArray &utf8);
+
     // links.next of the page read, when it is a text.
     const std::optional<QString> &next() const;
     // meta.last_page of the page read, when it is a whole number from 1 on:

@@ -512,23 +512,39 @@ QCoro::Task<Outcome> Variations::store() {
             co_return result.outcome;
         }
         // The pages after it are asked for once the page's count and "next"
-        // are read, before its records are checked and stored.
-        if (!reader.readWithoutChecks(result.json)) {
-            qWarning().noquote() << "Catalogue page" << pageNo << "is not a variation list";
-            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
-        }
-        result.json = QByteArray();  // the page is in the reader now
-        const std::optional<QString> next = reader.next();
-        if (next) {
-            address = VariationsApi::pageAddress(*next, QUrl(address)).toString();
-            if (pageNo == 1 && reader.lastPage().value_or(0) > 2) {
-                known = *reader.lastPage();
+        // are known, before its records are checked and stored: for the
+        // first page before it is read (its paging found by a quick pass),
+        // for the others once read.
+        const QString pageAddress = address;
+        auto askAfter = [&](const CataloguePageReader::Paging &paging) {
+            if (!paging.next) return;
+            address = VariationsApi::pageAddress(*paging.next, QUrl(pageAddress)).toString();
+            if (pageNo == 1 && paging.lastPage.value_or(0) > 2) {
+                known = *paging.lastPage;
                 numbered = QUrl(address);
                 nextToAsk = 2;
             }
             if (pageNo < known) askAhead();
             else if (!asked.count(pageNo + 1)) ask(pageNo + 1, address);
+        };
+        std::optional<CataloguePageReader::Paging> early;
+        if (pageNo == 1 && (early = reader.peekPaging(result.json))) askAfter(*early);
+        if (!reader.readWithoutChecks(result.json)) {
+            qWarning().noquote() << "Catalogue page" << pageNo << "is not a variation list";
+            co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
         }
+        result.json = QByteArray();  // the page is in the reader now
+        const CataloguePageReader::Paging paging{reader.next(), reader.lastPage()};
+        if (early && *early != paging) {
+            // Both readings follow the same rules; should they still differ,
+            // the read counts, and the pages asked on the quick pass go.
+            qWarning().noquote() << "Catalogue page 1: its paging read two ways; the pages asked for are asked again";
+            asked.clear();
+            known = nextToAsk = 0;
+            address = pageAddress;
+        }
+        if (!early || *early != paging) askAfter(paging);
+        const std::optional<QString> &next = paging.next;
         reader.checkRecords();
         if (reader.rejectedRecord()) {
             qWarning().noquote() << "Catalogue record" << reader.rejectedRecord() << "of page" << pageNo

@@ -261,6 +261,54 @@ private slots:
         QCOMPARE(count("variations"), int(records().size()));
     }
 
+    // The first page's count and "next" are read by a quick pass before the
+    // page itself, to ask for the pages after it sooner. Both readings follow
+    // one rule: a key given twice counts with its last value, a value of
+    // another kind counts as none. Page 1 says its paging twice here (the
+    // first time wrongly), once with a count given as a text, once after a
+    // byte order mark: the pages asked are those the page's last words name,
+    // each once, and the catalogue comes whole.
+    void firstPagePaging_data() {
+        QTest::addColumn<QString>("lastPage");  // the count as the page's last words give it
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("given twice") << "%1" << QByteArray();
+        QTest::newRow("count as a text") << "\"%1\"" << QByteArray();
+        QTest::newRow("after a byte order mark") << "%1" << QByteArray("\xEF\xBB\xBF");
+    }
+    void firstPagePaging() {
+        QFETCH(QString, lastPage);
+        QFETCH(QByteArray, before);
+        auto &b = TestEnv::backend();
+        const int perPage = catalogue()["max_per_page"].get<int>();
+        const int pages = int((records().size() + size_t(perPage) - 1) / size_t(perPage));
+        QVERIFY(pages > 3);
+        Json data = Json::array();
+        for (int i = 0; i < perPage; ++i) data.push_back(records()[size_t(i)]);
+        const QString list = b.baseUrl() + kVariationPath;
+        const QString wrong = QString(R"("links": {"next": "%1?per_page=1&page=2"}, "meta": {"last_page": 2})").arg(list);
+        const QString right = QString(R"("links": {"next": "%1?page=9", "next": "%1?per_page=3000&not_for_selling=0&page=2"}, )"
+                                      R"("meta": {"last_page": 1, "current_page": 1, "last_page": %2})")
+                                  .arg(list, lastPage.arg(pages));
+        backend::Override first;
+        first.body = backend::Override::Body::Bytes;
+        first.bytes = before + "{" + wrong.toUtf8() + ", \"data\": " + QByteArray::fromStdString(data.dump()) + ", " +
+                      right.toUtf8() + "}";
+        first.times = 1;
+        b.setOverride("GET", kVariationPath, first);
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QStringList asked;
+        for (const auto &r : b.requests("GET", kVariationPath)) {
+            QVERIFY2(r.queryValue("per_page") != "1", qPrintable(r.query));  // the wrong first words
+            asked << r.queryValue("page");
+        }
+        std::sort(asked.begin(), asked.end(), [](const QString &x, const QString &y) { return x.toInt() < y.toInt(); });
+        QStringList expected{""};
+        for (int n = 2; n <= pages; ++n) expected << QString::number(n);
+        QCOMPARE(asked, expected);
+        QCOMPARE(count("variations"), int(records().size()));
+    }
+
     void fullMirror() {
         auto &b = TestEnv::backend();
         const QString token = Api::storedToken();
