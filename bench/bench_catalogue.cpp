@@ -200,7 +200,9 @@ int main(int argc, char *argv[]) {
         return true;
     };
     const std::vector<bench::Step> endState{
-        {"indexes", [&](QSqlDatabase &db) { return exec(db, DbProvider::catalogueIndexes()); }},
+        {"indexes", [&](QSqlDatabase &db) {
+             return exec(db, DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists));
+         }},
         {"search index", [&](QSqlDatabase &db) {
              return exec(db, {QString::fromStdString(searchIndex.at(0)),
                               "INSERT INTO variations_search (variations_search) VALUES ('rebuild')"});
@@ -213,7 +215,9 @@ int main(int argc, char *argv[]) {
                                 DbProvider::createStatement("sell_lines"), DbProvider::createStatement("sell_payments")};
              for (const QString &sql : DbProvider::indexStatements())
                  if (!sql.startsWith("CREATE TRIGGER")) tables << sql;
-             return exec(db, tables) && CatalogueQuery::writeOrders(db, &error) &&
+             // with the indexes of the chosen orders, made after a download's publish
+             return exec(db, DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::ChosenOrders)) &&
+                    exec(db, tables) && CatalogueQuery::writeOrders(db, &error) &&
                     CatalogueQuery::writeStock(db, System::dateTimeText(QDateTime::currentDateTime()), &error) &&
                     CatalogueQuery::writePairs(db, &error);
          }},
@@ -254,7 +258,7 @@ int main(int argc, char *argv[]) {
     double derivedBare = 0;
     for (const auto &[name, ms] : floor)
         if (name == "derived tables") derivedBare = ms;
-    std::printf("  the derived tables, made after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
+    std::printf("  the derived tables (and the chosen orders' indexes), made after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
                 "the mirror and them %.1fx / %.1fx the bare insert\n",
                 derivedMs[0], derivedMs[1], derivedBare, (mirrorMs[0] + derivedMs[0]) / bare,
                 (mirrorMs[1] + derivedMs[1]) / bare);

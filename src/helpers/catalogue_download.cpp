@@ -233,17 +233,20 @@ public:
     // connection meanwhile): the last page's rows staged, the real tables
     // dropped (their indexes and triggers with them), the staged ones renamed
     // into their place, the counters set as a plain replace leaves them, the
-    // indexes and the search index made from the rows, and the tables derived
-    // from the old rows emptied. Those are made again once the caller is done
-    // (DbProvider::keepDerivedSoon): the sign-in's layout does not wait for
-    // them, and the counter's first search finds them in place.
+    // indexes of the counter's first lists and the search index made from the
+    // rows, and the tables derived from the old rows emptied. Those, and the
+    // indexes of the orders a cashier may choose, are made once the caller is
+    // done (DbProvider::keepDerivedSoon): the sign-in's layout does not wait
+    // for them, and the counter's first search finds them in place.
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
         for (BatchInsert &insert : inserts_) insert.finalize();
         ok = ok && swapTables(error);
-        ok = ok && execSql(handle_, DbProvider::catalogueIndexes() + DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
-                       error);
+        ok = ok && execSql(handle_,
+                           DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists) +
+                               DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
+                           error);
         ok = ok && CatalogueQuery::clearDerived(db_, started, error);
         if (!ok) {
             rollBack();

@@ -118,7 +118,9 @@ private:
 // A file whose stock per branch, orders or pairs of letters are not in step
 // with its catalogue (made before they were kept, emptied by a download that
 // replaced the catalogue, or the catalogue changed outside a download) gets
-// them made from its tables.
+// them made from its tables, after the indexes of the chosen orders that a
+// download leaves out of its publish (the stored orders are read through
+// them).
 void DbProvider::keepDerived(QSqlDatabase &db) {
     QSqlQuery state(db);
     const bool stockKept = state.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && state.next() &&
@@ -135,6 +137,13 @@ void DbProvider::keepDerived(QSqlDatabase &db) {
     // works the same rows out, only slower.
     QString error;
     if (!inTransaction(db, &error, [&] {
+            for (const QString &index : catalogueIndexes(CatalogueIndexes::ChosenOrders)) {
+                QSqlQuery made(db);
+                if (!made.exec(index)) {
+                    error = made.lastError().text();
+                    return false;
+                }
+            }
             return (stockKept || CatalogueQuery::writeStock(db, std::nullopt, &error)) &&
                    (ordersKept || CatalogueQuery::writeOrders(db, &error)) &&
                    (pairsKept || CatalogueQuery::writePairs(db, &error));
@@ -329,31 +338,41 @@ QStringList DbProvider::searchIndexRefill() {
 }
 
 namespace {
-// The indexes of the three catalogue tables, by name.
-const char *const kCatalogueIndexes[][2] = {
+// The indexes of the three catalogue tables, by name, and whether they
+// serve an order a cashier chooses.
+struct CatalogueIndex {
+    const char *name;
+    const char *on;
+    bool chosenOrder;
+};
+const CatalogueIndex kCatalogueIndexes[] = {
     // the catalogue query: products sold at a branch, stock rows of a branch
-    {"idx_product_locations_product_location", "product_locations (product_id, location_id)"},
-    {"idx_variations_location_details_variation_location", "variations_location_details (variation_id, location_id)"},
-    // the catalogue's orders (the id breaks ties, as the index's last
-    // column) and the barcode lookup, a LIKE that ignores ASCII case
-    {"idx_variations_name", "variations (product_name)"},
-    {"idx_variations_name_desc", "variations (product_name DESC)"},
-    {"idx_variations_price", "variations (sell_price_inc_tax)"},
-    {"idx_variations_price_desc", "variations (sell_price_inc_tax DESC)"},
-    {"idx_variations_sub_sku", "variations (sub_sku COLLATE NOCASE)"},
+    {"idx_product_locations_product_location", "product_locations (product_id, location_id)", false},
+    {"idx_variations_location_details_variation_location", "variations_location_details (variation_id, location_id)",
+     false},
+    // the catalogue's orders by name and by price (the id breaks ties, as
+    // the index's last column) and the barcode lookup, a LIKE that ignores
+    // ASCII case
+    {"idx_variations_name", "variations (product_name)", true},
+    {"idx_variations_name_desc", "variations (product_name DESC)", true},
+    {"idx_variations_price", "variations (sell_price_inc_tax)", true},
+    {"idx_variations_price_desc", "variations (sell_price_inc_tax DESC)", true},
+    {"idx_variations_sub_sku", "variations (sub_sku COLLATE NOCASE)", false},
 };
 }  // namespace
 
-QStringList DbProvider::catalogueIndexes() {
+QStringList DbProvider::catalogueIndexes(CatalogueIndexes which) {
     QStringList list;
-    for (const auto &index : kCatalogueIndexes)
-        list << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(index[0]), QLatin1String(index[1]));
+    for (const CatalogueIndex &index : kCatalogueIndexes)
+        if (which == CatalogueIndexes::All || index.chosenOrder == (which == CatalogueIndexes::ChosenOrders))
+            list << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(index.name), QLatin1String(index.on));
     return list;
 }
 
 QStringList DbProvider::catalogueIndexesDrop() {
     QStringList list;
-    for (const auto &index : kCatalogueIndexes) list << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index[0]));
+    for (const CatalogueIndex &index : kCatalogueIndexes)
+        list << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name));
     return list;
 }
 

@@ -43,8 +43,13 @@ public:
     // the stored schema version, so older clients still open the file.
     static const QStringList &indexStatements();
     // The indexes of the three catalogue tables (part of indexStatements),
-    // and their drops, for a bulk replace that builds them afresh.
-    static QStringList catalogueIndexes();
+    // and their drops, for a bulk replace that builds them afresh: all, or
+    // those the counter's first lists use (a branch's rows and their stock in
+    // the catalogue's own order, the barcode lookup), or those of the orders
+    // a cashier may choose (by name, by price), which a download makes after
+    // its layout is painted, with the tables made from the catalogue.
+    enum class CatalogueIndexes { All, FirstLists, ChosenOrders };
+    static QStringList catalogueIndexes(CatalogueIndexes which = CatalogueIndexes::All);
     static QStringList catalogueIndexesDrop();
     // The triggers that empty "variations_order_parts" whenever variations or
     // product_locations change, and "variations_stock" whenever a table that
