@@ -1,5 +1,6 @@
 #include "catalogue_page.h"
 #include "json.h"
+#include <QScopeGuard>
 #include <simdjson.h>
 #include <charconv>
 #include <cstring>
@@ -220,7 +221,7 @@ struct CataloguePageReader::State {
     dom::parser parser;
     dom::document document;
     std::vector<char> text;
-    simdjson::ondemand::parser peeker;  // the paging of a page before it is read
+    simdjson::ondemand::parser peeker;  // the paging of the first page before it is read
 
     // The reply's text copied into `text`, padded; its size.
     size_t take(const QByteArray &utf8) {
@@ -414,6 +415,8 @@ std::optional<CataloguePageReader::Paging> CataloguePageReader::peekPaging(const
     namespace od = simdjson::ondemand;
     State &s = *d;
     const size_t size = s.take(utf8);
+    // Its buffers go at the end: a download peeks at its first page only.
+    const auto release = qScopeGuard([&s] { s.peeker = od::parser(); });
     od::document doc;
     od::object body;
     if (s.peeker.iterate(s.text.data(), size, s.text.size()).get(doc) || doc.get_object().get(body)) return std::nullopt;
