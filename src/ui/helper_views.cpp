@@ -3,13 +3,13 @@
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
 #include "ui/app_icons.h"
+#include "ui/card_shadow.h"
 #include "ui/app_theme.h"
 #include "ui/lottie_view.h"
 #include "ui/network_image.h"
 #include "ui/size_config.h"
 #include "ui/spinner.h"
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -59,11 +59,8 @@ QWidget *loadingIndicator(QWidget *parent) {
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#loadingCard { background: white; border-radius: %1px; }")
                             .arg(qRound(MySize::size8)));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(AppTheme::lightTheme().cardShadow);
-    shadow->setBlurRadius(qMax(4.0, MySize::size10 * 1.5));
-    shadow->setOffset(0, qMax(1.0, MySize::size10 / 3));
-    card->setGraphicsEffect(shadow);
+    CardShadow::under(card, {qMax(4.0, MySize::size10 * 1.5), {0, qMax(1.0, MySize::size10 / 3)},
+                             AppTheme::lightTheme().cardShadow, qreal(qRound(MySize::size8))});
     auto *inner = new QVBoxLayout(card);
     const int m = qRound(MySize::size28);
     inner->setContentsMargins(m, m, m, m);

@@ -1,6 +1,6 @@
 #include "ui/overlay_dialog.h"
 #include "ui/app_theme.h"
-#include <QGraphicsDropShadowEffect>
+#include "ui/card_shadow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,11 +18,7 @@ OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context-
     card_->setStyleSheet(QStringLiteral("#overlayDialogCard { background: white; border-radius: 16px; }"));
     card_->setMinimumWidth(320);
     card_->setMaximumWidth(560);
-    auto *shadow = new QGraphicsDropShadowEffect(card_);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card_->setGraphicsEffect(shadow);
+    CardShadow::under(card_, {32, {0, 8}, QColor(0, 0, 0, 70), 16});
     centre->addWidget(card_);
     setPanel(card_);
 

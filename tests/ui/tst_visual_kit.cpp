@@ -7,6 +7,7 @@
 #include "pages/splash.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include "ui/card_shadow.h"
 #include "ui/elements.h"
 #include "ui/helper_views.h"
 #include "ui/input_filters.h"
@@ -225,6 +226,40 @@ private slots:
     void loadingIndicator() {
         std::unique_ptr<QWidget> view(HelperViews::loadingIndicator());
         QVERIFY(view->findChild<Spinner *>());
+    }
+
+    // A card's shadow is painted beside it, under it in the stacking order,
+    // and follows its size and visibility; the card itself carries no effect,
+    // so what repaints inside it repaints alone.
+    void cardShadow() {
+        QWidget area;
+        area.setStyleSheet(QStringLiteral("background: white;"));
+        area.resize(400, 300);
+        auto *column = new QVBoxLayout(&area);
+        auto *card = new QWidget(&area);
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(QStringLiteral("background: white; border-radius: 16px;"));
+        card->setFixedSize(200, 100);
+        column->addWidget(card, 0, Qt::AlignCenter);
+        CardShadow *shadow = CardShadow::under(card, {24, {0, 4}, QColor(0, 0, 0, 80), 16});
+        QVERIFY(shadow);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(!card->graphicsEffect());
+        auto surrounds = [&] { return shadow->geometry().contains(card->geometry().adjusted(-24, -24, 24, 28)); };
+        QVERIFY(surrounds());
+        QVERIFY(area.children().indexOf(shadow) < area.children().indexOf(card));
+        const QImage picture = area.grab().toImage();
+        const QPoint below(card->geometry().center().x(), card->geometry().bottom() + 6);
+        QVERIFY2(qGray(picture.pixel(below)) < 250, "no shadow under the card");
+        QCOMPARE(qGray(picture.pixel(card->geometry().center())), 255);
+        QCOMPARE(qGray(picture.pixel(5, 5)), 255);
+        card->setFixedSize(300, 150);
+        QTRY_VERIFY(surrounds());
+        card->hide();
+        QVERIFY(!shadow->isVisible());
+        card->show();
+        QVERIFY(shadow->isVisible());
     }
 
     // The cart bottom bar pushes its route with the sale's arguments over the current screen.

@@ -2,6 +2,7 @@
 #include "states/login_cubit.h"
 #include "locale/my_localizations.h"
 #include "ui/app_icons.h"
+#include "ui/card_shadow.h"
 #include "ui/app_theme.h"
 #include "ui/lottie_view.h"
 #include "ui/navigator.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,11 +102,7 @@ void LoginScreen::build() {
     card_->setObjectName(QStringLiteral("loginCard"));
     card_->setFixedWidth(600);
     card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border-radius: 16px; }").arg(t.card.name()));
-    auto *shadow = new QGraphicsDropShadowEffect(card_);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    card_->setGraphicsEffect(shadow);
+    CardShadow::under(card_, {24, {0, 4}, QColor(0, 0, 0, 40), 16});
     centre->addWidget(card_, 0, Qt::AlignHCenter);
     centre->addStretch(1);
     scroll->setWidget(area);

@@ -1,0 +1,86 @@
+#include "ui/card_shadow.h"
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+CardShadow *CardShadow::under(QWidget *card, const Look &look) {
+    if (!card || !card->parentWidget()) return nullptr;
+    return new CardShadow(card, look);
+}
+
+CardShadow::CardShadow(QWidget *card, const Look &look) : QWidget(card->parentWidget()), card_(card), look_(look) {
+    setObjectName(card->objectName() + QStringLiteral("Shadow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    card->installEventFilter(this);
+    follow();
+}
+
+int CardShadow::margin() const {
+    return int(std::ceil(look_.blurRadius + std::max(std::abs(look_.offset.x()), std::abs(look_.offset.y())))) + 1;
+}
+
+void CardShadow::follow() {
+    if (!card_) return;
+    const int m = margin();
+    setGeometry(card_->geometry().adjusted(-m, -m, m, m));
+    setVisible(card_->isVisibleTo(parentWidget()));
+    stackUnder(card_);
+}
+
+bool CardShadow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == card_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange: follow(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CardShadow::paintEvent(QPaintEvent *) {
+    if (!card_) return;
+    const QSize size = card_->size();
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || pictureSize_ != size || pictureRatio_ != ratio) {
+        // The shadow the effect would draw around a card of this shape, made
+        // by the effect itself on an offscreen scene; the card's own place
+        // in it is cleared, as the card paints over it (the shape is white,
+        // as the cards are, so what its smoothed edge leaves matches theirs).
+        const int m = margin();
+        const QRectF all(0, 0, size.width() + 2 * m, size.height() + 2 * m);
+        QImage picture((size + QSize(2 * m, 2 * m)) * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(m, m), QSizeF(size)), look_.cornerRadius, look_.cornerRadius);
+        QGraphicsScene scene;
+        QGraphicsPathItem *item = scene.addPath(shape, Qt::NoPen, Qt::white);
+        auto *effect = new QGraphicsDropShadowEffect;
+        effect->setBlurRadius(look_.blurRadius);
+        effect->setOffset(look_.offset);
+        effect->setColor(look_.color);
+        item->setGraphicsEffect(effect);
+        scene.setSceneRect(all);
+        QPainter p(&picture);
+        scene.render(&p, all, all);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(shape, Qt::black);
+        p.end();
+        picture_ = picture;
+        pictureSize_ = size;
+        pictureRatio_ = ratio;
+    }
+    QPainter(this).drawImage(QPointF(0, 0), picture_);
+}
+#include "moc_card_shadow.cpp"
