@@ -1,4 +1,5 @@
 #include "ui/card_shadow.h"
+#include <QCache>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPathItem>
@@ -47,10 +48,29 @@ bool CardShadow::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// The pictures made lately, shared by the cards of one look and size (each
+// loading card and dialog is a new card of a size seen before).
+QCache<QString, QImage> &madePictures() {
+    static QCache<QString, QImage> pictures(4 * 1024);  // cost: kB
+    return pictures;
+}
+}  // namespace
+
 void CardShadow::paintEvent(QPaintEvent *) {
     if (!card_) return;
     const QSize size = card_->size();
     const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5,%6 %7 %8")
+                            .arg(size.width()).arg(size.height()).arg(ratio).arg(look_.blurRadius)
+                            .arg(look_.offset.x()).arg(look_.offset.y()).arg(look_.color.rgba()).arg(look_.cornerRadius);
+    if (picture_.isNull() || pictureSize_ != size || pictureRatio_ != ratio) {
+        if (const QImage *made = madePictures().object(key)) {
+            picture_ = *made;
+            pictureSize_ = size;
+            pictureRatio_ = ratio;
+        }
+    }
     if (picture_.isNull() || pictureSize_ != size || pictureRatio_ != ratio) {
         // The shadow the effect would draw around a card of this shape, made
         // by the effect itself on an offscreen scene; the card's own place
@@ -80,6 +100,7 @@ void CardShadow::paintEvent(QPaintEvent *) {
         picture_ = picture;
         pictureSize_ = size;
         pictureRatio_ = ratio;
+        madePictures().insert(key, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
     }
     QPainter(this).drawImage(QPointF(0, 0), picture_);
 }

@@ -4,7 +4,8 @@
 // card itself. An effect renders the card and everything in it again, and
 // blurs the result, whenever anything in the card repaints: each frame of a
 // spinner or an animation in it, each key typed into one of its fields, a
-// button pressed (20 to 45 ms each for the sign-in's card). The shadow is a
+// button pressed (20 to 45 ms each for the sign-in's card). The pictures
+// made lately are shared by cards of one look and size. The shadow is a
 // sibling right under the card that follows its place, size and visibility;
 // the card paints its own background, opaque within its rounded corners.
 #include <QColor>
