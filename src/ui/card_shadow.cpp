@@ -49,11 +49,40 @@ bool CardShadow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 namespace {
-// The pictures made lately, shared by the cards of one look and size (each
-// loading card and dialog is a new card of a size seen before).
-QCache<QString, QImage> &madePictures() {
-    static QCache<QString, QImage> pictures(4 * 1024);  // cost: kB
-    return pictures;
+// The shadow a drop shadow effect draws around a card of this shape, made by
+// the effect itself on an offscreen scene; the card's own place in it is
+// cleared, as the card paints over it (the shape is white, as the cards are,
+// so what its smoothed edge leaves matches theirs). The pictures made lately
+// are shared by the cards of one look and size (each loading card and dialog
+// is a new card of a size seen before).
+QImage shadowPicture(const CardShadow::Look &look, int margin, QSize size, qreal ratio) {
+    static QCache<QString, QImage> made(4 * 1024);  // cost: kB
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5,%6 %7 %8")
+                            .arg(size.width()).arg(size.height()).arg(ratio).arg(look.blurRadius)
+                            .arg(look.offset.x()).arg(look.offset.y()).arg(look.color.rgba()).arg(look.cornerRadius);
+    if (const QImage *picture = made.object(key)) return *picture;
+    const QRectF all(0, 0, size.width() + 2 * margin, size.height() + 2 * margin);
+    QImage picture((size + QSize(2 * margin, 2 * margin)) * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(size)), look.cornerRadius, look.cornerRadius);
+    QGraphicsScene scene;
+    QGraphicsPathItem *item = scene.addPath(shape, Qt::NoPen, Qt::white);
+    auto *effect = new QGraphicsDropShadowEffect;
+    effect->setBlurRadius(look.blurRadius);
+    effect->setOffset(look.offset);
+    effect->setColor(look.color);
+    item->setGraphicsEffect(effect);
+    scene.setSceneRect(all);
+    QPainter p(&picture);
+    scene.render(&p, all, all);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(shape, Qt::black);
+    p.end();
+    made.insert(key, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
+    return picture;
 }
 }  // namespace
 
@@ -61,46 +90,10 @@ void CardShadow::paintEvent(QPaintEvent *) {
     if (!card_) return;
     const QSize size = card_->size();
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2@%3 %4 %5,%6 %7 %8")
-                            .arg(size.width()).arg(size.height()).arg(ratio).arg(look_.blurRadius)
-                            .arg(look_.offset.x()).arg(look_.offset.y()).arg(look_.color.rgba()).arg(look_.cornerRadius);
     if (picture_.isNull() || pictureSize_ != size || pictureRatio_ != ratio) {
-        if (const QImage *made = madePictures().object(key)) {
-            picture_ = *made;
-            pictureSize_ = size;
-            pictureRatio_ = ratio;
-        }
-    }
-    if (picture_.isNull() || pictureSize_ != size || pictureRatio_ != ratio) {
-        // The shadow the effect would draw around a card of this shape, made
-        // by the effect itself on an offscreen scene; the card's own place
-        // in it is cleared, as the card paints over it (the shape is white,
-        // as the cards are, so what its smoothed edge leaves matches theirs).
-        const int m = margin();
-        const QRectF all(0, 0, size.width() + 2 * m, size.height() + 2 * m);
-        QImage picture((size + QSize(2 * m, 2 * m)) * ratio, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(m, m), QSizeF(size)), look_.cornerRadius, look_.cornerRadius);
-        QGraphicsScene scene;
-        QGraphicsPathItem *item = scene.addPath(shape, Qt::NoPen, Qt::white);
-        auto *effect = new QGraphicsDropShadowEffect;
-        effect->setBlurRadius(look_.blurRadius);
-        effect->setOffset(look_.offset);
-        effect->setColor(look_.color);
-        item->setGraphicsEffect(effect);
-        scene.setSceneRect(all);
-        QPainter p(&picture);
-        scene.render(&p, all, all);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillPath(shape, Qt::black);
-        p.end();
-        picture_ = picture;
+        picture_ = shadowPicture(look_, margin(), size, ratio);
         pictureSize_ = size;
         pictureRatio_ = ratio;
-        madePictures().insert(key, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
     }
     QPainter(this).drawImage(QPointF(0, 0), picture_);
 }
