@@ -223,10 +223,12 @@ struct CataloguePageReader::State {
     std::vector<char> text;
     simdjson::ondemand::parser peeker;  // the paging of the first page before it is read
 
+    // What the buffers are grown to for a page of `size` bytes.
+    static size_t roomFor(size_t size) { return size + size / 4; }
     // The reply's text copied into `text`, padded; its size.
     size_t take(const QByteArray &utf8) {
         const size_t size = size_t(utf8.size());
-        if (text.size() < size + simdjson::SIMDJSON_PADDING) text.resize(size + size / 4 + simdjson::SIMDJSON_PADDING);
+        if (text.size() < size + simdjson::SIMDJSON_PADDING) text.resize(roomFor(size) + simdjson::SIMDJSON_PADDING);
         std::memcpy(text.data(), utf8.constData(), size);
         std::memset(text.data() + size, 0, simdjson::SIMDJSON_PADDING);
         return size;
@@ -374,7 +376,7 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     s.records.clear();
     s.quantities.clear();
     const size_t size = s.take(utf8);
-    const size_t roomy = size + size / 4;
+    const size_t roomy = State::roomFor(size);
     // When the roomy size cannot be had, the parse asks for the exact one.
     if (s.parser.capacity() < size && s.parser.allocate(roomy, s.parser.max_depth()) != simdjson::SUCCESS) {}
     if (s.document.capacity() < size && s.document.allocate(roomy) != simdjson::SUCCESS) {}

@@ -545,8 +545,9 @@ QCoro::Task<Outcome> Variations::store() {
             asked.clear();
             known = nextToAsk = 0;
             address = pageAddress;
+            early.reset();
         }
-        if (!early || *early != paging) askAfter(paging);
+        if (!early) askAfter(paging);
         const std::optional<QString> &next = paging.next;
         reader.checkRecords();
         if (reader.rejectedRecord()) {

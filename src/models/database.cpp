@@ -138,9 +138,8 @@ void DbProvider::keepDerived(QSqlDatabase &db) {
     QString error;
     if (!inTransaction(db, &error, [&] {
             for (const QString &index : catalogueIndexes(CatalogueIndexes::ChosenOrders)) {
-                QSqlQuery made(db);
-                if (!made.exec(index)) {
-                    error = made.lastError().text();
+                if (!run(db, index)) {
+                    error = g_lastError;
                     return false;
                 }
             }
