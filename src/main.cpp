@@ -1,9 +1,11 @@
 #include "config.h"
 #include "pages/start_up.h"
+#include "platform/app_log.h"
 #include "tillvoro_version.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -22,6 +24,14 @@ struct Options {
     }
 };
 
+// The toolkit's own options (QGuiApplication's, QApplication's and the X11
+// platform's), so that the command line is checked whole before any display
+// is asked for: the first with a value, the second without.
+const char *const kToolkitOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowicon",
+    "icon", "qwindowtitle", "title", "session", "display", "name", "style", "stylesheet", "qmljsdebugger"};
+const char *const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "visual"};
+
 QStringList argumentList(int argc, char *argv[]) {
     QStringList list;
     for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
@@ -34,11 +44,24 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tillvoro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TILLVORO_VERSION));
     {
-        // --help and --version are answered before any window system is
-        // asked for, so they work without a display. Other mistakes are told
-        // after the toolkit took its own options (-platform, -style, ...).
+        // The whole command line is checked before any window system is
+        // asked for, so --help, --version and a mistake are answered without
+        // a display. The toolkit's options (-platform, -style, ...) are known
+        // here and passed on; Qt's parser reads single-dash words as long
+        // options in this pass, as the toolkit does.
         Options early;
-        (void)early.parser.parse(argumentList(argc, argv));
+        early.parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        for (const char *name : kToolkitOptionsWithValue) {
+            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            early.parser.addOption(option);
+        }
+        for (const char *name : kToolkitFlags) {
+            QCommandLineOption option(QString::fromLatin1(name));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            early.parser.addOption(option);
+        }
+        const bool parsed = early.parser.parse(argumentList(argc, argv));
         const bool helpAll = early.parser.isSet(QStringLiteral("help-all"));
         if (early.parser.isSet(early.help) || early.parser.isSet(early.version) || helpAll) {
             QCoreApplication console(argc, argv);  // the program's name for the usage line
@@ -46,21 +69,29 @@ int main(int argc, char *argv[]) {
             if (early.parser.isSet(early.version)) early.parser.showVersion();  // leaves
             early.parser.showHelp();  // leaves
         }
+        if (!parsed) {
+            std::fprintf(stderr, "tillvoro-desk: %s\n", qPrintable(early.parser.errorText()));
+            return 1;
+        }
+        if (!early.parser.positionalArguments().isEmpty()) {
+            std::fprintf(stderr, "tillvoro-desk: unexpected argument '%s'; see --help\n",
+                         qPrintable(early.parser.positionalArguments().constFirst()));
+            return 1;
+        }
+        if (early.parser.isSet(early.settings) && early.parser.value(early.settings).isEmpty()) {
+            std::fprintf(stderr, "tillvoro-desk: --settings needs the path of a file\n");
+            return 1;
+        }
     }
+    AppLog::install();  // from here on every message also goes into the log file
     QApplication app(argc, argv);
     // The window belongs to the installed desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tillvoro.Desk"));
+    // The installed icon of the theme, else the one inside the program.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.tillvoro.Desk"), QIcon(QStringLiteral(":/packaging/com.tillvoro.Desk.svg"))));
     Options options;
-    options.parser.process(app);  // a wrong option: says so and leaves with 1
-    if (!options.parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "tillvoro-desk: unexpected argument '%s'; see --help\n",
-                     qPrintable(options.parser.positionalArguments().constFirst()));
-        return 1;
-    }
-    if (options.parser.isSet(options.settings) && options.parser.value(options.settings).isEmpty()) {
-        std::fprintf(stderr, "tillvoro-desk: --settings needs the path of a file\n");
-        return 1;
-    }
+    options.parser.process(app);  // checked above; the toolkit took its own options out
     // The command line wins over $TILLVORO_SETTINGS, which wins over the per-user file.
     const QString settings = options.parser.isSet(options.settings)
                                  ? QDir::current().absoluteFilePath(options.parser.value(options.settings))

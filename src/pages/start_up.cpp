@@ -4,7 +4,9 @@
 #include "models/database.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
+#include "platform/app_log.h"
 #include "platform/instance_lock.h"
+#include "platform/secret_store.h"
 #include "platform/print_service.h"
 #include "ui/platform/barcode_scan_dialog.h"
 #include "ui/platform/photo_dialog.h"
@@ -15,7 +17,10 @@
 #include "pages/my_app.h"
 #include "ui/startup_report.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
@@ -34,7 +39,10 @@ void prepareToolkit() {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
 }
 
-// Another client of this user runs already: say so, in the user's language, and leave.
+QString windowPlaceFile() { return AppLog::stateFolder() + "/window-place"; }
+
+// Another client of this user runs already and did not answer the hand-over:
+// say so, in the user's language, and leave.
 int refuseSecondInstance(const InstanceLock &lock) {
     prepareToolkit();
     AppLanguage language;
@@ -66,8 +74,33 @@ Application run(bool show) {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize() * 0.92);
     a.root->resize(size);
+    restoreWindowPlace(*a.root);
     if (show) a.root->show();
     return a;
+}
+
+void restoreWindowPlace(QWidget &window) {
+    QFile file(windowPlaceFile());
+    if (!file.open(QIODevice::ReadOnly)) return;
+    // Qt's restore puts a window whose screen is gone, or that lies off the
+    // screens, back inside the available area of a screen present.
+    const QByteArray place = QByteArray::fromBase64(file.read(4096).trimmed());
+    if (!window.restoreGeometry(place)) qWarning("the kept window place is unreadable; the default is used");
+}
+
+bool keepWindowPlace(const QWidget &window) {
+    QDir().mkpath(AppLog::stateFolder());
+    QSaveFile file(windowPlaceFile());
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(window.saveGeometry().toBase64() + '\n');
+    return file.commit();
+}
+
+void raiseWindow(QWidget &window) {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void installPlatformServices() {
@@ -102,11 +135,21 @@ void connectHooks() {
 
 int exec(QApplication &app) {
     InstanceLock lock;
-    if (!lock.tryLock()) return refuseSecondInstance(lock);
+    if (!lock.tryLock()) {
+        if (lock.handOver()) {  // the running client raised its window
+            qInfo("handed over to the running client (process %lld)", static_cast<long long>(lock.holder()));
+            return 0;
+        }
+        return refuseSecondInstance(lock);
+    }
+    QCoro::waitFor(SecretStore::chooseTokenKey());  // before anything reads the stored token
     installPlatformServices();
     connectHooks();
     Application a = run(true);
+    MyApp *root = a.root.get();
+    lock.answerSecondStarts([root] { raiseWindow(*root); });
     const int code = app.exec();
+    if (!keepWindowPlace(*a.root)) qWarning("the window place could not be kept in %s", qPrintable(windowPlaceFile()));
     a.root.reset();
     return code;
 }

@@ -22,16 +22,22 @@ done
 out=$(nodisplay -platform offscreen --settings /nowhere.ini --version) || fail "with -platform: exit code $?"
 [ "$out" = "tillvoro-desk $VERSION" ] || fail "with -platform printed '$out'"
 
-# Mistakes: told on stderr, exit code 1, nothing started.
+# Mistakes: told on stderr, exit code 1, nothing started; with a display
+# (offscreen) and without one (checked before the window system is asked).
 check_refused() {
   local want="$1"; shift
   local rc=0 said
-  said=$(QT_QPA_PLATFORM=offscreen timeout 20 "$BIN" "$@" 2>&1 >/dev/null) || rc=$?
-  [ "$rc" -eq 1 ] || fail "'$*' exit code $rc (said: $said)"
-  grep -qF -- "$want" <<< "$said" || fail "'$*' said '$said'"
+  for run in "env QT_QPA_PLATFORM=offscreen" "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb"; do
+    rc=0
+    said=$(timeout 20 $run "$BIN" "$@" 2>&1 >/dev/null) || rc=$?
+    [ "$rc" -eq 1 ] || fail "'$*' ($run) exit code $rc (said: $said)"
+    grep -qF -- "$want" <<< "$said" || fail "'$*' ($run) said '$said'"
+  done
 }
 check_refused "Unknown option 'bogus'" --bogus
+check_refused "Unknown option 'bogus'" -platform offscreen -bogus
 check_refused "Missing value after '--settings'" --settings
 check_refused "--settings needs the path of a file" --settings ""
 check_refused "unexpected argument 'extra'" extra
+check_refused "unexpected argument 'extra'" -style fusion extra
 echo "command line: ok"

@@ -36,6 +36,8 @@ void TestEnv::prepareProcess() {
     g_dir = std::make_unique<QTemporaryDir>();
     // Caches (the pictures' disk cache) stay inside the test's own folder.
     qputenv("XDG_CACHE_HOME", (g_dir->path() + "/cache").toUtf8());
+    // So do the log file and the window's place (the state folder).
+    qputenv("XDG_STATE_HOME", (g_dir->path() + "/state").toUtf8());
     // The back end and its fixtures live in this process too: handing the
     // freed heap back after every sign-in and download (malloc_trim) walked
     // all of it, page by page, and took half the processor time of a suite
