@@ -1,10 +1,12 @@
 # Debian's hardening flags for every target (the shipped program, and the
 # tests that run the same code): what dpkg-buildflags gives with
 # hardening=+all (FORTIFY_SOURCE, the stack protector, format checks, RELRO
-# and BIND_NOW), without its -g and -O (the build types choose those). The
-# program is position independent (PIE) as every executable linked against
-# Qt is. Without dpkg-buildflags, Debian 12's values. A Debug build (-O0)
-# leaves out FORTIFY_SOURCE, which needs an optimising compiler.
+# and BIND_NOW), without its -g and -O (the build types choose those), and
+# the two that Debian 13 adds there and hardening-check asks for (stack
+# clash protection; control flow protection on x86). The program is
+# position independent (PIE) as every executable linked against Qt is.
+# Without dpkg-buildflags, Debian 12's values. A Debug build (-O0) leaves
+# out FORTIFY_SOURCE, which needs an optimising compiler.
 option(TILLVORO_HARDENING "Compile and link with Debian's hardening flags" ON)
 if(TILLVORO_HARDENING)
   set(compile_flags -Wdate-time -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
@@ -24,6 +26,14 @@ if(TILLVORO_HARDENING)
     list(FILTER compile_flags EXCLUDE REGEX "^-(g[0-9]*|O[0-9s]?|ffile-prefix-map=.*)$")
     set(link_flags ${LDFLAGS})
   endif()
+  include(CheckCXXCompilerFlag)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "TILLVORO_HAS${flag}" has)
+    check_cxx_compiler_flag(${flag} ${has})
+    if(${has} AND NOT flag IN_LIST compile_flags)
+      list(APPEND compile_flags ${flag})
+    endif()
+  endforeach()
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     list(FILTER compile_flags EXCLUDE REGEX "^-D_FORTIFY_SOURCE=")
   endif()

@@ -1,11 +1,14 @@
 #include "config.h"
 #include "pages/start_up.h"
 #include "platform/app_log.h"
+#include "platform/secret_store.h"
 #include "tillvoro_version.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
+#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -18,11 +21,47 @@ struct Options {
                                 QStringLiteral("Read the server and the other settings from FILE (an INI file) in "
                                                "place of $TILLVORO_SETTINGS or the per-user settings file."),
                                 QStringLiteral("FILE")};
+    QCommandLineOption storeSecret{QStringList{QStringLiteral("store-client-secret")},
+                                   QStringLiteral("Read the client secret from standard input, store it in the system "
+                                                  "keychain for the server of the settings file, and leave.")};
     Options() {
         parser.setApplicationDescription(QStringLiteral("Tillvoro Desk, a point-of-sale client for the shop's back end."));
         parser.addOption(settings);
+        parser.addOption(storeSecret);
+    }
+    // The settings file the command line names (empty: $TILLVORO_SETTINGS or the per-user file).
+    QString settingsPath() const {
+        return parser.isSet(settings) ? QDir::current().absoluteFilePath(parser.value(settings)) : QString();
     }
 };
+
+// --store-client-secret: the secret typed or piped in goes to the keychain
+// entry of the settings file's server, where the start finds it when the
+// settings file holds no client_secret.
+int storeClientSecret(int argc, char *argv[], const Options &options) {
+    QCoreApplication console(argc, argv);
+    Config::load(options.settingsPath());
+    if (!QFileInfo(Config::settingsFile()).isFile()) {
+        std::fprintf(stderr, "tillvoro-desk: no settings file %s to name the server\n", qPrintable(Config::settingsFile()));
+        return 1;
+    }
+    if (!SecretStore::available()) {
+        std::fprintf(stderr, "tillvoro-desk: no system keychain runs in this session; keep client_secret in %s\n",
+                     qPrintable(Config::settingsFile()));
+        return 1;
+    }
+    const QString secret = QTextStream(stdin).readLine().trimmed();
+    if (secret.isEmpty()) {
+        std::fprintf(stderr, "tillvoro-desk: no client secret on standard input\n");
+        return 1;
+    }
+    if (!QCoro::waitFor(SecretStore::write(SecretStore::clientSecretName(Config::baseUrl), secret.toUtf8()))) {
+        std::fprintf(stderr, "tillvoro-desk: the keychain did not store the client secret\n");
+        return 1;
+    }
+    std::printf("client secret stored in the system keychain for %s\n", qPrintable(Config::baseUrl));
+    return 0;
+}
 
 // The toolkit's own options (QGuiApplication's, QApplication's and the X11
 // platform's), so that the command line is checked whole before any display
@@ -82,6 +121,7 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "tillvoro-desk: --settings needs the path of a file\n");
             return 1;
         }
+        if (early.parser.isSet(early.storeSecret)) return storeClientSecret(argc, argv, early);
     }
     AppLog::install();  // from here on every message also goes into the log file
     QApplication app(argc, argv);
@@ -93,9 +133,6 @@ int main(int argc, char *argv[]) {
     Options options;
     options.parser.process(app);  // checked above; the toolkit took its own options out
     // The command line wins over $TILLVORO_SETTINGS, which wins over the per-user file.
-    const QString settings = options.parser.isSet(options.settings)
-                                 ? QDir::current().absoluteFilePath(options.parser.value(options.settings))
-                                 : QString();
-    Config::load(settings);  // the settings file, before anything reads Config
+    Config::load(options.settingsPath());  // the settings file, before anything reads Config
     return StartUp::exec(app);
 }

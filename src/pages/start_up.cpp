@@ -143,6 +143,7 @@ int exec(QApplication &app) {
         return refuseSecondInstance(lock);
     }
     QCoro::waitFor(SecretStore::chooseTokenKey());  // before anything reads the stored token
+    QCoro::waitFor(SecretStore::chooseClientSecret());
     installPlatformServices();
     connectHooks();
     Application a = run(true);

@@ -1,4 +1,5 @@
 #include "secret_store.h"
+#include "config.h"
 #include "platform/token_protection.h"
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -91,5 +92,20 @@ QCoro::Task<void> SecretStore::chooseTokenKey() {
     if (!key.isEmpty() && co_await write(name, key)) {
         TokenProtection::setKey(key);
         qCInfo(lcSecrets) << "a new token key is kept in the keychain";
+    }
+}
+
+QString SecretStore::clientSecretName(const QString &baseUrl) { return QStringLiteral("client-secret ") + baseUrl; }
+
+QCoro::Task<void> SecretStore::chooseClientSecret() {
+    const Config config;
+    if (!config.clientSecret.isEmpty() || Config::baseUrl.isEmpty() || !available()) co_return;
+    const QString baseUrl = Config::baseUrl;
+    Read stored = co_await read(clientSecretName(baseUrl));
+    if (stored.found == Found::Yes && !stored.secret.isEmpty()) {
+        Config::set(baseUrl, config.clientId, QString::fromUtf8(stored.secret));
+        qCInfo(lcSecrets).noquote() << "the client secret of" << baseUrl << "is the keychain's";
+    } else if (stored.found == Found::Failed) {
+        qCWarning(lcSecrets).noquote() << "keychain unavailable (" << stored.error << "): no client secret for" << baseUrl;
     }
 }

@@ -31,4 +31,12 @@ QCoro::Task<bool> write(QString name, QByteArray secret, std::chrono::millisecon
 // entry is named after the key file, so a till's test or second set-up
 // (another --settings, another key file) has its own.
 QCoro::Task<void> chooseTokenKey();
+
+// The client secret of a server kept in the keychain ("tillvoro-desk
+// --store-client-secret" puts it there): the entry "client-secret <base
+// URL>".
+QString clientSecretName(const QString &baseUrl);
+// When the settings file named a server but no client secret, the
+// keychain's secret for that server, if it has one.
+QCoro::Task<void> chooseClientSecret();
 }  // namespace SecretStore

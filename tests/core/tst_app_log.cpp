@@ -24,7 +24,7 @@ class AppLogTest : public QObject {
     QString path_;
 
     void removeFiles() {
-        for (const QString &suffix : {"", ".1", ".2", ".3"}) QFile::remove(path_ + suffix);
+        for (const char *suffix : {"", ".1", ".2", ".3"}) QFile::remove(path_ + suffix);
     }
 
 private slots:

@@ -40,4 +40,12 @@ check_refused "Missing value after '--settings'" --settings
 check_refused "--settings needs the path of a file" --settings ""
 check_refused "unexpected argument 'extra'" extra
 check_refused "unexpected argument 'extra'" -style fusion extra
+# --store-client-secret without a keychain (a bus that is not there) says so;
+# without a settings file it names the file it looked for.
+SHOP=$(mktemp)
+trap 'rm -f "$SHOP"' EXIT
+printf '[server]\nbase_url=https://shop.example\nclient_id=4\n' > "$SHOP"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+check_refused "no system keychain runs in this session; keep client_secret in $SHOP" --store-client-secret --settings "$SHOP"
+check_refused "no settings file /nowhere.ini to name the server" --store-client-secret --settings /nowhere.ini
 echo "command line: ok"

@@ -1,6 +1,7 @@
 // The client window on the desktop: its place kept from one start to the
-// next (inside the screens present), and a second start of the program
-// handing over to the running client, which raises its window.
+// next (inside the screens present), a second start of the program handing
+// over to the running client, which raises its window, and Qt's own texts
+// (dialog buttons) in the chosen language where Qt has a translation.
 #include "test_env.h"
 #include "screen_fixture.h"
 #include "test_registry.h"
@@ -11,7 +12,9 @@
 #include "platform/app_log.h"
 #include "platform/instance_lock.h"
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -125,6 +128,34 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray said = log.readAll();
         QVERIFY2(said.contains("handed over to the running client"), said.constData());
+    }
+
+    // The language chosen at run time: Qt's buttons follow where Qt has the
+    // language (Indonesian it has not: English).
+    void toolkitTexts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("de") << "de" << "Abbrechen" << "Speichern";
+        QTest::newRow("fr") << "fr" << "Annuler" << "Enregistrer";
+        QTest::newRow("ar") << "ar" << "ألغِ" << "احفظ";
+        QTest::newRow("ch") << "ch" << "取消" << "保存";
+        QTest::newRow("id") << "id" << "Cancel" << "Save";
+    }
+    void toolkitTexts() {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        QFETCH(QString, save);
+        QVERIFY(start());
+        app_.language->changeLanguage(language);
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        const QString shownCancel = box.button(QDialogButtonBox::Cancel)->text().remove('&');
+        const QString shownSave = box.button(QDialogButtonBox::Save)->text().remove('&');
+        app_.language->changeLanguage("en");
+        QCOMPARE(shownCancel, cancel);
+        QCOMPARE(shownSave, save);
+        QDialogButtonBox english(QDialogButtonBox::Cancel);
+        QCOMPARE(english.button(QDialogButtonBox::Cancel)->text().remove('&'), QString("Cancel"));
     }
 };
 
