@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QMessageBox>
 #include <QScreen>
@@ -27,6 +28,8 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcStartUp, "tillvoro.startup")
 
 namespace StartUp {
 namespace {
@@ -85,7 +88,7 @@ void restoreWindowPlace(QWidget &window) {
     // Qt's restore puts a window whose screen is gone, or that lies off the
     // screens, back inside the available area of a screen present.
     const QByteArray place = QByteArray::fromBase64(file.read(4096).trimmed());
-    if (!window.restoreGeometry(place)) qWarning("the kept window place is unreadable; the default is used");
+    if (!window.restoreGeometry(place)) qCWarning(lcStartUp, "the kept window place is unreadable; the default is used");
 }
 
 bool keepWindowPlace(const QWidget &window) {
@@ -137,7 +140,7 @@ int exec(QApplication &app) {
     InstanceLock lock;
     if (!lock.tryLock()) {
         if (lock.handOver()) {  // the running client raised its window
-            qInfo("handed over to the running client (process %lld)", static_cast<long long>(lock.holder()));
+            qCInfo(lcStartUp, "handed over to the running client (process %lld)", static_cast<long long>(lock.holder()));
             return 0;
         }
         return refuseSecondInstance(lock);
@@ -150,7 +153,8 @@ int exec(QApplication &app) {
     MyApp *root = a.root.get();
     lock.answerSecondStarts([root] { raiseWindow(*root); });
     const int code = app.exec();
-    if (!keepWindowPlace(*a.root)) qWarning("the window place could not be kept in %s", qPrintable(windowPlaceFile()));
+    if (!keepWindowPlace(*a.root))
+        qCWarning(lcStartUp, "the window place could not be kept in %s", qPrintable(windowPlaceFile()));
     a.root.reset();
     return code;
 }
