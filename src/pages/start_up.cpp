@@ -99,7 +99,12 @@ bool keepWindowPlace(const QWidget &window) {
     return file.commit();
 }
 
-void raiseWindow(QWidget &window) {
+void raiseWindow(QWidget &window, const QByteArray &token) {
+    // Under Wayland Qt's window activation takes the launcher's token from
+    // the environment. (Under X11 the window manager judges by the user's
+    // last input: it may mark the window instead of raising it.)
+    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", token);
     if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
@@ -151,7 +156,7 @@ int exec(QApplication &app) {
     connectHooks();
     Application a = run(true);
     MyApp *root = a.root.get();
-    lock.answerSecondStarts([root] { raiseWindow(*root); });
+    lock.answerSecondStarts([root](const QByteArray &token) { raiseWindow(*root, token); });
     const int code = app.exec();
     if (!keepWindowPlace(*a.root))
         qCWarning(lcStartUp, "the window place could not be kept in %s", qPrintable(windowPlaceFile()));

@@ -23,8 +23,9 @@ Application run(bool show = true);
 bool keepWindowPlace(const QWidget &window);
 void restoreWindowPlace(QWidget &window);
 // Brings the window up for a second start: out of its minimised state, to
-// the front and active.
-void raiseWindow(QWidget &window);
+// the front and active, with the second start's activation token (the
+// desktop's leave to take the focus; empty: none).
+void raiseWindow(QWidget &window, const QByteArray &token = {});
 // The desktop services behind the platform stand-ins (print dialog, share,
 // barcode entry). Tests install doubles instead.
 void installPlatformServices();

@@ -1,6 +1,7 @@
 #include "instance_lock.h"
 #include "platform/documents.h"
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,15 @@
 Q_LOGGING_CATEGORY(lcInstance, "tillvoro.instance")
 
 namespace {
-const QByteArray kRaise = "raise\n";
+// "raise" and, after a blank, the activation token; the answer "raised".
+const QByteArray kRaise = "raise";
 const QByteArray kRaised = "raised\n";
+
+// A launcher's token: printable ASCII without blanks, as the desktops make them.
+bool plausibleToken(const QByteArray &token) {
+    if (token.isEmpty() || token.size() > 256) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+}
 }  // namespace
 
 InstanceLock::InstanceLock() : InstanceLock(defaultPath()) {}
@@ -86,7 +94,7 @@ QString InstanceLock::socketPath() const {
     return folder + "/tillvoro-desk-" + QString::fromLatin1(digest.left(16)) + ".sock";
 }
 
-bool InstanceLock::answerSecondStarts(std::function<void()> raise) {
+bool InstanceLock::answerSecondStarts(std::function<void(const QByteArray &token)> raise) {
     if (!lock_.isLocked()) return false;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -103,12 +111,16 @@ bool InstanceLock::answerSecondStarts(std::function<void()> raise) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, raise] {
                 if (!peer->canReadLine()) {
-                    if (peer->bytesAvailable() > 64) peer->abort();  // not a client of ours
+                    if (peer->bytesAvailable() > 512) peer->abort();  // not a client of ours
                     return;
                 }
-                if (peer->readLine(64) == kRaise) {
+                const QByteArray line = peer->readLine(512).chopped(1);
+                const qsizetype blank = line.indexOf(' ');
+                const QByteArray word = blank < 0 ? line : line.left(blank);
+                const QByteArray token = blank < 0 ? QByteArray() : line.mid(blank + 1);
+                if (word == kRaise && (token.isEmpty() || plausibleToken(token))) {
                     qCInfo(lcInstance) << "a second start handed over: raising the window";
-                    raise();
+                    raise(token);
                     peer->write(kRaised);
                     peer->flush();
                 }
@@ -123,7 +135,9 @@ bool InstanceLock::handOver() const {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(2000)) return false;
-    socket.write(kRaise);
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
+    socket.write(plausibleToken(token) ? kRaise + ' ' + token + '\n' : kRaise + '\n');
     if (!socket.waitForBytesWritten(2000)) return false;
     QByteArray answer;
     while (!answer.contains('\n') && socket.waitForReadyRead(5000)) answer += socket.readAll();

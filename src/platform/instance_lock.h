@@ -28,12 +28,15 @@ public:
     qint64 holder() const;
     const QString &path() const { return path_; }
 
-    // Holder: answers second starts by calling raise. False when the socket
-    // cannot be opened (the program runs on, without the hand-over).
-    bool answerSecondStarts(std::function<void()> raise);
-    // Second start: asks the holder to raise its window; true once it said
-    // it did. Waits a few seconds at most, also for a holder that does not
-    // answer.
+    // Holder: answers second starts by calling raise with the second
+    // start's activation token (empty when it had none). False when the
+    // socket cannot be opened (the program runs on, without the hand-over).
+    bool answerSecondStarts(std::function<void(const QByteArray &token)> raise);
+    // Second start: asks the holder to raise its window, handing it the
+    // token its launcher gave it (XDG_ACTIVATION_TOKEN under Wayland,
+    // DESKTOP_STARTUP_ID under X11), so that the desktop lets that window
+    // come to the front; true once the holder said it did. Waits a few
+    // seconds at most, also for a holder that does not answer.
     bool handOver() const;
     // The socket's path: the runtime folder, "tillvoro-desk-", a digest of
     // the lock's path, ".sock".

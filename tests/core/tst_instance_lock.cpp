@@ -117,13 +117,22 @@ private slots:
         QVERIFY(!second.tryLock());
         QVERIFY(!second.handOver());  // nobody answers yet
         int raised = 0;
-        QVERIFY(held.answerSecondStarts([&raised] { ++raised; }));
+        QByteArrayList tokens;
+        QVERIFY(held.answerSecondStarts([&](const QByteArray &token) {
+            ++raised;
+            tokens << token;
+        }));
         QCOMPARE(second.socketPath(), held.socketPath());
         QVERIFY(QFileInfo(held.socketPath()).absolutePath() ==
                 QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         // The asking side waits on its socket; the holder answers from this
         // event loop, so the asking side runs on a thread here.
-        for (int round = 1; round <= 2; ++round) {
+        // The launcher's token goes along; one with a blank or a control
+        // character is not a launcher's and stays behind.
+        const QByteArrayList given{"", "launch-77_TIME123", "two words", "bell\a"};
+        qunsetenv("DESKTOP_STARTUP_ID");
+        for (int round = 1; round <= int(given.size()); ++round) {
+            qputenv("XDG_ACTIVATION_TOKEN", given[round - 1]);
             bool answered = false;
             std::unique_ptr<QThread> asking(QThread::create([&] { answered = second.handOver(); }));
             asking->start();
@@ -131,6 +140,8 @@ private slots:
             QVERIFY(answered);
             QCOMPARE(raised, round);
         }
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        QCOMPARE(tokens, (QByteArrayList{"", "launch-77_TIME123", "", ""}));
     }
 };
 

@@ -99,7 +99,11 @@ private slots:
         QVERIFY(held.tryLock());
         QWidget *window = start();
         QVERIFY(window);
-        QVERIFY(held.answerSecondStarts([window] { StartUp::raiseWindow(*window); }));
+        QByteArray token;
+        QVERIFY(held.answerSecondStarts([window, &token](const QByteArray &given) {
+            token = given;
+            StartUp::raiseWindow(*window, given);
+        }));
         window->showMinimized();
         QTRY_VERIFY(window->isMinimized());
         QWidget other;  // the window the cashier turned to
@@ -114,6 +118,7 @@ private slots:
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         env.insert("XDG_STATE_HOME", home + "/.local/state");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_ACTIVATION_TOKEN", "menu-launch-1234_TIME5678");  // as the desktop's launcher gives it
         second.setProcessEnvironment(env);
         second.start(TILLVORO_DESK_BINARY, {});
         QVERIFY(second.waitForStarted());
@@ -123,6 +128,7 @@ private slots:
         QTRY_VERIFY(!window->isMinimized());
         QVERIFY(window->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), window);
+        QCOMPARE(token, QByteArray("menu-launch-1234_TIME5678"));
         // The second start's log tells it handed over; it opened no window of its own.
         QFile log(home + "/.local/state/tillvoro-desk/tillvoro-desk.log");
         QVERIFY(log.open(QIODevice::ReadOnly));
