@@ -7,7 +7,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QTextStream>
 #include <cstdio>
 
@@ -127,9 +126,6 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     // The window belongs to the installed desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tillvoro.Desk"));
-    // The installed icon of the theme, else the one inside the program.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("com.tillvoro.Desk"), QIcon(QStringLiteral(":/packaging/com.tillvoro.Desk.svg"))));
     Options options;
     options.parser.process(app);  // checked above; the toolkit took its own options out
     // The command line wins over $TILLVORO_SETTINGS, which wins over the per-user file.

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -40,6 +41,9 @@ void prepareToolkit() {
     // Amounts and dates use the en_US number format whatever the language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+    // The window's icon: the installed one of the desktop's theme, else the one inside the program.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.tillvoro.Desk"), QIcon(QStringLiteral(":/packaging/com.tillvoro.Desk.svg"))));
 }
 
 QString windowPlaceFile() { return AppLog::stateFolder() + "/window-place"; }

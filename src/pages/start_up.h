@@ -7,7 +7,7 @@ class QApplication;
 class QWidget;
 
 // The program's start-up, in order: prepare the toolkit (fonts, theme,
-// en_US number format), initialise the window service, restore the language,
+// en_US number format, the window icon), initialise the window service, restore the language,
 // then show the application root, which opens "/splash". Nothing else is
 // opened, read or fetched.
 namespace StartUp {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QProcess>
 #include <QScreen>
@@ -75,6 +76,17 @@ private slots:
         QVERIFY(window);
         QTRY_COMPARE(window->isMaximized(), maximised);
         QTRY_COMPARE(window->geometry(), opened);
+    }
+
+    // The window carries the program's icon (here the one inside the
+    // program: the test's desktop theme has not the installed one).
+    void windowIcon() {
+        QWidget *window = start();
+        QVERIFY(window);
+        const QImage icon = window->windowIcon().pixmap(64, 64).toImage();
+        QCOMPARE(icon.size(), QSize(64, 64));
+        QCOMPARE(icon.pixelColor(10, 32), QColor("#2f4664"));  // the card's blue
+        QCOMPARE(icon.pixelColor(1, 1).alpha(), 0);           // outside its rounded corner
     }
 
     // Nothing kept (a first start) or a damaged file: the default size.
