@@ -1,7 +1,6 @@
 #include "instance_lock.h"
 #include "platform/documents.h"
 #include <QCryptographicHash>
-#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
