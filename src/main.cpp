@@ -121,6 +121,22 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         if (early.parser.isSet(early.storeSecret)) return storeClientSecret(argc, argv, early);
+        // X11, the default platform outside a Wayland session, needs a
+        // display: its absence is told here, where the toolkit would abort.
+        // Other platforms (Wayland, a framebuffer, offscreen) are left to it.
+        const QString platform = (early.parser.isSet(QStringLiteral("platform"))
+                                      ? early.parser.value(QStringLiteral("platform"))
+                                      : qEnvironmentVariable("QT_QPA_PLATFORM"))
+                                     .section(';', 0, 0)
+                                     .section(':', 0, 0);
+        const bool x11 = platform == QLatin1String("xcb") ||
+                         (platform.isEmpty() && qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland") &&
+                          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+        if (x11 && qEnvironmentVariableIsEmpty("DISPLAY") && !early.parser.isSet(QStringLiteral("display"))) {
+            std::fprintf(stderr, "tillvoro-desk: no display (DISPLAY is unset); start it in a desktop session, or "
+                                 "name a platform with -platform\n");
+            return 1;
+        }
     }
     AppLog::install();  // from here on every message also goes into the log file
     QApplication app(argc, argv);

@@ -40,6 +40,11 @@ check_refused "Missing value after '--settings'" --settings
 check_refused "--settings needs the path of a file" --settings ""
 check_refused "unexpected argument 'extra'" extra
 check_refused "unexpected argument 'extra'" -style fusion extra
+# No display at all: said, not aborted.
+rc=0
+said=$(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$BIN" 2>&1 >/dev/null) || rc=$?
+[ "$rc" -eq 1 ] || fail "no display: exit code $rc (said: $said)"
+grep -qF "no display (DISPLAY is unset)" <<< "$said" || fail "no display: said '$said'"
 # --store-client-secret without a keychain (a bus that is not there) says so;
 # without a settings file it names the file it looked for.
 SHOP=$(mktemp)
