@@ -53,4 +53,9 @@ printf '[server]\nbase_url=https://shop.example\nclient_id=4\n' > "$SHOP"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 check_refused "no system keychain runs in this session; keep client_secret in $SHOP" --store-client-secret --settings "$SHOP"
 check_refused "no settings file /nowhere.ini to name the server" --store-client-secret --settings /nowhere.ini
+# A session bus with no keychain on it: asked, and told at once.
+rc=0
+said=$(echo secret | timeout 20 dbus-run-session -- "$BIN" --store-client-secret --settings "$SHOP" 2>&1 >/dev/null) || rc=$?
+[ "$rc" -eq 1 ] || fail "a bus without a keychain: exit code $rc (said: $said)"
+grep -qF "no system keychain runs in this session" <<< "$said" || fail "a bus without a keychain: said '$said'"
 echo "command line: ok"
