@@ -105,6 +105,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     taxLabel_ = text(this, "taxLabel", 14, 600, kSummaryText);
     taxRow->addWidget(taxLabel_);
     tax_ = summaryChoice(this, "taxChoice");
+    taxLabel_->setBuddy(tax_);  // a screen reader reads the choice as labelled "tax"
     taxRow->addWidget(tax_, 1);
     column->addLayout(taxRow);
 
@@ -112,6 +113,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     discountLabel_ = text(this, "discountLabel", 14, 600, kSummaryText);
     discountRow->addWidget(discountLabel_);
     discountType_ = summaryChoice(this, "discountTypeChoice");
+    discountLabel_->setBuddy(discountType_);
     discountRow->addWidget(discountType_, 1);
     discount_ = new QLineEdit(this);
     discount_->setObjectName(QStringLiteral("discountField"));
@@ -147,6 +149,8 @@ void CartSummary::retranslate() {
     taxLabel_->setText(translate(QStringLiteral("tax")));
     discountLabel_->setText(translate(QStringLiteral("discount")));
     totalLabel_->setText(translate(QStringLiteral("total")));
+    deleteAll_->setToolTip(translate(QStringLiteral("delete_all")));
+    discount_->setAccessibleName(translate(QStringLiteral("discount")));
     {
         const QSignalBlocker block(discountType_);
         discountType_->clear();
@@ -198,10 +202,12 @@ QWidget *CartSummary::lineCard(int index) {
     names->addWidget(price);
     row->addLayout(names, 1);
     auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kSummaryRed, 28);
+    minus->setToolTip(translate(QStringLiteral("one_less")));
     // The quantity can be typed too (Enter or leaving the field takes it),
     // by the same stock rule as the buttons.
     auto *quantity = new QLineEdit(card);
     quantity->setObjectName(QStringLiteral("lineQuantity"));
+    quantity->setAccessibleName(translate(QStringLiteral("quantity")));
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setFixedWidth(56);
     quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -214,11 +220,16 @@ QWidget *CartSummary::lineCard(int index) {
     setQuantityFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
     auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kSummaryGreen, 28);
+    plus->setToolTip(translate(QStringLiteral("one_more")));
     auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setMinimumWidth(84);
     amount->setText(symbol + Helper::formatCurrency(PosCart::lineAmount(line)));
     auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kSummaryRed, 28);
+    remove->setToolTip(translate(QStringLiteral("delete")));
+    // The line's controls say which product they are for.
+    for (QWidget *w : std::initializer_list<QWidget *>{minus, quantity, plus, remove}) w->setAccessibleDescription(full);
+    card->setAccessibleName(full);
     row->addWidget(minus);
     row->addWidget(quantity);
     row->addWidget(plus);

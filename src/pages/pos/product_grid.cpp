@@ -71,15 +71,21 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_ = new PagedListView(
         state_->products(),
         [this](const Json &row, int, int role) -> QVariant {
-            switch (role) {
-            case ProductRoles::Name: return Bidi::own(ProductModel::shownName(jsonText(row, "display_name")));
-            case ProductRoles::PriceText:
-                return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0));
-            case ProductRoles::StockText:
+            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
+            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
+            const auto stock = [&] {
                 if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
                 return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
+            };
+            switch (role) {
+            case ProductRoles::Name: return name();
+            case ProductRoles::PriceText: return price();
+            case ProductRoles::StockText: return stock();
             case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
             case ProductRoles::Added: return false;
+            case Qt::AccessibleTextRole:  // what the tile shows
+                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
+                       QStringLiteral(": ") + stock();
             default: return {};
             }
         },
@@ -153,6 +159,7 @@ ProductGrid::~ProductGrid() { debouncer_->cancel(); }
 
 void ProductGrid::retranslate() {
     search_->setPlaceholderText(translate(QStringLiteral("search_products")));
+    list_->setAccessibleName(translate(QStringLiteral("products")));
     emptyText_->setText(translate(QStringLiteral("no_products_found")));
     {
         const QSignalBlocker block(priceGroup_);
