@@ -36,7 +36,6 @@ OverlayDialog *show(QWidget *context, const QList<Entry> &entries) {
     auto *dialog = new OverlayDialog(context);
     dialog->setObjectName(QStringLiteral("keyHelpDialog"));
     dialog->setTitle(translate(QStringLiteral("keyboard_shortcuts")));
-    dialog->setAccessibleName(translate(QStringLiteral("keyboard_shortcuts")));
     const ThemeData &t = AppTheme::lightTheme();
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);

@@ -55,7 +55,10 @@ bool interactive(QAccessible::Role role) {
 
 QString describe(QAccessibleInterface *iface) {
     QObject *o = iface->object();
-    QString where = o ? QString::fromLatin1(o->metaObject()->className()) + "/" + o->objectName() : QStringLiteral("item");
+    QString where = QStringLiteral("item");
+    if (o) where = QString::fromLatin1(o->metaObject()->className()) + "/" + o->objectName();
+    else if (QAccessibleTableCellInterface *cell = iface->tableCellInterface())
+        where = QStringLiteral("cell %1,%2").arg(cell->rowIndex()).arg(cell->columnIndex());
     return where + " (role " + QString::number(int(iface->role())) + ")";
 }
 
@@ -69,7 +72,13 @@ void walk(QAccessibleInterface *iface, const QString &path, QStringList &unnamed
     auto *widget = qobject_cast<QWidget *>(iface->object());
     const bool reached = widget && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
                          !qobject_cast<QAbstractScrollArea *>(widget);
-    if ((interactive(iface->role()) || reached) && !state.disabled && iface->text(QAccessible::Name).trimmed().isEmpty())
+    // Qt's calendar draws the corner above its week numbers as a cell of its own, empty.
+    QAccessibleTableCellInterface *cell = iface->tableCellInterface();
+    const bool calendarCorner = cell && cell->rowIndex() == 0 && cell->columnIndex() == 0 && cell->table() &&
+                                cell->table()->object() &&
+                                cell->table()->object()->objectName() == QLatin1String("qt_calendar_calendarview");
+    if ((interactive(iface->role()) || reached) && !state.disabled && !calendarCorner &&
+        iface->text(QAccessible::Name).trimmed().isEmpty())
         unnamed << here;
     const int count = iface->childCount();
     for (int i = 0; i < count && i < 200; ++i) walk(iface->child(i), here, unnamed, depth + 1);
@@ -104,21 +113,30 @@ private slots:
         ScreenFixture::finish();
     }
 
+    // Each route as it opens; the POS screen without a branch, with a sale
+    // under way, and with its questions and lists open; the main layout
+    // with its drawer open.
     void everyScreenNamed_data() {
-        QTest::addColumn<QString>("route");
-        for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name;
-        QTest::newRow("POS") << QString();
-        QTest::newRow("POS with a sale") << QStringLiteral("+");
+        QTest::addColumn<QString>("route");  // "": the POS screen
+        QTest::addColumn<QString>("then");   // what is opened over it
+        for (const QString &name : Routes::names()) QTest::newRow(qPrintable(name)) << name << "";
+        QTest::newRow("/layout drawer") << "/layout" << "menuButton";
+        QTest::newRow("POS") << "" << "";
+        QTest::newRow("POS with a sale") << "" << "sale";
+        QTest::newRow("POS add customer") << "" << "addCustomerButton";
+        QTest::newRow("POS date") << "" << "dateButton";
+        QTest::newRow("POS keys") << "" << "keyHelpButton";
     }
     void everyScreenNamed() {
         QFETCH(QString, route);
+        QFETCH(QString, then);
         Navigator *nav = app_.root->navigator();
         QVERIFY(TestEnv::settle());  // the splash's own start settles
-        if (route.isEmpty() || route == QLatin1String("+")) {
+        if (route.isEmpty()) {
             auto *pos = new PosScreen;
             nav->pushPage(pos);
             // With a branch: the tiles, and three lines in the cart.
-            if (route == QLatin1String("+")) {
+            if (!then.isEmpty()) {
                 QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
                 for (int i : {0, 1, 2}) QVERIFY(ScreenDriver::tapTile(pos, i));
                 QTRY_COMPARE(pos->state()->cart()->count(), 3);
@@ -129,9 +147,19 @@ private slots:
         QWidget *page = nav->currentPage();
         QVERIFY(page);
         QVERIFY(TestEnv::settle());
-        const QStringList unnamed = unnamedIn(app_.root->window());
+        if (!then.isEmpty() && then != QLatin1String("sale")) {
+            QVERIFY(ScreenDriver::click(page->findChild<QWidget *>(then)));
+            QVERIFY(TestEnv::settle());
+            QVERIFY(ScreenDriver::waitUntilStill(app_.root->window()));
+        }
+        // The window and whatever shows over it (a question, a picker).
+        QStringList unnamed;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible()) unnamed << unnamedIn(top);
         for (const QString &u : unnamed) qInfo().noquote() << "unnamed:" << u;
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::number(unnamed.size()) + " unnamed:\n" + unnamed.join('\n')));
+        // Questions close with the screen.
+        if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
     }
 
     // The controls a user meets first, named by their label or by what they

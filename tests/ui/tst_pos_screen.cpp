@@ -296,6 +296,11 @@ private slots:
         QTRY_COMPARE(focused(), tiles);
         QCOMPARE(tiles->model()->rowCount(), 2);
         QCOMPARE(tiles->currentIndex().row(), 0);
+        QVERIFY(ScreenDriver::key(Qt::Key_Up));  // from the first row back to the field, and down again
+        QCOMPARE(focused(), pos->productGrid()->searchField());
+        QVERIFY(ScreenDriver::key(Qt::Key_Down));
+        QCOMPARE(focused(), tiles);
+        QCOMPARE(tiles->currentIndex().row(), 0);
         QVERIFY(ScreenDriver::key(Qt::Key_Right));
         QCOMPARE(tiles->currentIndex().row(), 1);
         QVERIFY(ScreenDriver::key(Qt::Key_Return));  // Citrus Juice without flavour, 2.20

@@ -209,11 +209,10 @@ void PosScreen::focusStart() {
 }
 
 void PosScreen::showKeys() {
+    if (window()->findChild<QWidget *>(QStringLiteral("keyHelpDialog"))) return;  // shown already
     const auto key = [](const QKeySequence &k) { return KeyHelp::keyName(k); };
-    const QString enter = key(QKeySequence(Qt::Key_Return)), tab = key(QKeySequence(Qt::Key_Tab));
-    const QString arrows = QStringList{key(QKeySequence(Qt::Key_Left)), key(QKeySequence(Qt::Key_Right)),
-                                       key(QKeySequence(Qt::Key_Up)), key(QKeySequence(Qt::Key_Down))}
-                               .join(QLatin1Char(' '));
+    const QString enter = key(QKeySequence(Qt::Key_Enter)), tab = key(QKeySequence(Qt::Key_Tab));
+    const QString arrows = QStringLiteral("\u2190 \u2192 \u2191 \u2193");
     KeyHelp::show(this, {
                             {key(kHelpKey), translate(QStringLiteral("keyboard_shortcuts"))},
                             {key(kSearchKey), translate(QStringLiteral("search_products"))},

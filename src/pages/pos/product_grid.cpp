@@ -117,6 +117,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_->installEventFilter(this);
 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        tilesWanted_ = false;  // typing on: the tiles of the last Enter are not awaited any more
         state_->setSearchText(text);
         debouncer_->call([this] { state_->search(); });
     });
