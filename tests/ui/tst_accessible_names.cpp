@@ -4,6 +4,7 @@
 // down (widgets and the items of lists, tables and tab bars alike). Every
 // control a user can press, type into, pick or move to that is shown must
 // have a name; the test names the unnamed ones with their role and path.
+#include "app_fixture.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
@@ -97,21 +98,8 @@ class AccessibleNamesTest : public QObject {
     StartUp::Application app_;
 
 private slots:
-    void init() {
-        QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue, {}));
-        Preferences::setInt("userId", 1);
-        Preferences::setString("language_code", "en");
-        app_ = StartUp::run(false);
-        app_.root->resize(1280, 800);
-        app_.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
-    }
-    void cleanup() {
-        app_.root.reset();
-        app_.language.reset();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        ScreenFixture::finish();
-    }
+    void init() { QVERIFY(appfixture::start(app_, ScreenFixture::UserAndCatalogue)); }
+    void cleanup() { QVERIFY(appfixture::finish(app_)); }
 
     // Each route as it opens; the POS screen without a branch, with a sale
     // under way, and with its questions and lists open; the main layout

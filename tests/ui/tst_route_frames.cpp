@@ -7,6 +7,7 @@
 // whose content is local and whose requests only add to it (a count, the
 // attendance state, a fresher catalogue). The screens of local data show
 // their content the moment they open, never a spinner.
+#include "app_fixture.h"
 #include "purchase_fixture.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
@@ -101,21 +102,10 @@ class RouteFramesTest : public QObject {
     StartUp::Application app_;
 
 private slots:
-    void init() {
-        QVERIFY(ScreenFixture::start(ScreenFixture::User, {}));
-        Preferences::setInt("userId", 1);
-        Preferences::setString("language_code", "en");
-        app_ = StartUp::run(false);
-        app_.root->resize(1280, 800);
-        app_.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
-    }
+    void init() { QVERIFY(appfixture::start(app_)); }
     void cleanup() {
         TestEnv::backend().clearOverrides();
-        app_.root.reset();
-        app_.language.reset();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        ScreenFixture::finish();
+        QVERIFY(appfixture::finish(app_));
     }
 
     void everyRoute_data() {
