@@ -9,13 +9,10 @@
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
-#include "pages/my_app.h"
 #include "pages/pos/cart_summary.h"
 #include "pages/pos/pos_screen.h"
 #include "states/pos_screen_state.h"
 #include "pages/routes.h"
-#include "pages/start_up.h"
-#include "platform/preferences.h"
 #include "ui/navigator.h"
 #include <QAbstractScrollArea>
 #include <QAccessible>
