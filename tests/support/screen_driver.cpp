@@ -101,6 +101,9 @@ QWidget *ScreenDriver::keyboardTarget() {
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && !QApplication::activePopupWidget() && (!focused || !modal->isAncestorOf(focused)))
         focused = modal->focusWidget() ? modal->focusWidget() : modal;
+    // A question closed: the desktop gives the keyboard back to the window below.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!focused && top->isVisible() && top->windowType() == Qt::Window) focused = top->focusWidget();
     return focused;
 }
 

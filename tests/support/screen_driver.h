@@ -49,7 +49,8 @@ public:
     // nothing has it.
     static bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static bool typeKeys(const QString &text);
-    // Where a key goes now: the focused widget, or that of a modal question on top.
+    // Where a key goes now: the focused widget, that of a modal question on
+    // top, or, once a question closed, that of the window below.
     static QWidget *keyboardTarget();
     // Opens a drop-down with the mouse and picks the entry that reads that
     // text (the isolates of a right-to-left screen left out).

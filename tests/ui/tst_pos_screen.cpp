@@ -366,6 +366,32 @@ private slots:
         QCOMPARE(focused(), pos->productGrid()->searchField());
     }
 
+    // A line deleted from the keyboard: its delete key, the question
+    // answered with Enter; the keyboard stays in the cart, on the delete key
+    // of the line that took its place, and on the tax once the cart is empty.
+    void cartLineDeletedByKeyboard() {
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        for (int i : {0, 1}) QVERIFY(ScreenDriver::tapTile(pos, i));
+        const std::optional<qint64> second = jsonInt(pos->state()->cart()->lines()[1], "variation_id");
+        const auto deleteLine = [&](int line) {
+            QWidget *remove = lineButton(pos, line, "lineDelete");
+            if (!remove) return false;
+            if (ScreenDriver::keyboardTarget() != remove) remove->setFocus(Qt::TabFocusReason);
+            if (ScreenDriver::keyboardTarget() != remove || !ScreenDriver::key(Qt::Key_Space)) return false;
+            QDialog *question = ScreenDriver::waitForDialog();
+            return question && ScreenDriver::key(Qt::Key_Return) && QTest::qWaitFor([&] { return !question->isVisible(); });
+        };
+        QVERIFY(deleteLine(0));
+        QTRY_COMPARE(pos->state()->cart()->count(), 1);
+        QCOMPARE(jsonInt(pos->state()->cart()->lines()[0], "variation_id"), second);
+        QTRY_COMPARE(ScreenDriver::keyboardTarget(), lineButton(pos, 0, "lineDelete"));
+        QVERIFY(deleteLine(0));
+        QTRY_COMPARE(pos->state()->cart()->count(), 0);
+        QTRY_COMPARE(ScreenDriver::keyboardTarget(), static_cast<QWidget *>(pos->cartSummary()->taxChoice()));
+    }
+
     void offlineSaleKeptUnsynced() {
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
