@@ -456,14 +456,14 @@ private slots:
         openLogin();
         type("demo", "secret");
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Password);
-        QCOMPARE(screen()->eyeAction()->toolTip(), QString("eye_off"));
+        QCOMPARE(screen()->eyeAction()->toolTip(), QString("Show password"));
         QToolButton *eye = nullptr;
         for (QObject *o : screen()->eyeAction()->associatedObjects())
             if (auto *button = qobject_cast<QToolButton *>(o)) eye = button;
         QVERIFY(eye);
         QTest::mouseClick(eye, Qt::LeftButton);
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Normal);
-        QCOMPARE(screen()->eyeAction()->toolTip(), QString("eye"));
+        QCOMPARE(screen()->eyeAction()->toolTip(), QString("Hide password"));
         QTest::mouseClick(eye, Qt::LeftButton);
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Password);
 

@@ -85,6 +85,7 @@ void Home::build() {
     bar_->setTitleCentered(true);
     menu_ = bar_->addLeadingAction(QStringLiteral("menu"), QString());
     menu_->setObjectName(QStringLiteral("menuButton"));
+    menu_->setToolTip(translate(QStringLiteral("open_menu")));
     sync_ = bar_->addAction(QStringLiteral("sync"), QString());
     sync_->setObjectName(QStringLiteral("syncButton"));
     logout_ = bar_->addAction(QStringLiteral("logout"), QString());
