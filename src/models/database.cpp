@@ -1,5 +1,6 @@
 #include "database.h"
 #include "models/catalogue_query.h"
+#include "models/installation.h"
 #include "models/kept_statements.h"
 #include "models/payment_database.h"
 #include "models/sell_database.h"
@@ -639,6 +640,9 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     const bool batched = db.transaction();
     for (const QString &s : indexStatements()) run(db, s);
     if (batched && !db.commit()) db.rollback();
+    // A copied or moved file gets a new till identity before its next sale.
+    if (!Installation::check(db, filePath(userId), userId))
+        qWarning().noquote() << "The till's identity could not be checked; the preferences' identity serves";
     createSearchIndex(db);
     keepDerived(db);
     g_connection = name;

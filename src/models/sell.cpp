@@ -1,6 +1,7 @@
 #include "sell.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
 #include "models/sale_totals.h"
@@ -299,7 +300,8 @@ DbResult<QString> Sell::cartItemCount(std::optional<qint64> sellId) { return Sel
 DbResult<int> Sell::resetCart(std::optional<qint64> sellId) { return SellDatabase().deleteInComplete(sellId); }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow) {
-    return invoiceNumber(userId, localNow, Preferences::installationId());
+    const QString till = Installation::id();
+    return invoiceNumber(userId, localNow, till.isEmpty() ? Preferences::installationId() : till);
 }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow, const QString &installation) {

@@ -6,6 +6,7 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
@@ -133,6 +134,8 @@ HomeState::~HomeState() = default;
 void HomeState::start() {
     getPermission();
     homepageData();
+    // The till's files were copied or moved: it has a new identity, said once.
+    if (Installation::takeRenewalNotice()) emit notice(Installation::renewalText(), false);
 }
 
 void HomeState::addItems() {

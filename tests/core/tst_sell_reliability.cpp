@@ -4,6 +4,7 @@
 // the next upload or delete must end with exactly one server sale (or none),
 // the local sale synced with its id. One send is one request on the wire.
 #include "apis/sell_api.h"
+#include "models/installation.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
 #include "platform/token_protection.h"
@@ -12,6 +13,8 @@
 #include "test_registry.h"
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>
@@ -88,6 +91,23 @@ struct Till {
         setCurrentUserId(1);
     }
 };
+
+// A copy of the till's folders (its database, preferences and key) made as
+// a shop clones a till: a file copy, so the database has its own inode.
+Till copyOf(const Till &from, const QString &name) {
+    const Till to = Till::named(name);
+    from.use();
+    const QString db = DbProvider::filePath(1);
+    DbProvider::closeDatabase();
+    Documents::setOverride(to.docs);
+    const QString copied = DbProvider::filePath(1);
+    Documents::setOverride(from.docs);
+    QFile::remove(copied);
+    if (!QFile::copy(db, copied)) return {};
+    for (const auto &[a, b] : {qMakePair(from.prefs, to.prefs), qMakePair(from.key, to.key)})
+        if (QFile::exists(a) && !QFile::copy(a, b)) return {};
+    return to;
+}
 
 int nonReturnPayments(const backend::Json &sale) {
     int n = 0;
@@ -852,6 +872,121 @@ private slots:
 
         QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
         QCOMPARE(server.saleCount(), 1);
+        QVERIFY(!serverSale(serverB).is_null());
+        second.use();
+        QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
+        first.use();
+    }
+
+    // The till's identity is checked with its file at each open: the same
+    // file on the same machine keeps it; a copied file, a file on another
+    // machine or an older file without one takes a new one, the cashier
+    // told once of a copy or a move.
+    void tillIdentity_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened again") << "none" << false << false;
+        QTest::newRow("file copied") << "copy" << true << true;
+        QTest::newRow("another machine") << "machine" << true << true;
+        QTest::newRow("a file from before the check") << "older" << true << false;
+    }
+    void tillIdentity() {
+        QFETCH(QString, change);
+        QFETCH(bool, renewed);
+        QFETCH(bool, told);
+        const QString machineFile = TestEnv::dir() + "/machine-id";
+        QFile m(machineFile);
+        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        m.write("4b1c0e9a5d2f4e7f8a6b3c2d1e0f9a8b\n");
+        m.close();
+        Installation::setMachineIdFiles({machineFile});
+        DbProvider::closeDatabase();
+        const QString before = Installation::id();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(before).hasMatch(), qPrintable(before));
+        Installation::takeRenewalNotice();  // the machine's id file was pointed elsewhere
+        const QString file = DbProvider::filePath(1);
+        DbProvider::closeDatabase();
+        if (change == "copy") {
+            QVERIFY(QFile::rename(file, file + ".old"));
+            QVERIFY(QFile::copy(file + ".old", file));
+        } else if (change == "machine") {
+            QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            m.write("0f0e0d0c0b0a09080706050403020100\n");
+            m.close();
+        } else if (change == "older") {
+            QVERIFY(saledb::change("DELETE FROM installation_identity"));
+            DbProvider::closeDatabase();
+        }
+        const QString after = Installation::id();
+        QCOMPARE(after != before, renewed);
+        QCOMPARE(Installation::takeRenewalNotice(), told);
+        QVERIFY(!Installation::takeRenewalNotice());  // once
+        DbProvider::closeDatabase();
+        QCOMPARE(Installation::id(), after);  // kept from then on
+        QVERIFY(!Installation::takeRenewalNotice());
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        QCOMPARE(jsonText(sellRow(id), "invoice_no"), QStringLiteral("1_20260304T100507_%1_%2").arg(after).arg(id));
+        Installation::setMachineIdFiles({});
+    }
+
+    // A till made by copying another till's folders after it has sold: the
+    // copy takes its own identity, so the same sale in the same second on
+    // both has two numbers. The first till's create gets a 429 (applied
+    // first or not): two sales on the server, each till pointing at its own,
+    // and a delete on one leaves the other's.
+    void copiedTill_data() {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("429, the create never reached the server") << false;
+        QTest::newRow("429 after the server stored it") << true;
+    }
+    void copiedTill() {
+        QFETCH(bool, applied);
+        auto &server = TestEnv::backend();
+        const Till first = Till::current();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(posSale("1_2026341000"))).ok());  // it has sold
+        const QString identity = Installation::id();
+        const Till second = copyOf(first, QStringLiteral("copy-%1").arg(applied));
+        QVERIFY(!second.docs.isEmpty());
+        const QDateTime moment(QDate(2026, 3, 4), QTime(10, 5, 7));
+
+        second.use();
+        QVERIFY(Installation::id() != identity);
+        QVERIFY(Installation::takeRenewalNotice());
+        const qint64 saleB = posSale(Sell::invoiceNumber(1, moment));
+        first.use();
+        QCOMPARE(Installation::id(), identity);
+        QVERIFY(!Installation::takeRenewalNotice());
+        const qint64 saleA = posSale(Sell::invoiceNumber(1, moment));
+        QCOMPARE(saleA, saleB);  // the copy goes on from the same local ids
+        Override busy;
+        busy.status = 429;
+        busy.applyFirst = applied;
+        busy.times = 1;
+        if (!applied) {
+            busy.body = Override::Body::Json;
+            busy.json = backend::Json::parse(R"({"message":"Too Many Attempts."})");
+        }
+        server.setOverride("POST", kSells, busy);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(saleA)).ok());
+
+        second.use();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(saleB)).ok());
+        const qint64 serverB = jsonInt(sellRow(saleB), "transaction_id").value_or(0);
+        const QString numberB = jsonText(sellRow(saleB), "invoice_no");
+
+        first.use();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.saleCount(), 3);
+        const qint64 serverA = jsonInt(sellRow(saleA), "transaction_id").value_or(0);
+        QVERIFY(serverA > 0 && serverA != serverB);
+        QVERIFY(jsonText(sellRow(saleA), "invoice_no") != numberB);
+        QCOMPARE(jsonText(serverSale(serverA), "invoice_no"), jsonText(sellRow(saleA), "invoice_no"));
+        QCOMPARE(jsonText(serverSale(serverB), "invoice_no"), numberB);
+
+        QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
+        QCOMPARE(server.saleCount(), 2);
         QVERIFY(!serverSale(serverB).is_null());
         second.use();
         QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));

@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "models/installation.h"
 #include "helpers/counter_printer.h"
 #include "helpers/sale_upload_queue.h"
 #include "config.h"
@@ -108,6 +109,7 @@ void TestEnv::reset() {
     // period and of the server's working time turn them on.
     Sell::setGracePeriodMs(0);
     Sell::setServerWorkMs(0);
+    Installation::setMachineIdFiles({});
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
     // reaches the back end now, not in the next test's log: what the closed
