@@ -56,10 +56,6 @@ QString Installation::fileIdentity(const QString &path) {
 bool Installation::check(QSqlDatabase &db, const QString &path, int userId) {
     const QString machine = machineId(), file = fileIdentity(path);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS installation_identity (id INTEGER PRIMARY KEY "
-                               "CHECK (id = 1), installation TEXT NOT NULL, machine TEXT, file TEXT, "
-                               "notice INTEGER NOT NULL DEFAULT 0)")))
-        return false;
     QString kept, keptMachine, keptFile;
     bool found = false;
     if (q.exec(QStringLiteral("SELECT installation, machine, file FROM installation_identity WHERE id = 1")) && q.next()) {

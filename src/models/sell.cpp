@@ -101,6 +101,20 @@ QString SellUploadReport::waitingText() const {
     return translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
 }
 
+QString SellUploadReport::noticeText() const {
+    QStringList out;
+    const auto numbers = [](const QList<Failure> &list) {
+        QStringList n;
+        for (const Failure &f : list)
+            if (!n.contains(f.invoiceNo)) n << f.invoiceNo;
+        return n.join(", ");
+    };
+    if (!collisions.isEmpty()) out << translate(QStringLiteral("sales_number_taken")).arg(numbers(collisions));
+    if (!refused.isEmpty()) out << translate(QStringLiteral("sales_refused_user")).arg(numbers(refused));
+    if (!sentLate.isEmpty()) out << translate(QStringLiteral("sales_sent_late")).arg(numbers(sentLate));
+    return out.join(QLatin1Char(' '));
+}
+
 QList<qint64> SellUploadReport::failedIds() const {
     QList<qint64> out;
     for (const Failure &f : failed) out << f.sellId;

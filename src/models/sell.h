@@ -39,13 +39,35 @@ struct SellUploadReport {
     // Sales deleted here earlier, while their create's outcome was unknown,
     // whose server copy this run found and deleted.
     QList<qint64> deletedOnServer;
+    // Server sales under a sale's own number whose contents are another
+    // sale's (a till copied before it had its own identity): kept as they
+    // are on the server, never updated or deleted; the sale itself is sent
+    // as its own. error names the server ids.
+    QList<Failure> collisions;
+    // Not sent: the server refused this user the sale (401, 403). Sent again
+    // only after the user signs in again, or by another user. `refused`
+    // names those refused in this run (the cashier is told once); `held`
+    // those refused at an earlier run and still held.
+    QList<Failure> refused;
+    QList<qint64> held;
+    // Sent again after the server's working time, its first create having
+    // got no answer and a last lookup not finding it: should the server
+    // still have made the first, it holds two copies (the cashier is told).
+    QList<Failure> sentLate;
     QString databaseError;        // a database failure that ended the run
 
     // No sale failed, was damaged, waits or is gone, and the database
     // answered; callers show "sync_failed" otherwise.
     bool ok() const {
-        return failed.isEmpty() && damaged.isEmpty() && waiting.isEmpty() && gone.isEmpty() && databaseError.isEmpty();
+        return failed.isEmpty() && damaged.isEmpty() && waiting.isEmpty() && gone.isEmpty() && refused.isEmpty() &&
+               held.isEmpty() && databaseError.isEmpty();
     }
+    // What the cashier is told of this run beside its outcome, in the
+    // current language: the numbers met by other sales on the server
+    // ("sales_number_taken"), the sales refused to this user
+    // ("sales_refused_user") and the sales sent again after the working
+    // time ("sales_sent_late"); empty when none.
+    QString noticeText() const;
     // A sale waits for a check with the server (the grace period, or a
     // lookup that could not be made): the cashier is told so.
     bool waitsForCheck() const;

@@ -157,32 +157,41 @@ private slots:
 
     // A create whose reply is lost after the server stored the sale: the
     // next upload finds the sale on the server by its invoice number and
-    // updates it instead of posting it again.
+    // contents instead of posting it again; unchanged here, it takes the
+    // server's payment lines (with their ids) and nothing more is sent. A
+    // reply that came but could not be read (cut short, a 200 without a
+    // sale id) is looked up at once, in the same upload.
     void lostCreateReply_data() {
-        lostVariants();
-        QTest::newRow("200 without a sale id") << "200 without a sale id";
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("atOnce");
+        for (const char *how : {"status 500", "status 503", "dropped", "late"}) QTest::newRow(how) << how << false;
+        QTest::newRow("cut short") << "cut short" << true;
+        QTest::newRow("200 without a sale id") << "200 without a sale id" << true;
     }
     void lostCreateReply() {
         QFETCH(QString, how);
+        QFETCH(bool, atOnce);
         auto &server = TestEnv::backend();
         const qint64 other = posSale("1_2026341004");  // another sale of that branch and day
         QVERIFY(QCoro::waitFor(Sell().createApiSell(other)).ok());
         const qint64 id = posSale();
         server.setOverride("POST", kSells, lost(how));
+        server.clearLog();
         SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
-        QCOMPARE(first.failedIds(), QList<qint64>{id});
+        QCOMPARE(first.failedIds(), atOnce ? QList<qint64>{} : QList<qint64>{id});
+        QCOMPARE(server.count("GET", kSells), atOnce ? 1 : 0);
         QCOMPARE(server.saleCount(), 2);
-        QVERIFY(sellRow(id)["transaction_id"].is_null());
-        QVERIFY(!SellDatabase().createStarted(id)->is_null());
+        QCOMPARE(sellRow(id)["transaction_id"].is_null(), !atOnce);
+        QCOMPARE(SellDatabase().createStarted(id)->is_null(), atOnce);
 
         Http::setTimeoutMs(30000);
         server.clearLog();
         SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
-        QCOMPARE(second.uploaded, QList<qint64>{id});
+        QCOMPARE(second.uploaded, atOnce ? QList<qint64>{} : QList<qint64>{id});
         QCOMPARE(server.count("POST", kSells), 0);
-        QCOMPARE(server.count("GET", kSells), 1);
-        QCOMPARE(server.count("PUT", kSells + "/1002"), 1);
+        QCOMPARE(server.count("GET", kSells), atOnce ? 0 : 1);
+        QCOMPARE(server.count("PUT", kSells + "/1002"), 0);
         QCOMPARE(server.saleCount(), 2);
         const Json row = sellRow(id);
         QCOMPARE(row["is_synced"], Json(1));
@@ -190,7 +199,9 @@ private slots:
         QVERIFY(jsonText(row, "invoice_url").contains("/invoice/"));
         QVERIFY(SellDatabase().createStarted(id)->is_null());
         QCOMPARE(nonReturnPayments(serverSale(1002)), 1);
-        QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(1));
+        const Json local = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
+        QCOMPARE(local.size(), size_t(1));
+        QCOMPARE(local[0]["payment_id"], serverSale(1002)["payment_lines"][0]["id"]);
         QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
     }
 
@@ -230,7 +241,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("lookups");  // before the next post
         QTest::newRow("refused with 422") << "422" << 0;
-        QTest::newRow("dropped before the server took it") << "drop" << 1;
+        // the pass, and the last lookup before it is sent again
+        QTest::newRow("dropped before the server took it") << "drop" << 2;
     }
     void createNotApplied() {
         QFETCH(QString, how);
@@ -583,8 +595,11 @@ private slots:
         server.clearLog();
         const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY(later.ok());
-        QCOMPARE(server.count("GET", kSells), 1);
+        QCOMPARE(server.count("GET", kSells), 2);  // the pass, and one last lookup
         QCOMPARE(server.count("POST", kSells), deleteIt ? 0 : 1);
+        // Sent again after the working time: the cashier is told which.
+        QCOMPARE(later.sentLate.size(), deleteIt ? 0 : 1);
+        QCOMPARE(later.noticeText().isEmpty(), deleteIt);
         QCOMPARE(server.saleCount(), deleteIt ? 0 : 1);
         QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
         if (!deleteIt) QCOMPARE(sellRow(id)["transaction_id"], Json(1001));

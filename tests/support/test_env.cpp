@@ -1,5 +1,6 @@
 #include "test_env.h"
 #include "models/installation.h"
+#include "apis/session_watch.h"
 #include "helpers/counter_printer.h"
 #include "helpers/sale_upload_queue.h"
 #include "config.h"
@@ -149,6 +150,19 @@ QString TestEnv::signInDirect(const QString &username, const QString &password) 
     system.insertToken(token);
     system.insertUserDetails(user);
     return token;
+}
+
+QString TestEnv::signInAgain(const QString &username, const QString &password) {
+    auto &b = backend();
+    for (const Json &u : b.data("users"))
+        if (QString::fromStdString(u.value("username", "")) == username &&
+            QString::fromStdString(u.value("password", "")) == password) {
+            g_token = b.issueToken(u["user"]);
+            if (!System().replaceToken(g_token)) return {};
+            SessionWatch::instance().renewed();
+            return g_token;
+        }
+    return {};
 }
 
 bool TestEnv::signInWithCatalogue(const QString &username, const QString &password) {
