@@ -882,7 +882,10 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             if (lookup.result == SellLookup::Result::Found) {
                 serverId = lookup.serverId;
             } else if (lookup.result == SellLookup::Result::Failed ||
-                       createResendFrom(sends->value(QStringLiteral("POST")))) {
+                       !sends->value(QStringLiteral("POST")).answered()) {
+                // Not found while a create that got no answer may still be
+                // made (even after its working time): a later sync looks
+                // once more and deletes it there when found.
                 auto kept = sells.deleteKeepingServerCheck(sellId);
                 if (!kept) {
                     out.error = kept.error;

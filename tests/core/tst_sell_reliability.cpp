@@ -5,6 +5,7 @@
 // the local sale synced with its id. One send is one request on the wire.
 #include "apis/sell_api.h"
 #include "models/installation.h"
+#include "models/send_clock.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
 #include "platform/token_protection.h"
@@ -1006,6 +1007,224 @@ private slots:
         second.use();
         QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
         first.use();
+    }
+
+    // A server sale under this sale's own number with other contents (a
+    // till copied before it had its own identity made the same number): it
+    // is never taken, updated or deleted; the sale is sent as its own, and
+    // the cashier is told of the number. (A sale of another branch is not
+    // in the branch's list the lookup reads: never seen, never taken.)
+    void numberCollision_data() {
+        QTest::addColumn<QString>("differs");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("branch") << "branch" << false;
+        for (const char *d : {"minute", "lines", "total", "payments"}) QTest::newRow(d) << d << true;
+    }
+    void numberCollision() {
+        QFETCH(QString, differs);
+        QFETCH(bool, seen);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        QVERIFY(Sell::isUniqueInvoiceNo(number));
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        // The server's sale of that number becomes another sale.
+        backend::Json &other = server.data("sells")[0];
+        if (differs == "branch") other["location_id"] = 2;
+        if (differs == "minute") other["transaction_date"] = "2026-03-04 10:06:07.000";
+        if (differs == "lines") other["sell_lines"][0]["quantity"] = "3.0000";
+        if (differs == "total") other["final_total"] = "299.0000";
+        if (differs == "payments") other["payment_lines"][0]["amount"] = "299.0000";
+        const backend::Json kept = other;
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(r.collisions.size(), seen ? 1 : 0);
+        if (seen) {
+            QCOMPARE(r.collisions[0].sellId, id);
+            QCOMPARE(r.collisions[0].invoiceNo, number);
+            QVERIFY2(r.collisions[0].error.contains("1001"), qPrintable(r.collisions[0].error));
+            QVERIFY(r.noticeText().contains("sales_number_taken"));
+        }
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.count("PUT", kSells + "/1001"), 0);
+        QCOMPARE(server.saleCount(), 2);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1002));
+        QCOMPARE(serverSale(1001), kept);
+        // Deleting the sale deletes its own server sale only.
+        QVERIFY(QCoro::waitFor(Sell().deleteSale(id)).ok);
+        QCOMPARE(server.count("DELETE", kSells + "/1001"), 0);
+        QCOMPARE(serverSale(1001), kept);
+        QCOMPARE(server.saleCount(), 1);
+    }
+
+    // The till's clock put right (from a day or 2 minutes ahead) or put a
+    // day forward while a create is unanswered and the server still makes
+    // it: the wait since the send is measured on the monotonic clock, so the
+    // sale is not posted again; once the server has made it, the next sync
+    // finds it. One sale.
+    void clockChangedDuringUnansweredCreate_data() {
+        QTest::addColumn<qint64>("atSend");  // the clock's error when the create left, ms
+        QTest::addColumn<qint64>("later");   // and at the sync
+        const qint64 day = 24LL * 3600 * 1000;
+        QTest::newRow("put back from a day ahead") << day << qint64(0);
+        QTest::newRow("put back from 2 minutes ahead") << qint64(120000) << qint64(0);
+        QTest::newRow("put forward a day") << qint64(0) << day;
+    }
+    void clockChangedDuringUnansweredCreate() {
+        QFETCH(qint64, atSend);
+        QFETCH(qint64, later);
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(60000);
+        const qint64 id = posSale();
+        Override working;
+        working.finishAfterPath = kSells;  // made once the next lookup has been answered
+        working.finishAfterCount = 1;
+        working.times = 1;
+        server.setOverride("POST", kSells, working);
+        SendClock::setWallOffsetMs(atSend);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 0);
+
+        SendClock::setWallOffsetMs(later);
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(first.waiting.size(), 1);
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);  // the server made it after that lookup
+
+        const SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // A send known not to have left (nothing listens on the server's port):
+    // no mark is kept, so the next sync sends it at once, with no lookup and
+    // no grace period, once.
+    void refusedConnection_data() {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("create") << false;
+        QTest::newRow("update") << true;
+    }
+    void refusedConnection() {
+        QFETCH(bool, update);
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(60000);
+        Sell::setGracePeriodMs(60000);
+        const qint64 id = posSale();
+        if (update) {
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+            SaleSave note;
+            note.sellId = id;
+            note.sell = Json{{"sale_note", "second visit"}};
+            QVERIFY(Sell().saveSale(note));
+        }
+        server.clearLog();
+        QVERIFY(server.refuseConnections(true));
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
+        QVERIFY(server.refuseConnections(false));
+        QCOMPARE(first.failedIds(), QList<qint64>{id});
+        QVERIFY2(first.failed[0].error.contains("nothing was sent"), qPrintable(first.failed[0].error));
+        QVERIFY(!first.waitsForCheck());
+        QCOMPARE(server.log().size(), 0);
+        QVERIFY(SellDatabase().createStarted(id)->is_null());
+        QVERIFY(SellDatabase().sendsStarted(id)->isEmpty());
+
+        const SellUploadReport next = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(next.ok(), qPrintable(next.failed.isEmpty() ? QString() : next.failed[0].error));
+        QCOMPARE(server.count("GET", kSells), 0);
+        QCOMPARE(server.count("POST", kSells), update ? 0 : 1);
+        QCOMPARE(server.count("PUT", kSells + "/1001"), update ? 1 : 0);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        if (update) QCOMPARE(jsonText(serverSale(1001), "sale_note"), QString("second visit"));
+    }
+
+    // A create the server finishes after its working time, the create having
+    // got no answer: one last lookup before the sale is posted again (or,
+    // deleted here, forgotten) finds it when it has landed by then: one
+    // sale, or none after a delete. Landed only after that lookup, the sale
+    // is posted again and named to the cashier.
+    void serverFinishesAfterWorkingTime_data() {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::addColumn<int>("landsAfter");  // answered lookups before the server makes it
+        QTest::addColumn<int>("onServer");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("lands before the last lookup") << false << 1 << 1 << false;
+        QTest::newRow("deleted here, lands before the last lookup") << true << 2 << 0 << false;
+        QTest::newRow("lands after the last lookup") << false << 2 << 2 << true;
+    }
+    void serverFinishesAfterWorkingTime() {
+        QFETCH(bool, deleteIt);
+        QFETCH(int, landsAfter);
+        QFETCH(int, onServer);
+        QFETCH(bool, told);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override late;
+        late.finishAfterPath = kSells;
+        late.finishAfterCount = landsAfter;
+        late.times = 1;
+        server.setOverride("POST", kSells, late);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        if (deleteIt) {  // its lookup is the first
+            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY(r.ok && r.serverCheckPending);
+        }
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.saleCount(), onServer);
+        QCOMPARE(server.count("POST", kSells), told ? 2 : 1);
+        QCOMPARE(r.sentLate.size(), told ? 1 : 0);
+        QCOMPARE(r.noticeText().contains("sales_sent_late"), told);
+        if (told) QCOMPARE(r.sentLate[0].invoiceNo, number);
+        QCOMPARE(r.deletedOnServer, deleteIt ? QList<qint64>{id} : QList<qint64>{});
+        QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
+        if (!deleteIt) QCOMPARE(sellRow(id)["transaction_id"], Json(told ? 1002 : 1001));
+        if (!deleteIt) QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // A sale refused to the user (403: no right to sell; 401: the session
+    // ended) is posted once: the cashier is told once, later syncs hold it;
+    // once the user signs in again it is sent.
+    void refusedToUser_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("403") << 403;
+        QTest::newRow("401") << 401;
+    }
+    void refusedToUser() {
+        QFETCH(int, status);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override refused;
+        refused.status = status;
+        refused.body = Override::Body::Json;
+        refused.json = backend::Json::parse(R"({"message":"This action is unauthorized."})");
+        server.setOverride("POST", kSells, refused);
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
+        QCOMPARE(first.refused.size(), 1);
+        QCOMPARE(first.refused[0].invoiceNo, number);
+        QVERIFY(first.noticeText().contains("sales_refused_user"));
+        for (int sync = 0; sync < 3; ++sync) {
+            const SellUploadReport again = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+            QCOMPARE(again.held, QList<qint64>{id});
+            QVERIFY(again.refused.isEmpty());
+            QVERIFY(again.noticeText().isEmpty());
+        }
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 0);
+
+        server.clearOverrides();
+        QVERIFY(!TestEnv::signInAgain().isEmpty());
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 2);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
     }
 
     // 408, 409, 425 and 429 after the server applied the create prove

@@ -1,5 +1,6 @@
 #include "test_env.h"
 #include "models/installation.h"
+#include "models/send_clock.h"
 #include "apis/session_watch.h"
 #include "helpers/counter_printer.h"
 #include "helpers/sale_upload_queue.h"
@@ -111,6 +112,7 @@ void TestEnv::reset() {
     Sell::setGracePeriodMs(0);
     Sell::setServerWorkMs(0);
     Installation::setMachineIdFiles({});
+    SendClock::setWallOffsetMs(0);
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
     // reaches the back end now, not in the next test's log: what the closed
@@ -121,6 +123,7 @@ void TestEnv::reset() {
     if (!QTest::qWaitFor([&] { return Http::openRequests() <= b.heldAnswers(); }, 10000))
         qWarning("a request of the last test has not reached the back end");
     b.clearOverrides();
+    b.refuseConnections(false);
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
