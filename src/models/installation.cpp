@@ -94,9 +94,9 @@ bool Installation::check(QSqlDatabase &db, const QString &path, int userId) {
 }
 
 QString Installation::id() {
-    const int user = currentUserId().value_or(0);
-    if (!DbProvider().database().isValid()) return {};
-    return checked().value(user);
+    const auto user = currentUserId();
+    if (!user || !DbProvider().database().isValid()) return {};
+    return checked().value(*user);
 }
 
 bool Installation::takeRenewalNotice() {

@@ -217,15 +217,21 @@ public:
     //
     // A sale is never created twice: before its create is sent a mark is
     // committed, and it is cleared only by a reply that proves the outcome (a
-    // sale id: created; a 4xx status: refused). Every sale whose mark is still
-    // there (a 5xx, a dropped, cut or late reply, a crash while the create was
-    // at the server), and every sale deleted here while its create was
-    // unclear, is first looked up on the server, all of them in one pass
-    // (SellApi::findAll). When found, that id is taken and the sale is
-    // updated instead (a deleted one is deleted there); when the server
-    // cannot be asked, nothing is sent; when it is not found, it is sent
-    // again only if the server answered its create or the server's working
-    // time has passed since (serverWorkMs), else it waits for a check. A sale
+    // sale id: created; a 4xx status: refused) or by a send known not to have
+    // left (no connection was made: sent again at the next sync). Every sale
+    // whose mark is still there (a 5xx, a dropped, cut or late reply, a crash
+    // while the create was at the server), and every sale deleted here while
+    // its create was unclear, is first looked up on the server, all of them
+    // in one pass (SellApi::findAll: number and contents). When found, that
+    // id is taken; the sale is updated only when it changed here since (with
+    // the server's payment ids), else settled with the server's lines (a
+    // deleted one is deleted there). A reply that came but could not be read
+    // is looked up at once. When the server cannot be asked, nothing is sent;
+    // when it is not found, it is sent again only if the server answered its
+    // create or the server's working time has passed since (serverWorkMs,
+    // measured by SendTime) and one last lookup still does not find it (then
+    // named in sentLate), else it waits for a check. A sale refused to the
+    // user (401, 403) is held for that session (refused, then held). A sale
     // whose upload is under way in this process is skipped.
     // A failed sale stays unsynced and is named in the report; the others go
     // on. A database failure ends the run. (The upload and deleteSale are
@@ -236,9 +242,10 @@ public:
     // The server copy goes first: DELETE of its transaction_id, where 404
     // means it is gone already. A sale whose create outcome is unknown is
     // looked up first: found, its server copy goes; not found while the
-    // server may still be making it (or the server cannot be asked), the
-    // sale goes here and what its create sent is kept, so a later sync
-    // deletes the server's copy once it finds it (serverCheckPending). When
+    // create got no answer (the server may still be making it, even after
+    // its working time) or when the server cannot be asked, the sale goes
+    // here and what its create sent is kept, so a later sync deletes the
+    // server's copy once it finds it (serverCheckPending). When
     // the server cannot delete it, the local sale stays (ok false, error
     // set), so the delete can be tried again. A sale that never reached the
     // server is deleted locally only.

@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
     }
 
+    // A sale found by the lookup that was changed here since its create:
+    // the update goes out with the server's payment line ids, so the server
+    // keeps one payment line.
+    void foundThenChanged() {
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        SaleSave note;
+        note.sellId = id;
+        note.sell = Json{{"sale_note", "gift wrap"}};
+        QVERIFY(Sell().saveSale(note));
+        const qint64 paymentId = serverSale(1001)["payment_lines"][0]["id"].get<qint64>();
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 0);
+        const auto puts = server.requests("PUT", kSells + "/1001");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts[0].json["payments"].size(), size_t(1));
+        QCOMPARE(puts[0].json["payments"][0]["payment_id"], backend::Json(paymentId));
+        QCOMPARE(jsonText(serverSale(1001), "sale_note"), QString("gift wrap"));
+        QCOMPARE(nonReturnPayments(serverSale(1001)), 1);
+        QCOMPARE(server.saleCount(), 1);
+    }
+
     // The lost-create lookup asks for the user's own sales (the sale is one
     // of them), so a user who may see only those is answered too.
     void lookupOwnSalesOnly_data() {
