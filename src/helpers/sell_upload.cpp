@@ -6,6 +6,7 @@
 #include "money.h"
 #include "config.h"
 #include "apis/sell_api.h"
+#include "apis/session_watch.h"
 #include "models/database.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
@@ -494,6 +495,9 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     }
     if (*refusal) {
         if ((*refusal)->userId == user && (*refusal)->session == sessionDigest()) {
+            // The session the server ended is still the stored one: the
+            // cashier is asked again to sign in, as a refused request would.
+            if ((*refusal)->status == 401) SessionWatch::instance().refused();
             report.held << sellId;
             co_return Step::Next;
         }

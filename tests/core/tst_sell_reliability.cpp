@@ -864,19 +864,44 @@ private slots:
     }
 
     // Two tills signed in as one user make the same sale in the same second;
-    // the first till's create gets a 429 (applied first or not). Each till's
-    // sale has its own number, so the first till's lookup never takes the
-    // other's server sale: two sales on the server, each till pointing at
+    // the first till's create gets a 429 (applied first or not). The second
+    // till is installed apart, or made by copying the first's folders after
+    // it has sold (it takes its own identity, the first keeps its). Each
+    // till's sale has its own number, so the first till's lookup never takes
+    // the other's server sale: two sales on the server, each till pointing at
     // its own, and a delete on one till leaves the other's.
     void twoTillsOneLogin_data() {
+        QTest::addColumn<bool>("copied");
         QTest::addColumn<bool>("applied");
-        QTest::newRow("429, the create never reached the server") << false;
-        QTest::newRow("429 after the server stored it") << true;
+        for (bool copied : {false, true})
+            for (bool applied : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    copied ? QStringLiteral("a copy of the first till") : QStringLiteral("installed apart"),
+                    applied ? QStringLiteral("429 after the server stored it")
+                            : QStringLiteral("429, the create never reached the server"))))
+                    << copied << applied;
     }
     void twoTillsOneLogin() {
+        QFETCH(bool, copied);
         QFETCH(bool, applied);
         auto &server = TestEnv::backend();
-        const Till first = Till::current(), second = Till::named(QStringLiteral("till-b-%1").arg(applied));
+        const Till first = Till::current();
+        const QString name = QStringLiteral("till-b-%1-%2").arg(copied).arg(applied);
+        int before = 0;  // the server's sales before the pair
+        Till second = Till::named(name);
+        if (copied) {
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(posSale("1_2026341000"))).ok());  // it has sold
+            before = 1;
+            const QString identity = Installation::id();
+            second = copyOf(first, name);
+            QVERIFY(!second.docs.isEmpty());
+            second.use();
+            QVERIFY(Installation::id() != identity);
+            QVERIFY(Installation::takeRenewalNotice());
+            first.use();
+            QCOMPARE(Installation::id(), identity);
+            QVERIFY(!Installation::takeRenewalNotice());
+        }
         const QDateTime moment(QDate(2026, 3, 4), QTime(10, 5, 7));
         const qint64 saleA = posSale(Sell::invoiceNumber(1, moment));
         Override busy;
@@ -889,13 +914,15 @@ private slots:
         }
         server.setOverride("POST", kSells, busy);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(saleA)).ok());
-        QCOMPARE(server.saleCount(), applied ? 1 : 0);
+        QCOMPARE(server.saleCount(), before + (applied ? 1 : 0));
 
         second.use();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        storeTaxes();
+        if (!copied) {
+            QVERIFY(!TestEnv::signInDirect().isEmpty());
+            storeTaxes();
+        }
         const qint64 saleB = posSale(Sell::invoiceNumber(1, moment));
-        QCOMPARE(saleB, saleA);  // each till's first sale: the older numbers were the same
+        QCOMPARE(saleB, saleA);  // each till's next sale: the older numbers were the same
         QVERIFY(QCoro::waitFor(Sell().createApiSell(saleB)).ok());
         const qint64 serverB = jsonInt(sellRow(saleB), "transaction_id").value_or(0);
         const QString numberB = jsonText(sellRow(saleB), "invoice_no");
@@ -903,7 +930,7 @@ private slots:
         first.use();
         const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
-        QCOMPARE(server.saleCount(), 2);
+        QCOMPARE(server.saleCount(), before + 2);
         const Json rowA = sellRow(saleA);
         const qint64 serverA = jsonInt(rowA, "transaction_id").value_or(0);
         QVERIFY(serverA > 0 && serverA != serverB);
@@ -912,7 +939,7 @@ private slots:
         QCOMPARE(jsonText(serverSale(serverB), "invoice_no"), numberB);
 
         QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
-        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(server.saleCount(), before + 1);
         QVERIFY(!serverSale(serverB).is_null());
         second.use();
         QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
@@ -969,69 +996,6 @@ private slots:
         const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
         QCOMPARE(jsonText(sellRow(id), "invoice_no"), QStringLiteral("1_20260304T100507_%1_%2").arg(after).arg(id));
         Installation::setMachineIdFiles({});
-    }
-
-    // A till made by copying another till's folders after it has sold: the
-    // copy takes its own identity, so the same sale in the same second on
-    // both has two numbers. The first till's create gets a 429 (applied
-    // first or not): two sales on the server, each till pointing at its own,
-    // and a delete on one leaves the other's.
-    void copiedTill_data() {
-        QTest::addColumn<bool>("applied");
-        QTest::newRow("429, the create never reached the server") << false;
-        QTest::newRow("429 after the server stored it") << true;
-    }
-    void copiedTill() {
-        QFETCH(bool, applied);
-        auto &server = TestEnv::backend();
-        const Till first = Till::current();
-        QVERIFY(QCoro::waitFor(Sell().createApiSell(posSale("1_2026341000"))).ok());  // it has sold
-        const QString identity = Installation::id();
-        const Till second = copyOf(first, QStringLiteral("copy-%1").arg(applied));
-        QVERIFY(!second.docs.isEmpty());
-        const QDateTime moment(QDate(2026, 3, 4), QTime(10, 5, 7));
-
-        second.use();
-        QVERIFY(Installation::id() != identity);
-        QVERIFY(Installation::takeRenewalNotice());
-        const qint64 saleB = posSale(Sell::invoiceNumber(1, moment));
-        first.use();
-        QCOMPARE(Installation::id(), identity);
-        QVERIFY(!Installation::takeRenewalNotice());
-        const qint64 saleA = posSale(Sell::invoiceNumber(1, moment));
-        QCOMPARE(saleA, saleB);  // the copy goes on from the same local ids
-        Override busy;
-        busy.status = 429;
-        busy.applyFirst = applied;
-        busy.times = 1;
-        if (!applied) {
-            busy.body = Override::Body::Json;
-            busy.json = backend::Json::parse(R"({"message":"Too Many Attempts."})");
-        }
-        server.setOverride("POST", kSells, busy);
-        QVERIFY(!QCoro::waitFor(Sell().createApiSell(saleA)).ok());
-
-        second.use();
-        QVERIFY(QCoro::waitFor(Sell().createApiSell(saleB)).ok());
-        const qint64 serverB = jsonInt(sellRow(saleB), "transaction_id").value_or(0);
-        const QString numberB = jsonText(sellRow(saleB), "invoice_no");
-
-        first.use();
-        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
-        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
-        QCOMPARE(server.saleCount(), 3);
-        const qint64 serverA = jsonInt(sellRow(saleA), "transaction_id").value_or(0);
-        QVERIFY(serverA > 0 && serverA != serverB);
-        QVERIFY(jsonText(sellRow(saleA), "invoice_no") != numberB);
-        QCOMPARE(jsonText(serverSale(serverA), "invoice_no"), jsonText(sellRow(saleA), "invoice_no"));
-        QCOMPARE(jsonText(serverSale(serverB), "invoice_no"), numberB);
-
-        QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
-        QCOMPARE(server.saleCount(), 2);
-        QVERIFY(!serverSale(serverB).is_null());
-        second.use();
-        QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
-        first.use();
     }
 
     // A server sale under this sale's own number with other contents (a
