@@ -58,16 +58,31 @@ Json notShown(const char *op, const char *failed, qint64 localId) {
     return Json{{"error", failed}, {"status", 200}};
 }
 
-// (product, variation, quantity) of each line, sorted, to compare a sale's lines.
+// (product, variation, quantity) of each line, sorted, to compare a sale's
+// lines; without the products when `products` is false.
 using LineKey = std::tuple<qint64, qint64, qint64>;
-QList<LineKey> lineKeys(const Json &lines) {
+QList<LineKey> lineKeys(const Json &lines, bool products = true) {
     QList<LineKey> out;
     if (!lines.is_array()) return out;
     for (const Json &l : lines)
-        out << LineKey{jsonInt(l, "product_id").value_or(0), jsonInt(l, "variation_id").value_or(0),
+        out << LineKey{products ? jsonInt(l, "product_id").value_or(0) : 0, jsonInt(l, "variation_id").value_or(0),
                        qRound64(jsonNumber(l, "quantity") * 10000)};
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Every line names its product.
+bool linesNameProducts(const Json &lines) {
+    for (const Json &l : lines)
+        if (!jsonInt(l, "product_id")) return false;
+    return true;
+}
+
+// A sale's date and time as "yyyy-MM-dd HH:mm:ss" (a "T" between them read as a blank).
+QString dateTimeKey(const Json &sale) {
+    QString when = jsonText(sale, "transaction_date").left(19);
+    if (when.size() > 10 && when[10] == QLatin1Char('T')) when[10] = QLatin1Char(' ');
+    return when;
 }
 
 // A total at the currency precision, in its units; nullopt when absent.
@@ -208,7 +223,7 @@ struct Sought {
     QString when;  // "yyyy-MM-dd HH:mm:ss"
     QDate day;
     bool unique = false;
-    QList<LineKey> lines;
+    Json sentLines;  // the lines the create sent
     QList<qint64> payments;
     std::optional<qint64> total;  // at the currency precision
     QList<qint64> candidates;     // older numbers: every server sale that matches
@@ -220,9 +235,12 @@ struct Sought {
     bool agrees(const Json &record) const {
         const auto recordLocation = jsonInt(record, "location_id");
         if (recordLocation && recordLocation != location) return false;
-        const QString recordWhen = jsonText(record, "transaction_date");
+        const QString recordWhen = dateTimeKey(record);
         if (recordWhen.size() >= 16 && recordWhen.left(16) != when.left(16)) return false;
-        if (jsonMember(record, "sell_lines").is_array() && lineKeys(record["sell_lines"]) != lines) return false;
+        if (const Json &listed = jsonMember(record, "sell_lines"); listed.is_array()) {
+            const bool products = linesNameProducts(listed);
+            if (lineKeys(listed, products) != lineKeys(sentLines, products)) return false;
+        }
         if (const auto t = totalKey(jsonMember(record, "final_total")); t && total && *t != *total) return false;
         if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != payments)
             return false;
@@ -262,10 +280,10 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         s.invoice = jsonText(item.sent, "invoice_no");
         s.location = jsonInt(item.sent, "location_id");
         s.contact = jsonInt(item.sent, "contact_id");
-        s.when = jsonText(item.sent, "transaction_date").left(19);
+        s.when = dateTimeKey(item.sent);
         s.day = QDate::fromString(s.when.left(10), QStringLiteral("yyyy-MM-dd"));
         s.unique = Sell::isUniqueInvoiceNo(s.invoice);
-        s.lines = lineKeys(jsonMember(item.sent, "products"));
+        s.sentLines = jsonMember(item.sent, "products");
         s.payments = paymentKeys(jsonMember(item.sent, "payments"));
         s.total = totalKey(jsonMember(item.sent, "expected_total"));
         if (s.invoice.isEmpty() || !s.location || !s.day.isValid()) {
@@ -331,7 +349,7 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         }
         QString oldest;  // newest first: the oldest time read so far
         for (const Json &record : (*body)["data"]) {
-            const QString recordWhen = jsonText(record, "transaction_date").left(19);
+            const QString recordWhen = dateTimeKey(record);
             if (recordWhen.size() == 19 && (oldest.isEmpty() || recordWhen < oldest)) oldest = recordWhen;
             const auto id = jsonInt(record, "id");
             if (!id || *id <= 0 || taken.contains(*id)) continue;

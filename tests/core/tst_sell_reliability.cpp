@@ -1048,6 +1048,31 @@ private slots:
         QCOMPARE(server.saleCount(), 1);
     }
 
+    // The contents are compared in the forms a sales list may give them: a
+    // date with a "T", lines without their products. The sale is found.
+    void lookupReadsListForms_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("date with a T") << "T";
+        QTest::newRow("lines without products") << "no products";
+    }
+    void lookupReadsListForms() {
+        QFETCH(QString, form);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        backend::Json &listed = server.data("sells")[0];
+        if (form == "T") listed["transaction_date"] = "2026-03-04T10:05:07";
+        else
+            for (auto &l : listed["sell_lines"]) l.erase("product_id");
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QVERIFY(r.collisions.isEmpty());
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
     // The till's clock put right (from a day or 2 minutes ahead) or put a
     // day forward while a create is unanswered and the server still makes
     // it: the wait since the send is measured on the monotonic clock, so the
