@@ -458,11 +458,12 @@ QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, co
     co_return std::nullopt;
 }
 
-// One sale of an upload. Returns Stop when the run must end. `recheck`: the
-// sale's create was just answered with a reply that could not be read; it is
-// looked up at once, and not sent again in this run.
+// One sale of an upload. Returns Stop when the run must end. `tells`: the
+// upload is a sync of all sales, whose report the cashier reads. `recheck`:
+// the sale's create was just answered with a reply that could not be read;
+// it is looked up at once, and not sent again in this run.
 QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &knownRef, SellUploadReport &report,
-                            bool recheck = false) {
+                            bool tells, bool recheck = false) {
     const QMap<qint64, SellLookup> known = knownRef;
     SellDatabase sells;
     // The sale with its lines and payments, read once: the checks and the
@@ -498,7 +499,20 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             // The session the server ended is still the stored one: the
             // cashier is asked again to sign in, as a refused request would.
             if ((*refusal)->status == 401) SessionWatch::instance().refused();
-            report.held << sellId;
+            // Named once by a sync of all sales (a refusal met by the upload
+            // right after a save reached the counter as "not sent" only).
+            if (tells && !(*refusal)->told) {
+                auto told = sells.markRefusalTold(sellId);
+                if (!told) {
+                    report.databaseError = told.error;
+                    co_return Step::Stop;
+                }
+                report.refused << SellUploadReport::Failure{
+                    sellId, QStringLiteral("refused to this user earlier (status %1)").arg((*refusal)->status), false,
+                    invoiceNo};
+            } else {
+                report.held << sellId;
+            }
             co_return Step::Next;
         }
         auto cleared = sells.clearSendRefused(sellId);
@@ -622,8 +636,8 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     if (reply.contains("error")) {
         if (!create && jsonInt(reply, "status") == 404) co_return goneFromServer(sellId, *sends, report);
         auto settled = settleSend(sellId, method, outcome);
-        if (settled && refusedToUser(reply)) settled = sells.markSendRefused(sellId, user, sessionDigest(),
-                                                                             int(jsonInt(reply, "status").value_or(0)));
+        if (settled && refusedToUser(reply))
+            settled = sells.markSendRefused(sellId, user, sessionDigest(), int(jsonInt(reply, "status").value_or(0)), tells);
         if (!settled) {
             report.databaseError = settled.error;
             co_return Step::Stop;
@@ -639,7 +653,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         // A create whose reply came but could not be read: the server is done
         // with it, so it is looked up at once.
         if (create && outcome == SellApi::Outcome::Unreadable && !recheck)
-            co_return co_await uploadOne(sellId, user, {}, report, true);
+            co_return co_await uploadOne(sellId, user, {}, report, tells, true);
         report.failed << SellUploadReport::Failure{
             sellId, outcome == SellApi::Outcome::NotSent
                         ? QStringLiteral("the server could not be reached, nothing was sent: the sale is sent at the next sync (%1)")
@@ -660,7 +674,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
                 report.databaseError = settled.error;
                 co_return Step::Stop;
             }
-            if (!recheck) co_return co_await uploadOne(sellId, user, {}, report, true);
+            if (!recheck) co_return co_await uploadOne(sellId, user, {}, report, tells, true);
             report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the reply carries no sale id")};
             co_return Step::Next;
         }
@@ -822,7 +836,7 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         }
         // Each sale is read again just before it is sent: a single upload
         // may have finished it since the list was read.
-        const Step step = co_await uploadOne(id, user, known, report);
+        const Step step = co_await uploadOne(id, user, known, report, syncAll);
         if (step == Step::Stop) break;
     }
     co_return report;

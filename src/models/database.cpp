@@ -530,10 +530,10 @@ const QStringList &DbProvider::indexStatements() {
           << "CREATE TABLE IF NOT EXISTS sell_delete_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
              "started INTEGER, sent TEXT, mono INTEGER, boot TEXT)"
           // sales whose send the server refused to the signed-in user (401,
-          // 403): not sent again, nor told again, in that user's session
-          // ("session", a digest of its token, never the token)
+          // 403): not sent again in that user's session ("session", a digest
+          // of its token, never the token); "told" once a sync named it
           << "CREATE TABLE IF NOT EXISTS sell_send_refused (sell_id INTEGER PRIMARY KEY, user_id INTEGER, "
-             "session TEXT, status INTEGER)"
+             "session TEXT, status INTEGER, told INTEGER NOT NULL DEFAULT 0)"
           // the till's identity and what it was checked with (Installation)
           << "CREATE TABLE IF NOT EXISTS installation_identity (id INTEGER PRIMARY KEY CHECK (id = 1), "
              "installation TEXT NOT NULL, machine TEXT, file TEXT, notice INTEGER NOT NULL DEFAULT 0)"

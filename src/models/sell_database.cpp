@@ -273,21 +273,29 @@ DbResult<Json> SellDatabase::deletesPending() {
 
 SendTime SellDatabase::deleteSendTime(const Json &row) { return sendTimeOf(row); }
 
-DbResult<bool> SellDatabase::markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status) {
-    auto r = change("INSERT OR REPLACE INTO sell_send_refused (sell_id, user_id, session, status) VALUES (?, ?, ?, ?)",
-                    {sellId, userId, session, status});
+DbResult<bool> SellDatabase::markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status,
+                                             bool told) {
+    auto r = change("INSERT OR REPLACE INTO sell_send_refused (sell_id, user_id, session, status, told) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {sellId, userId, session, status, told ? 1 : 0});
     if (!r) return r.as<bool>();
     return DbResult<bool>::success(true);
 }
 
 DbResult<std::optional<SellDatabase::SendRefusal>> SellDatabase::sendRefused(qint64 sellId) {
     using R = DbResult<std::optional<SendRefusal>>;
-    auto r = select("SELECT user_id, session, status FROM sell_send_refused WHERE sell_id = ?", {sellId});
+    auto r = select("SELECT user_id, session, status, told FROM sell_send_refused WHERE sell_id = ?", {sellId});
     if (!r) return r.as<std::optional<SendRefusal>>();
     if (r->empty()) return R::success(std::nullopt);
     const Json &row = (*r)[0];
     return R::success(SendRefusal{jsonInt(row, "user_id").value_or(0), jsonText(row, "session"),
-                                  int(jsonInt(row, "status").value_or(0))});
+                                  int(jsonInt(row, "status").value_or(0)), jsonInt(row, "told").value_or(0) == 1});
+}
+
+DbResult<bool> SellDatabase::markRefusalTold(qint64 sellId) {
+    auto r = change("UPDATE sell_send_refused SET told = 1 WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
 }
 
 DbResult<bool> SellDatabase::clearSendRefused(qint64 sellId) {

@@ -109,13 +109,16 @@ public:
 
     // A sale whose send the server refused to a user (401, 403), in the
     // session named by `session` (a digest of its token).
+    // `told`: a sync of all sales named it to the cashier.
     struct SendRefusal {
         qint64 userId = 0;
         QString session;
         int status = 0;
+        bool told = false;
     };
-    DbResult<bool> markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status);
+    DbResult<bool> markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status, bool told);
     DbResult<std::optional<SendRefusal>> sendRefused(qint64 sellId);
+    DbResult<bool> markRefusalTold(qint64 sellId);
     DbResult<bool> clearSendRefused(qint64 sellId);
 
     // A sale deleted on the server becomes a sale never sent: no server id,

@@ -1203,8 +1203,9 @@ private slots:
     }
 
     // A sale refused to the user (403: no right to sell; 401: the session
-    // ended) is posted once: the cashier is told once, later syncs hold it;
-    // once the user signs in again it is sent.
+    // ended) is posted once: the first sync of all sales names it (the
+    // upload right after the save reached the counter as "not sent"), later
+    // syncs hold it; once the user signs in again it is sent.
     void refusedToUser_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("403") << 403;
@@ -1224,11 +1225,11 @@ private slots:
         QCOMPARE(first.refused.size(), 1);
         QCOMPARE(first.refused[0].invoiceNo, number);
         QVERIFY(first.noticeText().contains("sales_refused_user"));
-        for (int sync = 0; sync < 3; ++sync) {
+        for (int sync = 1; sync <= 3; ++sync) {
             const SellUploadReport again = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
-            QCOMPARE(again.held, QList<qint64>{id});
-            QVERIFY(again.refused.isEmpty());
-            QVERIFY(again.noticeText().isEmpty());
+            QCOMPARE(again.held, sync == 1 ? QList<qint64>{} : QList<qint64>{id});
+            QCOMPARE(again.refused.size(), sync == 1 ? 1 : 0);
+            QCOMPARE(again.noticeText().isEmpty(), sync != 1);
         }
         QCOMPARE(server.count("POST", kSells), 1);
         QCOMPARE(server.saleCount(), 0);
