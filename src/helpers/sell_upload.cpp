@@ -408,6 +408,19 @@ Step goneFromServer(qint64 sellId, const QMap<QString, SendTime> &sends, SellUpl
     return Step::Next;
 }
 
+// The server's payment line ids put on the sale's local lines
+// (adoptServerPaymentIds), and those lines read again into `sale` for the
+// update body. Empty, or the database failure.
+QString takeServerPaymentIds(SaleRecord &sale, const Json &serverSale) {
+    auto adopted = adoptServerPaymentIds(sale.id, serverSale);
+    if (!adopted) return adopted.error;
+    auto again = SaleRecord::load(sale.id);
+    if (!again) return again.error;
+    if (!*again) return QStringLiteral("the sale %1 went during its upload").arg(sale.id);
+    sale.payments = (*again)->payments;
+    return {};
+}
+
 // The server has the sale its create sent (found by a lookup). When the
 // local sale is still what that create sent, nothing more goes out: it is
 // settled with the server's payment lines and receipt. Otherwise its
@@ -448,13 +461,11 @@ QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, co
         report.uploaded << sellId;
         co_return Step::Next;
     }
-    auto adopted = adoptServerPaymentIds(sellId, serverSale);
-    auto again = adopted ? SaleRecord::load(sellId) : adopted.as<std::optional<SaleRecord>>();
-    if (!again || !*again) {
-        report.databaseError = again ? QStringLiteral("the sale %1 went during its upload").arg(sellId) : again.error;
+    const QString failed = takeServerPaymentIds(sale, serverSale);
+    if (!failed.isEmpty()) {
+        report.databaseError = failed;
         co_return Step::Stop;
     }
-    sale.payments = (*again)->payments;
     co_return std::nullopt;
 }
 
@@ -582,18 +593,11 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             co_return Step::Next;
         }
         if (copy.result == SellRead::Result::Gone) co_return goneFromServer(sellId, *sends, report);
-        auto adopted = adoptServerPaymentIds(sellId, copy.sale);
-        if (!adopted) {
-            report.databaseError = adopted.error;
+        const QString failed = takeServerPaymentIds(sale, copy.sale);
+        if (!failed.isEmpty()) {
+            report.databaseError = failed;
             co_return Step::Stop;
         }
-        // Those lines are read again before the update body is made.
-        auto again = SaleRecord::load(sellId);
-        if (!again || !*again) {
-            report.databaseError = again ? QStringLiteral("the sale %1 went during its upload").arg(sellId) : again.error;
-            co_return Step::Stop;
-        }
-        sale.payments = (*again)->payments;
     }
 
     const bool create = !sale.transactionId;

@@ -963,12 +963,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, renewed);
         QFETCH(bool, told);
-        const QString machineFile = TestEnv::dir() + "/machine-id";
-        QFile m(machineFile);
-        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        m.write("4b1c0e9a5d2f4e7f8a6b3c2d1e0f9a8b\n");
-        m.close();
-        Installation::setMachineIdFiles({machineFile});
+        QVERIFY(TestEnv::setMachineId("4b1c0e9a5d2f4e7f8a6b3c2d1e0f9a8b"));
         DbProvider::closeDatabase();
         const QString before = Installation::id();
         QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(before).hasMatch(), qPrintable(before));
@@ -979,9 +974,7 @@ private slots:
             QVERIFY(QFile::rename(file, file + ".old"));
             QVERIFY(QFile::copy(file + ".old", file));
         } else if (change == "machine") {
-            QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            m.write("0f0e0d0c0b0a09080706050403020100\n");
-            m.close();
+            QVERIFY(TestEnv::setMachineId("0f0e0d0c0b0a09080706050403020100"));
         } else if (change == "older") {
             QVERIFY(saledb::change("DELETE FROM installation_identity"));
             DbProvider::closeDatabase();
@@ -995,7 +988,6 @@ private slots:
         QVERIFY(!Installation::takeRenewalNotice());
         const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
         QCOMPARE(jsonText(sellRow(id), "invoice_no"), QStringLiteral("1_20260304T100507_%1_%2").arg(after).arg(id));
-        Installation::setMachineIdFiles({});
     }
 
     // A server sale under this sale's own number with other contents (a

@@ -54,12 +54,7 @@ private slots:
     // once that the till took its own identity.
     void copiedTillTold() {
         QVERIFY(prepareRound());
-        const QString machine = TestEnv::dir() + "/notices-machine-id";
-        QFile m(machine);
-        QVERIFY(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        m.write("6d1f0c2b9a8e4f7d8c6b5a4e3d2c1b0a\n");
-        m.close();
-        Installation::setMachineIdFiles({machine});
+        QVERIFY(TestEnv::setMachineId("6d1f0c2b9a8e4f7d8c6b5a4e3d2c1b0a"));
         DbProvider::closeDatabase();
         QVERIFY(!Installation::id().isEmpty());
         Installation::takeRenewalNotice();  // the machine's id was pointed at the test's file

@@ -1,5 +1,6 @@
 #include "test_env.h"
 #include "models/installation.h"
+#include <QFile>
 #include "models/send_clock.h"
 #include "apis/session_watch.h"
 #include "helpers/counter_printer.h"
@@ -153,6 +154,15 @@ QString TestEnv::signInDirect(const QString &username, const QString &password) 
     system.insertToken(token);
     system.insertUserDetails(user);
     return token;
+}
+
+bool TestEnv::setMachineId(const QByteArray &id) {
+    const QString path = dir() + "/machine-id";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(id + '\n') != id.size() + 1) return false;
+    f.close();
+    Installation::setMachineIdFiles({path});
+    return true;
 }
 
 QString TestEnv::signInAgain(const QString &username, const QString &password) {
