@@ -6,6 +6,7 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
@@ -52,6 +53,7 @@ QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
 struct SyncEnd {
     QString text;
     bool isError = false;
+    QString told{};  // what the sale upload has to tell beside (SellUploadReport::noticeText)
 };
 
 // The steps of the manual sync, strictly one after another; the first
@@ -106,13 +108,14 @@ QCoro::Task<SyncEnd> runManualSync() {
     const Outcome settings = co_await SystemApi::store();
     if (!settings.ok) failed << QStringLiteral("the settings download failed: ") + settings.error;
 
-    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true};
+    const QString told = report.noticeText();
+    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true, told};
     if (onlyHeldBack && sendableFrom > 0) {
         const QString at = AppLocalizations::of().dateLocale()
                                .toString(QDateTime::fromMSecsSinceEpoch(sendableFrom).time(), QStringLiteral("HH:mm"));
-        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false};
+        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false, told};
     }
-    co_return SyncEnd{translate(QStringLiteral("sync_success")), false};
+    co_return SyncEnd{translate(QStringLiteral("sync_success")), false, told};
 }
 }  // namespace
 
@@ -133,6 +136,8 @@ HomeState::~HomeState() = default;
 void HomeState::start() {
     getPermission();
     homepageData();
+    // The till's files were copied or moved: it has a new identity, said once.
+    if (Installation::takeRenewalNotice()) emit attention(Installation::renewalText());
 }
 
 void HomeState::addItems() {
@@ -340,6 +345,7 @@ QCoro::Task<> HomeState::sync() {
     const SyncEnd end = co_await runManualSync();
     if (!self) co_return;
     emit notice(end.text, end.isError);
+    if (!end.told.isEmpty()) emit attention(end.told);
     data_.syncing = false;
     refreshFigures();  // uploads replace payment lines (the server's return lines)
 }

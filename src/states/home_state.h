@@ -202,6 +202,9 @@ public:
 signals:
     // A snack-bar text (already translated where it is a key).
     void notice(const QString &text, bool isError);
+    // A text the cashier must see beside the outcome (the till's new
+    // identity, sales the server holds apart): a stacked notice.
+    void attention(const QString &text);
 
 private:
     void addItems();

@@ -237,6 +237,9 @@ QCoro::Task<> SalesState::sync() {
     } else {
         emit snack(done ? QStringLiteral("sync_completed") : QStringLiteral("sync_failed"));
     }
+    // Numbers met by other sales on the server, sales refused to this user,
+    // sales sent again after the working time.
+    if (const QString told = report.noticeText(); !told.isEmpty()) emit failure(told);
     for (const SellUploadReport::Failure &gone : report.gone) {
         const auto row = db.getSellBySellId(gone.sellId);
         if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));

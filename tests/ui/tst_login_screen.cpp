@@ -202,8 +202,8 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
-        QCOMPARE(file.tables, (QStringList{"backoffice_write_forms", "backoffice_writes", "contact", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines",
-                                           "sell_payments", "sell_send_pending", "sell_synced_after_download", "system", "unprinted_receipts",
+        QCOMPARE(file.tables, (QStringList{"backoffice_write_forms", "backoffice_writes", "contact", "installation_identity", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines",
+                                           "sell_payments", "sell_send_pending", "sell_send_refused", "sell_synced_after_download", "system", "unprinted_receipts",
                                            "variations", "variations_location_details", "variations_order_parts",
                                            "variations_pairs", "variations_search", "variations_search_config",
                                            "variations_search_data", "variations_search_idx",

@@ -2,6 +2,7 @@
 #include "locale/my_localizations.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
+#include "ui/custom_snackbar.h"
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/item_widget.h"
 #include "pages/home/widgets/statistics.h"
@@ -53,6 +54,8 @@ Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(
     build();
     connect(state_, &HomeState::stateChanged, this, &Home::redraw);
     connect(state_, &HomeState::notice, this, &Home::showNotice);
+    connect(state_, &HomeState::attention, this,
+            [this](const QString &text) { CustomSnackbarManager::show(this, text, true); });
     redraw();
     // The loads start once the page stands; nothing of them is waited for.
     QTimer::singleShot(0, this, [this] {
