@@ -94,6 +94,20 @@ HttpFailure::Kind classify(QNetworkReply::NetworkError e) {
 }
 }  // namespace
 
+bool HttpFailure::notSent() const {
+    using E = QNetworkReply::NetworkError;
+    if (kind == Kind::NotSignedIn) return true;
+    if (kind != Kind::ConnectionError) return false;
+    switch (E(networkError)) {
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError:
+        return true;
+    default: return false;
+    }
+}
+
 QString HttpReply::text() const {
     const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
@@ -201,6 +215,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     }
     HttpFailure f;
     f.kind = raw->error() == QNetworkReply::NoError ? HttpFailure::Kind::Unknown : classify(raw->error());
+    f.networkError = int(raw->error());
     f.message = raw->error() == QNetworkReply::ContentReSendError
                     ? QStringLiteral("the connection closed after the request was sent; it is not sent again")
                     : raw->errorString();

@@ -53,6 +53,10 @@ struct HttpFailure {
     Kind kind = Kind::Unknown;
     QString message;                 // technical detail for the developer log
     std::optional<HttpReply> reply;  // set for BadResponse (and for Format when a reply came)
+    // The request never reached the server: the connection was refused, the
+    // host or a route to it was not found, or nothing was sent (no token).
+    bool notSent() const;
+    int networkError = 0;  // the network layer's error code (QNetworkReply::NetworkError), 0 when none
 };
 
 // Either a reply (with any status) or a transport failure.

@@ -86,6 +86,8 @@ public:
         NoAnswer,   // no usable answer: the server may still be at work on it
     };
     static Outcome outcomeOf(const Json &reply);
+    // An error map of a request that never reached the server ("not_sent").
+    static bool notSent(const Json &reply);
 
 
 private:

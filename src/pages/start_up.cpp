@@ -6,6 +6,7 @@
 #include "platform/barcode_scanner.h"
 #include "platform/instance_lock.h"
 #include "platform/print_service.h"
+#include "ui/unsettled_write_choice.h"
 #include "ui/platform/barcode_scan_dialog.h"
 #include "ui/platform/photo_dialog.h"
 #include "ui/platform/system_print_service.h"
@@ -87,6 +88,7 @@ void installPlatformServices() {
     PrintService::setInstance(std::make_shared<SystemPrintService>());
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
     PhotoCapture::setInstance(std::make_shared<DesktopPhotoCapture>());
+    UnsettledWriteChoice::install();
 }
 
 void connectHooks() {

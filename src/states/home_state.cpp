@@ -409,7 +409,10 @@ bool HomeState::startClockFlow() {
     return true;
 }
 
-void HomeState::setNote(const QString &note) { data_.note = note; }
+void HomeState::setNote(const QString &note) {
+    data_.note = note;
+    data_.noteClockedIn = data_.attendanceStatus.value_or(false);
+}
 
 QCoro::Task<> HomeState::checkIO() {
     if (data_.clocking || !data_.attendanceStatus) co_return;  // one clock flow at a time
@@ -440,7 +443,7 @@ QCoro::Task<> HomeState::checkIO() {
     ClockOutcome outcome;
     if (clockedIn) {
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note;
+        const QString note = data_.noteClockedIn ? data_.note : QString();
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckOut(note, lat, lng);
     } else {
@@ -452,7 +455,7 @@ QCoro::Task<> HomeState::checkIO() {
             co_return;
         }
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note, address = *ip;
+        const QString note = data_.noteClockedIn ? QString() : data_.note, address = *ip;
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckIn(note, address, lat, lng);
     }
@@ -471,6 +474,9 @@ QCoro::Task<> HomeState::checkIO() {
     const bool status = co_await attendance.getAttendanceStatus(user);
     if (!self) co_return;
     data_.attendanceStatus = status;
+    // A note belongs to the dialog it was typed in: once the status has
+    // turned (an unclear request the server applied), it is done with.
+    if (data_.noteClockedIn != status) data_.note.clear();
     const std::optional<QString> checkIn = co_await attendance.getCheckInTime(user);
     if (!self) co_return;
     applyCheckInTime(checkIn);

@@ -413,8 +413,11 @@ private slots:
             made["transaction_date"] = "2026-12-03 16:45:00";
             made["location_name"] = "Main Street Store";
             made["final_total"] = lookalike == "total" ? "12.5000" : "12.0000";
-            if (lookalike == "supplier") made["name"] = "Somebody Else";
-            else made["name"] = TestEnv::backend().data("purchases")["purchases"][0]["name"];
+            // Another supplier: its person and its business (it has none).
+            if (lookalike == "supplier") {
+                made["name"] = "Maja Holm";
+                made["supplier_business_name"] = nullptr;
+            } else made["name"] = TestEnv::backend().data("purchases")["purchases"][0]["name"];
             TestEnv::backend().data("purchases")["purchases"].push_back(made);
             ++expected;
         }
