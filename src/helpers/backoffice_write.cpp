@@ -64,6 +64,8 @@ QString BackOfficeWrite::Result::messageKey() const {
     }
 }
 
+int BackOfficeWrite::inFlight() { return int(g_writesInFlight.size()); }
+
 bool BackOfficeWrite::isPending(const QString &kind, const Json &identity) {
     const auto r = BackOfficeWrites::pending(kind, identity);
     return r && r->has_value();

@@ -130,6 +130,8 @@ public:
     // shared dialog); none installed: such a press ends as NeedsChoice.
     static void setChooser(Chooser chooser);
 
+    // The submissions running in this process (a press ends with its write).
+    static int inFlight();
     // Whether a write of that kind and identity waits for a check.
     static bool isPending(const QString &kind, const Json &identity);
     // The form of the newest write of that kind that waits for a check and

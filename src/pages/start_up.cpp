@@ -57,6 +57,8 @@ Application run(bool show) {
     StartupReport::installIfAsked();
     prepareToolkit();
     WindowService::ensureInitialized();
+    // A back-office write no lookup can settle asks the user in this window.
+    UnsettledWriteChoice::install();
     Application a;
     a.language = std::make_unique<AppLanguage>();
     a.language->fetchLocale();
@@ -88,7 +90,6 @@ void installPlatformServices() {
     PrintService::setInstance(std::make_shared<SystemPrintService>());
     BarcodeScanner::setInstance(std::make_shared<DialogBarcodeScanner>());
     PhotoCapture::setInstance(std::make_shared<DesktopPhotoCapture>());
-    UnsettledWriteChoice::install();
 }
 
 void connectHooks() {
