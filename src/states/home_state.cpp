@@ -465,14 +465,17 @@ QCoro::Task<> HomeState::checkIO() {
                     outcome.refused);
         // The note goes only once the server confirmed the request.
         if (!outcome.refused) data_.note.clear();
-    } else {
-        // No answer that can be read: the request may or may not have been
-        // taken, so the button follows what the server reports now.
-        emit notice(translate(QStringLiteral("attendance_not_confirmed")), true);
     }
+    // Without an answer that can be read the request may or may not have
+    // been taken: the button follows what the server reports now, and the
+    // user is told which it came to.
     const int user = currentUserId().value_or(0);
     const bool status = co_await attendance.getAttendanceStatus(user);
     if (!self) co_return;
+    if (outcome.kind != ClockOutcome::Kind::Answered)
+        emit notice(translate(status != clockedIn ? QStringLiteral("attendance_recorded_late")
+                                                  : QStringLiteral("attendance_not_confirmed")),
+                    status == clockedIn);
     data_.attendanceStatus = status;
     // A note belongs to the dialog it was typed in: once the status has
     // turned (an unclear request the server applied), it is done with.

@@ -264,10 +264,17 @@ private slots:
         QTest::newRow("not reached") << "refused connection"
                                      << "The server could not be reached, so the status was not sent. Try again when the "
                                         "connection is back.";
+        // In Arabic: the Arabic file's words (the key names them).
+        QTest::newRow("reply lost, Arabic") << "drop" << "ar:shipment_unclear";
+        QTest::newRow("not reached, Arabic") << "refused connection" << "ar:shipment_not_reached";
     }
     void updateFailureReasons() {
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        if (message.startsWith("ar:")) {
+            ScreenFixture::useLanguage("ar");
+            message = translate(message.mid(3));
+        }
         auto &b = TestEnv::backend();
         ScreenDriver d;
         Shipment *s = openShipments(d);
@@ -293,7 +300,7 @@ private slots:
         QTRY_VERIFY(dialog && dialog->formError()->isVisible());
         QCOMPARE(dialog->formError()->text(), message);
         // Only an update that may have been made reads the list again.
-        if (message.startsWith("The server did not confirm")) QTRY_COMPARE(b.count("GET", "/connector/api/sell/"), reads + 1);
+        if (fault != "422" && fault != "refused connection") QTRY_COMPARE(b.count("GET", "/connector/api/sell/"), reads + 1);
         else QCOMPARE(b.count("GET", "/connector/api/sell/"), reads);
         Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
         QVERIFY(dialog->formError()->text() != "Something went wrong");
