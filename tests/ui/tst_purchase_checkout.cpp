@@ -72,6 +72,20 @@ class PurchaseCheckoutTest : public QObject {
         return true;
     }
 
+    // Checks out paying 12 cash with the reply lost (after the server made
+    // the purchase when `applied`); the screen once it says so.
+    PurchaseCheckoutScreen *checkOutReplyLost(const PurchasesParameters &p, bool applied) {
+        Override lost;
+        lost.applyFirst = applied;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
+        auto *screen = openCheckout(p);
+        if (!payCash(screen, "12") || !ScreenDriver::click(screen->checkoutButton())) return nullptr;
+        if (!QTest::qWaitFor([] { return ScreenDriver::toast() == translate("write_not_confirmed"); }, 5000)) return nullptr;
+        return screen;
+    }
+
 private slots:
     void init() {
         QVERIFY(ScreenFixture::start(ScreenFixture::UserAndCatalogue));
@@ -427,14 +441,8 @@ private slots:
             for (const Json &c : TestEnv::backend().data("customers")["customers"])
                 if (jsonText(c, "id") == "7") TestEnv::backend().data("purchases")["purchases"].back()["name"] = c["name"];
         }
-        Override lost;
-        lost.drop = true;  // the request never reached the server
-        lost.times = 1;
-        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
-        auto *screen = openCheckout(p);
-        QVERIFY(payCash(screen, "12"));
-        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
+        auto *screen = checkOutReplyLost(p, false);  // the request never reached the server
+        QVERIFY(screen);
         QCOMPARE(serverPurchases(), expected);
         const int posts = TestEnv::backend().count("POST", "/connector/api/purchases");
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
@@ -470,15 +478,8 @@ private slots:
         QVERIFY(payCash(first, "12"));
         QVERIFY(ScreenDriver::click(first->checkoutButton()));
         QTRY_COMPARE(driver_->route(), QString("/layout"));
-        Override lost;
-        lost.applyFirst = true;
-        lost.drop = true;
-        lost.times = 1;
-        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
-        auto *screen = openCheckout(p);
-        QVERIFY(payCash(screen, "12"));
-        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
+        auto *screen = checkOutReplyLost(p, true);
+        QVERIFY(screen);
         QCOMPARE(serverPurchases(), before + 2);
         if (restart) {
             driver_.reset();
