@@ -101,8 +101,11 @@ public:
         // the lookup found.
         Json record;
         bool done() const { return end == End::Sent || end == End::Found; }
-        // The write stays pending: the form keeps it and offers a check.
-        bool pending() const { return end == End::Unclear || end == End::WaitsForCheck || end == End::NeedsChoice; }
+        // The write stays pending: the form keeps it and offers a check (a
+        // write that reached no server: the check sends it).
+        bool pending() const {
+            return end == End::Unclear || end == End::WaitsForCheck || end == End::NeedsChoice || end == End::NotReached;
+        }
         // The key of the text that tells the user (empty for a confirmed
         // write and a refusal, whose words are the screen's own or the
         // server's): "write_not_confirmed", "write_waits_for_check",
