@@ -395,10 +395,13 @@ QHash<QString, QString> ExpenseState::validate() const {
 BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input &input, const Json &payload) {
     BackOfficeWrite::Spec spec;
     spec.kind = QStringLiteral("expense");
-    // What makes the expense this one: everything typed and chosen, not the time.
+    // What makes the expense this one: everything typed and chosen, not the
+    // time. No method is kept as the placeholder's name, as files written
+    // before such an expense sent no payment line hold it.
+    const QString method = input.methodName.isEmpty() ? QStringLiteral("name") : input.methodName;
     spec.identity = Json{{"location_id", input.locationId},     {"tax_rate_id", input.taxId},
                          {"category_id", input.categoryId},     {"sub_category_id", input.subCategoryId},
-                         {"method", ss(input.methodName)},       {"account_id", input.accountId ? Json(*input.accountId) : Json(nullptr)},
+                         {"method", ss(method)},       {"account_id", input.accountId ? Json(*input.accountId) : Json(nullptr)},
                          {"final_total", payload["final_total"]}, {"payment", payload["payment"].empty() ? Json(0.0) : payload["payment"][0]["amount"]},
                          {"note", ss(input.note)}};
     const qint64 locationId = input.locationId;
