@@ -56,7 +56,7 @@ void BackOfficeWrite::setChooser(Chooser chooser) { g_chooser = std::move(choose
 QString BackOfficeWrite::Result::messageKey() const {
     switch (end) {
     case End::Unclear: return QStringLiteral("write_not_confirmed");
-    case End::WaitsForCheck: return QStringLiteral("write_waits_for_check");
+    case End::WaitsForCheck: return mayBeAtWork ? QStringLiteral("write_may_be_at_work") : QStringLiteral("write_waits_for_check");
     case End::NotReached: return QStringLiteral("write_not_reached");
     case End::NeedsChoice: return QStringLiteral("write_needs_choice");
     case End::Dropped: return QStringLiteral("write_dropped");
@@ -253,6 +253,7 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
                                                                   : "could not be looked up")
                     << "; it waits for a check";
                 out.end = End::WaitsForCheck;
+                out.mayBeAtWork = lookup.result == Lookup::Result::NotFound && mayBeAtWork;
                 co_return out;
             }
             if (decides) {

@@ -100,6 +100,9 @@ public:
         // The server's record of the write: the reply's "data", or the row
         // the lookup found.
         Json record;
+        // WaitsForCheck: a lookup did not find it while the server may
+        // still be making it (else: within the grace period, or no lookup).
+        bool mayBeAtWork = false;
         bool done() const { return end == End::Sent || end == End::Found; }
         // The write stays pending: the form keeps it and offers a check (a
         // write that reached no server: the check sends it).
@@ -108,8 +111,9 @@ public:
         }
         // The key of the text that tells the user (empty for a confirmed
         // write and a refusal, whose words are the screen's own or the
-        // server's): "write_not_confirmed", "write_waits_for_check",
-        // "write_not_reached", "write_needs_choice", "write_dropped".
+        // server's): "write_not_confirmed", "write_waits_for_check" (or
+        // "write_may_be_at_work"), "write_not_reached", "write_needs_choice",
+        // "write_dropped".
         QString messageKey() const;
     };
 

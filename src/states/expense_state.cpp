@@ -54,6 +54,10 @@ const QHash<QString, QString> &fallbacks() {
         {"write_not_reached", "The server could not be reached, so nothing was sent. It is kept as typed: press \"Check with the server\" to send it."},
         {"write_needs_choice", "The server could not say whether it has this, so nothing was sent."},
         {"write_dropped", "It was not sent again. If the server did not get it, it is missing."},
+        {"write_may_be_at_work",
+         "The server does not show it yet but may still be making it, so nothing was sent. Press \"Check with the "
+         "server\" again later: it is sent again only if the server still does not have it once it cannot be at work "
+         "on it any more."},
         {"expense_outcome_unknown",
          "The server did not confirm the expense. It may have been recorded: check before submitting it again."},
     };
