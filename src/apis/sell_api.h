@@ -100,6 +100,8 @@ public:
     // which also knows whether the request left (NotSent) and whether a reply
     // came that could not be read (Unreadable).
     Outcome outcome(const Json &reply) const;
+    // An error map of a request that never reached the server ("not_sent").
+    static bool notSent(const Json &reply);
 
 
 private:

@@ -938,8 +938,12 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             co_return out;
         }
         if (reply.contains("error")) {
-            auto settled = settleSend(sellId, method, api.outcome(reply));
+            const SellApi::Outcome outcome = api.outcome(reply);
+            auto settled = settleSend(sellId, method, outcome);
             out.error = settled ? replyError(reply) : settled.error;
+            out.serverOutcome = SellApi::notSent(reply)                ? QStringLiteral("not_reached")
+                                : outcome == SellApi::Outcome::Refused ? QStringLiteral("refused")
+                                                                       : QStringLiteral("unclear");
             co_return out;
         }
         out.onServer = true;

@@ -90,6 +90,11 @@ struct SellDeleteResult {
     // finds it (SellUploadReport::deletedOnServer).
     bool serverCheckPending = false;
     QString error;          // why the sale was kept
+    // Why the server copy was not deleted: "refused" (the server said no),
+    // "unclear" (no answer in time, or one that proves nothing: it may be
+    // deleted there), "not_reached" (nothing reached the server); empty
+    // when the server was not asked or said yes.
+    QString serverOutcome;
 };
 
 // One whole sale to save: its `sell` row, its lines and its payment lines,

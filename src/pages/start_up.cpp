@@ -8,6 +8,7 @@
 #include "platform/instance_lock.h"
 #include "platform/secret_store.h"
 #include "platform/print_service.h"
+#include "ui/unsettled_write_choice.h"
 #include "ui/platform/barcode_scan_dialog.h"
 #include "ui/platform/photo_dialog.h"
 #include "ui/platform/system_print_service.h"
@@ -71,6 +72,8 @@ Application run(bool show) {
     StartupReport::installIfAsked();
     prepareToolkit();
     WindowService::ensureInitialized();
+    // A back-office write no lookup can settle asks the user in this window.
+    UnsettledWriteChoice::install();
     Application a;
     a.language = std::make_unique<AppLanguage>();
     a.language->fetchLocale();

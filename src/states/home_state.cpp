@@ -415,7 +415,10 @@ bool HomeState::startClockFlow() {
     return true;
 }
 
-void HomeState::setNote(const QString &note) { data_.note = note; }
+void HomeState::setNote(const QString &note) {
+    data_.note = note;
+    data_.noteClockedIn = data_.attendanceStatus.value_or(false);
+}
 
 QCoro::Task<> HomeState::checkIO() {
     if (data_.clocking || !data_.attendanceStatus) co_return;  // one clock flow at a time
@@ -446,7 +449,7 @@ QCoro::Task<> HomeState::checkIO() {
     ClockOutcome outcome;
     if (clockedIn) {
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note;
+        const QString note = data_.noteClockedIn ? data_.note : QString();
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckOut(note, lat, lng);
     } else {
@@ -458,7 +461,7 @@ QCoro::Task<> HomeState::checkIO() {
             co_return;
         }
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note, address = *ip;
+        const QString note = data_.noteClockedIn ? QString() : data_.note, address = *ip;
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckIn(note, address, lat, lng);
     }
@@ -468,15 +471,21 @@ QCoro::Task<> HomeState::checkIO() {
                     outcome.refused);
         // The note goes only once the server confirmed the request.
         if (!outcome.refused) data_.note.clear();
-    } else {
-        // No answer that can be read: the request may or may not have been
-        // taken, so the button follows what the server reports now.
-        emit notice(translate(QStringLiteral("attendance_not_confirmed")), true);
     }
+    // Without an answer that can be read the request may or may not have
+    // been taken: the button follows what the server reports now, and the
+    // user is told which it came to.
     const int user = currentUserId().value_or(0);
     const bool status = co_await attendance.getAttendanceStatus(user);
     if (!self) co_return;
+    if (outcome.kind != ClockOutcome::Kind::Answered)
+        emit notice(translate(status != clockedIn ? QStringLiteral("attendance_recorded_late")
+                                                  : QStringLiteral("attendance_not_confirmed")),
+                    status == clockedIn);
     data_.attendanceStatus = status;
+    // A note belongs to the dialog it was typed in: once the status has
+    // turned (an unclear request the server applied), it is done with.
+    if (data_.noteClockedIn != status) data_.note.clear();
     const std::optional<QString> checkIn = co_await attendance.getCheckInTime(user);
     if (!self) co_return;
     applyCheckInTime(checkIn);

@@ -583,10 +583,13 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
     if (!result.done() || !data.is_object() || !jsonInt(data, "id")) {
         out.error = result.message;
         out.errorIsKey = out.error.isEmpty();
-        if (result.end == BackOfficeWrite::End::Unclear) out.error = QStringLiteral("write_not_confirmed");
-        else if (result.end == BackOfficeWrite::End::WaitsForCheck) out.error = QStringLiteral("write_waits_for_check");
-        else if (out.errorIsKey) out.error = QStringLiteral("something_went_wrong");
-        out.awaitingCheck = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+        if (!result.messageKey().isEmpty()) {
+            out.error = result.messageKey();
+            out.errorIsKey = true;
+        } else if (out.errorIsKey) {
+            out.error = QStringLiteral("something_went_wrong");
+        }
+        out.awaitingCheck = result.pending();
         co_return out;
     }
     const Json row = ::Contact::contactModel(data);

@@ -151,7 +151,20 @@ public:
     // Fixture data: loaded from fixtures/<name>.json on first use; tests may
     // change it (a second download then sees the new values).
     Json &data(const QString &name);
-    void resetData();  // back to the files (as read at their first use)
+    void resetData();  // back to the files (as read at their first use), and the full kind of server
+
+    // The kind of server played (resetData() goes back to the full one).
+    struct Kind {
+        // The lists of expenses (GET "/expense") and of a contact's payments
+        // (GET "/contactapi-payment"): without them those routes answer 405,
+        // as a server that serves only the documented lists does.
+        bool extraLists = true;
+        // The client's "ref_no" of an expense or a purchase is kept; else the
+        // server writes its own over it.
+        bool keepsRefNo = true;
+    };
+    const Kind &kind() const { return kind_; }
+    void setKind(const Kind &kind) { kind_ = kind; }
     // The number of sales the back end holds (created and not deleted).
     int saleCount();
 
@@ -213,6 +226,7 @@ private:
     mutable QMutex mutex_;
     const Json &fixture(const QString &name);  // the file as parsed
     QHash<QString, Json> data_;
+    Kind kind_;
     QHash<QString, Json> files_;  // name -> the file as parsed (never changed)
     QHash<QString, Json> tokens_;  // token -> user
     int tokenCounter_ = 0;

@@ -12,6 +12,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
+#include "ui/unsettled_write_choice.h"
 #include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,6 +30,8 @@ ScreenDriver::ScreenDriver(const QSize &size) : nav_(std::make_unique<Navigator>
     // double-click interval; keep that short so a test clicks through quickly.
     QApplication::setDoubleClickInterval(60);
     nav_->setRoutes(Routes::generateRoute());
+    // A write no lookup can settle asks the user, as in the program.
+    UnsettledWriteChoice::install();
     nav_->resize(size);
     nav_->show();
     if (!QTest::qWaitForWindowExposed(nav_.get())) qWarning("the test window was not exposed");

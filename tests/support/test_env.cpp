@@ -11,6 +11,7 @@
 #include "apis/system.h"
 #include "apis/http.h"
 #include "models/database.h"
+#include "helpers/backoffice_write.h"
 #include "models/sell.h"
 #include "models/system.h"
 #include "models/variations.h"
@@ -116,6 +117,8 @@ void TestEnv::reset() {
     Sell::setServerWorkMs(0);
     Installation::setMachineIdFiles({});
     SendClock::setWallOffsetMs(0);
+    // A write whose lookups fail is offered for the set time, as in use.
+    BackOfficeWrite::setOfferMs(-1);
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
     // reaches the back end now, not in the next test's log: what the closed

@@ -267,7 +267,7 @@ QCoro::Task<> Home::pressAttendance() {
     closeDrawer();
     const bool clockedIn = state_->state().attendanceStatus.value_or(false);
     noteDialog_ = new AttendanceNoteDialog(clockedIn ? QStringLiteral("check_out_note") : QStringLiteral("check_in_note"),
-                                           state_->state().note, this);
+                                           state_->state().noteClockedIn == clockedIn ? state_->state().note : QString(), this);
     connect(noteDialog_, &AttendanceNoteDialog::noteChanged, state_, &HomeState::setNote);
     noteDialog_->open();
     const int choice = co_await qCoro(noteDialog_.data(), &OverlayDialog::finished);
