@@ -4,6 +4,8 @@
 #include "ui/navigator.h"
 #include "pages/routes.h"
 #include "states/notifications_cubit.h"
+#include "models/database.h"
+#include "ui/image_cache.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -68,9 +70,23 @@ MyApp::~MyApp() {
 MyApp *MyApp::instance() { return g_instance; }
 
 QObject *MyApp::notifications() {
-    if (!notifications_)
+    if (notifications_ && notificationsUser_ != currentUserId()) endSession();
+    if (!notifications_) {
+        notificationsUser_ = currentUserId();
         notifications_ = notificationsFactory() ? notificationsFactory()(this) : NotificationsCubit::create(this);
+    }
     return notifications_;
+}
+
+void MyApp::endSession() {
+    // Gone at once for every lookup; the screens hold it by QPointer.
+    if (QObject *old = notifications_.data()) {
+        notifications_.clear();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    notificationsUser_.reset();
+    ImageCache::instance().clear();
 }
 
 void MyApp::setNotificationsFactory(std::function<QObject *(QObject *)> factory) {

@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QThreadStorage>
 #include <QUrl>
 
@@ -39,8 +38,7 @@ void PublicIpLookup::setInstance(std::shared_ptr<PublicIpLookup> lookup) { insta
 
 QString PublicIpLookup::echoUrl() {
     if (!urlOverride().isEmpty()) return urlOverride();
-    QSettings s(Config::defaultSettingsPath(), QSettings::IniFormat);
-    const QString url = s.value(QStringLiteral("network/ip_echo_url")).toString().trimmed();
+    const QString url = Config::setting(QStringLiteral("network"), QStringLiteral("ip_echo_url")).trimmed();
     return url.isEmpty() ? defaultEchoUrl() : url;
 }
 

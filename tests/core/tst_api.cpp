@@ -3,10 +3,12 @@
 #include "test_registry.h"
 #include "api_end_points.h"
 #include "apis/api.h"
+#include "apis/http.h"
 #include "apis/user.h"
 #include "config.h"
 #include <QCoroTask>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 class ApiTest : public QObject {
@@ -104,6 +106,120 @@ private slots:
         QCOMPARE(Api::forOrigin(QUrl(Config::baseUrl + "/connector/api/x"), h).size(), 3);
         QCOMPARE(Api::forOrigin(QUrl("http://evil.example/connector/api/x"), h).size(), 2);
         QCOMPARE(Api::forOrigin(QUrl("http://127.0.0.1:1/x"), h).size(), 2);  // another port
+    }
+
+    // A redirect never takes the token or the login form to another origin:
+    // an authorised request follows one only to its own scheme, host and
+    // port; the login's form is never sent again; the 3xx is the answer.
+    void redirects_data() {
+        QTest::addColumn<QString>("request");  // "user" (GET with the token) or "login" (the form)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");  // the target: this server, or another port of loopback
+        QTest::addColumn<bool>("followed");
+        for (int status : {301, 302, 303, 307, 308}) {
+            const QByteArray code = QByteArray::number(status);
+            QTest::newRow("user, " + code + " to another port") << "user" << status << false << false;
+            QTest::newRow("login, " + code + " to another port") << "login" << status << false << false;
+        }
+        QTest::newRow("user, 302 on its own server") << "user" << 302 << true << true;
+        QTest::newRow("login, 307 on its own server") << "login" << 307 << true << false;
+    }
+    void redirects() {
+        QFETCH(QString, request);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        QFETCH(bool, followed);
+        backend::TestBackend other;
+        QVERIFY(other.start() > 0);
+        auto &b = TestEnv::backend();
+        const QString path = request == "user" ? "/connector/api/user/loggedin" : "/oauth/token";
+        const QString method = request == "user" ? "GET" : "POST";
+        backend::Override o;
+        o.status = status;
+        o.body = backend::Override::Body::Empty;
+        o.times = 1;
+        o.headers = {{"Location", ((sameOrigin ? b.baseUrl() : other.baseUrl()) + path).toUtf8()}};
+        b.setOverride(method, path, o);
+        const QString token = b.issueToken(b.data("users")[0]["user"]);
+        if (request == "user") {
+            auto r = QCoro::waitFor(User().get(token));
+            QCOMPARE(bool(r.user), followed);
+        } else {
+            auto r = QCoro::waitFor(Api().login("demo", "demo1234"));
+            QVERIFY(!r.result);
+        }
+        QCOMPARE(b.count(method, path), followed ? 2 : 1);
+        QCOMPARE(other.log().size(), 0);  // nothing, token or form, reached the other port
+        if (followed) QCOMPARE(b.requests(method, path).last().header("Authorization"), "Bearer " + token.toUtf8());
+    }
+
+    // A reply longer than its kind's limit fails its request, and the
+    // limits come from the settings file.
+    void replyLimits() {
+        // A 50 MB list page, with the default limits: refused as it comes.
+        auto &list = TestEnv::backend();
+        backend::Override big;
+        big.body = backend::Override::Body::Bytes;
+        big.bytes = "{\"data\":[\"" + QByteArray(50 << 20, 'x') + "\"]}";
+        list.setOverride("GET", "/connector/api/sell", big);
+        TestEnv::signInDirect();
+        const QUrl first(Config::baseUrl + "/connector/api/sell?per_page=10");
+        const HttpResult page = QCoro::waitFor(Api::getListPage(first.toString(), first));
+        QVERIFY(!page.reply);
+        QVERIFY(page.failure);
+        QCOMPARE(page.failure->message, QString("The server's reply is larger than the 32 MB this till takes"));
+
+        Config::maxReplyMb = 1;
+        const auto restore = qScopeGuard([] { Config::maxReplyMb = 32; });
+        auto &b = TestEnv::backend();
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = "{\"data\":{\"id\":1,\"pad\":\"" + QByteArray(1100 * 1024, 'x') + "\"}}";
+        b.setOverride("GET", "/connector/api/user/loggedin", o);
+        const QString token = b.issueToken(b.data("users")[0]["user"]);
+        auto r = QCoro::waitFor(User().get(token));
+        QVERIFY(!r.user);
+        QVERIFY(r.failure);
+        QCOMPARE(r.failure->kind, HttpFailure::Kind::Format);
+        QCOMPARE(r.failure->message, QString("The server's reply is larger than the 1 MB this till takes"));
+        Config::maxReplyMb = 2;
+        QVERIFY(QCoro::waitFor(User().get(token)).user);
+
+        const QString path = TestEnv::dir() + "/limits.ini";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[network]\nmax_reply_mb=5\nmax_catalogue_reply_mb=300\n");
+        f.close();
+        Config::load(path);
+        QCOMPARE(Http::replyLimit(), qint64(5) << 20);
+        QCOMPARE(Http::catalogueReplyLimit(), qint64(300) << 20);
+        Config::maxCatalogueReplyMb = 256;
+    }
+
+    // Nesting deeper than the limit is no JSON to the program: the reply
+    // fails cleanly however deep it goes (a million levels here).
+    void deepNesting_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("million arrays") << "{\"data\":" + QByteArray(1000000, '[') << false;
+        QByteArray objects;
+        for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+        QTest::newRow("100,000 maps") << "{\"data\":" + objects + "1" + QByteArray(100000, '}') + "}" << false;
+        QTest::newRow("129 levels") << "{\"data\":{\"id\":1,\"x\":" + QByteArray(127, '[') + QByteArray(127, ']') + "}}" << false;
+        QTest::newRow("128 levels") << "{\"data\":{\"id\":1,\"x\":" + QByteArray(126, '[') + QByteArray(126, ']') + "}}" << true;
+        QTest::newRow("brackets in text") << "{\"data\":{\"id\":1,\"x\":\"" + QByteArray(500, '[') + "\\\"\"}}" << true;
+    }
+    void deepNesting() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        auto &b = TestEnv::backend();
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = body;
+        b.setOverride("GET", "/connector/api/user/loggedin", o);
+        auto r = QCoro::waitFor(User().get(b.issueToken(b.data("users")[0]["user"])));
+        QCOMPARE(bool(r.user), read);
+        QCOMPARE(bool(r.failure), !read);
     }
 
     // Every field reaches the server unchanged, blanks and reserved characters included.
