@@ -208,7 +208,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     });
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [tooLarge](qint64 received, qint64) { tooLarge(received); });
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, &request](const QUrl &target) {
-        const QUrl to = raw->url().resolved(target);
+        const QUrl to = request.url.resolved(target);
         const QString why = redirectRefusal(request, to);
         if (why.isEmpty()) {
             emit raw->redirectAllowed();
@@ -218,7 +218,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         progress->refusedRedirect = answer;
-        qWarning().noquote() << "Redirect not followed:" << request.method << originText(raw->url()) + raw->url().path()
+        qWarning().noquote() << "Redirect not followed:" << request.method << originText(request.url) + request.url.path()
                              << "answered" << answer.status << "towards" << originText(to) << "-" << why;
         raw->abort();
     });

@@ -52,6 +52,11 @@ MyApp::MyApp(AppLanguage *language, QWidget *parent) : QWidget(parent), language
     navigator_ = new Navigator(this);
     column->addWidget(navigator_);
     navigator_->setRoutes(Routes::generateRoute());
+    // A logout leaves the sign-in alone on the stack: nothing of the user who
+    // left stays for the next one.
+    connect(navigator_, &Navigator::routeChanged, this, [this](const QString &name) {
+        if (name == QLatin1String("/login") && navigator_->routeNames() == QStringList{name}) endSession();
+    });
     // Screens find the notifications holder through the holder's own lookup.
     NotificationsCubit::setSharedLookup([this] { return notificationsAs<NotificationsCubit>(); });
     applyLanguage();

@@ -28,8 +28,9 @@ public:
     // The notifications state holder, made on the first call (owned by the
     // root) and made anew when another user has signed in since.
     QObject *notifications();
-    // A logout: what the root holds of the user (the notifications holder,
-    // the cached pictures) goes, so the next user starts from nothing.
+    // A logout (the sign-in left alone on the stack): what the root holds of
+    // the user (the notifications holder, the cached pictures) goes, so the
+    // next user starts from nothing.
     void endSession();
     bool hasNotifications() const { return bool(notifications_); }
     template <class T>

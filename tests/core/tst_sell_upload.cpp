@@ -658,6 +658,32 @@ private slots:
         QVERIFY2(logscan::findings(LogMask::mask(both), logscan::Secrets{}).isEmpty(), qPrintable(LogMask::mask(both)));
     }
 
+    // Card numbers are 13 to 19 digits long, not only 16 (15: American
+    // Express): each length is kept out of the log the same way.
+    void cardNumbersOfEveryLength_data() {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("13 digits") << "4222222222222";
+        QTest::newRow("15 digits") << "371449635398431";
+        QTest::newRow("15 digits, grouped 4-6-5") << "3782 822463 10005";
+        QTest::newRow("19 digits") << "6011000000000000001";
+    }
+    void cardNumbersOfEveryLength() {
+        QFETCH(QString, number);
+        const qint64 id = checkoutSale();
+        const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
+        const QString message = QStringLiteral("card %1 refused").arg(number);
+        const Json body{{"message", message.toStdString()}};
+        TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, body.dump().c_str()));
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        const Json result = QCoro::waitFor(SellApi().create(createText, id));
+        qInstallMessageHandler(previous);
+        QCOMPARE(jsonInt(result, "status"), 422);
+        const QString text = g_log.join('\n');
+        for (const QString &group : number.split(' ')) QVERIFY2(!text.contains(group), qPrintable(text));
+        QCOMPARE(LogMask::mask(message), QString("card *** refused"));
+    }
+
     // Numbers that are no card numbers stay readable in what the log keeps.
     void maskKeepsOtherNumbers_data() {
         QTest::addColumn<QString>("text");

@@ -305,8 +305,7 @@ QCoro::Task<> Home::followLogout(const LogoutStep &first) {
     loggingOut_ = true;
     for (;;) {
         if (std::holds_alternative<LoggedOut>(step)) {
-            // The next user signs in from a fresh stack, with nothing of this one's held.
-            if (MyApp *app = MyApp::instance()) app->endSession();
+            // The next user signs in from a fresh stack.
             if (Navigator *n = Navigator::of(this)) n->pushNamedAndRemoveUntil(QStringLiteral("/login"), QStringLiteral("/login"));
             break;
         }
