@@ -6,10 +6,15 @@
 #include "apis/http.h"
 #include "apis/user.h"
 #include "config.h"
+#include "platform/connectivity.h"
+#include "platform/public_ip.h"
 #include <QCoroTask>
 #include <QFile>
 #include <QScopeGuard>
+#include <QDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 class ApiTest : public QObject {
     Q_OBJECT
@@ -90,6 +95,86 @@ private slots:
         QCOMPARE(Config().clientSecret, secret);
         QCOMPARE(Config::isConfigured(), configured);
         QCOMPARE(Config::settingsFile(), path);
+    }
+
+    // Only a regular file of at most 1 MB is read: a FIFO (which would hold
+    // the start for good), a folder or a 200 MB file gives no settings, at
+    // once; the values before stay.
+    void settingsFileRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("200 MB") << "large";
+    }
+    void settingsFileRefused() {
+        QFETCH(QString, kind);
+        const QString path = TestEnv::dir() + "/refused-" + kind + ".ini";
+        if (kind == "fifo") {
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[server]\nbase_url=https://wrong.example\nclient_secret=x\n");
+            QVERIFY(f.resize(200ll << 20));  // sparse: the size without the writing
+        }
+        const QString before = Config::baseUrl;
+        Config::load(path);
+        QCOMPARE(Config::baseUrl, before);
+        QVERIFY(!Config::isConfigured());
+        QCOMPARE(Config::setting("server", "base_url"), QString());
+    }
+
+    // One settings file for every setting: the connectivity, the position
+    // and the IP echo address come from the file load() read, and it is read
+    // once (a change on disk counts from the next start).
+    void oneSettingsFile() {
+        const QString path = TestEnv::dir() + "/one.ini";
+        auto write = [&](const QByteArray &text) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        };
+        write("[network]\nconnectivity=offline\nip_echo_url=https://echo.example/ip\n[position]\nsource=none\n");
+        Connectivity::setForced(std::nullopt);  // as the settings file says
+        Config::load(path);
+        QCOMPARE(Connectivity::forced(), std::optional<bool>(false));
+        PublicIpLookup::setEchoUrl({});
+        QCOMPARE(PublicIpLookup::echoUrl(), QString("https://echo.example/ip"));
+        QCOMPARE(Config::setting("Position", "source"), QString("none"));
+        write("[network]\nconnectivity=online\n");
+        QCOMPARE(Connectivity::forced(), std::optional<bool>(false));
+    }
+
+    // A settings file that holds the client secret and that others may read
+    // is warned about (the file is still read: the till keeps working).
+    void settingsFileReadableByOthers_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0600 with the secret") << 0600 << true << false;
+        QTest::newRow("0640 with the secret") << 0640 << true << true;
+        QTest::newRow("0644 with the secret") << 0644 << true << true;
+        QTest::newRow("0644 without a secret") << 0644 << false << false;
+    }
+    void settingsFileReadableByOthers() {
+        QFETCH(int, mode);
+        QFETCH(bool, secret);
+        QFETCH(bool, warned);
+        const QString path = TestEnv::dir() + "/mode.ini";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(secret ? "[server]\nbase_url=https://pos.example\nclient_secret=S3cret\n" : "[maps]\nsearch_url=x\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        const QString warning = "Settings file " + path +
+                                " holds the client secret and other users may read it; make it readable by its owner only (chmod 600)";
+        if (warned) QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        else QTest::failOnWarning(QRegularExpression("other users may read it"));
+        Config::load(path);
+        QCOMPARE(Config().clientSecret, secret ? QString("S3cret") : QString(TestEnv::backend().options().clientSecret));
     }
 
     void headers() {
