@@ -80,6 +80,15 @@ class AmountFieldsTest : public QObject {
     std::unique_ptr<ScreenDriver> driver_;
     std::shared_ptr<RecordingPrintService> printer_;
 
+    // The cart page of branch 1 with its one line shown: that line's card.
+    CartLineCard *openCartOfOneLine() {
+        driver_ = std::make_unique<ScreenDriver>();
+        if (!driver_->open("/cart", RouteArgument(Json{{"locationId", 1}}))) return nullptr;
+        auto *cart = driver_->page<CartPage>();
+        if (!cart || !QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000)) return nullptr;
+        return cart->lineCards()[0];
+    }
+
 private slots:
     void init() {
         QVERIFY(ScreenFixture::start());
@@ -156,12 +165,9 @@ private slots:
         setPrecisions(2, quantityPrecision);
         QVERIFY(addCatalogueRow(10, 100, "Gloves"));
         QVERIFY(*Sell().addToCart(cartItem(10, 100, 1, Json("43.2366")), std::nullopt) > 0);
-        driver_ = std::make_unique<ScreenDriver>();
-        QVERIFY(driver_->open("/cart", RouteArgument(Json{{"locationId", 1}})));
-        auto *cart = driver_->page<CartPage>();
-        QVERIFY(cart);
-        QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000));
-        CartLineCard *card = cart->lineCards()[0];
+        CartLineCard *card = openCartOfOneLine();
+        QVERIFY(card);
+        CartPage *cart = driver_->page<CartPage>();
         QVERIFY(ScreenDriver::click(card->editButton));
         QTRY_VERIFY(card->quantityField->isVisible());
         QCOMPARE(card->unitPriceField->text(), QString("36.3333"));
@@ -199,12 +205,8 @@ private slots:
         Json item = cartItem(10, 100, nullptr, 10.0);
         item["display_name"] = ss(name);
         QVERIFY(*Sell().addToCart(item, std::nullopt) > 0);
-        driver_ = std::make_unique<ScreenDriver>();
-        QVERIFY(driver_->open("/cart", RouteArgument(Json{{"locationId", 1}})));
-        auto *cart = driver_->page<CartPage>();
-        QVERIFY(cart);
-        QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000));
-        CartLineCard *card = cart->lineCards()[0];
+        CartLineCard *card = openCartOfOneLine();
+        QVERIFY(card);
         QLabel *label = card->nameLabel;
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->toolTip(), tip);
