@@ -65,6 +65,11 @@ QCoro::Task<std::optional<QString>> EchoServiceLookup::lookup() {
     request.setRawHeader("Accept", "text/plain");
     request.setTransferTimeout(timeoutMs());
     std::unique_ptr<QNetworkReply> reply(manager().get(request));
+    // An address is a few bytes: a longer answer is no address, and not read.
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+        if (qMax(received, total) > 4096) raw->abort();
+    });
     if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {

@@ -368,6 +368,24 @@ private slots:
         QCOMPARE(count("variations"), before);
     }
 
+    // A record nested deeper than any JSON the program takes (here 5,000
+    // levels inside one field) fails its page cleanly; the catalogue of
+    // before stays.
+    void deepRecordRefused() {
+        QVERIFY(refreshAsCaller().ok);
+        const int before = count("variations");
+        Json record = records()[0];
+        const QByteArray text = QByteArray::fromStdString(record.dump());
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = "{\"data\": [" + text.chopped(1) + ", \"deep\": " + QByteArray(5000, '[') + QByteArray(5000, ']') +
+                  "}], \"links\": {\"next\": null}}";
+        TestEnv::backend().setOverride("GET", kVariationPath, o);
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY(!outcome.ok);
+        QCOMPARE(count("variations"), before);
+    }
+
     void fullMirror() {
         auto &b = TestEnv::backend();
         const QString token = Api::storedToken();
