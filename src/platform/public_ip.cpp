@@ -67,8 +67,11 @@ QCoro::Task<std::optional<QString>> EchoServiceLookup::lookup() {
     std::unique_ptr<QNetworkReply> reply(manager().get(request));
     // An address is a few bytes: a longer answer is no address, and not read.
     QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-        if (qMax(received, total) > 4096) raw->abort();
+    bool tooLong = false;
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLong](qint64 received, qint64 total) {
+        if (qMax(received, total) <= 4096) return;
+        tooLong = true;
+        raw->abort();
     });
     if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -76,7 +79,7 @@ QCoro::Task<std::optional<QString>> EchoServiceLookup::lookup() {
         qWarning().noquote() << "IP lookup failed:" << (status ? QStringLiteral("status %1").arg(status) : reply->errorString());
         co_return std::nullopt;
     }
-    const std::optional<QString> address = addressOf(reply->readAll());
+    const std::optional<QString> address = tooLong ? std::nullopt : addressOf(reply->readAll());
     if (!address) qWarning().noquote() << "IP lookup: the echo service answered no IP address";
     co_return address;
 }
