@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QDir>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QRegularExpression>
 #include <QTest>
 #include <sys/stat.h>
@@ -236,6 +240,35 @@ private slots:
         QCOMPARE(b.count(method, path), followed ? 2 : 1);
         QCOMPARE(other.log().size(), 0);  // nothing, token or form, reached the other port
         if (followed) QCOMPARE(b.requests(method, path).last().header("Authorization"), "Bearer " + token.toUtf8());
+    }
+
+    // A server whose certificate is not trusted (a self-signed one here) is
+    // refused in the handshake: the request fails as a bad certificate, the
+    // log says so by the server's address alone, and nothing reaches it.
+    void certificateRefused() {
+        const QString key = TestEnv::dir() + "/tls.key", cert = TestEnv::dir() + "/tls.crt";
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(key);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        tls.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] { ++served; });
+        Config::set(QString("https://127.0.0.1:%1").arg(server.serverPort()), "16", "secret");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Certificate refused: https://127\\.0\\.0\\.1:\\d+ - \\S"));
+        const auto r = QCoro::waitFor(User().get("secret-token"));
+        QVERIFY(!r.user);
+        QVERIFY(r.failure);
+        QCOMPARE(r.failure->kind, HttpFailure::Kind::BadCertificate);
+        QCOMPARE(served, 0);
     }
 
     // A reply longer than its kind's limit fails its request, and the
