@@ -4,12 +4,15 @@
 #include <QMap>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <optional>
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
@@ -59,6 +62,19 @@ constexpr qint64 kMaxSettingsBytes = 1 << 20;
 // hold the start for good). Opened without waiting, then checked, so what is
 // read is what was checked.
 std::optional<QByteArray> readSettingsText(const QString &file, bool *othersMayRead) {
+#ifndef Q_OS_UNIX
+    const QFileInfo info(file);
+    if (!info.exists()) return std::nullopt;
+    if (!info.isFile() || info.size() > kMaxSettingsBytes) {
+        qWarning().noquote() << "Settings file" << file << "is no regular file of at most" << kMaxSettingsBytes
+                             << "bytes; it is not read";
+        return std::nullopt;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    *othersMayRead = false;
+    return f.read(kMaxSettingsBytes);
+#else
     const QByteArray name = QFile::encodeName(file);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
@@ -84,6 +100,7 @@ std::optional<QByteArray> readSettingsText(const QString &file, bool *othersMayR
     }
     text.truncate(got);
     return text;
+#endif
 }
 
 // The sections of an INI text. QSettings would end a value at ";" or "#";

@@ -78,7 +78,7 @@ QString originText(const QUrl &u) {
     return QStringLiteral("%1://%2:%3").arg(u.scheme(), u.host()).arg(portOf(u));
 }
 
-// Why a redirect from `from` to `to` is not followed, or empty when it is.
+// Why the request is not to follow a redirect to `to`, or empty when it is.
 QString redirectRefusal(const HttpRequest &request, const QUrl &to) {
     if (!isSafeMethod(request.method)) return QStringLiteral("a request with a body is never sent again");
     if (carriesAuthorization(request.headers))
