@@ -61,10 +61,10 @@ protected:
     }
 };
 
-constexpr qsizetype kMaxPageChars = 2 << 20;
-constexpr int kMaxTables = 5000;
-constexpr int kMaxTableDepth = 10;
-constexpr qsizetype kMaxWordChars = 20000;
+constexpr qsizetype kMaxPageChars = 1 << 20;
+constexpr int kMaxTables = 2000;
+constexpr int kMaxTableDepth = 6;
+constexpr qsizetype kMaxWordChars = 5000;
 
 }  // namespace
 

@@ -25,8 +25,10 @@ class QTextDocument;
 // The page is laid out as a document of its own: it loads nothing from
 // outside itself (no picture, background or style sheet a page names, no
 // local file or device), and markup that QTextDocument could not lay out in
-// a moment (more than 2 MB, more than 5,000 tables, tables nested more than
-// 10 deep, a word of more than 20,000 characters) is refused as a whole.
+// a moment (more than 1 MB, more than 2,000 tables, tables nested more than
+// 6 deep, a word of more than 5,000 characters; a receipt has a few tables,
+// nested two deep) is refused as a whole: within these bounds a page is laid
+// out in about two seconds at most, where 2,000 nested tables took minutes.
 namespace HtmlPrintLayout {
 
 // Why the page is not laid out, or empty when it is within the bounds above.

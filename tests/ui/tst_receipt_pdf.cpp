@@ -278,18 +278,19 @@ private slots:
         QTest::addColumn<QString>("why");
         QString nested;
         for (int i = 0; i < 2000; ++i) nested += "<table><tr><td>";
-        QTest::newRow("2,000 nested tables") << nested + "x" << "the page nests tables more than 10 deep";
-        QString eleven;
-        for (int i = 0; i < 11; ++i) eleven += "<TABLE><tr><td>";
-        QTest::newRow("11 nested tables") << eleven + "x" << "the page nests tables more than 10 deep";
-        QTest::newRow("a 5 MB word") << QString(5 << 20, 'w') << "the page is larger than 2097152 characters";
-        QTest::newRow("a 30,000 character word") << "<p>" + QString(30000, 'w') + "</p>"
-                                                 << "the page has a word of more than 20000 characters";
+        QTest::newRow("2,000 nested tables") << nested + "x" << "the page nests tables more than 6 deep";
+        QString seven;
+        for (int i = 0; i < 7; ++i) seven += "<TABLE><tr><td>";
+        QTest::newRow("7 nested tables") << seven + "x" << "the page nests tables more than 6 deep";
+        QTest::newRow("a 5 MB word") << QString(5 << 20, 'w') << "the page is larger than 1048576 characters";
+        QTest::newRow("a 5,001 character word") << "<p>" + QString(5001, 'w') + "</p>"
+                                                << "the page has a word of more than 5000 characters";
         QString flex;
-        for (int i = 0; i < 6000; ++i) flex += "<div class=\"flex-box\"><p>Item</p><p>1.00</p></div>";
-        QTest::newRow("6,000 flex rows") << flex << "the page has more than 5000 tables";
-        QTest::newRow("20,000 flex rows") << flex + flex + flex + flex.left(flex.size() / 3)
-                                          << "the page is larger than 2097152 characters";
+        for (int i = 0; i < 2001; ++i) flex += "<div class=\"flex-box\"><p>Item</p><p>1.00</p></div>";
+        QTest::newRow("2,001 flex rows") << flex << "the page has more than 2000 tables";
+        QString many;
+        for (int i = 0; i < 10; ++i) many += flex;
+        QTest::newRow("20,010 flex rows") << many << "the page is larger than 1048576 characters";
     }
     void heavyMarkupRefused() {
         QFETCH(QString, html);
