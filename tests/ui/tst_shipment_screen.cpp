@@ -33,6 +33,13 @@ void storeCustomers() {
     QVERIFY(Contact().insertContact(records).ok);
 }
 
+// The status dialog of the card at that place, opened from its badge.
+ShipmentStatusDialog *openStatusDialog(Shipment *s, int card) {
+    if (!s || !ScreenDriver::click(s->cards()[card]->badge())) return nullptr;
+    ShipmentStatusDialog *dialog = s->statusDialog();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
 Shipment *openShipments(ScreenDriver &d, int cards = 10) {
     d.open("/shipment");
     auto *s = d.page<Shipment>();
@@ -137,10 +144,8 @@ private slots:
             if (row["invoice_no"] == "SH0002") row["invoice_no"] = ss(number);
         ScreenDriver d;
         Shipment *s = openShipments(d);
-        QVERIFY(s);
-        QVERIFY(ScreenDriver::click(s->cards()[1]->badge()));
-        ShipmentStatusDialog *dialog = s->statusDialog();
-        QVERIFY(dialog && dialog->isVisible());
+        ShipmentStatusDialog *dialog = openStatusDialog(s, 1);
+        QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(dialog->titleLabel()->text(), number);
         QVERIFY(ScreenDriver::click(dialog->cancelButton()));
@@ -153,10 +158,8 @@ private slots:
         auto &b = TestEnv::backend();
         ScreenDriver d;
         Shipment *s = openShipments(d);
-        QVERIFY(s);
-        QVERIFY(ScreenDriver::click(s->cards()[1]->badge()));
-        ShipmentStatusDialog *dialog = s->statusDialog();
-        QVERIFY(dialog && dialog->isVisible());
+        ShipmentStatusDialog *dialog = openStatusDialog(s, 1);
+        QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), QString("SH0002"));
         QCOMPARE(dialog->findChild<QLabel *>("shippingDetails")->text(), QString("Pallet, needs a lift"));
         QCOMPARE(dialog->deliveredField()->text(), QString("Reception desk"));
