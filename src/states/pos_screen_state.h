@@ -192,7 +192,7 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     // The price handed to ProductModel::product for a catalogue row (null:
-    // the row's tax-inclusive price).
+    // the row's tax-inclusive price, as the products screen and the cart).
     static Json priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup);
 
     void close() override;

@@ -14,7 +14,9 @@
 #include "helpers/helper.h"
 #include "states/cart_cubit.h"
 #include "states/checkout_cubit.h"
+#include "models/product_model.h"
 #include "states/pos_screen_state.h"
+#include "states/products_cubit.h"
 #include "platform_doubles.h"
 #include "sale_test_data.h"
 #include "test_env.h"
@@ -266,6 +268,37 @@ private slots:
         QVERIFY(exec("UPDATE sell_lines SET quantity = 1000 WHERE is_completed = 0"));
         CartCubit cart;
         cart.initState();
+        cart.didChangeDependencies(Json{{"locationId", 1}});
+        QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10,000.00"));
+    }
+
+    // One product, its price 10.00 with 15 % in it (8.6957 before the tax),
+    // no price group: the POS grid's tile and the products screen's cart
+    // charge the same 10.00 a unit, 10,000.00 for 1000.
+    void samePriceOnPosAndCart() {
+        TestEnv::backend().data("tax_rates").push_back(Json{{"id", 5}, {"name", "VAT 15%"}, {"amount", 15}});
+        QCoro::waitFor(Tax().get());
+        QVERIFY(addVariation(700, 7000, "Item", 0, 10.0, 8.6957));
+        // the catalogue row as the catalogue query reads it
+        const Json row{{"id", 1},          {"product_id", 700},         {"variation_id", 7000},
+                       {"display_name", "Item"}, {"enable_stock", 0},      {"tax_id", 5},
+                       {"default_sell_price", "8.6957"}, {"sell_price_inc_tax", "10.0000"},
+                       {"selling_price_group", nullptr}, {"product_image_url", ""}, {"stock_available", 9999}};
+
+        PosScreenState pos;
+        pos.initializeData();
+        pos.onBranchSelected(1);
+        pos.onProductSelected(ProductModel().product(row, ProductGridState::priceOf(row, std::nullopt, true)));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("10.00"));
+        QVERIFY(pos.cart()->setQuantity(0, 1000));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("10,000.00"));
+
+        QVERIFY(*Sell().addToCart(ProductModel().product(row, ProductsCubit::groupPrice(row, 1)), std::nullopt) > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(Json{{"locationId", 1}});
+        QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10.00"));
+        QVERIFY(exec("UPDATE sell_lines SET quantity = 1000 WHERE is_completed = 0"));
         cart.didChangeDependencies(Json{{"locationId", 1}});
         QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10,000.00"));
     }

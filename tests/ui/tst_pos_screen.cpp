@@ -192,13 +192,14 @@ private slots:
         QCOMPARE(discount->text(), QString("2.55"));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
 
-        // The catalogue's first three: 18.50 + 2 x 15.00 + 3.90 = 52.40; less
-        // 2.55 is 49.85; with 7 % (3.4895) 53.3395, shown 53.34.
-        const QString shown = QStringLiteral("53.34");
+        // The catalogue's first three at their prices with tax: 18.50 + 2 x
+        // 16.50 + 3.90 = 55.40; less 2.55 is 52.85; with 7 % (3.6995) 56.5495,
+        // shown 56.55.
+        const QString shown = QStringLiteral("56.55");
         QVERIFY2(pos->totalPayable()->text().contains(shown), qPrintable(pos->totalPayable()->text()));
         QVERIFY(pos->cartSummary()->totalText()->text().contains(shown));
         const QString secondAmount = pos->cartSummary()->lineCards()[1]->findChild<QLabel *>("lineAmount")->text();
-        QVERIFY2(secondAmount.contains("30.00"), qPrintable(secondAmount));
+        QVERIFY2(secondAmount.contains("33.00"), qPrintable(secondAmount));
 
         // The upload takes a while; the cashier presses again and hits F9.
         backend::Override slow;
@@ -229,8 +230,8 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        // after the upload the server's own payment line: its total 53.3395 (shown 53.34), paid there
-        QCOMPARE(payments[0]["amount"].toString(), QString("53.3395"));
+        // after the upload the server's own payment line: its total 56.5495 (shown 56.55), paid there
+        QCOMPARE(payments[0]["amount"].toString(), QString("56.5495"));
         QCOMPARE(TestEnv::backend().data("sells")[0]["payment_status"], Json("paid"));
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
@@ -271,7 +272,7 @@ private slots:
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::tapTile(pos, 1));
-        QVERIFY(pos->totalPayable()->text().contains("33.50"));  // 18.50 + 15.00
+        QVERIFY(pos->totalPayable()->text().contains("35.00"));  // 18.50 + 16.50
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 credit = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("pending"));
-        QCOMPARE(sells[0]["pending_amount"].toString(), QString("33.50"));
+        QCOMPARE(sells[0]["pending_amount"].toString(), QString("35.00"));
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("card"));
@@ -516,7 +517,7 @@ private slots:
         const Variations::Page page = Variations().get(2, 1, {}, inStock);
         QCOMPARE(pos->gridState()->rows().size(), page.rows.size());
         for (size_t i = 0; i < page.rows.size(); ++i)
-            QCOMPARE(jsonNumber(pos->gridState()->rows()[i], "unit_price"), jsonNumber(page.rows[i], "default_sell_price"));
+            QCOMPARE(jsonNumber(pos->gridState()->rows()[i], "unit_price"), jsonNumber(page.rows[i], "sell_price_inc_tax"));
     }
 
     // Picking the branch already chosen keeps the cart; another branch
