@@ -343,6 +343,8 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
         return false;
     };
     if (routeSellId() && !state_.sellId) co_return fail(QStringLiteral("the sale to pay is not stored"));
+    if (state_.invoiceAmount.overflowed() || state_.pendingAmount.overflowed() || state_.changeReturn.overflowed())
+        co_return fail(translate(QStringLiteral("amount_overflow")));
     const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
     if (!branch.is_number_integer() || branch.get<qint64>() <= 0) co_return fail(QStringLiteral("the sale has no branch"));
 

@@ -485,7 +485,8 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
         co_return result;
     }
     if (!cart_->totalIsValid()) {
-        emit notice(QStringLiteral("total_below_zero"), true, true);
+        emit notice(cart_->total().overflowed() ? QStringLiteral("amount_overflow") : QStringLiteral("total_below_zero"),
+                    true, true);
         result.kind = PosSubmitResult::Kind::InvalidTotal;
         co_return result;
     }
