@@ -1,4 +1,5 @@
 #include "escpos_printer.h"
+#include <sys/socket.h>
 #include <QHostAddress>
 #include <QPainter>
 #include <iconv.h>
@@ -191,6 +192,16 @@ void EscPosTestPrinter::setStatus(bool offline, bool coverOpen, bool paperOut) {
     status_[0] = char(0x12 | (offline ? 0x08 : 0));
     status_[1] = char(0x12 | (coverOpen ? 0x04 : 0) | (paperOut ? 0x20 : 0));
     status_[2] = char(0x12 | (paperOut ? 0x60 : 0));
+}
+
+void EscPosTestPrinter::setMode(Mode mode) {
+    mode_ = mode;
+    // A silent printer's own buffer holds little, as a printer's does: what
+    // it does not read stays with the sender.
+    if (mode == Mode::Silent) {
+        const int size = 1024;
+        setsockopt(int(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
 }
 
 void EscPosTestPrinter::dropAll() {

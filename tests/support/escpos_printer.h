@@ -53,7 +53,7 @@ public:
     // Settings of a network printer at this one's port (a job of at most
     // 5 s, a status answer waited for at most 2 s).
     ReceiptPrinterSettings settings(int paperMm = 80, const QString &codePage = QStringLiteral("auto")) const;
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(Mode mode);
     // The status answers (DLE EOT 1, 2, 4).
     void setStatus(bool offline, bool coverOpen, bool paperOut);
     // Closes every open connection (a printer switched off).

@@ -258,6 +258,35 @@ private slots:
         QVERIFY(printer_->printJobs().isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
     }
+    // A printer that takes the connection and never reads takes what its
+    // buffer holds (about 2 KB here) and no more: a receipt as an image
+    // (some 80 KB) is not printed at the job's time-out, the receipt is
+    // kept, the bar says so and a notice tells the cashier.
+    void silentPrinterKeepsReceipt() {
+        usePrinter(80, "raster");
+        printer_->setMode(EscPosTestPrinter::Mode::Silent);
+        ReceiptPrinterSettings s = printer_->settings(80, "raster");
+        s.statusWaitMs = 200;
+        s.timeoutMs = 1500;
+        CounterPrinter::instance().setSettings(s);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(sellFirstTileInCash(pos));
+        QSqlQuery q(DbProvider().database());
+        QVERIFY(q.exec("SELECT id FROM sell") && q.next());
+        const qint64 id = q.value(0).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(*UnprintedReceipts::isKept(id), 10000);
+        QTRY_VERIFY(!CounterPrinter::instance().busy());
+        QCOMPARE(pos->printerState()->text(), QString("Printer not answering"));
+        QTRY_VERIFY([] {
+            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
+                if (n.message == "The receipt was not printed; it is kept for a reprint from the sales list (Printer not answering)")
+                    return true;
+            return false;
+        }());
+        // Nothing reached the roll.
+        QVERIFY(printer_->printJobs().isEmpty());
+    }
     void droppedConnectionKeepsReceipt() {
         usePrinter(80);
         printer_->setMode(EscPosTestPrinter::Mode::Drop);
