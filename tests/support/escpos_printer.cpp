@@ -66,7 +66,7 @@ QStringList EscPosDecoded::textLines() const {
 
 EscPosDecoded EscPosTestPrinter::decode(const QByteArray &b, int columns) {
     EscPosDecoded d;
-    int table = 0, alignment = 0;
+    int table = 0, alignment = 0, moduleDots = 2;
     bool bold = false, large = false;
     QByteArray text, stored;
     auto at = [&b](int i) { return i < b.size() ? int(uchar(b[i])) : -1; };
@@ -132,10 +132,13 @@ EscPosDecoded EscPosTestPrinter::decode(const QByteArray &b, int columns) {
                 QByteArray data = b.mid(i + 4, n);
                 if (data.startsWith("{B")) data = data.mid(2);
                 d.barcodes << QString::fromLatin1(data);
+                // start, the characters, check, stop and the quiet zones
+                d.barcodeDots << (11 * (int(data.size()) + 3) + 2 + 20) * moduleDots;
                 d.lines << QStringLiteral("[barcode %1]").arg(QString::fromLatin1(data));
                 i += 4 + n;
                 Q_UNUSED(m)
-            } else if (cmd == 'h' || cmd == 'w' || cmd == 'H') i += 3;
+            } else if (cmd == 'w') moduleDots = at(i + 2), i += 3;
+            else if (cmd == 'h' || cmd == 'H') i += 3;
             else if (cmd == 'v' && at(i + 2) == '0') {
                 const int xBytes = at(i + 4) + at(i + 5) * 256, rows = at(i + 6) + at(i + 7) * 256;
                 QImage band(qMax(1, xBytes * 8), qMax(1, rows), QImage::Format_Grayscale8);

@@ -25,6 +25,7 @@ struct EscPosDecoded {
     QList<Kick> kicks;
     QStringList qrCodes;          // the data of each QR code printed
     QStringList barcodes;
+    QList<int> barcodeDots;       // the width of each barcode (CODE128 set B), its quiet zones included
     QList<QImage> rasters;        // each GS v 0 band, as an image (black ink)
     QList<int> codePages;         // ESC t n, in order
     QList<int> statusQueries;     // DLE EOT n, in order

@@ -156,6 +156,43 @@ private slots:
             roll.save(qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR") + QString("/roll_%1_%2.png").arg(language).arg(paperMm));
     }
 
+    // A line the code page cannot hold (an Arabic name on an English
+    // receipt) is printed as an image of itself, the roll's width; the other
+    // lines stay text.
+    void lineBeyondTheCodePage() {
+        QVERIFY(receipttest::storeSettings() && receipttest::storeCustomer(7, "Erika Mustermann"));
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        usePrinter(80, "PC858");
+        receipttest::Sale s;
+        s.invoiceNo = "1_2026350001";
+        s.lines = receipttest::linesOf("2x12.5; 1x4 @2; 3x1.1");
+        const QStringList names{"Espresso beans 250 g", "قهوة عربية", "Butter croissant"};
+        for (int i = 0; i < 3; ++i) {
+            s.lines[i].variationId = 9101 + i;
+            s.lines[i].name = names[i];
+            QVERIFY(saletest::addVariation(9101 + i, 9101 + i, names[i], 0, 115.0, 100.0, QString("A-%1").arg(i + 1)));
+        }
+        s.payments = receipttest::paymentsOf("card 32.58");
+        const qint64 id = receipttest::storeSale(s);
+        QVERIFY(id);
+        const CounterPrinter::JobOutcome job = QCoro::waitFor(CounterPrinter::instance().printSale(id, nullptr, CounterPrinter::Drawer::Closed));
+        QVERIFY2(job.printed, qPrintable(job.error));
+        const EscPosDecoded d = printer_->decodeLast();
+        QCOMPARE(d.unknown, QByteArray());
+        QCOMPARE(d.rasters.size(), 1);
+        QCOMPARE(d.rasters[0].width(), 576);
+        const int at = int(d.lines.indexOf("Espresso beans 250 g, A-1"));
+        QVERIFY2(at >= 0, qPrintable(d.lines.join('\n')));
+        QCOMPARE(d.lines[at + 2], QString("[raster 576x%1]").arg(d.rasters[0].height()));
+        QCOMPARE(d.lines[at + 3], QString("  1.00 x 4.28                               4.28"));
+        QVERIFY(!d.lines.join('\n').contains('?'));
+        // ink on the image: the name
+        int inked = 0;
+        for (int y = 0; y < d.rasters[0].height(); ++y)
+            for (int x = 0; x < d.rasters[0].width(); ++x) inked += qGray(d.rasters[0].pixel(x, y)) < 128;
+        QVERIFY(inked > 100);
+    }
+
     // The POS screen's cash sale prints at once and opens the drawer; its
     // sale on credit prints without opening it. No print question is asked.
     void posSaleAndDrawer_data() {
