@@ -261,7 +261,7 @@ private slots:
         QVERIFY2(rows.contains("Total:|€ 10,000.00\n"), qPrintable(rows));
         QVERIFY2(rows.contains("Total Paid|€ 10,000.00"), qPrintable(rows));
         QVERIFY2(!rows.contains("Total Due"), qPrintable(rows));
-        QVERIFY2(rows.contains("Tax :|(+) € 1,304.35"), qPrintable(rows));
+        QVERIFY2(rows.contains("Tax :|(incl.) € 1,304.35"), qPrintable(rows));
 
         // the same product and quantity in the stored cart
         QVERIFY(*Sell().addToCart(productOf(spec, 0), std::nullopt) > 0);

@@ -131,18 +131,18 @@ private slots:
             "Next to the station, Berlin, Berlin, 10115, Germany, \\+49 30 1234567,",
             "^\\s+VAT : DE123456789$",
             "^\\s*Invoice no\\. 1_2026341005$",
-            "^\\s*Date 2026-03-04 10:05:00\\.000$",
+            "^\\s*Date 2026-03-04 10:05:00$",
             "^\\s*<b>Ann & \"Bob\"</b>$",  // the customer's name as text
             "^\\s*Torstrasse 1, Berlin, Berlin, Germany$",
             "Products\\s+Quantity\\s+Unit price\\s+Subtotal",
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.50\\s+37\\.00",
-            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.42\\s+3\\.42",
+            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.42",  // the unit with its tax as it is, 3.424
             "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.16\\s+6\\.48",
             "^\\s*Subtotal:\\s{10,}€ 46\\.90$",
             "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.00$",
-            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.72$",
+            "^\\s*Discount :\\s{10,}\\(incl\\.\\) € 0\\.72$",
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.25$",
-            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.22$",
+            "^\\s*Tax :\\s{10,}\\(incl\\.\\) € 0\\.22$",
             "^\\s*Total:\\s{10,}€ 47\\.15$",
             "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.00$",
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.85$",
@@ -187,9 +187,9 @@ private slots:
             "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.160\\s+6\\.480",
             "^\\s*Subtotal:\\s{10,}€ 46\\.904$",
             "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.000$",
-            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.720$",
+            "^\\s*Discount :\\s{10,}\\(incl\\.\\) € 0\\.720$",
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.245$",
-            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.224$",
+            "^\\s*Tax :\\s{10,}\\(incl\\.\\) € 0\\.224$",
             "^\\s*Total:\\s{10,}€ 47\\.149$",
             "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.000$",
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.851$",
@@ -203,6 +203,39 @@ private slots:
         }
         QVERIFY(!text.contains("Due"));
         QVERIFY(!picture(pdf, "receipt-local-en-precision3").isNull());
+    }
+
+    // Large figures at precision 0 and a unit price of four decimals: the
+    // columns stay apart (cells padded), the unit price keeps its decimals,
+    // the rows add up to the total.
+    void columnsApartAtPrecisionZero() {
+        Money::setPrecision(0);
+        saletest::addVariation(1, 1001, "Espresso machine", 1, 36530, 36530, "EM1");
+        saletest::addVariation(3, 1003, "Filter papers", 1, 8.6957, 8.6957, "FP1");
+        Sale s;
+        s.contactId = 9;
+        s.discount = 0.0;
+        s.lines = {Line{1, 36530, 0.0, "fixed", nullptr, 1001, {}}, Line{1000, 8.6957, 0.0, "fixed", nullptr, 1003, {}}};
+        s.payments = paymentsOf("card 45226");
+        const qint64 id = storeSale(s);
+        QVERIFY(id);
+        const QString pdf = sharedPdf(id, "receipt-local-en-precision0");
+        QVERIFY(!pdf.isEmpty());
+        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+        const QStringList expected = {
+            "Products\\s{2,}Quantity\\s{2,}Unit price\\s{2,}Subtotal",
+            "Espresso machine, EM1\\s{2,}1\\.00\\s{2,}36,530\\s{2,}36,530$",
+            "Filter papers, FP1\\s{2,}1,000\\.00\\s{2,}8\\.6957\\s{2,}8,696$",
+            "^\\s*Subtotal:\\s{10,}€ 45,226$",
+            "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2,261$",
+            "^\\s*Total:\\s{10,}€ 47,487$",
+        };
+        qsizetype at = 0;
+        for (const QString &line : expected) {
+            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
+            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
+            at = m.capturedEnd();
+        }
     }
 
     // Arabic: labels start at the right edge, amounts end at the left.
