@@ -407,6 +407,8 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
             emit notice(translate(QStringLiteral("sale_saved_not_sent")), true);
         }
+        // The server's total differs from the till's: both figures.
+        if (const QString told = report.noticeText(); !told.isEmpty()) emit notice(told, true);
     }
     change({.isLoading = false, .sellId = sellId});
     co_return true;

@@ -248,7 +248,10 @@ const Json &TestBackend::fixture(const QString &name) {
     return *files_.insert(name, std::move(j));
 }
 
-void TestBackend::resetData() { data_.clear(); }
+void TestBackend::resetData() {
+    data_.clear();
+    salesRounding_ = SalesRounding::UnitWithTax;
+}
 
 int TestBackend::saleCount() {
     const Json &sells = data("sells");

@@ -252,8 +252,8 @@ private slots:
             const auto bodies = Sell::uploadBodies(sale);
             QVERIFY(bodies);
             const Json &sent = bodies->create["sells"][0];
-            // paid as shown: the server's own total goes as the payment
-            QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(serverTotal, 6));
+            // paid as shown: the cash taken goes as the payment, at the currency precision
+            QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(total, 6));
             QCOMPARE(qs(sent["products"][0]["quantity"].dump()).toDouble(), double(quantity));
         }
 
@@ -301,10 +301,11 @@ private slots:
         const Json &sent = bodies->create["sells"][0];
         Money paid = zero;
         for (const Json &p : sent["payments"]) paid += Money::read(p, "amount", Money::zero(6));
-        // what is paid less the change is the server's total, the shown one at the precision
+        // what is paid less the change is the shown total, at the precision (the
+        // server's total, serverTotal, is settled after its verdict)
         const Money net = paid - Money::read(sale, "change_return");
-        QCOMPARE(net, *Money::parse(serverTotal, 4));
-        QCOMPARE(net.roundedTo(precision).toString(), total);
+        QCOMPARE(net, *Money::parse(total, 4));
+        QVERIFY((net - *Money::parse(serverTotal, 4)).abs() < Money::fromUnits(1, precision));
         QCOMPARE(qs(sent["change_return"].dump()), qs(Money::parse(change)->toJson().dump()));
     }
 

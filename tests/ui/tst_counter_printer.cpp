@@ -56,6 +56,13 @@ CounterInkSides counterInkSides(const QImage &image) {
     return sides;
 }
 
+// A stacked notice with exactly that text is shown.
+bool noticeShown(const QString &text) {
+    for (const SnackbarData &n : CustomSnackbarManager::snackbars())
+        if (n.message == text) return true;
+    return false;
+}
+
 int counterSaleCount() {
     QSqlQuery q(DbProvider().database());
     if (!q.exec("SELECT COUNT(*) FROM sell")) return -1;
@@ -246,11 +253,7 @@ private slots:
         printer_->setStatus(false, false, true);
         QVERIFY(ScreenDriver::click(pos->drawerButton()));
         QTRY_COMPARE(pos->printerState()->text(), QString("Printer: paper out"));
-        QTRY_VERIFY([] {
-            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
-                if (n.message == "The cash drawer did not open (Printer: paper out)") return true;
-            return false;
-        }());
+        QTRY_VERIFY(noticeShown("The cash drawer did not open (Printer: paper out)"));
         QCOMPARE(printer_->printJobs().size(), 1);
         if (qEnvironmentVariableIsSet("TILLVORO_SCREENSHOT_DIR")) ScreenDriver::screenshot(pos->window(), "pos_printer_paper_out");
     }
@@ -315,12 +318,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(*UnprintedReceipts::isKept(id), 10000);
         QTRY_VERIFY(!CounterPrinter::instance().busy());
         QCOMPARE(pos->printerState()->text(), QString("Printer not answering"));
-        QTRY_VERIFY([] {
-            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
-                if (n.message == "The receipt was not printed; it is kept for a reprint from the sales list (Printer not answering)")
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(noticeShown("The receipt was not printed; it is kept for a reprint from the sales list (Printer not answering)"));
         // Nothing reached the roll.
         QVERIFY(printer_->printJobs().isEmpty());
     }
@@ -336,12 +334,7 @@ private slots:
         const qint64 id = q.value(0).toLongLong();
         QTRY_VERIFY(*UnprintedReceipts::isKept(id));
         QCOMPARE(pos->printerState()->text(), QString("Printer offline"));
-        QTRY_VERIFY([] {
-            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
-                if (n.message == "The receipt was not printed; it is kept for a reprint from the sales list (Printer offline)")
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(noticeShown("The receipt was not printed; it is kept for a reprint from the sales list (Printer offline)"));
         // The counter goes on.
         QVERIFY(pos->cashButton()->isEnabled());
         QVERIFY(ScreenDriver::tapTile(pos, 1));

@@ -230,8 +230,8 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        // after the upload the server's own payment line: its total 56.5495 (shown 56.55), paid there
-        QCOMPARE(payments[0]["amount"].toString(), QString("56.5495"));
+        // after the upload the server's own payment line: the 56.55 taken (its total 56.5495), paid there
+        QCOMPARE(payments[0]["amount"].toString(), QString("56.5500"));
         QCOMPARE(TestEnv::backend().data("sells")[0]["payment_status"], Json("paid"));
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),

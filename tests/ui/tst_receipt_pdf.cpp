@@ -65,6 +65,18 @@ QImage picture(const QString &pdf, const QString &name) {
     return image;
 }
 
+// The first of the patterns (each matched against a line) that the text
+// lacks or holds out of order, with the text; empty when all are there in order.
+QString linesInOrder(const QString &text, const QStringList &patterns) {
+    qsizetype at = 0;
+    for (const QString &line : patterns) {
+        const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
+        if (!m.hasMatch()) return "missing or out of order: " + line + "\n" + text;
+        at = m.capturedEnd();
+    }
+    return {};
+}
+
 // A counter sale: coffee, tea with 7 % line tax, bread with 10 % off, an
 // order discount of 2, 5 % order tax, paid 50 in cash with that back.
 qint64 shopSale(const QString &change = "2.85") {
@@ -148,12 +160,7 @@ private slots:
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.85$",
             "^\\s*Total Paid\\s{10,}€ 47\\.15$",
         };
-        qsizetype at = 0;
-        for (const QString &line : expected) {
-            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
-            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
-            at = m.capturedEnd();
-        }
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
         QVERIFY(!text.contains("&nbsp") && !text.contains("Due"));
 
         // 12 px type (9 pt), the store's name larger; labels left, amounts right.
@@ -195,12 +202,7 @@ private slots:
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.851$",
             "^\\s*Total Paid\\s{10,}€ 47\\.149$",
         };
-        qsizetype at = 0;
-        for (const QString &line : expected) {
-            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
-            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
-            at = m.capturedEnd();
-        }
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
         QVERIFY(!text.contains("Due"));
         QVERIFY(!picture(pdf, "receipt-local-en-precision3").isNull());
     }
@@ -230,12 +232,7 @@ private slots:
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2,261$",
             "^\\s*Total:\\s{10,}€ 47,487$",
         };
-        qsizetype at = 0;
-        for (const QString &line : expected) {
-            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
-            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
-            at = m.capturedEnd();
-        }
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
     }
 
     // Arabic: labels start at the right edge, amounts end at the left.
