@@ -81,6 +81,16 @@ class CounterPrinterTest : public QObject {
         CounterPrinter::instance().setSettings(printer_->settings(paperMm, codePage));
     }
 
+    // An 80 mm printer that takes the connection and never reads nor answers.
+    void useSilentPrinter(const QString &codePage, int statusWaitMs, int timeoutMs) {
+        usePrinter(80, codePage);
+        printer_->setMode(EscPosTestPrinter::Mode::Silent);
+        ReceiptPrinterSettings s = printer_->settings(80, codePage);
+        s.statusWaitMs = statusWaitMs;
+        s.timeoutMs = timeoutMs;
+        CounterPrinter::instance().setSettings(s);
+    }
+
     // Rings up the first tile at Main Street Store, pays it in cash and
     // waits for the sale to be saved.
     static bool sellFirstTileInCash(PosScreen *pos) {
@@ -272,12 +282,7 @@ private slots:
     // while it does. A printer that drops the connection: the receipt is
     // kept and the cashier told.
     void counterReadyWhilePrinterSilent() {
-        usePrinter(80);
-        printer_->setMode(EscPosTestPrinter::Mode::Silent);
-        ReceiptPrinterSettings s = printer_->settings();
-        s.statusWaitMs = 8000;
-        s.timeoutMs = 10000;
-        CounterPrinter::instance().setSettings(s);
+        useSilentPrinter("auto", 8000, 10000);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(sellFirstTileInCash(pos));
@@ -303,12 +308,7 @@ private slots:
     // (some 80 KB) is not printed at the job's time-out, the receipt is
     // kept, the bar says so and a notice tells the cashier.
     void silentPrinterKeepsReceipt() {
-        usePrinter(80, "raster");
-        printer_->setMode(EscPosTestPrinter::Mode::Silent);
-        ReceiptPrinterSettings s = printer_->settings(80, "raster");
-        s.statusWaitMs = 200;
-        s.timeoutMs = 1500;
-        CounterPrinter::instance().setSettings(s);
+        useSilentPrinter("raster", 200, 1500);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(sellFirstTileInCash(pos));

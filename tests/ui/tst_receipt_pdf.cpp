@@ -98,6 +98,11 @@ class ReceiptPdfTest : public QObject {
     Q_OBJECT
     std::shared_ptr<RecordingPrintService> printer_;
 
+    // The text of a PDF as pdftotext lays it out; empty without a PDF.
+    static QString layoutText(const QString &pdf) {
+        return pdf.isEmpty() ? QString() : runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+    }
+
     QString sharedPdf(qint64 sellId, const QString &name) {
         const ReceiptOutcome outcome = QCoro::waitFor(ReceiptPrinter::printSale(sellId, 3, ReceiptAction::SharePdf));
         if (!outcome.ok() || printer_->jobs.size() != 1) return {};
@@ -186,8 +191,8 @@ private slots:
         const qint64 id = shopSale("2.851");
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en-precision3");
-        QVERIFY(!pdf.isEmpty());
-        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+        const QString text = layoutText(pdf);
+        QVERIFY(!text.isEmpty());
         const QStringList expected = {
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.500\\s+37\\.000",
             "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.424",
@@ -222,8 +227,8 @@ private slots:
         const qint64 id = storeSale(s);
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en-precision0");
-        QVERIFY(!pdf.isEmpty());
-        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+        const QString text = layoutText(pdf);
+        QVERIFY(!text.isEmpty());
         const QStringList expected = {
             "Products\\s{2,}Quantity\\s{2,}Unit price\\s{2,}Subtotal",
             "Espresso machine, EM1\\s{2,}1\\.00\\s{2,}36,530\\s{2,}36,530$",
