@@ -32,28 +32,31 @@ Wide divideRounded(Wide num, Wide den) {
     return negative ? -q : q;
 }
 
-qint64 clampToUnits(Wide v) {
+constexpr qint64 overflowUnits = std::numeric_limits<qint64>::min();
+
+// v as units, or the mark of an overflow when the units cannot hold it.
+qint64 toUnits(Wide v) {
     constexpr Wide hi = std::numeric_limits<qint64>::max();
-    constexpr Wide lo = std::numeric_limits<qint64>::min() + 1;
-    return qint64(v > hi ? hi : (v < lo ? lo : v));
+    constexpr Wide lo = -hi;
+    return v > hi || v < lo ? overflowUnits : qint64(v);
 }
 
-// units x factor x 10^shift, rounded; long double when the exact product does
-// not fit (amounts far beyond any till).
+// units x factor / divisor x 10^shift, rounded; the mark of an overflow
+// when the exact figure does not fit the units.
 qint64 scaleRounded(qint64 units, Wide factor, Wide divisor, int shift) {
+    if (units == overflowUnits) return overflowUnits;
     Wide num = 0;
     Wide den = divisor;
-    bool exact = multiply(Wide(units), factor, num);
-    if (exact && shift > 0) exact = multiply(num, power10(shift), num);
-    if (exact && shift < 0) exact = multiply(den, power10(-shift), den);
-    if (exact && den != 0) return clampToUnits(divideRounded(num, den));
     if (den == 0) return units;
-    long double v = static_cast<long double>(units) * static_cast<long double>(factor) /
-                    static_cast<long double>(divisor) * std::pow(10.0L, shift);
-    v = v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L);
-    if (v > static_cast<long double>(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
-    if (v < static_cast<long double>(std::numeric_limits<qint64>::min() + 1)) return std::numeric_limits<qint64>::min() + 1;
-    return qint64(v);
+    if (!multiply(Wide(units), factor, num)) return overflowUnits;
+    if (num == 0) return 0;
+    if (shift > 0 && (shift > 38 || !multiply(num, power10(shift), num))) return overflowUnits;
+    if (shift < 0) {
+        // a divisor beyond 10^38 leaves less than half a unit of any figure
+        // the units hold
+        if (-shift > 38 || !multiply(den, power10(-shift), den)) return 0;
+    }
+    return toUnits(divideRounded(num, den));
 }
 
 Decimal normalised(Wide mantissa, int scale) {
@@ -224,13 +227,19 @@ Money Money::roundedTo(int decimalsRef) const {
 
 Money Money::operator+(const Money &o) const {
     const int d = qMax(decimals_, o.decimals_);
-    return Money(roundedTo(d).units_ + o.roundedTo(d).units_, d);
+    const qint64 a = roundedTo(d).units_, b = o.roundedTo(d).units_;
+    if (a == overflowUnits || b == overflowUnits) return Money(overflowUnits, d);
+    return Money(toUnits(Wide(a) + Wide(b)), d);
 }
 
 Money Money::operator-(const Money &o) const {
     const int d = qMax(decimals_, o.decimals_);
-    return Money(roundedTo(d).units_ - o.roundedTo(d).units_, d);
+    const qint64 a = roundedTo(d).units_, b = o.roundedTo(d).units_;
+    if (a == overflowUnits || b == overflowUnits) return Money(overflowUnits, d);
+    return Money(toUnits(Wide(a) - Wide(b)), d);
 }
+
+bool Money::overflowed() const { return units_ == overflowUnits; }
 
 Money Money::times(const Decimal &factor, int decimalsRef) const {
     const int decimals = clampDecimals(decimalsRef);
@@ -254,6 +263,7 @@ std::strong_ordering Money::operator<=>(const Money &o) const {
 }
 
 double Money::toDouble() const {
+    if (overflowed()) return std::numeric_limits<double>::quiet_NaN();
     if (decimals_ == 0) return double(units_);
     // Both exact in a double for any till's amount, so the quotient is the
     // double nearest the decimal value and prints back as that value.
@@ -261,6 +271,7 @@ double Money::toDouble() const {
 }
 
 Json Money::toJson() const {
+    if (overflowed()) return Json(nullptr);
     // Up to 15 significant digits a double spells the decimal exactly (and
     // prints without an exponent); beyond, the exact text goes instead.
     constexpr qint64 exactLimit = 1000000000000000LL;
@@ -269,6 +280,7 @@ Json Money::toJson() const {
 }
 
 QString Money::toString() const {
+    if (overflowed()) return QStringLiteral("overflow");
     const qint64 scale = qint64(power10(decimals_));
     const quint64 magnitude = units_ < 0 ? quint64(-(units_ + 1)) + 1 : quint64(units_);
     QString text = units_ < 0 ? QStringLiteral("-") : QString();
@@ -279,6 +291,7 @@ QString Money::toString() const {
 }
 
 QString Money::format() const {
+    if (overflowed()) return QStringLiteral("overflow");
     QString plain = toString();
     const bool negative = plain.startsWith(QLatin1Char('-'));
     if (negative) plain.remove(0, 1);

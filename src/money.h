@@ -4,7 +4,10 @@
 // business's currency precision). Amounts are read from a map or a typed
 // text once, added exactly, multiplied by quantities and rates with one
 // rounding (halves away from zero), and written back to a map, a table or a
-// request as a JSON number that spells exactly the rounded value.
+// request as a JSON number that spells exactly the rounded value. A figure
+// beyond what the units hold is no figure: the sum, product or rounding that
+// overflows gives an overflowed amount, which every later step keeps, which
+// reads "overflow", goes out as null and is refused by every saver.
 #include "json.h"
 #include <QString>
 #include <QtGlobal>
@@ -68,6 +71,8 @@ public:
     static Money read(const Json &map, const char *key, const Money &fallback = Money());
 
     qint64 units() const { return units_; }
+    // The figure overflowed the units somewhere on its way (see above).
+    bool overflowed() const;
     int decimals() const { return decimals_; }
 
     // Halves away from zero: 2.675 -> 2.68, -2.675 -> -2.68.
@@ -78,7 +83,7 @@ public:
     // Exact sums and differences (at the finer of the two precisions).
     Money operator+(const Money &other) const;
     Money operator-(const Money &other) const;
-    Money operator-() const { return Money(-units_, decimals_); }
+    Money operator-() const { return overflowed() ? *this : Money(-units_, decimals_); }
     Money &operator+=(const Money &other) { return *this = *this + other; }
     Money &operator-=(const Money &other) { return *this = *this - other; }
 
@@ -96,7 +101,7 @@ public:
     std::strong_ordering operator<=>(const Money &other) const;
     bool operator==(const Money &other) const { return (*this <=> other) == 0; }
     bool isZero() const { return units_ == 0; }
-    bool isNegative() const { return units_ < 0; }
+    bool isNegative() const { return units_ < 0 && !overflowed(); }
     bool isPositive() const { return units_ > 0; }
     Money abs() const { return units_ < 0 ? -*this : *this; }
     static Money max(const Money &a, const Money &b) { return a < b ? b : a; }

@@ -142,6 +142,14 @@ SellApi::Outcome SellApi::outcome(const Json &reply) const {
     return outcomeOf(reply);
 }
 
+// The server's own total and payment status of the sale, where its reply
+// carries them.
+static Json withVerdict(Json out, const Json &sale) {
+    for (const char *key : {"final_total", "payment_status"})
+        if (!jsonMember(sale, key).is_null()) out[key] = jsonMember(sale, key);
+    return out;
+}
+
 QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef, qint64 localId) {
     const QByteArray body = bodyRef;
     const QByteArray method = "POST";
@@ -158,9 +166,10 @@ QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef, qint64 localId) {
     if (!first.is_object())
         co_return unexpected("create", localId, QStringLiteral("the first sale of the reply is not a map"));
     if (first.contains("payment_lines"))
-        co_return Json{{"transaction_id", jsonMember(first, "id")},
-                       {"payment_lines", first["payment_lines"]},
-                       {"invoice_url", jsonMember(first, "invoice_url")}};
+        co_return withVerdict(Json{{"transaction_id", jsonMember(first, "id")},
+                                   {"payment_lines", first["payment_lines"]},
+                                   {"invoice_url", jsonMember(first, "invoice_url")}},
+                              first);
     if (!jsonMember(first, "is_quotation").is_null())
         co_return Json{{"transaction_id", jsonMember(first, "id")}, {"invoice_url", jsonMember(first, "invoice_url")}};
     const Json id = jsonMember(first, "id");
@@ -186,7 +195,7 @@ QCoro::Task<Json> SellApi::update(qint64 serverId, const QByteArray &bodyRef, qi
         out["payment_lines"] = (*decoded)["payment_lines"];
     const Json url = jsonMember(*decoded, "invoice_url");
     out["invoice_url"] = url.is_null() ? Json("") : url;
-    co_return out;
+    co_return withVerdict(out, *decoded);
 }
 
 QCoro::Task<Json> SellApi::remove(qint64 serverId, qint64 localId) {

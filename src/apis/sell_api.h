@@ -43,6 +43,9 @@ struct SellRead {
 //   null or a 404 (the sale is gone already); {"error": "Failed to delete sell", "status"},
 //   also for a 200 that neither says "success": true nor shows the sale's "id".
 // Any of them: {"error": "Exception occurred: " + why} when no usable reply came.
+// A create with payment lines and an update also carry the sale's
+// "final_total" and "payment_status" as the server keeps them, where the
+// reply gives them (its verdict on the sale).
 class SellApi : public Api {
 public:
     // The body text is sent as given (encoded once by the caller); localId

@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QMap>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -132,7 +134,39 @@ std::optional<char> TextEncoder::byteOf(QChar c) const {
     return out[0];
 }
 
-QString TextEncoder::printable(const QString &text) const {
+namespace {
+// Characters many names and texts carry that no page of the printer holds,
+// as the letters or signs a reader takes for them.
+QString transliterated(QChar c) {
+    switch (c.unicode()) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return QStringLiteral("-");
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return QStringLiteral("'");
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return QStringLiteral("\"");
+    case 0x2026: return QStringLiteral("...");
+    case 0x2022: case 0x00B7: return QStringLiteral("*");
+    case 0x0141: return QStringLiteral("L");
+    case 0x0142: return QStringLiteral("l");
+    case 0x0110: return QStringLiteral("D");
+    case 0x0111: return QStringLiteral("d");
+    case 0x00D8: return QStringLiteral("O");
+    case 0x00F8: return QStringLiteral("o");
+    case 0x0131: return QStringLiteral("i");
+    case 0x00DF: return QStringLiteral("ss");
+    case 0x1E9E: return QStringLiteral("SS");
+    case 0x00C6: return QStringLiteral("AE");
+    case 0x00E6: return QStringLiteral("ae");
+    case 0x0152: return QStringLiteral("OE");
+    case 0x0153: return QStringLiteral("oe");
+    case 0x00DE: return QStringLiteral("Th");
+    case 0x00FE: return QStringLiteral("th");
+    case 0x20AC: return QStringLiteral("EUR");
+    default: return {};
+    }
+}
+}  // namespace
+
+QString TextEncoder::printable(const QString &text, bool *lost) const {
+    if (lost) *lost = false;
     QString out;
     out.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
@@ -140,6 +174,7 @@ QString TextEncoder::printable(const QString &text) const {
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
             out += QLatin1Char('?');
+            if (lost) *lost = true;
             continue;
         }
         const QChar::Category cat = c.category();
@@ -155,11 +190,20 @@ QString TextEncoder::printable(const QString &text) const {
             out += c;
             continue;
         }
-        // The letter without its accents, when the page holds that.
+        // The letter without its accents, when the page holds that; the
+        // letters or signs it is read as ("ł" as "l", "–" as "-").
         const QString parts = QString(c).normalized(QString::NormalizationForm_KD);
-        QChar base = QLatin1Char('?');
-        if (!parts.isEmpty() && parts[0] != c && byteOf(parts[0])) base = parts[0];
-        out += base;
+        if (!parts.isEmpty() && parts[0] != c && byteOf(parts[0])) {
+            out += parts[0];
+            continue;
+        }
+        const QString stand = transliterated(c);
+        if (!stand.isEmpty() && std::all_of(stand.begin(), stand.end(), [this](QChar s) { return byteOf(s).has_value(); })) {
+            out += stand;
+            continue;
+        }
+        out += QLatin1Char('?');
+        if (lost) *lost = true;
     }
     return out;
 }
@@ -193,9 +237,17 @@ QByteArray qrCode(const QByteArray &data, int moduleDots) {
     return out;
 }
 
-QByteArray barcode128(const QByteArray &data) {
+QByteArray barcode128(const QByteArray &data, int moduleDots) {
     const QByteArray code = QByteArray("{B") + data.left(250);
-    return bytes({kGs, 'h', 80, kGs, 'w', 2, kGs, 'H', 2, kGs, 'k', 73, int(code.size())}) + code;
+    return bytes({kGs, 'h', 80, kGs, 'w', qBound(2, moduleDots, 6), kGs, 'H', 2, kGs, 'k', 73, int(code.size())}) + code;
+}
+
+int barcode128Modules(int characters) { return 11 * (characters + 3) + 2 + 20; }
+
+std::optional<int> barcodeModuleDots(int characters, int dots) {
+    for (int w = 3; w >= 2; --w)
+        if (barcode128Modules(characters) * w <= dots) return w;
+    return std::nullopt;
 }
 
 QByteArray drawerKick(int pin, int onMs, int offMs) {
@@ -275,6 +327,10 @@ QStringList textLines(const QList<RollLine> &lines, int columns, const TextEncod
 }
 
 QImage renderReceipt(const ReceiptTicket &ticket, const RollFormat &format) {
+    return renderLines(rollLines(ticket), ticket.rightToLeft, format);
+}
+
+QImage renderLines(const QList<RollLine> &lines, bool rightToLeft, const RollFormat &format) {
     loadRollFonts();
     const int width = format.dots();
     const int margin = 4;
@@ -288,7 +344,7 @@ QImage renderReceipt(const ReceiptTicket &ticket, const RollFormat &format) {
     strong.setBold(true);
     QFont large = strong;
     large.setPixelSize(34);
-    const Qt::LayoutDirection direction = ticket.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
 
     // Lays a text out in lines of at most that width; the height it takes.
     struct Laid {
@@ -326,11 +382,11 @@ QImage renderReceipt(const ReceiptTicket &ticket, const RollFormat &format) {
     // Drawn twice: once to measure the height, once on the image.
     auto draw = [&](QPainter *p) {
         qreal y = margin;
-        const bool rtl = ticket.rightToLeft;
+        const bool rtl = rightToLeft;
         // The x of a block of that width at the line's start or end.
         auto startX = [&](qreal w) { return rtl ? margin + inner - w : qreal(margin); };
         auto endX = [&](qreal w) { return rtl ? qreal(margin) : margin + inner - w; };
-        for (const RollLine &line : rollLines(ticket)) {
+        for (const RollLine &line : lines) {
             if (line.kind == RollLine::Kind::Rule) {
                 if (p) p->fillRect(QRectF(margin, y + 6, inner, 2), Qt::black);
                 y += 14;
@@ -386,8 +442,18 @@ QByteArray encodeReceipt(const ReceiptTicket &ticket, const RollFormat &format) 
     } else {
         const CodePage page = codePageNamed(format.codePage).value_or(*codePageNamed(QStringLiteral("PC437")));
         const TextEncoder encoder(page);
+        const bool canDraw = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
         out += selectCodePage(page.table);
         for (const RollLine &line : rollLines(ticket)) {
+            // A line with characters the page cannot hold goes as an image
+            // of itself (a name in another script), where fonts can be drawn.
+            bool lostText = false, lostAmount = false;
+            encoder.printable(line.text, &lostText);
+            encoder.printable(line.amount, &lostAmount);
+            if ((lostText || lostAmount) && canDraw) {
+                out += raster(renderLines({line}, ticket.rightToLeft, format));
+                continue;
+            }
             const QStringList texts = textLines({line}, format.columns, encoder);
             if (line.kind == RollLine::Kind::Centred) out += align(1);
             if (line.large) out += printMode(0x38);
@@ -402,7 +468,10 @@ QByteArray encodeReceipt(const ReceiptTicket &ticket, const RollFormat &format) 
     const QByteArray number = format.qrCode ? ticket.invoiceNo.toUtf8() : ticket.invoiceNo.toLatin1();
     if (!ticket.invoiceNo.isEmpty()) {
         out += align(1);
-        out += format.qrCode ? qrCode(number) : barcode128(number);
+        // A barcode as wide as the paper at most, or the QR code when even
+        // its narrowest bars would not fit.
+        const std::optional<int> module = barcodeModuleDots(int(number.size()), format.dots());
+        out += format.qrCode || !module ? qrCode(ticket.invoiceNo.toUtf8()) : barcode128(number, *module);
         out += '\n';
         out += align(0);
     }

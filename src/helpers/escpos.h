@@ -25,16 +25,18 @@ std::optional<CodePage> codePageNamed(const QString &name);
 QString codePageFor(const QString &languageCode);
 
 // Text in one code page. printable() turns every character the page lacks
-// into its letter without accents when the page has that ("č" -> "c"),
-// else "?", and drops control characters and combining marks: its result
-// has one byte per character, so its length is its width on the roll.
+// into its letter without accents when the page has that ("č" -> "c"), or
+// into the letters or signs it is read as ("ł" -> "l", "–" -> "-"), else
+// "?" (and says so in `lost`), and drops control characters and combining
+// marks: its result has one byte per character, so its length is its width
+// on the roll.
 class TextEncoder {
 public:
     explicit TextEncoder(const CodePage &page);
     ~TextEncoder();
     TextEncoder(const TextEncoder &) = delete;
     TextEncoder &operator=(const TextEncoder &) = delete;
-    QString printable(const QString &text) const;
+    QString printable(const QString &text, bool *lost = nullptr) const;
     // The bytes of a printable() text.
     QByteArray encode(const QString &printable) const;
     const CodePage &page() const { return page_; }
@@ -54,7 +56,13 @@ QByteArray printMode(quint8 mode);              // ESC ! n (0x08 bold, 0x10 doub
 QByteArray feedLines(int lines);                // ESC d n
 QByteArray feedAndCut();                        // GS V 66 n: feed to the cutter and cut (partly)
 QByteArray qrCode(const QByteArray &data, int moduleDots = 6);  // GS ( k: model 2, error level M, store, print
-QByteArray barcode128(const QByteArray &data);  // GS k 73 (CODE128 set B), text under it
+// GS k 73 (CODE128 set B), text under it; bars of moduleDots dots (2 to 6).
+QByteArray barcode128(const QByteArray &data, int moduleDots = 2);
+// The width of a CODE128 set B code of that many characters in modules,
+// its quiet zones included, and the widest bars (3 or 2 dots) that keep it
+// within that many dots (none: it does not fit).
+int barcode128Modules(int characters);
+std::optional<int> barcodeModuleDots(int characters, int dots);
 // ESC p m t1 t2: a pulse on the drawer pin (0: pin 2, 1: pin 5), on and off
 // times in ms (sent in units of 2 ms, at most 510 ms).
 QByteArray drawerKick(int pin, int onMs, int offMs);
@@ -93,5 +101,7 @@ QByteArray encodeReceipt(const ReceiptTicket &ticket, const RollFormat &format);
 // The receipt drawn with Qt's text layout, right to left when the ticket is,
 // black on white, format.dots() wide.
 QImage renderReceipt(const ReceiptTicket &ticket, const RollFormat &format);
+// Roll lines drawn the same way (a line the code page cannot hold).
+QImage renderLines(const QList<RollLine> &lines, bool rightToLeft, const RollFormat &format);
 
 }  // namespace EscPos

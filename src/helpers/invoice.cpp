@@ -60,6 +60,20 @@ QString esc(const QString &text) { return text.toHtmlEscaped(); }
 // An amount at the business precision, grouped.
 QString money(const Money &value) { return Helper::formatCurrency(value); }
 
+// A unit price with the decimals it carries (up to the unit-price
+// decimals), never fewer than the currency's: 8.6957, 10.00, 3.335.
+QString unitMoney(const Money &value) {
+    if (value.overflowed()) return value.format();
+    const Money unit = value.roundedTo(SaleTotals::unitPriceDecimals());
+    QString text = unit.format();
+    const int point = int(text.indexOf(QLatin1Char('.')));
+    if (point < 0) return text;
+    const int keep = Money::precision();
+    while (text.size() - point - 1 > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
+
 // A two-column row: left and right are ready HTML.
 QString rowInvoice(const QString &left, const QString &right, const QString &leftClass = QStringLiteral("width-50 text-left")) {
     return QStringLiteral("<div class=\"flex-box\"><p class=\"%1\">%2</p><p class=\"width-50 text-right\">%3</p></div>")
@@ -132,14 +146,13 @@ std::optional<InvoiceFormatter::DateTexts> InvoiceFormatter::dateTexts(const QSt
     const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
     const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
     if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    const QString fraction = m.captured(7).leftJustified(6, QLatin1Char('0'));
-    QString full = QStringLiteral("%1 %2:%3:%4.%5")
-                       .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
-                       .arg(hour, 2, 10, QLatin1Char('0'))
-                       .arg(minute, 2, 10, QLatin1Char('0'))
-                       .arg(second, 2, 10, QLatin1Char('0'))
-                       .arg(fraction.left(3));
-    if (fraction.mid(3) != QLatin1String("000")) full += fraction.mid(3);
+    // To the second: the parts of a second the stored time may carry are
+    // nothing a customer reads.
+    const QString full = QStringLiteral("%1 %2:%3:%4")
+                             .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
+                             .arg(hour, 2, 10, QLatin1Char('0'))
+                             .arg(minute, 2, 10, QLatin1Char('0'))
+                             .arg(second, 2, 10, QLatin1Char('0'));
     return DateTexts{full, date.toString(QStringLiteral("dd/MM/yyyy"))};
 }
 
@@ -183,22 +196,28 @@ DbResult<QList<ReceiptTicket::Line>> InvoiceFormatter::productLines(qint64 sellI
         lineDiscount += unit.discount.times(*quantity, p);
         lineTax += unit.tax.times(*quantity, p);
         out.append({jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku"),
-                    Helper::formatQuantity(*quantity), money(unit.total), money(amount)});
+                    Helper::formatQuantity(*quantity), unitMoney(unit.total), money(amount)});
     }
     return DbResult<Lines>::success(out);
 }
 
 QString InvoiceFormatter::productRowsHtml(const ReceiptTicket &ticket) {
-    const char *const widths[] = {"30%", "20%", "20%", "20%"};
+    // The name at the start, the figures at the end of their cells, each
+    // cell padded (the table's cellpadding) so neighbouring figures never
+    // run together.
+    const char *const widths[] = {"34%", "18%", "24%", "24%"};
+    const char *const aligns[] = {"left", "right", "right", "right"};
+    auto cell = [&](const char *tag, int i, const QString &text) {
+        return QStringLiteral("<%1 width=\"%2\" align=\"%3\"><p>%4</p></%1>")
+            .arg(QLatin1String(tag), QLatin1String(widths[i]), QLatin1String(aligns[i]), text);
+    };
     QString html = QStringLiteral("<tr class=\"bb-lg\">");
-    for (int i = 0; i < 4; ++i)
-        html += QStringLiteral("<th width=\"%1\"><p>%2</p></th>").arg(QLatin1String(widths[i]), esc(ticket.headers[i]));
+    for (int i = 0; i < 4; ++i) html += cell("th", i, esc(ticket.headers[i]));
     html += QStringLiteral("</tr>");
     for (const ReceiptTicket::Line &line : ticket.lines) {
-        const QString cells[] = {esc(line.name), line.quantity, line.unit, line.amount};
+        const QString cells[] = {esc(line.name), esc(line.quantity), esc(line.unit), esc(line.amount)};
         html += QStringLiteral("<tr class=\"bb-lg\">");
-        for (int i = 0; i < 4; ++i)
-            html += QStringLiteral("<td width=\"%1\"><p>%2</p></td>").arg(QLatin1String(widths[i]), cells[i]);
+        for (int i = 0; i < 4; ++i) html += cell("td", i, cells[i]);
         html += QStringLiteral("</tr>");
     }
     return html;
@@ -384,17 +403,27 @@ DbResult<ReceiptTicket> InvoiceFormatter::generateTicket(qint64 sellId, const Js
     ticket.customerAddress = address.join(QLatin1Char(' '));
     ticket.customerMobile = jsonText(customer, "mobile");
 
+    // The rows add up to the total as shown: sub total + shipping - order
+    // discount + order tax. The total is rounded once; the order tax row (or,
+    // without one, the order discount row) takes what rounding each row on
+    // its own would leave over. The lines' own discounts and taxes are in
+    // their prices already: shown as included, not counted again.
+    const bool orderTaxShown = taxName != QLatin1String("taxRates");
+    const bool orderDiscountShown = order.discount.isPositive();
+    Money shownDiscount = order.discount.rounded(), shownTax = order.tax.rounded();
+    const Money left = grandTotal - (subTotal.rounded() + shipping->rounded() - shownDiscount + shownTax);
+    if (orderTaxShown) shownTax += left;
+    else if (orderDiscountShown) shownDiscount -= left;
+    const QString included = QStringLiteral("(") + tr("incl") + QStringLiteral(") ");
     QList<Row> &rows = ticket.rows;
     rows.append({Row::Kind::SubTotal, tr("sub_total"), {}, {}, amountOf(subTotal)});
     if (shipping->isPositive()) rows.append({Row::Kind::Shipping, tr("shipping_charges"), {}, {}, amountOf(*shipping)});
-    if (order.discount.isPositive())
+    if (orderDiscountShown)
         rows.append({Row::Kind::OrderDiscount, tr("discount"), qs(totals["discountType"].get<std::string>()),
-                     QStringLiteral("(-) "), amountOf(order.discount)});
-    if (lineDiscount.isPositive())
-        rows.append({Row::Kind::LineDiscount, tr("discount"), {}, QStringLiteral("(-) "), amountOf(lineDiscount)});
-    if (taxName != QLatin1String("taxRates"))
-        rows.append({Row::Kind::OrderTax, tr("tax"), taxName, QStringLiteral("(+) "), amountOf(order.tax)});
-    if (lineTax.isPositive()) rows.append({Row::Kind::LineTax, tr("tax"), {}, QStringLiteral("(+) "), amountOf(lineTax)});
+                     QStringLiteral("(-) "), amountOf(shownDiscount)});
+    if (lineDiscount.isPositive()) rows.append({Row::Kind::LineDiscount, tr("discount"), {}, included, amountOf(lineDiscount)});
+    if (orderTaxShown) rows.append({Row::Kind::OrderTax, tr("tax"), taxName, QStringLiteral("(+) "), amountOf(shownTax)});
+    if (lineTax.isPositive()) rows.append({Row::Kind::LineTax, tr("tax"), {}, included, amountOf(lineTax)});
     rows.append({Row::Kind::Total, tr("total"), {}, {}, amountOf(grandTotal)});
     rows << paymentRows;
     rows.append({Row::Kind::Paid, tr("total") + QLatin1Char(' ') + tr("paid"), {}, {}, amountOf(paid)});
@@ -436,7 +465,8 @@ QString InvoiceFormatter::invoiceHtml(const ReceiptTicket &ticket) {
                      esc(ticket.customerMobile));
     html += QStringLiteral("<div class=\"bb-lg mb-10\"></div>\n");
     html += QStringLiteral(
-                "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\">"
+                "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\" "
+                "width=\"100%\" cellpadding=\"4\" cellspacing=\"0\">"
                 "<tbody>%1</tbody></table>\n")
                 .arg(productRowsHtml(ticket));
 

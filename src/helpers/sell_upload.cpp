@@ -2,6 +2,9 @@
 // local sales to the server and store what it answers, so they live above
 // both the sale tables and the sale server client.
 #include "models/sell.h"
+#include "helpers/helper.h"
+#include "locale/my_localizations.h"
+#include "models/sale_totals.h"
 #include "apis/http.h"
 #include "money.h"
 #include "config.h"
@@ -469,6 +472,117 @@ QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, co
     co_return std::nullopt;
 }
 
+// What a sale's payment lines hold less the change given back (the return
+// line, or the sale's change before the server made one), exact.
+Money paidNet(const SaleRecord &sale) {
+    Money paid = Money::zero(SaleTotals::unitPriceDecimals());
+    bool returnLine = false;
+    for (const SalePaymentRecord &p : sale.payments) {
+        const Money amount = p.amount.value_or(Money::zero());
+        if (p.isChangeReturn()) {
+            returnLine = true;
+            paid -= amount;
+        } else {
+            paid += amount;
+        }
+    }
+    if (!returnLine) paid -= sale.changeReturn.value_or(Money::zero());
+    return paid;
+}
+
+// The server's verdict on a sale it has just taken: its total and payment
+// status, from the reply where it carries them, else from one read of the
+// sale. No read is made for a sale whose total no rounding rule can change
+// (SaleRecord::roundingFree): the server's total is the till's. A sale
+// paid in full at the till that the server leaves short by less than the
+// currency's smallest unit is settled once, with an update that adds the
+// difference as a payment line of its own ("other", noted "rounding"), so
+// the cash lines keep what the drawer took. A difference of a smallest unit
+// or more is kept as the server has it, and the cashier is told both
+// figures (SellUploadReport::totalsDiffer). Returns Stop on a database
+// failure.
+QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report) {
+    const Json reply = replyRef;
+    auto loaded = SaleRecord::load(sellId);
+    if (!loaded) {
+        report.databaseError = loaded.error;
+        co_return Step::Stop;
+    }
+    // gone, changed meanwhile (sent again next time), or nothing to pay
+    if (!*loaded || (*loaded)->unsynced() || (*loaded)->quotation() || !(*loaded)->transactionId) co_return Step::Next;
+    const SaleRecord sale = **loaded;
+    // A sale left owing at the till is the server's to show as due.
+    if (!sale.pendingAmount.value_or(Money::zero()).rounded().isZero()) co_return Step::Next;
+    const Json taxes = System().get(QStringLiteral("tax"));
+    Json status = jsonMember(reply, "payment_status"), total = jsonMember(reply, "final_total");
+    if (status.is_null() || total.is_null()) {
+        if (sale.roundingFree(taxes)) co_return Step::Next;
+        const SellRead read = co_await api.read(*sale.transactionId, sellId);
+        if (read.result != SellRead::Result::Found) {
+            qInfo().noquote() << QStringLiteral("Sale %1: the server's total could not be read (%2)").arg(sellId).arg(read.error);
+            co_return Step::Next;
+        }
+        status = jsonMember(read.sale, "payment_status");
+        total = jsonMember(read.sale, "final_total");
+    }
+    const int d = SaleTotals::unitPriceDecimals();
+    const std::optional<Money> serverTotal = Money::fromJson(total, d);
+    if (status == Json("paid") || !serverTotal) co_return Step::Next;
+    const Money paid = paidNet(sale);
+    const Money gap = *serverTotal - paid;
+    if (!gap.isPositive()) co_return Step::Next;
+    const Money smallestUnit = Money::fromUnits(1, Money::precision());
+    const QString invoiceNo = sale.invoiceNo.value_or(QString());
+    if (gap < smallestUnit) {
+        Json body = Sell::updateBody(sale);
+        body["payments"].push_back(Json{{"id", nullptr},
+                                        {"sell_id", sellId},
+                                        {"payment_id", nullptr},
+                                        {"method", "other"},
+                                        {"amount", gap.toJson()},
+                                        {"note", "rounding"},
+                                        {"account_id", nullptr},
+                                        {"is_return", 0}});
+        const Json settledReply = co_await api.update(*sale.transactionId, Sell::bodyText(body), sellId);
+        if (api.outcome(settledReply) == SellApi::Outcome::Done) {
+            // Unless the cashier changed the sale meanwhile, it holds the server's lines now.
+            auto now = SaleRecord::load(sellId);
+            if (!now) {
+                report.databaseError = now.error;
+                co_return Step::Stop;
+            }
+            if (*now && Sell::updateBody(**now) == Sell::updateBody(sale)) {
+                auto stored = storeUploadResult(sellId, Json{{"is_synced", 1}}, serverPaymentLines(settledReply, sellId));
+                if (!stored) {
+                    report.databaseError = stored.error;
+                    co_return Step::Stop;
+                }
+            }
+            if (jsonText(settledReply, "payment_status") == QLatin1String("paid") ||
+                jsonMember(settledReply, "payment_status").is_null()) {
+                qInfo().noquote() << QStringLiteral("Sale %1: the server's %2 settled with %3 of rounding")
+                                         .arg(sellId).arg(serverTotal->toString(), gap.toString());
+                report.settled << sellId;
+                co_return Step::Next;
+            }
+        } else {
+            qWarning().noquote() << QStringLiteral("Sale %1: the rounding of %2 could not be settled on the server (%3)")
+                                        .arg(sellId).arg(gap.toString(), replyError(settledReply));
+            co_return Step::Next;
+        }
+    }
+    // Kept as the server has it (nothing more is sent to change it); the
+    // till's sale keeps what it took, the server's sales list shows the
+    // server's total and what it leaves due.
+    const QString both = translate(QStringLiteral("sale_totals_both"))
+                             .arg(invoiceNo, Helper::formatCurrency(*serverTotal),
+                                  Helper::formatCurrency(sale.invoiceAmount.value_or(Money::zero())));
+    qWarning().noquote() << QStringLiteral("Sale %1: the server's total %2 differs from the till's %3; kept as the server has it")
+                                .arg(sellId).arg(serverTotal->toString(), sale.invoiceAmount.value_or(Money::zero()).toString());
+    report.totalsDiffer << SellUploadReport::Failure{sellId, both, false, invoiceNo};
+    co_return Step::Next;
+}
+
 // One sale of an upload. Returns Stop when the run must end. `tells`: the
 // upload is a sync of all sales, whose report the cashier reads. `recheck`:
 // the sale's create was just answered with a reply that could not be read;
@@ -692,7 +806,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         co_return Step::Stop;
     }
     report.uploaded << sellId;
-    co_return Step::Next;
+    co_return co_await takeVerdict(api, sellId, reply, report);
 }
 
 // Sales deleted here whose create had an unknown outcome: their server

@@ -239,3 +239,20 @@ Money SaleRecord::serverTotal(const Json &taxes) const {
         SaleTotals::order(sum, discountType.value_or(QString()), discountAmount.value_or(Decimal{}), orderRate);
     return o.exact + shippingCharges.value_or(Money::zero(d));
 }
+
+bool SaleRecord::roundingFree(const Json &taxes) const {
+    const int d = SaleTotals::storedPriceDecimals();
+    auto whole = [](const Money &m) { return m.rounded() == m; };
+    auto percentage = [](const std::optional<QString> &type, const std::optional<Decimal> &amount) {
+        return type != std::optional<QString>(QStringLiteral("fixed")) && amount && !amount->isZero();
+    };
+    for (const SaleLineRecord &l : lines) {
+        if (l.taxRateId && !SaleTotals::rateOf(taxes, Json(*l.taxRateId)).isZero()) return false;
+        if (percentage(l.discountType, l.discountAmount)) return false;
+        const Money net = l.unitPrice.value_or(Money::zero(d)) - Money::fromDecimal(l.discountAmount.value_or(Decimal{}), d);
+        if (!whole(net.times(l.quantity.value_or(Decimal{}), d))) return false;
+    }
+    if (taxRateId && !SaleTotals::rateOf(taxes, Json(*taxRateId)).isZero()) return false;
+    if (percentage(discountType, discountAmount)) return false;
+    return whole(Money::fromDecimal(discountAmount.value_or(Decimal{}), d)) && whole(shippingCharges.value_or(Money::zero(d)));
+}

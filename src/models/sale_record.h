@@ -119,4 +119,9 @@ struct SaleRecord {
     // The total the server works out from the lines (see SaleTotals), with
     // the shipping: exact, before any rounding to the currency.
     Money serverTotal(const Json &taxes) const;
+    // No rounding rule of any server can change the sale's total: no tax on
+    // a line or the order, no percentage discount, and every line's amount,
+    // the order discount and the shipping whole at the currency precision.
+    // Such a sale's total is the till's wherever it is worked out.
+    bool roundingFree(const Json &taxes) const;
 };

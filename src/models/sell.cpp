@@ -49,35 +49,6 @@ Json productsOf(const SaleRecord &sale) {
     return out;
 }
 
-// A sale settled in full as shown is settled on the server too. The server
-// works the total out from the lines at 4 decimals; the till charged that
-// total rounded to the currency. When what was paid (less the change) and
-// the server's total are the same amount at the currency precision, the
-// last payment line takes the difference, so that the server holds as
-// paid exactly its own total: the same amount, shown at the currency
-// precision. A sale left owing, or paid beyond its total, at the currency
-// precision goes as it stands. `skipReturns`: the change-return lines are
-// not counted (the update's list holds none; the create's list has no
-// mark of them and counts every line).
-QList<SalePaymentRecord> settleAsShown(const SaleRecord &sale, QList<SalePaymentRecord> payments, bool skipReturns) {
-    if (sale.quotation() || !sale.pendingAmount.value_or(Money::zero()).isZero()) return payments;
-    const int d = SaleTotals::unitPriceDecimals();
-    const Money exact = sale.serverTotal(System().get(QStringLiteral("tax")));
-    Money paid = -sale.changeReturn.value_or(Money::zero(d));
-    int last = -1;
-    for (int i = 0; i < payments.size(); ++i) {
-        if (skipReturns && payments[i].isChangeReturn()) continue;
-        const Money amount = payments[i].amount.value_or(Money::zero(d));
-        paid += amount;
-        if (amount.isPositive()) last = i;
-    }
-    const Money gap = exact - paid;
-    // only where the two are one amount at the currency precision
-    if (last < 0 || gap.isZero() || exact.rounded() != paid.rounded()) return payments;
-    const Money settled = payments[last].amount.value_or(Money::zero(d)) + gap;
-    if (!settled.isNegative()) payments[last].amount = settled;
-    return payments;
-}
 }  // namespace
 
 bool SellUploadReport::waitsForCheck() const {
@@ -112,6 +83,11 @@ QString SellUploadReport::noticeText() const {
     if (!collisions.isEmpty()) out << translate(QStringLiteral("sales_number_taken")).arg(numbers(collisions));
     if (!refused.isEmpty()) out << translate(QStringLiteral("sales_refused_user")).arg(numbers(refused));
     if (!sentLate.isEmpty()) out << translate(QStringLiteral("sales_sent_late")).arg(numbers(sentLate));
+    if (!totalsDiffer.isEmpty()) {
+        QStringList each;
+        for (const Failure &f : totalsDiffer) each << f.error;
+        out << translate(QStringLiteral("sales_total_differs")).arg(each.join(QStringLiteral("; ")));
+    }
     return out.join(QLatin1Char(' '));
 }
 
@@ -341,7 +317,11 @@ Json Sell::createBody(const SaleRecord &sale) {
     for (const SalePaymentRecord &p : sale.payments)
         if (!(p.isReturn == std::optional<qint64>(0))) lines << p;
     Json payments = Json::array();
-    for (const SalePaymentRecord &p : settleAsShown(sale, lines, false))
+    // The payment lines as the drawer saw them: what was taken and given
+    // back, at the currency precision. A difference below its smallest unit
+    // between the server's total and the till's is settled on the server
+    // after its verdict (the upload), never on these lines.
+    for (const SalePaymentRecord &p : lines)
         payments.push_back(Json{{"amount", jsonOf(p.amount)},
                                 {"method", jsonOf(p.method)},
                                 {"note", jsonOf(p.note)},
@@ -377,7 +357,7 @@ Json Sell::updateBody(const SaleRecord &sale) {
     const bool anyReturn = std::any_of(sale.payments.begin(), sale.payments.end(),
                                        [](const SalePaymentRecord &p) { return p.isChangeReturn(); });
     Json payments = Json::array();
-    for (const SalePaymentRecord &p : settleAsShown(sale, sale.paidLines(), true))
+    for (const SalePaymentRecord &p : sale.paidLines())
         payments.push_back(Json{{"id", p.id},
                                 {"sell_id", jsonOf(p.sellId)},
                                 {"payment_id", jsonOf(p.paymentId)},

@@ -54,6 +54,14 @@ struct SellUploadReport {
     // got no answer and a last lookup not finding it: should the server
     // still have made the first, it holds two copies (the cashier is told).
     QList<Failure> sentLate;
+    // Taken by the server with a total that differs from the till's by a
+    // smallest unit of the currency or more: kept as the server has it (the
+    // server's sales list shows its total and due); error names the sale
+    // with both figures.
+    QList<Failure> totalsDiffer;
+    // Left by the server a fraction of a smallest unit short of paid, and
+    // settled on it with one update of its payments.
+    QList<qint64> settled;
     QString databaseError;        // a database failure that ended the run
 
     // No sale failed, was damaged, waits or is gone, and the database

@@ -7,6 +7,10 @@
 #include <QTcpSocket>
 #include <QtConcurrent>
 #include <chrono>
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace {
 
@@ -18,6 +22,19 @@ QString statusText(const PrinterStatus &s) {
     if (s.coverOpen) why << QStringLiteral("cover open");
     if (s.paperOut) why << QStringLiteral("paper out");
     return why.join(QStringLiteral(", "));
+}
+
+// Bytes the printer has not yet taken (sent but not acknowledged, or not
+// sent at all) in the system's send queue of the socket; 0 where the
+// system does not say.
+qint64 notTaken(const QTcpSocket &socket) {
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &queued) == 0) return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
 }
 
 QCoro::Task<PrinterJobResult> networkJob(const ReceiptPrinterSettings settings, const QByteArray data, bool print) {
@@ -80,6 +97,26 @@ QCoro::Task<PrinterJobResult> networkJob(const ReceiptPrinterSettings settings, 
             co_return r;
         }
         co_await qCoro(socket).waitForBytesWritten(left());
+    }
+    // Written is not taken: the job is done once the printer has taken
+    // every byte, within the job's time; a printer that holds the
+    // connection and reads no more leaves the receipt unprinted.
+    while (notTaken(socket) > 0) {
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            r.error = QStringLiteral("the printer closed the connection");
+            co_return r;
+        }
+        if (clock.elapsed() >= settings.timeoutMs) {
+            r.timedOut = true;
+            r.error = QStringLiteral("the printer did not take %1 of %2 bytes within %3 ms")
+                          .arg(notTaken(socket))
+                          .arg(data.size())
+                          .arg(settings.timeoutMs);
+            socket.abort();
+            co_return r;
+        }
+        // a look every 20 ms, at once when the connection changes
+        co_await qCoro(&socket, &QAbstractSocket::stateChanged, std::min(milliseconds(20), left()));
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) {

@@ -367,8 +367,8 @@ bool CartCubit::discountAboveCap() const {
 
 bool CartCubit::showCustomerButton() const {
     if (state_.cartLines.empty() || !state_.canProceed) return false;
-    // A total below 0 is never handed on (a discount above the lines).
-    return !discountAboveCap() && !grandTotal().isNegative();
+    // A total below 0 (a discount above the lines) or beyond any figure is never handed on.
+    return !discountAboveCap() && !grandTotal().isNegative() && !grandTotal().overflowed();
 }
 
 Json CartCubit::customerArguments() const {

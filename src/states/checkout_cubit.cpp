@@ -1,4 +1,5 @@
 #include "states/checkout_cubit.h"
+#include "helpers/counter_printer.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
@@ -125,6 +126,22 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
 // shipping, notes and date, so that saving updates it with what is shown.
 // Payment lines of 0 (a sale on credit records one) carry nothing and go;
 // what stays due is offered as a new line once the methods are known.
+// The cash of payment lines: the lines "cash" of more than 0.
+static Money cashOf(const Json &lines) {
+    Money cash;
+    if (!lines.is_array()) return cash;
+    for (const Json &l : lines) {
+        const Money amount = Money::read(l, "amount");
+        if (amount.isPositive() && jsonText(l, "method").compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0)
+            cash += amount;
+    }
+    return cash;
+}
+
+bool CheckoutCubit::takesCash() const {
+    return cashOf(state_.payments) > storedCash_ || state_.changeReturn.isPositive();
+}
+
 bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     Q_UNUSED(routeAmount);
     const auto rows = SellDatabase().getSellBySellId(sellId);
@@ -139,6 +156,7 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
         return false;
     }
     storedSale_ = (*rows)[0];
+    storedCash_ = cashOf(*lines);
     Json payments = Json::array();
     QList<qint64> emptyLines;
     for (const Json &l : *lines) {
@@ -343,6 +361,8 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
         return false;
     };
     if (routeSellId() && !state_.sellId) co_return fail(QStringLiteral("the sale to pay is not stored"));
+    if (state_.invoiceAmount.overflowed() || state_.pendingAmount.overflowed() || state_.changeReturn.overflowed())
+        co_return fail(translate(QStringLiteral("amount_overflow")));
     const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
     if (!branch.is_number_integer() || branch.get<qint64>() <= 0) co_return fail(QStringLiteral("the sale has no branch"));
 
@@ -387,6 +407,8 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
             emit notice(translate(QStringLiteral("sale_saved_not_sent")), true);
         }
+        // The server's total differs from the till's: both figures.
+        if (const QString told = report.noticeText(); !told.isEmpty()) emit notice(told, true);
     }
     change({.isLoading = false, .sellId = sellId});
     co_return true;
@@ -403,9 +425,17 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     const qint64 sellId = *state_.sellId;
     const Json taxId = orStored(argument("taxId"), storedSale_, "tax_rate_id");
     const ReceiptAction action = state_.printInvoice ? ReceiptAction::Print : ReceiptAction::SharePdf;
-    // A new sale paid in cash opens the counter's cash drawer after its receipt.
-    outcome = co_await ReceiptPrinter::printSale(sellId, taxId, action, state_.printWebInvoice, storedSale_.is_null());
+    // Cash taken here (a new sale, a stored sale or a quotation paid now)
+    // opens the counter's cash drawer after the receipt, or alone when no
+    // receipt is printed; cash taken before does not.
+    const bool cash = takesCash();
+    outcome = co_await ReceiptPrinter::printSale(sellId, taxId, action, state_.printWebInvoice, cash);
     if (!self) co_return outcome;
+    if (cash && action != ReceiptAction::Print && CounterPrinter::instance().enabled()) {
+        const CounterPrinter::JobOutcome opened = co_await CounterPrinter::instance().openDrawer();
+        if (!self) co_return outcome;
+        if (!opened.printed) emit notice(translate(opened.errorKey), true);
+    }
     if (!outcome.ok()) {
         change({.error = outcome.error});
         emit notice(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true);

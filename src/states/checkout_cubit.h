@@ -139,6 +139,10 @@ private:
 
     CheckoutState state_;
     Json storedSale_;  // the stored sale of a route with "sellId"
+    Money storedCash_;  // the cash its stored payment lines hold (taken before this checkout)
+    // This checkout takes cash: its cash lines hold more than the stored
+    // sale's did, or change is given back.
+    bool takesCash() const;
     std::shared_ptr<SaleEdit> edit_;  // its unsaved line changes from the cart page
     bool finishing_ = false;
     bool saved_ = false;

@@ -289,8 +289,15 @@ QCoro::Task<PagedLoader::Page> ProductGridState::readPage(const PagedLoader::Req
 }
 
 Json ProductGridState::priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup) {
+    // A price without a group is the one the products screen and the cart
+    // charge: the row's price with its tax (sell_price_inc_tax, which the
+    // cart keeps without the tax and charges the tax on once). The row's
+    // default_sell_price is the price before the tax; handed over as the
+    // price with it, the tax would come off it a second time. Only a row
+    // without a tax-inclusive price is priced at it.
     const Json groups = jsonMember(row, "selling_price_group");
-    const Json defaultPrice = jsonNumber(row, "default_sell_price", 0.0);
+    const bool withTax = !jsonMember(row, "sell_price_inc_tax").is_null();
+    const Json defaultPrice = withTax ? Json(nullptr) : Json(jsonNumber(row, "default_sell_price", 0.0));
     if (groups.is_null() || !sellingPriceGroupId || !usePriceGroup) return defaultPrice;
     const std::optional<Json> list = groups.is_string() ? parseJson(qs(groups.get<std::string>())) : std::optional<Json>(groups);
     if (!list || !list->is_array()) return defaultPrice;
@@ -485,7 +492,8 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
         co_return result;
     }
     if (!cart_->totalIsValid()) {
-        emit notice(QStringLiteral("total_below_zero"), true, true);
+        emit notice(cart_->total().overflowed() ? QStringLiteral("amount_overflow") : QStringLiteral("total_below_zero"),
+                    true, true);
         result.kind = PosSubmitResult::Kind::InvalidTotal;
         co_return result;
     }

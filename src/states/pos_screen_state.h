@@ -93,7 +93,7 @@ public:
     Money discountValue() const;
     Money total() const;
     // A sale must not be saved for a total below 0 (a discount above the sum).
-    bool totalIsValid() const { return !total().isNegative(); }
+    bool totalIsValid() const { return !total().isNegative() && !total().overflowed(); }
 
     // The stock message of a refused quantity: "5.0 Stock Available".
     static QString stockMessage(double stock);
@@ -200,7 +200,7 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     // The price handed to ProductModel::product for a catalogue row (null:
-    // the row's tax-inclusive price).
+    // the row's tax-inclusive price, as the products screen and the cart).
     static Json priceOf(const Json &row, std::optional<int> sellingPriceGroupId, bool usePriceGroup);
 
     void close() override;
@@ -239,7 +239,7 @@ struct PosSubmitResult {
     enum class Kind {
         Ignored,        // another submission was running: nothing done
         EmptyCart,      // "cart_empty"
-        InvalidTotal,   // a total below 0: "total_below_zero"
+        InvalidTotal,   // a total below 0: "total_below_zero"; one beyond any figure: "amount_overflow"
         Failed,         // the sale could not be saved; the cart is kept for a retry
         Saved,          // the sale is saved; its upload is queued (SaleUploadQueue)
     };

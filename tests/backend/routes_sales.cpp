@@ -156,8 +156,11 @@ FigureSales rateSales(TestBackend &b, const Json &taxId) {
 }
 
 // The lines' sum: per line the unit price less its discount, with its
-// tax, rounded to 4 decimals, times the quantity, rounded to 4 decimals.
+// tax, times the quantity; rounded as the back end's rule says (the unit
+// and the amount to 4 decimals, nothing, or the amount to 2 decimals).
 FigureSales linesTotalSales(TestBackend &b, const Json &products) {
+    using Rounding = TestBackend::SalesRounding;
+    const Rounding rule = b.salesRounding();
     FigureSales sum = 0;
     for (const Json &p : products) {
         const FigureSales price = figureOf(member(p, "unit_price"));
@@ -165,8 +168,15 @@ FigureSales linesTotalSales(TestBackend &b, const Json &products) {
         const FigureSales off =
             member(p, "discount_type") == Json("percentage") ? mulDivSales(price, discount, kHundredSales) : discount;
         const FigureSales rate = rateSales(b, member(p, "tax_rate_id"));
-        const FigureSales unit = roundSales(mulDivSales(price - off, kHundredSales + rate, kHundredSales), 4);
-        sum += roundSales(mulDivSales(figureOf(member(p, "quantity")), unit, kOneSales), 4);
+        const FigureSales quantity = figureOf(member(p, "quantity"));
+        if (rule == Rounding::UnitWithTax) {
+            const FigureSales unit = roundSales(mulDivSales(price - off, kHundredSales + rate, kHundredSales), 4);
+            sum += roundSales(mulDivSales(quantity, unit, kOneSales), 4);
+            continue;
+        }
+        // the amount worked out in one step: net x quantity x (100 + rate) / 100
+        const FigureSales amount = mulDivSales(mulDivSales(price - off, quantity, kOneSales), kHundredSales + rate, kHundredSales);
+        sum += rule == Rounding::WholeLines ? roundSales(amount, 2) : amount;
     }
     return sum;
 }
@@ -174,13 +184,15 @@ FigureSales linesTotalSales(TestBackend &b, const Json &products) {
 // The sale's totals from what it holds: "total_before_tax" (the lines less
 // the order discount) and "final_total" (with the order tax and shipping).
 void workOutTotals(TestBackend &b, Json &sale, const Json &products) {
+    // Only the total rounded: the order discount and tax exact before it.
+    const int d = b.salesRounding() == TestBackend::SalesRounding::TotalOnly ? kFigureScale : 4;
     const FigureSales lines = linesTotalSales(b, products);
     const FigureSales discount = figureOf(member(sale, "discount_amount"));
     const FigureSales off = member(sale, "discount_type") == Json("percentage")
-                                ? roundSales(mulDivSales(lines, discount, kHundredSales), 4)
-                                : roundSales(discount, 4);
+                                ? roundSales(mulDivSales(lines, discount, kHundredSales), d)
+                                : roundSales(discount, d);
     const FigureSales rest = lines - off;
-    const FigureSales tax = roundSales(mulDivSales(rest, rateSales(b, member(sale, "tax_id")), kHundredSales), 4);
+    const FigureSales tax = roundSales(mulDivSales(rest, rateSales(b, member(sale, "tax_id")), kHundredSales), d);
     sale["total_before_tax"] = figureText(rest);
     sale["tax_amount"] = figureText(tax);
     sale["final_total"] = figureText(rest + tax + roundSales(figureOf(member(sale, "shipping_charges")), 4));

@@ -251,6 +251,7 @@ const Json &TestBackend::fixture(const QString &name) {
 void TestBackend::resetData() {
     data_.clear();
     kind_ = Kind();
+    salesRounding_ = SalesRounding::UnitWithTax;
 }
 
 int TestBackend::saleCount() {

@@ -169,6 +169,15 @@ public:
     // The number of sales the back end holds (created and not deleted).
     int saleCount();
 
+    // How the back end rounds a sale's figures on the way to its total (real
+    // servers differ and none says which it uses): each line's unit with its
+    // tax and each line's amount at 4 decimals; only the total at 4 decimals
+    // (everything before it exact); each line's amount with its tax rounded
+    // to 2 decimals. The sale's payment status follows the total it makes.
+    enum class SalesRounding { UnitWithTax, TotalOnly, WholeLines };
+    SalesRounding salesRounding() const { return salesRounding_; }
+    void setSalesRounding(SalesRounding rounding) { salesRounding_ = rounding; }
+
     // Tokens handed out by the login; tests may add their own. Every token
     // matches tokenPattern(), so a scan of the logs can find them.
     QString issueToken(const Json &user);
@@ -191,6 +200,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    SalesRounding salesRounding_ = SalesRounding::UnitWithTax;
     struct Route {
         QString method;
         QRegularExpression pattern;

@@ -42,7 +42,8 @@ inline qint64 addSale(const SaleRow &row) {
     const auto id = SellDatabase().storeSell(map);
     if (!id) return 0;
     if (!SellDatabase().updateSells(*id, Json{{"is_synced", row.synced}})) return 0;
-    saletest::addLine(*id, 10, 100, 1);
+    // one line of the sale's amount, so a server works out the same total
+    saletest::addItemLine(*id, saletest::product(10, 100, nullptr, row.invoice), 1);
     for (const Pay &p : row.payments) {
         const Json line{{"sell_id", *id}, {"method", ss(p.method)}, {"amount", p.amount}, {"note", ""},
                         {"account_id", nullptr}, {"is_return", p.isReturn}};

@@ -45,6 +45,8 @@ qint64 escposThreeLineSale(const QStringList &names, const QString &payments = "
 
 const QStringList kEscposEnglishNames{"Espresso beans 250 g", "Oat milk 1 l", "Butter croissant"};
 const QStringList kEscposCzechNames{"Chléb žitný", "Máslo čerstvé 250 g", "Rohlík s mákem"};
+const QStringList kEscposPolishNames{"Chleb łódzki – żytni", "Masło Dvořák", "Żurek „Śląski”"};
+const QStringList kEscposPolishPrinted{"Chleb lódzki - zytni", "Maslo Dvorák", "Zurek \"Slaski\""};
 
 }  // namespace
 
@@ -86,7 +88,7 @@ private slots:
             "               VAT : DE123456789\n"
             "------------------------------------------------\n"
             "Invoice no.: 1_2026350001\n"
-            "Date: 2026-12-16 09:41:00.000\n"
+            "Date: 2026-12-16 09:41:00\n"
             "Customer: Erika Mustermann\n"
             "Torstrasse 1, Berlin, Berlin, Germany\n"
             "+49 151 2345678\n"
@@ -100,7 +102,7 @@ private slots:
             "  3.00 x 1.10                               3.30\n"
             "------------------------------------------------\n"
             "Subtotal:                                %4 32.58\n"
-            "Tax :                                 (+) %4 0.28\n"
+            "Tax :                             (incl.) %4 0.28\n"
             "Total:                                   %4 32.58\n"
             "------------------------------------------------\n"
             "cash (+) (16/12/2026)                    %4 50.00\n"
@@ -119,7 +121,7 @@ private slots:
             "       VAT : DE123456789\n"
             "--------------------------------\n"
             "Invoice no.: 1_2026350001\n"
-            "Date: 2026-12-16 09:41:00.000\n"
+            "Date: 2026-12-16 09:41:00\n"
             "Customer: Erika Mustermann\n"
             "Torstrasse 1, Berlin, Berlin,\n"
             "Germany\n"
@@ -134,7 +136,7 @@ private slots:
             "  3.00 x 1.10               3.30\n"
             "--------------------------------\n"
             "Subtotal:                %4 32.58\n"
-            "Tax :                 (+) %4 0.28\n"
+            "Tax :             (incl.) %4 0.28\n"
             "Total:                   %4 32.58\n"
             "--------------------------------\n"
             "cash (+) (16/12/2026)    %4 50.00\n"
@@ -144,14 +146,24 @@ private slots:
             "[QR 1_2026350001]\n"
             "\n"
             "[cut]");
+        // A sign of three letters ("EUR") takes two blanks of its line's gap.
         const auto filled = [](const QString &roll, const QStringList &names, const QString &sign) {
-            return roll.arg(names[0], names[1], names[2], sign);
+            QStringList lines = roll.split('\n');
+            for (QString &line : lines)
+                if (line.contains("%4") && sign.size() == 3) line.remove(line.indexOf("   "), 2);
+            return lines.join('\n').arg(names[0], names[1], names[2], sign);
         };
         QTest::newRow("English, 80 mm") << 80 << "auto" << kEscposEnglishNames << 19 << filled(roll80, kEscposEnglishNames, "€");
         QTest::newRow("English, 58 mm") << 58 << "auto" << kEscposEnglishNames << 19 << filled(roll58, kEscposEnglishNames, "€");
-        // The euro sign is not in PC852: "?", never a byte of another character.
-        QTest::newRow("Czech, 80 mm") << 80 << "PC852" << kEscposCzechNames << 18 << filled(roll80, kEscposCzechNames, "?");
-        QTest::newRow("Czech, 58 mm") << 58 << "PC852" << kEscposCzechNames << 18 << filled(roll58, kEscposCzechNames, "?");
+        // The euro sign is not in PC852: "EUR", never a byte of another character.
+        QTest::newRow("Czech, 80 mm") << 80 << "PC852" << kEscposCzechNames << 18 << filled(roll80, kEscposCzechNames, "EUR");
+        QTest::newRow("Czech, 58 mm") << 58 << "PC852" << kEscposCzechNames << 18 << filled(roll58, kEscposCzechNames, "EUR");
+        // Czech and Polish names in the Western page: the letters without
+        // their accents, "ł" as "l", "–" as "-".
+        QTest::newRow("Czech and Polish in PC858, 80 mm")
+            << 80 << "PC858" << kEscposPolishNames << 19 << filled(roll80, kEscposPolishPrinted, "€");
+        QTest::newRow("Czech and Polish in PC858, 58 mm")
+            << 58 << "PC858" << kEscposPolishNames << 19 << filled(roll58, kEscposPolishPrinted, "€");
     }
     void receiptOnTheRoll() {
         QFETCH(int, paperMm);
@@ -177,6 +189,47 @@ private slots:
         QCOMPARE(printer_->jobs().size(), 1);
         QCOMPARE(EscPosTestPrinter::decode(printer_->jobs()[0], 48).statusQueries, (QList<int>{1, 2, 4}));
         QCOMPARE(CounterPrinter::instance().state(), CounterPrinter::State::Ready);
+    }
+
+    // The invoice number as a barcode as wide as the paper at most (bars of
+    // 3 or 2 dots, quiet zones included), or as the QR code when even the
+    // narrow bars would not fit.
+    void barcodeFitsThePaper_data() {
+        QTest::addColumn<int>("paperMm");
+        QTest::addColumn<QString>("invoiceNo");
+        QTest::addColumn<int>("dots");  // of the barcode; 0: the QR code instead
+        QTest::newRow("12 characters, 80 mm") << 80 << "1_2026350001" << 561;     // 187 modules x 3
+        QTest::newRow("12 characters, 58 mm") << 58 << "1_2026350001" << 374;     // x 2
+        QTest::newRow("16 characters, 80 mm") << 80 << "12_2026121710305" << 462;  // 231 x 2
+        QTest::newRow("16 characters, 58 mm") << 58 << "12_2026121710305" << 0;    // 462 > 384
+        QTest::newRow("26 characters, 80 mm") << 80 << "3_20261217T103059_ab12cd34" << 0;  // 682 > 576
+    }
+    void barcodeFitsThePaper() {
+        QFETCH(int, paperMm);
+        QFETCH(QString, invoiceNo);
+        QFETCH(int, dots);
+        usePrinter(paperMm);
+        ReceiptPrinterSettings settings = printer_->settings(paperMm);
+        settings.qrCode = false;
+        CounterPrinter::instance().setSettings(settings);
+        receipttest::Sale s;
+        s.invoiceNo = invoiceNo;
+        s.lines = receipttest::linesOf("1x4");
+        s.payments = receipttest::paymentsOf("card 4");
+        const qint64 id = receipttest::storeSale(s);
+        QVERIFY(id);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr, CounterPrinter::Drawer::Closed);
+        QVERIFY2(job.printed, qPrintable(job.error));
+        const EscPosDecoded d = printer_->decodeLast();
+        QCOMPARE(d.unknown, QByteArray());
+        if (dots) {
+            QCOMPARE(d.barcodes, QStringList{invoiceNo});
+            QCOMPARE(d.barcodeDots, QList<int>{dots});
+            QVERIFY(d.qrCodes.isEmpty());
+        } else {
+            QVERIFY(d.barcodes.isEmpty());
+            QCOMPARE(d.qrCodes, QStringList{invoiceNo});
+        }
     }
 
     // The drawer opens after a receipt of a sale paid in cash, on the
@@ -355,8 +408,10 @@ private slots:
         QTest::newRow("Czech in PC852") << "PC852" << "Dvořák čeří" << "Dvořák čeří" << QByteArray::fromHex("44766FFDA06B209F65FDA1");
         QTest::newRow("Czech in PC858") << "PC858" << "Dvořák ů" << "Dvorák u" << QByteArray::fromHex("44766F72A06B2075");
         QTest::newRow("euro in PC858") << "PC858" << "€ 5" << "€ 5" << QByteArray::fromHex("D52035");
-        QTest::newRow("euro in PC437") << "PC437" << "€ 5" << "? 5" << QByteArray("? 5");
+        QTest::newRow("euro in PC437") << "PC437" << "€ 5" << "EUR 5" << QByteArray("EUR 5");
         QTest::newRow("Arabic in PC858") << "PC858" << "شاي 2" << "??? 2" << QByteArray("??? 2");
+        QTest::newRow("Polish in PC858") << "PC858" << "Łódź – ł" << "Lódz - l" << QByteArray::fromHex("4CA2647A202D206C");
+        QTest::newRow("euro in PC852") << "PC852" << "€ 5" << "EUR 5" << QByteArray("EUR 5");
         QTest::newRow("controls and marks") << "PC437" << QString("a\x1b" "b\tc\u0301\u200e") << "ab c" << QByteArray("ab c");
         QTest::newRow("emoji") << "PC437" << QString::fromUtf8("x\xF0\x9F\x98\x80y") << "x?y" << QByteArray("x?y");
     }

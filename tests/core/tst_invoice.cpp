@@ -68,10 +68,10 @@ private slots:
                "cash (+) (04/03/2026)|€ 70.00\nTotal Paid|€ 70.00";
         QTest::newRow("line discount counts every unit")
             << "3x10 1 fixed; 3x10 1 fixed" << "fixed" << 0.0 << 0 << "" << "" << 2
-            << "Subtotal:|€ 54.00\nDiscount :|(-) € 6.00\nTotal:|€ 54.00\nTotal Paid|€ 0.00\nTotal Due|€ 54.00";
+            << "Subtotal:|€ 54.00\nDiscount :|(incl.) € 6.00\nTotal:|€ 54.00\nTotal Paid|€ 0.00\nTotal Due|€ 54.00";
         QTest::newRow("line tax counts every unit")
             << "4x10 @2; 2x20 10 percentage @1" << "fixed" << 0.0 << 0 << "" << "" << 2
-            << "Subtotal:|€ 85.64\nDiscount :|(-) € 4.00\nTax :|(+) € 9.64\nTotal:|€ 85.64\n"
+            << "Subtotal:|€ 85.64\nDiscount :|(incl.) € 4.00\nTax :|(incl.) € 9.64\nTotal:|€ 85.64\n"
                "Total Paid|€ 0.00\nTotal Due|€ 85.64";
         // the line amount is rounded once, as the cart rounds it (3 x 3.335 = 10.005)
         QTest::newRow("line amount rounded once")
@@ -86,13 +86,13 @@ private slots:
         // 10.00 with 19 % in it, stored without its tax as the cart stores it
         QTest::newRow("tax-inclusive price")
             << "3x8.4034 @1" << "fixed" << 0.0 << 0 << "" << "cash 30" << 2
-            << "Subtotal:|€ 30.00\nTax :|(+) € 4.79\nTotal:|€ 30.00\ncash (+) (04/03/2026)|€ 30.00\nTotal Paid|€ 30.00";
+            << "Subtotal:|€ 30.00\nTax :|(incl.) € 4.79\nTotal:|€ 30.00\ncash (+) (04/03/2026)|€ 30.00\nTotal Paid|€ 30.00";
         QTest::newRow("precision 3, 590.933 paid exactly")
             << "1x590.933" << "fixed" << 0.0 << 0 << "" << "card 590.933" << 3
             << "Subtotal:|€ 590.933\nTotal:|€ 590.933\ncard (+) (04/03/2026)|€ 590.933\nTotal Paid|€ 590.933";
         QTest::newRow("precision 3, line tax, shipping and change")
             << "3x10.005 @2" << "fixed" << 0.0 << 0 << "2.5" << "cash 40; cash 5.384 return" << 3
-            << "Subtotal:|€ 32.116\nShipping charges:|€ 2.500\nTax :|(+) € 2.101\nTotal:|€ 34.616\n"
+            << "Subtotal:|€ 32.116\nShipping charges:|€ 2.500\nTax :|(incl.) € 2.101\nTotal:|€ 34.616\n"
                "cash (+) (04/03/2026)|€ 40.000\ncash (-) (04/03/2026)|€ 5.384\nTotal Paid|€ 34.616";
         QTest::newRow("precision 3, percentage discount and order tax")
             << "2x19.999" << "percentage" << 10.0 << 4 << "" << "" << 3
@@ -100,8 +100,9 @@ private slots:
                "Total:|€ 40.498\nTotal Paid|€ 0.000\nTotal Due|€ 40.498";
         QTest::newRow("precision 3, fixed discount and line discount")
             << "2x10 0.3335 fixed" << "fixed" << 0.3335 << 0 << "" << "card 18.666" << 3
-            // 19.333 less 0.3335 is 18.9995, rounded once: 19.000
-            << "Subtotal:|€ 19.333\nDiscount (€ 0.3335) :|(-) € 0.334\nDiscount :|(-) € 0.667\nTotal:|€ 19.000\n"
+            // 19.333 less 0.3335 is 18.9995, rounded once: 19.000; the discount
+            // row shows what takes the sub total to it
+            << "Subtotal:|€ 19.333\nDiscount (€ 0.3335) :|(-) € 0.333\nDiscount :|(incl.) € 0.667\nTotal:|€ 19.000\n"
                "card (+) (04/03/2026)|€ 18.666\nTotal Paid|€ 18.666\nTotal Due|€ 0.334";
         QTest::newRow("order tax fixed to two decimals")
             << "1x33.33" << "fixed" << 0.0 << 4 << "" << "" << 2
@@ -109,7 +110,7 @@ private slots:
                "Total Due|€ 37.50";
         QTest::newRow("thousands grouped, shipping, overpaid without change row")
             << "3x1250 @1" << "fixed" << 0.0 << 0 << "1500.5" << "card 6000" << 2
-            << "Subtotal:|€ 4,462.50\nShipping charges:|€ 1,500.50\nTax :|(+) € 712.50\nTotal:|€ 5,963.00\n"
+            << "Subtotal:|€ 4,462.50\nShipping charges:|€ 1,500.50\nTax :|(incl.) € 712.50\nTotal:|€ 5,963.00\n"
                "card (+) (04/03/2026)|€ 6,000.00\nTotal Paid|€ 6,000.00";
         QTest::newRow("change return listed and subtracted")
             << "1x80" << "fixed" << 0.0 << 0 << "0" << "cash 100; cash 20 return" << 2
@@ -199,15 +200,19 @@ private slots:
             "<div class=\"text-box\"><p class=\" centered \"><span class=\"headings\">Tillvoro Corner Store</span><br>"
             "Next to the station, Berlin, Berlin, 10115, Germany, +49 30 1234567,<br><b>VAT :  </b> DE123456789</p></div>",
             "<div class=\"border-top textbox-info\"><p class=\"f-left\"><strong>Invoice no.</strong>&nbsp&nbsp1_2026341005</p></div>",
-            "<div class=\"textbox-info\"><p class=\"f-left\"><strong>Date</strong>&nbsp&nbsp2026-03-04 10:05:00.000</p></div>",
+            "<div class=\"textbox-info\"><p class=\"f-left\"><strong>Date</strong>&nbsp&nbsp2026-03-04 10:05:00</p></div>",
             "<div class=\"textbox-info\"><p style=\"vertical-align: top;\"><strong>Customer</strong></p><p>Jonas Weber</p>"
             "<div class=\"bw\">Torstrasse 1, Hinterhaus, Berlin,  Germany<br>+49 151 2345678</div><p></p></div>",
             "<div class=\"bb-lg mb-10\"></div>",
-            "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\"><tbody>",
-            "<tr class=\"bb-lg\"><th width=\"30%\"><p>Products</p></th><th width=\"20%\"><p>Quantity</p></th>"
-            "<th width=\"20%\"><p>Unit price</p></th><th width=\"20%\"><p>Subtotal</p></th></tr>",
-            "<tr class=\"bb-lg\"><td width=\"30%\"><p>Arabica Coffee Beans, " + sku + "</p></td><td width=\"20%\"><p>2.00</p></td>"
-            "<td width=\"20%\"><p>18.50</p></td><td width=\"20%\"><p>37.00</p></td></tr></tbody></table>",
+            "<table style=\"padding-top: 5px !important\" class=\"border-bottom width-100 table-f-12 mb-10\" width=\"100%\" "
+            "cellpadding=\"4\" cellspacing=\"0\"><tbody>",
+            "<tr class=\"bb-lg\"><th width=\"34%\" align=\"left\"><p>Products</p></th>"
+            "<th width=\"18%\" align=\"right\"><p>Quantity</p></th>"
+            "<th width=\"24%\" align=\"right\"><p>Unit price</p></th><th width=\"24%\" align=\"right\"><p>Subtotal</p></th></tr>",
+            "<tr class=\"bb-lg\"><td width=\"34%\" align=\"left\"><p>Arabica Coffee Beans, " + sku + "</p></td>"
+            "<td width=\"18%\" align=\"right\"><p>2.00</p></td>"
+            "<td width=\"24%\" align=\"right\"><p>18.50</p></td><td width=\"24%\" align=\"right\"><p>37.00</p></td></tr>"
+            "</tbody></table>",
             "<div class=\"flex-box\"><p class=\"left text-left\"><strong>Subtotal:</strong></p>"
             "<p class=\"width-50 text-right\"><strong>€ 37.00</strong></p></div>",
             "<div class=\"flex-box\"><p class=\"width-50 text-left\"><strong>Total:</strong></p>"
@@ -273,13 +278,15 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("day");
-        QTest::newRow("POS, milliseconds") << "2026-03-04 10:05:00.000" << "2026-03-04 10:05:00.000" << "04/03/2026";
-        QTest::newRow("checkout, seconds") << "2026-11-30 21:07:09" << "2026-11-30 21:07:09.000" << "30/11/2026";
-        QTest::newRow("microseconds") << "2026-03-04 10:05:00.123456" << "2026-03-04 10:05:00.123456" << "04/03/2026";
-        QTest::newRow("no microseconds") << "2026-03-04 10:05:00.120000" << "2026-03-04 10:05:00.120" << "04/03/2026";
-        QTest::newRow("short fraction") << "2026-12-31 23:59:59.5" << "2026-12-31 23:59:59.500" << "31/12/2026";
-        QTest::newRow("T separator") << "2026-01-02T03:04:05.006" << "2026-01-02 03:04:05.006" << "02/01/2026";
-        QTest::newRow("date only") << "2026-01-02" << "2026-01-02 00:00:00.000" << "02/01/2026";
+        // to the second: no part of a second on a receipt
+        QTest::newRow("POS, milliseconds") << "2026-03-04 10:05:00.000" << "2026-03-04 10:05:00" << "04/03/2026";
+        QTest::newRow("checkout, seconds") << "2026-11-30 21:07:09" << "2026-11-30 21:07:09" << "30/11/2026";
+        QTest::newRow("checkout, minutes") << "2026-11-30 21:07" << "2026-11-30 21:07:00" << "30/11/2026";
+        QTest::newRow("microseconds") << "2026-03-04 10:05:00.123456" << "2026-03-04 10:05:00" << "04/03/2026";
+        QTest::newRow("no microseconds") << "2026-03-04 10:05:00.120000" << "2026-03-04 10:05:00" << "04/03/2026";
+        QTest::newRow("short fraction") << "2026-12-31 23:59:59.5" << "2026-12-31 23:59:59" << "31/12/2026";
+        QTest::newRow("T separator") << "2026-01-02T03:04:05.006" << "2026-01-02 03:04:05" << "02/01/2026";
+        QTest::newRow("date only") << "2026-01-02" << "2026-01-02 00:00:00" << "02/01/2026";
         QTest::newRow("no such day") << "2026-02-30 10:00:00" << "" << "";
         QTest::newRow("not a date") << "yesterday" << "" << "";
     }

@@ -113,6 +113,66 @@ private slots:
         QVERIFY(*Money::parse("-0.01") < Money());
     }
 
+    // A figure beyond what the units hold overflows and says so, through
+    // every later step, instead of ending at a wrong figure.
+    void overflow_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("1e9 x 1e8 at 2") << 2 << "times 1000000000 100000000" << "overflow";
+        QTest::newRow("1e9 x 1e8 at 0") << 0 << "times 1000000000 100000000" << "100000000000000000";
+        QTest::newRow("1e9 x 1e9 at 0") << 0 << "times 1000000000 10000000000" << "overflow";
+        QTest::newRow("sum") << 2 << "plus 92233720368547758.07 0.01" << "overflow";
+        QTest::newRow("difference") << 2 << "minus -92233720368547758.07 0.01" << "overflow";
+        QTest::newRow("sum in range") << 2 << "plus 92233720368547758.06 0.01" << "92233720368547758.07";
+        QTest::newRow("finer decimals") << 2 << "round 92233720368547758.07" << "overflow";
+        QTest::newRow("percent") << 2 << "percent 92233720368547758.07 200" << "overflow";
+        QTest::newRow("kept through a sum") << 2 << "times-plus 1000000000 100000000" << "overflow";
+    }
+    void overflow() {
+        QFETCH(int, precision);
+        QFETCH(QString, step);
+        QFETCH(QString, result);
+        Money::setPrecision(precision);
+        const QStringList w = step.split(' ');
+        Money got;
+        if (w[0] == "times") got = Money::parse(w[1])->times(*Decimal::parse(w[2]));
+        if (w[0] == "plus") got = *Money::parse(w[1]) + *Money::parse(w[2]);
+        if (w[0] == "minus") got = *Money::parse(w[1]) - *Money::parse(w[2]);
+        if (w[0] == "round") got = Money::parse(w[1])->roundedTo(4);
+        if (w[0] == "percent") got = Money::parse(w[1])->percent(*Decimal::parse(w[2]));
+        if (w[0] == "times-plus") got = Money::parse(w[1])->times(*Decimal::parse(w[2])) - *Money::parse("1") + *Money::parse("1");
+        QCOMPARE(got.toString(), result);
+        QCOMPARE(got.overflowed(), result == "overflow");
+        if (got.overflowed()) {
+            QCOMPARE(got.format(), QString("overflow"));
+            QVERIFY(got.toJson().is_null());
+            QVERIFY(!got.isNegative() && !got.isPositive() && !got.isZero());
+            QVERIFY((-got).overflowed() && got.abs().overflowed() && got.rounded().overflowed());
+        }
+    }
+
+    // A POS cart whose total overflows is not sold: the cashier is told.
+    void overflowNotSold() {
+        QVERIFY(addVariation(700, 7000, "Item", 0));
+        Json p = product(700, 7000, nullptr, Json("1000000000"));
+        p["enable_stock"] = 0;
+        PosScreenState pos;
+        pos.initializeData();
+        pos.onBranchSelected(1);
+        pos.onProductSelected(p);
+        QVERIFY(pos.cart()->setQuantity(0, 100000000));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("overflow"));
+        QStringList notices;
+        connect(&pos, &PosScreenState::notice, this, [&](const QString &key) { notices << key; });
+        PosSubmitResult r;
+        [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
+        QTRY_VERIFY(!pos.isSubmitting());
+        QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::InvalidTotal));
+        QCOMPARE(notices, QStringList{"amount_overflow"});
+        QCOMPARE(scalar("SELECT COUNT(*) FROM sell").toInt(), 0);
+    }
+
     // One sale through the three roads, at each precision: the POS summary
     // and its cash sale, the cart page and the checkout of its grand total.
     // payments: what the cashier types into the lines, one after another;
@@ -192,8 +252,8 @@ private slots:
             const auto bodies = Sell::uploadBodies(sale);
             QVERIFY(bodies);
             const Json &sent = bodies->create["sells"][0];
-            // paid as shown: the server's own total goes as the payment
-            QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(serverTotal, 6));
+            // paid as shown: the cash taken goes as the payment, at the currency precision
+            QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(total, 6));
             QCOMPARE(qs(sent["products"][0]["quantity"].dump()).toDouble(), double(quantity));
         }
 
@@ -241,10 +301,11 @@ private slots:
         const Json &sent = bodies->create["sells"][0];
         Money paid = zero;
         for (const Json &p : sent["payments"]) paid += Money::read(p, "amount", Money::zero(6));
-        // what is paid less the change is the server's total, the shown one at the precision
+        // what is paid less the change is the shown total, at the precision (the
+        // server's total, serverTotal, is settled after its verdict)
         const Money net = paid - Money::read(sale, "change_return");
-        QCOMPARE(net, *Money::parse(serverTotal, 4));
-        QCOMPARE(net.roundedTo(precision).toString(), total);
+        QCOMPARE(net, *Money::parse(total, 4));
+        QVERIFY((net - *Money::parse(serverTotal, 4)).abs() < Money::fromUnits(1, precision));
         QCOMPARE(qs(sent["change_return"].dump()), qs(Money::parse(change)->toJson().dump()));
     }
 

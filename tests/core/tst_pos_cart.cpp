@@ -156,19 +156,24 @@ private slots:
         QTest::addColumn<int>("groupId");  // 0: the branch has none
         QTest::addColumn<bool>("use");
         QTest::addColumn<QString>("price");  // the JSON handed over (null: tax-inclusive)
-        QTest::newRow("no group list") << "" << 1 << true << "80.0";
-        QTest::newRow("branch without group") << R"([{"key":1,"value":"70"}])" << 0 << true << "80.0";
-        QTest::newRow("choice off") << R"([{"key":1,"value":"70"}])" << 1 << false << "80.0";
-        QTest::newRow("group price") << R"([{"key":2,"value":"60"},{"key":1,"value":"70.5"}])" << 1 << true << "70.5";
-        QTest::newRow("list lacks the group") << R"([{"key":2,"value":"60"}])" << 1 << true << "null";
-        QTest::newRow("unreadable list") << "not json" << 1 << true << "80.0";
+        QTest::addColumn<bool>("incTax");    // the row has a tax-inclusive price
+        QTest::newRow("no group list") << "" << 1 << true << "null" << true;
+        QTest::newRow("branch without group") << R"([{"key":1,"value":"70"}])" << 0 << true << "null" << true;
+        QTest::newRow("choice off") << R"([{"key":1,"value":"70"}])" << 1 << false << "null" << true;
+        QTest::newRow("group price") << R"([{"key":2,"value":"60"},{"key":1,"value":"70.5"}])" << 1 << true << "70.5"
+                                     << true;
+        QTest::newRow("list lacks the group") << R"([{"key":2,"value":"60"}])" << 1 << true << "null" << true;
+        QTest::newRow("unreadable list") << "not json" << 1 << true << "null" << true;
+        QTest::newRow("no inclusive price") << "" << 1 << true << "80.0" << false;
+        QTest::newRow("no inclusive price, unreadable list") << "not json" << 1 << true << "80.0" << false;
     }
     void price() {
         QFETCH(QString, groups);
         QFETCH(int, groupId);
         QFETCH(bool, use);
         QFETCH(QString, price);
-        Json row{{"default_sell_price", "80"}, {"sell_price_inc_tax", 92.0}};
+        QFETCH(bool, incTax);
+        Json row{{"default_sell_price", "80"}, {"sell_price_inc_tax", incTax ? Json(92.0) : Json(nullptr)}};
         row["selling_price_group"] = groups.isEmpty() ? Json(nullptr) : Json(ss(groups));
         const Json got = ProductGridState::priceOf(row, groupId ? std::optional<int>(groupId) : std::nullopt, use);
         QCOMPARE(qs(got.dump()), price);

@@ -1,11 +1,10 @@
 // Sales settled as shown are settled on the server: POS sales, sales on
 // credit and stored-cart sales through the checkout, at currency precision
-// 0, 2 and 3, sent to the test back end, which works the total out from the
-// lines at 4 decimals as a server does and names the payment status. Every
+// 0, 2 and 3, sent to the test back end under each of its rounding rules;
+// the till reads the server's verdict (its total and payment status) and
+// settles a difference below the currency's smallest unit once. Every
 // expected figure below was worked out by hand from the prices, the tax
-// rates of the back end's fixture (1: 19 %, 2: 7 %, 3: 5 %, 4: 12.5 %) and
-// the rules of the server: a line's unit with its tax at 4 decimals, times
-// the quantity at 4 decimals; the order discount and tax at 4 decimals.
+// rates of the back end's fixture and the rule of each kind of server.
 #include "apis/system.h"
 #include "helpers/invoice.h"
 #include "locale/my_localizations.h"
@@ -14,7 +13,9 @@
 #include "helpers/helper.h"
 #include "states/cart_cubit.h"
 #include "states/checkout_cubit.h"
+#include "models/product_model.h"
 #include "states/pos_screen_state.h"
+#include "states/products_cubit.h"
 #include "platform_doubles.h"
 #include "sale_test_data.h"
 #include "test_env.h"
@@ -80,6 +81,14 @@ private slots:
         AppLocalizations::setCurrent(nullptr);
     }
 
+    // The server's verdict settles every sale, whatever its rounding rule:
+    // each case against a back end that rounds each unit with its tax and
+    // each line at 4 decimals, one that rounds only the total, and one that
+    // rounds whole lines to 2 decimals. The cash lines carry what was taken
+    // and given back at the currency precision; a difference below its
+    // smallest unit is settled once with a line of its own ("other"); a
+    // larger one is kept as the server has it ("differs": the server says
+    // partial, the till's sale takes the server's total and due).
     void settledAsShown_data() {
         QTest::addColumn<int>("precision");
         QTest::addColumn<QString>("road");      // pos, credit (POS on credit) or cart (stored cart, checkout)
@@ -90,67 +99,172 @@ private slots:
         QTest::addColumn<QString>("payments");  // typed, "rest" pays what is left
         QTest::addColumn<QString>("shown");     // the total payable shown
         QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("rule");      // the back end's rounding
         QTest::addColumn<QString>("serverTotal");
         QTest::addColumn<QString>("serverPaid");
         QTest::addColumn<QString>("status");
 
-        // POS, prices with their tax: 12.3444 (19 % inside) + 3 x 7.77 =
-        // 35.6544, less 10 % (3.5654) = 32.0890, plus 5 % (1.6045) = 33.6935.
-        const QString posLines = "12.3444@1*1;7.77@0*3";
-        // POS, no line tax: 3 x 33.3333 = 99.9999, plus 19 % (18.9999...81 ->
-        // 19.0000) = 118.9999.
-        const QString plainLines = "33.3333@0*3";
-        // Stored cart: 43.2366 with 19 % is kept as 36.3333 without it (x 1.19 =
-        // 43.236627 -> 43.2366), x 14 = 605.3124; 5.5555 with 7 % as 5.1921
-        // (-> 5.5555), x 2 = 11.1110; 616.4234 less 2 = 614.4234.
-        const QString cartLines = "43.2366@1*14;5.5555@2*2";
-        // 3 x 151.8642 (7 %) = 455.5926 + 12.3457 (12.5 %) = 467.9383, less
-        // 2.5 % (11.6985) = 456.2398, plus shipping 6 = 462.2398.
-        const QString splitLines = "151.8642@2*3;12.3457@4*1";
-        // 2 x 19.9949 (5 %) = 39.9898 + 3.3333 = 43.3231, plus 7 % (3.0326) =
-        // 46.3557.
-        const QString changeLines = "19.9949@3*2;3.3333@0*1";
-
-        QTest::newRow("0 pos") << 0 << "pos" << posLines << "percentage 10" << 3 << "" << "" << "34" << ""
-                               << "33.6935" << "+33.6935" << "paid";
-        QTest::newRow("2 pos") << 2 << "pos" << posLines << "percentage 10" << 3 << "" << "" << "33.69" << ""
-                               << "33.6935" << "+33.6935" << "paid";
-        QTest::newRow("3 pos") << 3 << "pos" << posLines << "percentage 10" << 3 << "" << "" << "33.694" << ""
-                               << "33.6935" << "+33.6935" << "paid";
-        QTest::newRow("0 pos order tax") << 0 << "pos" << plainLines << "fixed 0" << 1 << "" << "" << "119" << ""
-                                         << "118.9999" << "+118.9999" << "paid";
-        QTest::newRow("2 pos order tax") << 2 << "pos" << plainLines << "fixed 0" << 1 << "" << "" << "119.00" << ""
-                                         << "118.9999" << "+118.9999" << "paid";
-        QTest::newRow("3 pos order tax") << 3 << "pos" << plainLines << "fixed 0" << 1 << "" << "" << "119.000" << ""
-                                         << "118.9999" << "+118.9999" << "paid";
-        QTest::newRow("0 on credit") << 0 << "credit" << plainLines << "fixed 0" << 1 << "" << "" << "119" << ""
-                                     << "118.9999" << "+0.0000" << "due";
-        QTest::newRow("3 on credit") << 3 << "credit" << plainLines << "fixed 0" << 1 << "" << "" << "119.000" << ""
-                                     << "118.9999" << "+0.0000" << "due";
-        QTest::newRow("0 cart") << 0 << "cart" << cartLines << "fixed 2" << 0 << "" << "rest" << "614" << ""
-                                << "614.4234" << "+614.4234" << "paid";
-        QTest::newRow("2 cart") << 2 << "cart" << cartLines << "fixed 2" << 0 << "" << "rest" << "614.42" << ""
-                                << "614.4234" << "+614.4234" << "paid";
-        QTest::newRow("3 cart") << 3 << "cart" << cartLines << "fixed 2" << 0 << "" << "rest" << "614.423" << ""
-                                << "614.4234" << "+614.4234" << "paid";
-        QTest::newRow("0 cart short") << 0 << "cart" << cartLines << "fixed 2" << 0 << "" << "613" << "614" << ""
-                                      << "614.4234" << "+613.0000" << "partial";
-        QTest::newRow("2 cart short") << 2 << "cart" << cartLines << "fixed 2" << 0 << "" << "614.41" << "614.42"
-                                      << "" << "614.4234" << "+614.4100" << "partial";
-        QTest::newRow("3 cart short") << 3 << "cart" << cartLines << "fixed 2" << 0 << "" << "614.422" << "614.423"
-                                      << "" << "614.4234" << "+614.4220" << "partial";
-        QTest::newRow("0 split, shipping") << 0 << "cart" << splitLines << "percentage 2.5" << 0 << "6" << "50,rest"
-                                           << "462" << "" << "462.2398" << "+50.0000 +412.2398" << "paid";
-        QTest::newRow("2 split, shipping") << 2 << "cart" << splitLines << "percentage 2.5" << 0 << "6" << "50,rest"
-                                           << "462.24" << "" << "462.2398" << "+50.0000 +412.2398" << "paid";
-        QTest::newRow("3 split, shipping") << 3 << "cart" << splitLines << "percentage 2.5" << 0 << "6" << "50,rest"
-                                           << "462.240" << "" << "462.2398" << "+50.0000 +412.2398" << "paid";
-        QTest::newRow("0 change") << 0 << "cart" << changeLines << "fixed 0" << 2 << "" << "100" << "46" << "54"
-                                  << "46.3557" << "+100.3557 -54.0000" << "paid";
-        QTest::newRow("2 change") << 2 << "cart" << changeLines << "fixed 0" << 2 << "" << "100" << "46.36" << "53.64"
-                                  << "46.3557" << "+99.9957 -53.6400" << "paid";
-        QTest::newRow("3 change") << 3 << "cart" << changeLines << "fixed 0" << 2 << "" << "100" << "46.356"
-                                  << "53.644" << "46.3557" << "+99.9997 -53.6440" << "paid";
+        // Taxes of the back end: 1: 19 %, 2: 7 %, 3: 5 %, 4: 12.5 %, 5: 15 %.
+        // Each figure below was worked out by hand from those rules: prices
+        // with their tax are kept without it (10.00 at 15 % as 8.69565);
+        // "unit": 33.6935 for the POS lines (12.3444 + 3 x 7.77 = 35.6544,
+        // less 10 %, plus 5 %), "total": 33.693488, "lines": 33.6935.
+        QTest::newRow("0 pos, unit with tax at 4") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "34" << "" << "unit" << "33.6935" << "+34.0000" << "paid";
+        QTest::newRow("0 pos order tax, unit with tax at 4") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("2 pos, unit with tax at 4") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.69" << "" << "unit" << "33.6935" << "+33.6900 +0.0035" << "paid";
+        QTest::newRow("2 pos order tax, unit with tax at 4") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.00" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("3 pos, unit with tax at 4") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.694" << "" << "unit" << "33.6935" << "+33.6940" << "paid";
+        QTest::newRow("3 pos order tax, unit with tax at 4") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("0 on credit, unit with tax at 4") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "unit" << "118.9999" << "+0.0000" << "due";
+        QTest::newRow("3 on credit, unit with tax at 4") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "unit" << "118.9999" << "+0.0000" << "due";
+        QTest::newRow("0 cart, unit with tax at 4") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614" << "" << "unit" << "614.4234" << "+614.0000 +0.4234" << "paid";
+        QTest::newRow("2 cart, unit with tax at 4") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.42" << "" << "unit" << "614.4234" << "+614.4200 +0.0034" << "paid";
+        QTest::newRow("3 cart, unit with tax at 4") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.423" << "" << "unit" << "614.4234" << "+614.4230 +0.0004" << "paid";
+        QTest::newRow("0 cart short, unit with tax at 4") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
+            << "614" << "" << "unit" << "614.4234" << "+613.0000" << "partial";
+        QTest::newRow("2 cart short, unit with tax at 4") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
+            << "614.42" << "" << "unit" << "614.4234" << "+614.4100" << "partial";
+        QTest::newRow("3 cart short, unit with tax at 4") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
+            << "614.423" << "" << "unit" << "614.4234" << "+614.4220" << "partial";
+        QTest::newRow("0 split, shipping, unit with tax at 4") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462" << "" << "unit" << "462.2398" << "+50.0000 +412.0000 +0.2398" << "paid";
+        QTest::newRow("2 split, shipping, unit with tax at 4") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.24" << "" << "unit" << "462.2398" << "+50.0000 +412.2400" << "paid";
+        QTest::newRow("3 split, shipping, unit with tax at 4") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.240" << "" << "unit" << "462.2398" << "+50.0000 +412.2400" << "paid";
+        QTest::newRow("0 change, unit with tax at 4") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46" << "54" << "unit" << "46.3557" << "+100.0000 +0.3557 -54.0000" << "paid";
+        QTest::newRow("2 change, unit with tax at 4") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.36" << "53.64" << "unit" << "46.3557" << "+100.0000 -53.6400" << "paid";
+        QTest::newRow("3 change, unit with tax at 4") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.356" << "53.644" << "unit" << "46.3557" << "+100.0000 -53.6440" << "paid";
+        QTest::newRow("0 10.00 with 15 % x 1000, unit with tax at 4") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000" << "" << "unit" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("2 10.00 with 15 % x 1000, unit with tax at 4") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.00" << "" << "unit" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("3 10.00 with 15 % x 1000, unit with tax at 4") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.000" << "" << "unit" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("0 four lines, unit with tax at 4") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "129" << "" << "unit" << "128.7349" << "+129.0000" << "paid";
+        QTest::newRow("2 four lines, unit with tax at 4") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.73" << "" << "unit" << "128.7349" << "+128.7300 +0.0049" << "paid";
+        QTest::newRow("3 four lines, unit with tax at 4") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.735" << "" << "unit" << "128.7349" << "+128.7350" << "paid";
+        QTest::newRow("0 pos, total only") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "34" << "" << "total" << "33.6934" << "+34.0000" << "paid";
+        QTest::newRow("0 pos order tax, total only") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "total" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("2 pos, total only") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.69" << "" << "total" << "33.6934" << "+33.6900 +0.0034" << "paid";
+        QTest::newRow("2 pos order tax, total only") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.00" << "" << "total" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("3 pos, total only") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.694" << "" << "total" << "33.6934" << "+33.6940" << "paid";
+        QTest::newRow("3 pos order tax, total only") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "total" << "118.9999" << "+119.0000" << "paid";
+        QTest::newRow("0 on credit, total only") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "total" << "118.9999" << "+0.0000" << "due";
+        QTest::newRow("3 on credit, total only") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "total" << "118.9999" << "+0.0000" << "due";
+        QTest::newRow("0 cart, total only") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614" << "" << "total" << "614.4239" << "+614.0000 +0.4239" << "paid";
+        QTest::newRow("2 cart, total only") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.42" << "" << "total" << "614.4239" << "+614.4200 +0.0039" << "paid";
+        QTest::newRow("3 cart, total only") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.423" << "" << "total" << "614.4239" << "+614.4230 +0.0009" << "paid";
+        QTest::newRow("0 cart short, total only") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
+            << "614" << "" << "total" << "614.4239" << "+613.0000" << "partial";
+        QTest::newRow("2 cart short, total only") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
+            << "614.42" << "" << "total" << "614.4239" << "+614.4100" << "partial";
+        QTest::newRow("3 cart short, total only") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
+            << "614.423" << "" << "total" << "614.4239" << "+614.4220" << "partial";
+        QTest::newRow("0 split, shipping, total only") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462" << "" << "total" << "462.2400" << "+50.0000 +412.0000 +0.2400" << "paid";
+        QTest::newRow("2 split, shipping, total only") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.24" << "" << "total" << "462.2400" << "+50.0000 +412.2400" << "paid";
+        QTest::newRow("3 split, shipping, total only") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.240" << "" << "total" << "462.2400" << "+50.0000 +412.2400" << "paid";
+        QTest::newRow("0 change, total only") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46" << "54" << "total" << "46.3558" << "+100.0000 +0.3558 -54.0000" << "paid";
+        QTest::newRow("2 change, total only") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.36" << "53.64" << "total" << "46.3558" << "+100.0000 -53.6400" << "paid";
+        QTest::newRow("3 change, total only") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.356" << "53.644" << "total" << "46.3558" << "+100.0000 -53.6440" << "paid";
+        QTest::newRow("0 10.00 with 15 % x 1000, total only") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+        QTest::newRow("2 10.00 with 15 % x 1000, total only") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.00" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+        QTest::newRow("3 10.00 with 15 % x 1000, total only") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.000" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+        QTest::newRow("0 four lines, total only") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "129" << "" << "total" << "128.7353" << "+129.0000" << "paid";
+        QTest::newRow("2 four lines, total only") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.73" << "" << "total" << "128.7353" << "+128.7300 +0.0053" << "paid";
+        QTest::newRow("3 four lines, total only") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.735" << "" << "total" << "128.7353" << "+128.7350 +0.0003" << "paid";
+        QTest::newRow("0 pos, whole lines") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "34" << "" << "lines" << "33.6893" << "+34.0000" << "paid";
+        QTest::newRow("0 pos order tax, whole lines") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
+        QTest::newRow("2 pos, whole lines") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.69" << "" << "lines" << "33.6893" << "+33.6900" << "paid";
+        QTest::newRow("2 pos order tax, whole lines") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.00" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
+        QTest::newRow("3 pos, whole lines") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.694" << "" << "lines" << "33.6893" << "+33.6940" << "paid";
+        QTest::newRow("3 pos order tax, whole lines") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
+        QTest::newRow("0 on credit, whole lines") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "lines" << "119.0000" << "+0.0000" << "due";
+        QTest::newRow("3 on credit, whole lines") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "lines" << "119.0000" << "+0.0000" << "due";
+        QTest::newRow("0 cart, whole lines") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614" << "" << "lines" << "614.4200" << "+614.0000 +0.4200" << "paid";
+        QTest::newRow("2 cart, whole lines") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.42" << "" << "lines" << "614.4200" << "+614.4200" << "paid";
+        QTest::newRow("3 cart, whole lines") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.423" << "" << "lines" << "614.4200" << "+614.4230" << "paid";
+        QTest::newRow("0 cart short, whole lines") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
+            << "614" << "" << "lines" << "614.4200" << "+613.0000" << "partial";
+        QTest::newRow("2 cart short, whole lines") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
+            << "614.42" << "" << "lines" << "614.4200" << "+614.4100" << "partial";
+        QTest::newRow("3 cart short, whole lines") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
+            << "614.423" << "" << "lines" << "614.4200" << "+614.4220" << "paid";
+        QTest::newRow("0 split, shipping, whole lines") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462" << "" << "lines" << "462.2415" << "+50.0000 +412.0000 +0.2415" << "paid";
+        QTest::newRow("2 split, shipping, whole lines") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.24" << "" << "lines" << "462.2415" << "+50.0000 +412.2400 +0.0015" << "paid";
+        QTest::newRow("3 split, shipping, whole lines") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.240" << "" << "lines" << "462.2415" << "+50.0000 +412.2400" << "differs";
+        QTest::newRow("0 change, whole lines") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46" << "54" << "lines" << "46.3524" << "+100.0000 +0.3524 -54.0000" << "paid";
+        QTest::newRow("2 change, whole lines") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.36" << "53.64" << "lines" << "46.3524" << "+100.0000 -53.6400" << "paid";
+        QTest::newRow("3 change, whole lines") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.356" << "53.644" << "lines" << "46.3524" << "+100.0000 -53.6440" << "paid";
+        QTest::newRow("0 10.00 with 15 % x 1000, whole lines") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000" << "" << "lines" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("2 10.00 with 15 % x 1000, whole lines") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.00" << "" << "lines" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("3 10.00 with 15 % x 1000, whole lines") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.000" << "" << "lines" << "10000.0000" << "+10000.0000" << "paid";
+        QTest::newRow("0 four lines, whole lines") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "129" << "" << "lines" << "128.7274" << "+129.0000" << "paid";
+        QTest::newRow("2 four lines, whole lines") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.73" << "" << "lines" << "128.7274" << "+128.7300" << "paid";
+        QTest::newRow("3 four lines, whole lines") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.735" << "" << "lines" << "128.7274" << "+128.7350" << "paid";
     }
     void settledAsShown() {
         QFETCH(int, precision);
@@ -162,10 +276,18 @@ private slots:
         QFETCH(QString, payments);
         QFETCH(QString, shown);
         QFETCH(QString, change);
+        QFETCH(QString, rule);
         QFETCH(QString, serverTotal);
         QFETCH(QString, serverPaid);
         QFETCH(QString, status);
         Money::setPrecision(precision);
+        using Rounding = backend::TestBackend::SalesRounding;
+        TestEnv::backend().setSalesRounding(rule == "unit"    ? Rounding::UnitWithTax
+                                            : rule == "total" ? Rounding::TotalOnly
+                                                              : Rounding::WholeLines);
+        TestEnv::backend().data("tax_rates").push_back(Json{{"id", 5}, {"name", "VAT 15%"}, {"amount", 15}});
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QStringList notices;
         QCoro::waitFor(Tax().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(PaymentAccounts().get());
@@ -176,8 +298,10 @@ private slots:
             PosScreenState pos;
             pos.initializeData();
             pos.onBranchSelected(1);
-            for (int n = 0; n < specs.size(); ++n)
-                for (int q = 0; q < specs[n].quantity; ++q) pos.onProductSelected(productOf(specs[n], n));
+            for (int n = 0; n < specs.size(); ++n) {
+                pos.onProductSelected(productOf(specs[n], n));
+                if (specs[n].quantity > 1) QVERIFY(pos.cart()->setQuantity(n, specs[n].quantity));
+            }
             pos.cart()->setDiscountType(discountType);
             pos.cart()->setDiscountText(discountFigure);
             pos.cart()->setTaxId(orderTax);
@@ -203,6 +327,7 @@ private slots:
             route["customerId"] = 1;
 
             CheckoutCubit checkout;
+            connect(&checkout, &CheckoutCubit::notice, this, [&](const QString &text) { notices << text; });
             QCoro::waitFor(checkout.init(route));
             if (!shipping.isEmpty()) checkout.updateShippingCharges(shipping);
             QCOMPARE(Helper::formatCurrency(checkout.state().invoiceAmount), shown);
@@ -217,14 +342,27 @@ private slots:
             QVERIFY(QCoro::waitFor(checkout.onSubmit()));
         }
 
+        // the server's verdict, once the upload (and a settling update) is done
+        const QString onServer = status == "differs" ? "partial" : status;
+        QTRY_COMPARE(jsonText(serverSale(), "payment_status"), onServer);
         QTRY_COMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
         const Json sale = serverSale();
-        QVERIFY(sale.is_object());
         QCOMPARE(jsonText(sale, "final_total"), serverTotal);
         QCOMPARE(paidOnServer(sale), serverPaid);
-        QCOMPARE(jsonText(sale, "payment_status"), status);
+        // Cash lines at the currency precision, as the drawer counts them.
+        for (const Json &p : sale["payment_lines"])
+            if (jsonText(p, "method") == "cash") {
+                const Money amount = *Money::fromJson(p["amount"], 4);
+                QCOMPARE(amount.rounded(), amount);
+            }
         // The till keeps what it showed: the total charged at the currency precision.
         QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "invoice_amount")), shown);
+        // A larger difference is named to the cashier with both figures.
+        const QString both = QString("The server works out another total than the till took, kept as the server "
+                                     "has it: %1: %2 on the server, %3 taken at the till")
+                                 .arg(jsonText(all("sell")[0], "invoice_no"),
+                                      Helper::formatCurrency(*Money::parse(serverTotal, 4)), shown);
+        QVERIFY2(notices.contains(both) == (status == "differs"), qPrintable(notices.join('\n')));
     }
 
     // 10.00 with 15 % in it, 1000 times: kept without the tax as 8.69565
@@ -259,13 +397,44 @@ private slots:
         QVERIFY2(rows.contains("Total:|€ 10,000.00\n"), qPrintable(rows));
         QVERIFY2(rows.contains("Total Paid|€ 10,000.00"), qPrintable(rows));
         QVERIFY2(!rows.contains("Total Due"), qPrintable(rows));
-        QVERIFY2(rows.contains("Tax :|(+) € 1,304.35"), qPrintable(rows));
+        QVERIFY2(rows.contains("Tax :|(incl.) € 1,304.35"), qPrintable(rows));
 
         // the same product and quantity in the stored cart
         QVERIFY(*Sell().addToCart(productOf(spec, 0), std::nullopt) > 0);
         QVERIFY(exec("UPDATE sell_lines SET quantity = 1000 WHERE is_completed = 0"));
         CartCubit cart;
         cart.initState();
+        cart.didChangeDependencies(Json{{"locationId", 1}});
+        QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10,000.00"));
+    }
+
+    // One product, its price 10.00 with 15 % in it (8.6957 before the tax),
+    // no price group: the POS grid's tile and the products screen's cart
+    // charge the same 10.00 a unit, 10,000.00 for 1000.
+    void samePriceOnPosAndCart() {
+        TestEnv::backend().data("tax_rates").push_back(Json{{"id", 5}, {"name", "VAT 15%"}, {"amount", 15}});
+        QCoro::waitFor(Tax().get());
+        QVERIFY(addVariation(700, 7000, "Item", 0, 10.0, 8.6957));
+        // the catalogue row as the catalogue query reads it
+        const Json row{{"id", 1},          {"product_id", 700},         {"variation_id", 7000},
+                       {"display_name", "Item"}, {"enable_stock", 0},      {"tax_id", 5},
+                       {"default_sell_price", "8.6957"}, {"sell_price_inc_tax", "10.0000"},
+                       {"selling_price_group", nullptr}, {"product_image_url", ""}, {"stock_available", 9999}};
+
+        PosScreenState pos;
+        pos.initializeData();
+        pos.onBranchSelected(1);
+        pos.onProductSelected(ProductModel().product(row, ProductGridState::priceOf(row, std::nullopt, true)));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("10.00"));
+        QVERIFY(pos.cart()->setQuantity(0, 1000));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("10,000.00"));
+
+        QVERIFY(*Sell().addToCart(ProductModel().product(row, ProductsCubit::groupPrice(row, 1)), std::nullopt) > 0);
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(Json{{"locationId", 1}});
+        QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10.00"));
+        QVERIFY(exec("UPDATE sell_lines SET quantity = 1000 WHERE is_completed = 0"));
         cart.didChangeDependencies(Json{{"locationId", 1}});
         QCOMPARE(Helper::formatCurrency(cart.grandTotal()), QString("10,000.00"));
     }

@@ -219,7 +219,7 @@ private slots:
         QTest::addColumn<QString>("invoiceUrl");  // JSON, or "served"
         QTest::addColumn<QString>("payments");
         const QString kept = "cash 230 null 0";
-        QTest::newRow("served by the back end") << "" << 0 << "keys:transaction_id,payment_lines,invoice_url" << true
+        QTest::newRow("served by the back end") << "" << 0 << "keys:transaction_id,payment_lines,invoice_url,final_total,payment_status" << true
                                                 << "1002" << "served" << "cash 230 5002 0";
         QTest::newRow("payment lines")
             << R"([{"id":77,"invoice_url":"http://shop.test/invoice/a","payment_lines":[{"id":9,"method":"card","amount":"230.0000","note":null,"is_return":0,"account_id":3}]}])"
@@ -296,7 +296,7 @@ private slots:
         QTest::addColumn<QString>("invoiceUrl");
         QTest::addColumn<QString>("payments");
         const QString kept = "cash 230 5001 0";
-        QTest::newRow("served by the back end") << "" << 0 << "keys:payment_lines,invoice_url" << true << "served" << kept;
+        QTest::newRow("served by the back end") << "" << 0 << "keys:payment_lines,invoice_url,final_total,payment_status" << true << "served" << kept;
         QTest::newRow("new payment lines")
             << R"({"id":1001,"invoice_url":"u2","payment_lines":[{"id":31,"method":"card","amount":"230.0000","note":"","is_return":0,"account_id":null}]})"
             << 200

@@ -1,4 +1,5 @@
 #include "escpos_printer.h"
+#include <sys/socket.h>
 #include <QHostAddress>
 #include <QPainter>
 #include <iconv.h>
@@ -65,7 +66,7 @@ QStringList EscPosDecoded::textLines() const {
 
 EscPosDecoded EscPosTestPrinter::decode(const QByteArray &b, int columns) {
     EscPosDecoded d;
-    int table = 0, alignment = 0;
+    int table = 0, alignment = 0, moduleDots = 2;
     bool bold = false, large = false;
     QByteArray text, stored;
     auto at = [&b](int i) { return i < b.size() ? int(uchar(b[i])) : -1; };
@@ -131,10 +132,13 @@ EscPosDecoded EscPosTestPrinter::decode(const QByteArray &b, int columns) {
                 QByteArray data = b.mid(i + 4, n);
                 if (data.startsWith("{B")) data = data.mid(2);
                 d.barcodes << QString::fromLatin1(data);
+                // start, the characters, check, stop and the quiet zones
+                d.barcodeDots << (11 * (int(data.size()) + 3) + 2 + 20) * moduleDots;
                 d.lines << QStringLiteral("[barcode %1]").arg(QString::fromLatin1(data));
                 i += 4 + n;
                 Q_UNUSED(m)
-            } else if (cmd == 'h' || cmd == 'w' || cmd == 'H') i += 3;
+            } else if (cmd == 'w') moduleDots = at(i + 2), i += 3;
+            else if (cmd == 'h' || cmd == 'H') i += 3;
             else if (cmd == 'v' && at(i + 2) == '0') {
                 const int xBytes = at(i + 4) + at(i + 5) * 256, rows = at(i + 6) + at(i + 7) * 256;
                 QImage band(qMax(1, xBytes * 8), qMax(1, rows), QImage::Format_Grayscale8);
@@ -191,6 +195,16 @@ void EscPosTestPrinter::setStatus(bool offline, bool coverOpen, bool paperOut) {
     status_[0] = char(0x12 | (offline ? 0x08 : 0));
     status_[1] = char(0x12 | (coverOpen ? 0x04 : 0) | (paperOut ? 0x20 : 0));
     status_[2] = char(0x12 | (paperOut ? 0x60 : 0));
+}
+
+void EscPosTestPrinter::setMode(Mode mode) {
+    mode_ = mode;
+    // A silent printer's own buffer holds little, as a printer's does: what
+    // it does not read stays with the sender.
+    if (mode == Mode::Silent) {
+        const int size = 1024;
+        setsockopt(int(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
 }
 
 void EscPosTestPrinter::dropAll() {

@@ -25,6 +25,7 @@ struct EscPosDecoded {
     QList<Kick> kicks;
     QStringList qrCodes;          // the data of each QR code printed
     QStringList barcodes;
+    QList<int> barcodeDots;       // the width of each barcode (CODE128 set B), its quiet zones included
     QList<QImage> rasters;        // each GS v 0 band, as an image (black ink)
     QList<int> codePages;         // ESC t n, in order
     QList<int> statusQueries;     // DLE EOT n, in order
@@ -53,7 +54,7 @@ public:
     // Settings of a network printer at this one's port (a job of at most
     // 5 s, a status answer waited for at most 2 s).
     ReceiptPrinterSettings settings(int paperMm = 80, const QString &codePage = QStringLiteral("auto")) const;
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(Mode mode);
     // The status answers (DLE EOT 1, 2, 4).
     void setStatus(bool offline, bool coverOpen, bool paperOut);
     // Closes every open connection (a printer switched off).

@@ -56,6 +56,13 @@ CounterInkSides counterInkSides(const QImage &image) {
     return sides;
 }
 
+// A stacked notice with exactly that text is shown.
+bool noticeShown(const QString &text) {
+    for (const SnackbarData &n : CustomSnackbarManager::snackbars())
+        if (n.message == text) return true;
+    return false;
+}
+
 int counterSaleCount() {
     QSqlQuery q(DbProvider().database());
     if (!q.exec("SELECT COUNT(*) FROM sell")) return -1;
@@ -72,6 +79,16 @@ class CounterPrinterTest : public QObject {
     void usePrinter(int paperMm = 80, const QString &codePage = "auto") {
         printer_ = std::make_unique<EscPosTestPrinter>(paperMm == 58 ? 32 : 48);
         CounterPrinter::instance().setSettings(printer_->settings(paperMm, codePage));
+    }
+
+    // An 80 mm printer that takes the connection and never reads nor answers.
+    void useSilentPrinter(const QString &codePage, int statusWaitMs, int timeoutMs) {
+        usePrinter(80, codePage);
+        printer_->setMode(EscPosTestPrinter::Mode::Silent);
+        ReceiptPrinterSettings s = printer_->settings(80, codePage);
+        s.statusWaitMs = statusWaitMs;
+        s.timeoutMs = timeoutMs;
+        CounterPrinter::instance().setSettings(s);
     }
 
     // Rings up the first tile at Main Street Store, pays it in cash and
@@ -156,6 +173,43 @@ private slots:
             roll.save(qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR") + QString("/roll_%1_%2.png").arg(language).arg(paperMm));
     }
 
+    // A line the code page cannot hold (an Arabic name on an English
+    // receipt) is printed as an image of itself, the roll's width; the other
+    // lines stay text.
+    void lineBeyondTheCodePage() {
+        QVERIFY(receipttest::storeSettings() && receipttest::storeCustomer(7, "Erika Mustermann"));
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        usePrinter(80, "PC858");
+        receipttest::Sale s;
+        s.invoiceNo = "1_2026350001";
+        s.lines = receipttest::linesOf("2x12.5; 1x4 @2; 3x1.1");
+        const QStringList names{"Espresso beans 250 g", "قهوة عربية", "Butter croissant"};
+        for (int i = 0; i < 3; ++i) {
+            s.lines[i].variationId = 9101 + i;
+            s.lines[i].name = names[i];
+            QVERIFY(saletest::addVariation(9101 + i, 9101 + i, names[i], 0, 115.0, 100.0, QString("A-%1").arg(i + 1)));
+        }
+        s.payments = receipttest::paymentsOf("card 32.58");
+        const qint64 id = receipttest::storeSale(s);
+        QVERIFY(id);
+        const CounterPrinter::JobOutcome job = QCoro::waitFor(CounterPrinter::instance().printSale(id, nullptr, CounterPrinter::Drawer::Closed));
+        QVERIFY2(job.printed, qPrintable(job.error));
+        const EscPosDecoded d = printer_->decodeLast();
+        QCOMPARE(d.unknown, QByteArray());
+        QCOMPARE(d.rasters.size(), 1);
+        QCOMPARE(d.rasters[0].width(), 576);
+        const int at = int(d.lines.indexOf("Espresso beans 250 g, A-1"));
+        QVERIFY2(at >= 0, qPrintable(d.lines.join('\n')));
+        QCOMPARE(d.lines[at + 2], QString("[raster 576x%1]").arg(d.rasters[0].height()));
+        QCOMPARE(d.lines[at + 3], QString("  1.00 x 4.28                               4.28"));
+        QVERIFY(!d.lines.join('\n').contains('?'));
+        // ink on the image: the name
+        int inked = 0;
+        for (int y = 0; y < d.rasters[0].height(); ++y)
+            for (int x = 0; x < d.rasters[0].width(); ++x) inked += qGray(d.rasters[0].pixel(x, y)) < 128;
+        QVERIFY(inked > 100);
+    }
+
     // The POS screen's cash sale prints at once and opens the drawer; its
     // sale on credit prints without opening it. No print question is asked.
     void posSaleAndDrawer_data() {
@@ -209,11 +263,7 @@ private slots:
         printer_->setStatus(false, false, true);
         QVERIFY(ScreenDriver::click(pos->drawerButton()));
         QTRY_COMPARE(pos->printerState()->text(), QString("Printer: paper out"));
-        QTRY_VERIFY([] {
-            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
-                if (n.message == "The cash drawer did not open (Printer: paper out)") return true;
-            return false;
-        }());
+        QTRY_VERIFY(noticeShown("The cash drawer did not open (Printer: paper out)"));
         QCOMPARE(printer_->printJobs().size(), 1);
         if (qEnvironmentVariableIsSet("TILLVORO_SCREENSHOT_DIR")) ScreenDriver::screenshot(pos->window(), "pos_printer_paper_out");
     }
@@ -232,12 +282,7 @@ private slots:
     // while it does. A printer that drops the connection: the receipt is
     // kept and the cashier told.
     void counterReadyWhilePrinterSilent() {
-        usePrinter(80);
-        printer_->setMode(EscPosTestPrinter::Mode::Silent);
-        ReceiptPrinterSettings s = printer_->settings();
-        s.statusWaitMs = 8000;
-        s.timeoutMs = 10000;
-        CounterPrinter::instance().setSettings(s);
+        useSilentPrinter("auto", 8000, 10000);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(sellFirstTileInCash(pos));
@@ -258,6 +303,25 @@ private slots:
         QVERIFY(printer_->printJobs().isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
     }
+    // A printer that takes the connection and never reads takes what its
+    // buffer holds (about 2 KB here) and no more: a receipt as an image
+    // (some 80 KB) is not printed at the job's time-out, the receipt is
+    // kept, the bar says so and a notice tells the cashier.
+    void silentPrinterKeepsReceipt() {
+        useSilentPrinter("raster", 200, 1500);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(sellFirstTileInCash(pos));
+        QSqlQuery q(DbProvider().database());
+        QVERIFY(q.exec("SELECT id FROM sell") && q.next());
+        const qint64 id = q.value(0).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(*UnprintedReceipts::isKept(id), 10000);
+        QTRY_VERIFY(!CounterPrinter::instance().busy());
+        QCOMPARE(pos->printerState()->text(), QString("Printer not answering"));
+        QTRY_VERIFY(noticeShown("The receipt was not printed; it is kept for a reprint from the sales list (Printer not answering)"));
+        // Nothing reached the roll.
+        QVERIFY(printer_->printJobs().isEmpty());
+    }
     void droppedConnectionKeepsReceipt() {
         usePrinter(80);
         printer_->setMode(EscPosTestPrinter::Mode::Drop);
@@ -270,12 +334,7 @@ private slots:
         const qint64 id = q.value(0).toLongLong();
         QTRY_VERIFY(*UnprintedReceipts::isKept(id));
         QCOMPARE(pos->printerState()->text(), QString("Printer offline"));
-        QTRY_VERIFY([] {
-            for (const SnackbarData &n : CustomSnackbarManager::snackbars())
-                if (n.message == "The receipt was not printed; it is kept for a reprint from the sales list (Printer offline)")
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(noticeShown("The receipt was not printed; it is kept for a reprint from the sales list (Printer offline)"));
         // The counter goes on.
         QVERIFY(pos->cashButton()->isEnabled());
         QVERIFY(ScreenDriver::tapTile(pos, 1));

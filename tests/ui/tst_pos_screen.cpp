@@ -193,13 +193,14 @@ private slots:
         QCOMPARE(discount->text(), QString("2.55"));
         QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
 
-        // The catalogue's first three: 18.50 + 2 x 15.00 + 3.90 = 52.40; less
-        // 2.55 is 49.85; with 7 % (3.4895) 53.3395, shown 53.34.
-        const QString shown = QStringLiteral("53.34");
+        // The catalogue's first three at their prices with tax: 18.50 + 2 x
+        // 16.50 + 3.90 = 55.40; less 2.55 is 52.85; with 7 % (3.6995) 56.5495,
+        // shown 56.55.
+        const QString shown = QStringLiteral("56.55");
         QVERIFY2(pos->totalPayable()->text().contains(shown), qPrintable(pos->totalPayable()->text()));
         QVERIFY(pos->cartSummary()->totalText()->text().contains(shown));
         const QString secondAmount = pos->cartSummary()->lineCards()[1]->findChild<QLabel *>("lineAmount")->text();
-        QVERIFY2(secondAmount.contains("30.00"), qPrintable(secondAmount));
+        QVERIFY2(secondAmount.contains("33.00"), qPrintable(secondAmount));
 
         // The upload takes a while; the cashier presses again and hits F9.
         backend::Override slow;
@@ -230,8 +231,8 @@ private slots:
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("cash"));
-        // after the upload the server's own payment line: its total 53.3395 (shown 53.34), paid there
-        QCOMPARE(payments[0]["amount"].toString(), QString("53.3395"));
+        // after the upload the server's own payment line: the 56.55 taken (its total 56.5495), paid there
+        QCOMPARE(payments[0]["amount"].toString(), QString("56.5500"));
         QCOMPARE(TestEnv::backend().data("sells")[0]["payment_status"], Json("paid"));
         QCOMPARE(linesOf(id), QStringLiteral("%1x1 %2x2 %3x1")
                                   .arg(jsonText(tiles[0], "variation_id"), jsonText(tiles[1], "variation_id"),
@@ -283,7 +284,7 @@ private slots:
         QTRY_COMPARE(focused(), pos->productGrid()->searchField());
         QTRY_VERIFY(pos->gridState()->rows().size() >= 3 && !pos->gridState()->isLoading());
 
-        QVERIFY(ScreenDriver::typeKeys("ABX1"));  // scanned: Barista Blend, 15.00
+        QVERIFY(ScreenDriver::typeKeys("ABX1"));  // scanned: Barista Blend, 16.50 with its tax
         QVERIFY(ScreenDriver::key(Qt::Key_Return));
         QVERIFY(ScreenDriver::typeKeys("cider"));  // Apple Cider, the one product of that name, 5.50
         QVERIFY(ScreenDriver::key(Qt::Key_Return));
@@ -326,8 +327,8 @@ private slots:
         QVERIFY(ScreenDriver::key(Qt::Key_Tab));
         QCOMPARE(focused(), pos->cartSummary()->discountField());
         QVERIFY(ScreenDriver::typeKeys("1.20"));
-        // 15.00 + 2 x 5.50 + 2.20 = 28.20; less 1.20 is 27.00; with 7 % (1.89) 28.89.
-        QVERIFY2(pos->totalPayable()->text().contains("28.89"), qPrintable(pos->totalPayable()->text()));
+        // 16.50 + 2 x 5.50 + 2.20 = 29.70; less 1.20 is 28.50; with 7 % (1.995) 30.50.
+        QVERIFY2(pos->totalPayable()->text().contains("30.50"), qPrintable(pos->totalPayable()->text()));
         QVERIFY(pos->cashButton()->toolTip().contains("F9"));
 
         TestEnv::backend().clearLog();
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(jsonNumber(sent, "discount_amount"), 1.2);
         const Json payment = jsonMember(sent, "payments")[0];
         QCOMPARE(jsonText(payment, "method"), QString("cash"));
-        QCOMPARE(jsonNumber(payment, "amount"), 28.89);
+        QCOMPARE(jsonNumber(payment, "amount"), 30.5);
         QCOMPARE(printer_->jobs.size(), 0);
         QCOMPARE(pos->state()->cart()->count(), 0);
         QTRY_COMPARE(focused(), pos->productGrid()->searchField());
@@ -416,7 +417,7 @@ private slots:
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::tapTile(pos, 1));
-        QVERIFY(pos->totalPayable()->text().contains("33.50"));  // 18.50 + 15.00
+        QVERIFY(pos->totalPayable()->text().contains("35.00"));  // 18.50 + 16.50
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -424,7 +425,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 credit = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("pending"));
-        QCOMPARE(sells[0]["pending_amount"].toString(), QString("33.50"));
+        QCOMPARE(sells[0]["pending_amount"].toString(), QString("35.00"));
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments[0]["method"].toString(), QString("card"));
@@ -661,7 +662,7 @@ private slots:
         const Variations::Page page = Variations().get(2, 1, {}, inStock);
         QCOMPARE(pos->gridState()->rows().size(), page.rows.size());
         for (size_t i = 0; i < page.rows.size(); ++i)
-            QCOMPARE(jsonNumber(pos->gridState()->rows()[i], "unit_price"), jsonNumber(page.rows[i], "default_sell_price"));
+            QCOMPARE(jsonNumber(pos->gridState()->rows()[i], "unit_price"), jsonNumber(page.rows[i], "sell_price_inc_tax"));
     }
 
     // Picking the branch already chosen keeps the cart; another branch

@@ -67,6 +67,18 @@ QImage picture(const QString &pdf, const QString &name) {
     return image;
 }
 
+// The first of the patterns (each matched against a line) that the text
+// lacks or holds out of order, with the text; empty when all are there in order.
+QString linesInOrder(const QString &text, const QStringList &patterns) {
+    qsizetype at = 0;
+    for (const QString &line : patterns) {
+        const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
+        if (!m.hasMatch()) return "missing or out of order: " + line + "\n" + text;
+        at = m.capturedEnd();
+    }
+    return {};
+}
+
 // A counter sale: coffee, tea with 7 % line tax, bread with 10 % off, an
 // order discount of 2, 5 % order tax, paid 50 in cash with that back.
 qint64 shopSale(const QString &change = "2.85") {
@@ -87,6 +99,11 @@ qint64 shopSale(const QString &change = "2.85") {
 class ReceiptPdfTest : public QObject {
     Q_OBJECT
     std::shared_ptr<RecordingPrintService> printer_;
+
+    // The text of a PDF as pdftotext lays it out; empty without a PDF.
+    static QString layoutText(const QString &pdf) {
+        return pdf.isEmpty() ? QString() : runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+    }
 
     QString sharedPdf(qint64 sellId, const QString &name) {
         const ReceiptOutcome outcome = QCoro::waitFor(ReceiptPrinter::printSale(sellId, 3, ReceiptAction::SharePdf));
@@ -133,29 +150,24 @@ private slots:
             "Next to the station, Berlin, Berlin, 10115, Germany, \\+49 30 1234567,",
             "^\\s+VAT : DE123456789$",
             "^\\s*Invoice no\\. 1_2026341005$",
-            "^\\s*Date 2026-03-04 10:05:00\\.000$",
+            "^\\s*Date 2026-03-04 10:05:00$",
             "^\\s*<b>Ann & \"Bob\"</b>$",  // the customer's name as text
             "^\\s*Torstrasse 1, Berlin, Berlin, Germany$",
             "Products\\s+Quantity\\s+Unit price\\s+Subtotal",
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.50\\s+37\\.00",
-            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.42\\s+3\\.42",
+            "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.42",  // the unit with its tax as it is, 3.424
             "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.16\\s+6\\.48",
             "^\\s*Subtotal:\\s{10,}€ 46\\.90$",
             "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.00$",
-            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.72$",
+            "^\\s*Discount :\\s{10,}\\(incl\\.\\) € 0\\.72$",
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.25$",
-            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.22$",
+            "^\\s*Tax :\\s{10,}\\(incl\\.\\) € 0\\.22$",
             "^\\s*Total:\\s{10,}€ 47\\.15$",
             "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.00$",
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.85$",
             "^\\s*Total Paid\\s{10,}€ 47\\.15$",
         };
-        qsizetype at = 0;
-        for (const QString &line : expected) {
-            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
-            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
-            at = m.capturedEnd();
-        }
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
         QVERIFY(!text.contains("&nbsp") && !text.contains("Due"));
 
         // 12 px type (9 pt), the store's name larger; labels left, amounts right.
@@ -181,30 +193,53 @@ private slots:
         const qint64 id = shopSale("2.851");
         QVERIFY(id);
         const QString pdf = sharedPdf(id, "receipt-local-en-precision3");
-        QVERIFY(!pdf.isEmpty());
-        const QString text = runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
+        const QString text = layoutText(pdf);
+        QVERIFY(!text.isEmpty());
         const QStringList expected = {
             "Arabica Coffee Beans, AB%1\\s+2\\.00\\s+18\\.500\\s+37\\.000",
             "Breakfast Tea, AB1\\s+1\\.00\\s+3\\.424\\s+3\\.424",
             "Baker's \"Best\" Loaf - Small, BAKE-S\\s+3\\.00\\s+2\\.160\\s+6\\.480",
             "^\\s*Subtotal:\\s{10,}€ 46\\.904$",
             "^\\s*Discount \\(€ 2\\.0\\) :\\s{10,}\\(-\\) € 2\\.000$",
-            "^\\s*Discount :\\s{10,}\\(-\\) € 0\\.720$",
+            "^\\s*Discount :\\s{10,}\\(incl\\.\\) € 0\\.720$",
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2\\.245$",
-            "^\\s*Tax :\\s{10,}\\(\\+\\) € 0\\.224$",
+            "^\\s*Tax :\\s{10,}\\(incl\\.\\) € 0\\.224$",
             "^\\s*Total:\\s{10,}€ 47\\.149$",
             "^\\s*cash \\(\\+\\) \\(04/03/2026\\)\\s{10,}€ 50\\.000$",
             "^\\s*cash \\(-\\) \\(04/03/2026\\)\\s{10,}€ 2\\.851$",
             "^\\s*Total Paid\\s{10,}€ 47\\.149$",
         };
-        qsizetype at = 0;
-        for (const QString &line : expected) {
-            const auto m = QRegularExpression(line, QRegularExpression::MultilineOption).match(text, at);
-            QVERIFY2(m.hasMatch(), qPrintable("missing or out of order: " + line + "\n" + text));
-            at = m.capturedEnd();
-        }
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
         QVERIFY(!text.contains("Due"));
         QVERIFY(!picture(pdf, "receipt-local-en-precision3").isNull());
+    }
+
+    // Large figures at precision 0 and a unit price of four decimals: the
+    // columns stay apart (cells padded), the unit price keeps its decimals,
+    // the rows add up to the total.
+    void columnsApartAtPrecisionZero() {
+        Money::setPrecision(0);
+        saletest::addVariation(1, 1001, "Espresso machine", 1, 36530, 36530, "EM1");
+        saletest::addVariation(3, 1003, "Filter papers", 1, 8.6957, 8.6957, "FP1");
+        Sale s;
+        s.contactId = 9;
+        s.discount = 0.0;
+        s.lines = {Line{1, 36530, 0.0, "fixed", nullptr, 1001, {}}, Line{1000, 8.6957, 0.0, "fixed", nullptr, 1003, {}}};
+        s.payments = paymentsOf("card 45226");
+        const qint64 id = storeSale(s);
+        QVERIFY(id);
+        const QString pdf = sharedPdf(id, "receipt-local-en-precision0");
+        const QString text = layoutText(pdf);
+        QVERIFY(!text.isEmpty());
+        const QStringList expected = {
+            "Products\\s{2,}Quantity\\s{2,}Unit price\\s{2,}Subtotal",
+            "Espresso machine, EM1\\s{2,}1\\.00\\s{2,}36,530\\s{2,}36,530$",
+            "Filter papers, FP1\\s{2,}1,000\\.00\\s{2,}8\\.6957\\s{2,}8,696$",
+            "^\\s*Subtotal:\\s{10,}€ 45,226$",
+            "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2,261$",
+            "^\\s*Total:\\s{10,}€ 47,487$",
+        };
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
     }
 
     // Arabic: labels start at the right edge, amounts end at the left.

@@ -1,6 +1,9 @@
 // The sales list driven like a cashier: the recent tab over local sales, the
 // server tab over the back end's pages, filters and the per-sale actions.
 #include "../core/sale_test_data.h"
+#include "escpos_printer.h"
+#include "helpers/counter_printer.h"
+#include "pages/checkout/checkout_screen.h"
 #include "place_kept_check.h"
 #include "platform_doubles.h"
 #include "screen_driver.h"
@@ -178,6 +181,47 @@ private slots:
         QCOMPARE((*pay)["discountType"], Json("fixed"));
         QCOMPARE((*pay)["taxId"], Json(0));
         QCOMPARE((*pay)["is_quotation"], Json(0));
+    }
+
+    // A quotation paid in cash from the sales list, with change: its receipt
+    // on the counter's printer opens the drawer after the cut; a reprint
+    // from the list prints it again without opening the drawer.
+    void quotationPaidInCashOpensDrawer() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        EscPosTestPrinter printer;
+        CounterPrinter::instance().setSettings(printer.settings());
+        const qint64 id = localSale(50, 50, 1);
+        Connectivity::setForced(false);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("pay"); }));
+        QTRY_COMPARE(d.route(), QString("/checkout"));
+        auto *checkout = d.page<CheckoutScreen>();
+        QVERIFY(checkout);
+        QTRY_VERIFY(!checkout->paymentCards().isEmpty());
+        QLineEdit *amount = checkout->paymentCards().first().amount;
+        ScreenDriver::clearField(amount);
+        ScreenDriver::type(amount, "70");
+        QTRY_COMPARE(checkout->cubit()->state().changeReturn.toString(), QString("20.00"));
+        QVERIFY(ScreenDriver::click(checkout->finishButton()));
+        QTRY_COMPARE(printer.printJobs().size(), 1);
+        QTRY_VERIFY(!CounterPrinter::instance().busy());
+        EscPosDecoded roll = printer.decodeLast();
+        QCOMPARE(roll.cuts, 1);
+        QCOMPARE(roll.kicks, (QList<EscPosDecoded::Kick>{{0, 100, 200}}));
+        QCOMPARE(roll.lines.last(), QString("[drawer pin 0 on 100 ms off 200 ms]"));
+        QCOMPARE(jsonText(sellRow(id), "is_quotation"), QString("0"));
+
+        s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("print"); }));
+        QTRY_COMPARE(printer.printJobs().size(), 2);
+        QTRY_VERIFY(!CounterPrinter::instance().busy());
+        roll = printer.decodeLast();
+        QCOMPARE(roll.cuts, 1);
+        QVERIFY(roll.kicks.isEmpty());
+        CounterPrinter::instance().setSettings(std::nullopt);
     }
 
     // A sale the server holds: offline nothing is deleted; online it goes on
