@@ -1,4 +1,5 @@
 #include "sell_api.h"
+#include "models/list_changes.h"
 #include "models/database.h"
 #include "models/sell.h"
 #include "money.h"
@@ -96,6 +97,8 @@ QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QSt
     const QUrl url(endpoint(pathRef));
     const QByteArray body = bodyRef;
     HttpResult r = co_await sendAuthorizedText(method, url, body);
+    // Answered or not, the server's list may hold the write by now.
+    ListChanges::mark(ListChanges::List::Sales);
     co_return r;
 }
 

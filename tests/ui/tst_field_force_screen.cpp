@@ -311,6 +311,31 @@ private slots:
         QVERIFY(!log[0].body.contains("\\n"));
     }
 
+    // Back from a recorded outcome, the list is read again: the visit shows
+    // its new status and no edit icon; a scheduled visit joins the list.
+    void listReadAgainAfterWrites() {
+        ScreenDriver d;
+        FieldForce *screen = open(d);
+        QTRY_COMPARE(screen->cards().size(), 10);
+        QVERIFY(cardOf(screen, "FV00601")->text().contains(" : ASSIGNED"));
+        const int reads = TestEnv::backend().count("GET", "/connector/api/field-force");
+        VisitForm *form = openOutcome(d, screen, "FV00601");
+        QVERIFY(form);
+        fillOutcome(form);
+        QVERIFY(ScreenDriver::click(form->updateButton()));
+        QTRY_COMPARE(d.page<FieldForce>(), screen);
+        QTRY_VERIFY(cardOf(screen, "FV00601") && cardOf(screen, "FV00601")->text().contains(" : MET_CONTACT"));
+        QVERIFY(!cardOf(screen, "FV00601")->editButton());
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/field-force"), reads + 1);
+        // shown again without a write in between: nothing is read
+        QVERIFY(ScreenDriver::click(cardOf(screen, "FV00602")->editButton()));
+        QTRY_VERIFY(d.page<VisitForm>());
+        QVERIFY(d.navigator()->pop());
+        QTRY_COMPARE(d.page<FieldForce>(), screen);
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/field-force"), reads + 1);
+    }
+
     // An error reply keeps the form, the photo and the position; no reply says
     // the outcome is unknown.
     void outcomeRefused_data() {

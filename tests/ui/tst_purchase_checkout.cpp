@@ -116,12 +116,17 @@ private slots:
         QCOMPARE(checkout->orderTable()->cell(1, 3), QString("20.46"));
         QVERIFY(payCash(checkout, "150"));
         const int before = serverPurchases();
+        const int listed = list->cards().size();
+        const int listReads = TestEnv::backend().count("GET", "/connector/api/purchases");
         QVERIFY(ScreenDriver::click(checkout->checkoutButton()));
-        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        // Back to the list the road started from (no second main layout over
+        // the stack), which reads the purchase just made.
+        QTRY_COMPARE(driver_->route(), QString("/purchases"));
         QCOMPARE(ScreenDriver::toast(), translate("purchase_success"));
         QCOMPARE(serverPurchases(), before + 1);
-        QCOMPARE(driver_->navigator()->routeNames(),
-                 QStringList({"/purchases", "/add_purchases", "/products_selection", "/purchase_checkout", "/layout"}));
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/purchases"}));
+        QTRY_COMPARE(list->cards().size(), listed + 1);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/purchases"), listReads + 1);
 
         const auto posts = TestEnv::backend().requests("POST", "/connector/api/purchases");
         QCOMPARE(posts.size(), 1);
@@ -301,22 +306,26 @@ private slots:
         QCOMPARE(screen->cardFields()->month()->field()->text(), QString("02"));
         QCOMPARE(screen->cardFields()->cvv()->field()->text(), QString("123"));
         QVERIFY(ScreenDriver::choose(screen->cardFields()->type()->box(), "Debit Card"));
+        QPointer<PurchaseCheckoutScreen> kept(screen);
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/layout"}));
         const Json payment = TestEnv::backend().requests("POST", "/connector/api/purchases")[0].json["payment"][0];
         QCOMPARE(keysOf(payment), QStringList({"amount", "paid_on", "card_type", "method", "card_number",
                                                "card_holder_name", "card_month", "card_year", "card_security"}));
         QCOMPARE(payment["card_type"], Json("debit"));
         QCOMPARE(payment["card_number"], Json("4111  1111  1111  1111"));
         QCOMPARE(payment["card_security"], Json("123"));
-        // The card number and the security code do not stay on the screen beneath the layout.
-        QVERIFY(screen->cardFields()->number()->field()->text().isEmpty());
-        QVERIFY(screen->cardFields()->cvv()->field()->text().isEmpty());
-        QVERIFY(screen->cubit()->cardNumber.isEmpty());
+        // The card number and the security code leave with the screen (or
+        // are cleared while it is still on its way out).
+        QVERIFY(!kept || kept->cardFields()->number()->field()->text().isEmpty());
+        QVERIFY(!kept || kept->cardFields()->cvv()->field()->text().isEmpty());
+        QVERIFY(!kept || kept->cubit()->cardNumber.isEmpty());
+        QTRY_VERIFY(!kept);
     }
 
     // One purchase per screen: a second press while the first is on its way,
-    // and a press after success (from the screen beneath the layout), send nothing.
+    // and a press after success (while the screen is on its way out), send nothing.
     void sentOnce() {
         Override slow;
         slow.delayMs = 400;
@@ -328,14 +337,16 @@ private slots:
         QVERIFY(!button->isVisible());
         QVERIFY(screen->loadingIndicator()->isVisible());
         QTest::keyClick(screen->paymentAmount()->field(), Qt::Key_Return);
-        QCoro::waitFor(screen->cubit()->checkOut());
+        QPointer<QPushButton> kept(button);
+        QPointer<PurchaseCheckoutCubit> cubit(screen->cubit());
+        QCoro::waitFor(cubit->checkOut());
         QTRY_COMPARE(driver_->route(), QString("/layout"));
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
-        QVERIFY(!button->isEnabled());
-        QCoro::waitFor(screen->cubit()->checkOut());
+        QVERIFY(!kept || !kept->isEnabled());
+        if (cubit) QCoro::waitFor(cubit->checkOut());
         QVERIFY(TestEnv::settle());  // whatever that press sent is in the log
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
-        QCOMPARE(driver_->navigator()->routeNames().count("/layout"), 1);
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/layout"}));
     }
 
     // 200 with output.success 0: the failure notice and no navigation.

@@ -10,6 +10,7 @@
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
 #include "ui/navigator.h"
+#include "ui/list_watch.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
@@ -272,6 +273,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     state_->start();
     render();
+    // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
+    new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
 }
 
 FieldForce::~FieldForce() { state_->close(); }

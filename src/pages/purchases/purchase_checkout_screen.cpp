@@ -229,8 +229,15 @@ QCoro::Task<> PurchaseCheckoutScreen::checkOutPressed() {
     co_await cubit_->checkOut();
     if (!self || !cubit_->is<CheckOutSuccessState>() || navigated_) co_return;
     navigated_ = true;
-    // The main layout goes on top; the purchase screens stay beneath it.
-    if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/layout"));
+    // Back to the purchases list the road started from, which reads the
+    // purchase just made; without one, back to the main layout beneath (a
+    // second main layout over the stack would only lead back to this form).
+    if (Navigator *n = Navigator::of(this)) {
+        const QStringList below = n->routeNames();
+        if (below.contains(QStringLiteral("/purchases"))) n->popUntil(QStringLiteral("/purchases"));
+        else if (below.contains(QStringLiteral("/layout"))) n->popUntil(QStringLiteral("/layout"));
+        else n->startOver(QStringLiteral("/layout"), QStringLiteral("/layout"));
+    }
 }
 
 void PurchaseCheckoutScreen::retranslate() {
