@@ -13,6 +13,7 @@
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
 #include <QApplication>
 #include <QCalendarWidget>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,8 +40,11 @@ FollowUp *openList(ScreenDriver &d) {
 }
 
 FollowUpCard *cardTitled(FollowUp *f, const QString &title) {
-    for (FollowUpCard *c : f->cards())
-        if (c->text().contains("\n" + title + "\n") || c->text().startsWith(title + "\n")) return c;
+    for (FollowUpCard *c : f->cards()) {
+        // A right-to-left screen wraps Latin texts in isolates.
+        const QString text = QString(c->text()).remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+        if (text.contains("\n" + title + "\n") || text.startsWith(title + "\n")) return c;
+    }
     return nullptr;
 }
 }  // namespace
@@ -213,6 +218,47 @@ private slots:
         QTRY_COMPARE(TestEnv::backend().requests("PUT", kFollowUpList + "/304").size(), 1);
         const auto put = TestEnv::backend().requests("PUT", kFollowUpList + "/304")[0];
         QVERIFY(jsonText(put.json, "end_datetime").contains("19:00"));
+    }
+
+    // Categories that cannot be had: the form waits behind the failed view
+    // (the reason, "retry"), no notice that vanishes; "retry" reads them and
+    // the form shows, filled, with its categories.
+    void categoriesFailed_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("en") << "en" << "The server refused the request." << "Retry";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("رفض الخادم الطلب.") << QString::fromUtf8("إعادة المحاولة");
+    }
+    void categoriesFailed() {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        QFETCH(QString, retry);
+        ScreenFixture::useLanguage(language);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
+        backend::Override fail;
+        fail.status = 503;
+        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fail);
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
+        FollowUpForm *form = nullptr;
+        QTRY_VERIFY((form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())));
+        QTRY_COMPARE(form->frame()->shownPage(), QString("failed"));
+        QCOMPARE(form->frame()->failedView()->reasonLabel()->text(), reason);
+        QCOMPARE(form->frame()->failedView()->retryButton()->text(), retry);
+        QVERIFY(form->frame()->failedView()->retryButton()->isVisible());
+        QVERIFY(!form->submitButton()->isVisible());
+        QVERIFY(ScreenDriver::toast().isEmpty());
+        TestEnv::backend().clearOverrides();
+        QVERIFY(ScreenDriver::click(form->frame()->failedView()->retryButton()));
+        QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
+        QVERIFY(form->submitButton()->isVisible());
+        QCOMPARE(form->titleField()->text(), QString("Confirm the delivery date"));
+        QCOMPARE(form->categoryChoice()->count(), 4);
+        QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/taxonomy"), 2);
     }
 
     // A failed fetch of the edit road says so; the form is not opened.
