@@ -100,7 +100,7 @@ inline Check listedOnce(PagedLoader *list, int expected) {
 }
 inline bool scrollToTheEnd(PagedListView *view, PagedLoader *list) {
     for (int i = 0; i < 6 && !list->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(view);
+        faultmatrix::askOn(list, view);
         (void)QTest::qWaitFor([&] { return !list->isLoading(); }, 3000);
     }
     return list->atEnd();

@@ -6,6 +6,7 @@
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/load_more_row.h"
 #include "ui/screen_frame.h"
 #include "ui/shown_text.h"
 #include "ui/toast.h"
@@ -250,6 +251,8 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     frame_ = new ScreenFrame(state_->status(), list_, this);
     column->addWidget(frame_, 1);
+    endRow_ = new LoadMoreRow(state_->shipments(), this);
+    column->addWidget(endRow_);
 
     connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemText(i)); });
     connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);
