@@ -251,14 +251,17 @@ private slots:
         QVERIFY(!picker->nextButton()->isEnabled());
     }
 
-    // A later page that fails: the rows stay and the screen says why; the
-    // next scroll reads it again.
+    // A later page that fails: the rows stay and the screen says why;
+    // scrolling does not ask again, the end row's "Retry" does.
     void pickerLaterPageFails() {
         serveProducts(14);
         Override o;
         o.status = 500;
         o.times = 1;
         TestEnv::backend().setOverride("GET", "/connector/api/product?page=2", o);
+        // No read by itself after the pause within the test.
+        PagedLoader::setRetryPauseMs(600000);
+        const auto pauseBack = qScopeGuard([] { PagedLoader::setRetryPauseMs(-1); });
         auto *picker = openPicker();
         QTRY_COMPARE(picker->cubit()->count(), 10);
         ScreenDriver::scrollToEnd(picker->productList());
@@ -266,11 +269,14 @@ private slots:
         QCOMPARE(picker->shownPage(), QString("list"));
         QCOMPARE(picker->cubit()->count(), 10);
         QTRY_COMPARE(ScreenDriver::toast(), QString("Internal Server Error"));
-        for (int i = 0; i < 5 && picker->cubit()->count() < 14; ++i) {
-            ScreenDriver::scrollToEnd(picker->productList());
-            (void)QTest::qWaitFor([&] { return picker->cubit()->count() == 14; }, 1000);
-        }
-        QCOMPARE(picker->cubit()->count(), 14);
+        const int asked = TestEnv::backend().count("GET", "/connector/api/product");
+        ScreenDriver::wheel(picker->productList()->viewport(), -2);
+        ScreenDriver::wheel(picker->productList()->viewport(), 4);
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(picker->cubit()->count(), 10);
+        QVERIFY(ScreenDriver::click(picker->endRow()->retryButton()));
+        QTRY_COMPARE(picker->cubit()->count(), 14);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/product"), asked + 1);
     }
 
     // A later page that keeps failing is not asked for in a loop; the end
