@@ -261,6 +261,41 @@ private slots:
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/taxonomy"), 2);
     }
 
+    // A time typed into the picker after a click on its time field: the
+    // hours, then the minutes; a later click on the minutes takes them whole.
+    // In Arabic the time reads 17:45 too.
+    void timeTypedAfterAClick_data() { ScreenDriver::languageRows(); }
+    void timeTypedAfterAClick() {
+        QFETCH(QString, language);
+        ScreenFixture::useLanguage(language);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUp *f = openList(d);
+        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
+        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
+        FollowUpForm *form = nullptr;
+        QTRY_VERIFY((form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())));
+        QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
+        QVERIFY(ScreenDriver::click(form->startField()));
+        QWidget *picker = nullptr;
+        QTRY_VERIFY((picker = form->window()->findChild<QWidget *>("dateTimePicker")) && picker->isVisible());
+        auto *time = picker->findChild<QTimeEdit *>("pickerTime");
+        QVERIFY(time);
+        QCOMPARE(time->layoutDirection(), Qt::LeftToRight);
+        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() - 30, time->height() / 2));
+        QTRY_VERIFY(time->hasFocus());
+        QTest::keyClicks(time, "1745");
+        QCOMPARE(time->time(), QTime(17, 45));
+        QCOMPARE(time->text(), QString("17:45"));
+        // a second click, on the minutes: typed minutes replace them
+        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->fontMetrics().horizontalAdvance("17:4") + 4, time->height() / 2));
+        QTest::keyClicks(time, "05");
+        QCOMPARE(time->time(), QTime(17, 5));
+        QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
+        QTRY_VERIFY(form->state()->startText().endsWith(" 17:05"));
+        QVERIFY2(form->startField()->text().contains("05:05 PM"), qPrintable(form->startField()->text()));
+    }
+
     // A failed fetch of the edit road says so; the form is not opened.
     void editFetchFails() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
