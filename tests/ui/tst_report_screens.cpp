@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(s->cards().size(), 3);
         QCOMPARE(s->pagerText()->text(), QString("Showing 17-19 of 19"));
         QVERIFY(!s->forwardButton()->isEnabled());
-        QCOMPARE(s->cards()[0]->value(), QString("null"));  // total_reward_amount
+        QCOMPARE(s->cards()[0]->value(), QString(QChar(0x2014)));  // total_reward_amount: not given, never "null"
         QCOMPARE(s->cards()[1]->value(), QString("7,618.95"));
         QCOMPARE(s->rowsChoice()->itemText(1), QString("16 rows"));
         QVERIFY(ScreenDriver::choose(s->rowsChoice(), "16 rows"));
@@ -408,7 +408,7 @@ private slots:
         QCOMPARE(u->table()->rowCount(), 19);
         QCOMPARE(u->table()->item(17, 0)->text(), QString("Net profit"));
         QCOMPARE(u->table()->item(17, 1)->text(), QString("7618.95"));
-        QCOMPARE(u->table()->item(16, 1)->text(), QString("null"));
+        QCOMPARE(u->table()->item(16, 1)->text(), QString(QChar(0x2014)));  // not given, never "null"
         QVERIFY(u->table()->item(0, 0)->font().bold());
         // a language without the figure's key shows the key
         AppLocalizations::setCurrent(std::make_shared<AppLocalizations>("en"));
