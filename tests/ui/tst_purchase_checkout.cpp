@@ -324,6 +324,37 @@ private slots:
         QTRY_VERIFY(!kept);
     }
 
+    // The checkout shows what the purchase comes to (the lines and the
+    // shipping), the amount read left to right in Arabic too, and the
+    // product names whole (a long one wraps in its row, never cut).
+    void grandTotalAndNames_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("en") << "en" << "Total payable";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("الإجمالي المستحق");
+    }
+    void grandTotalAndNames() {
+        QFETCH(QString, language);
+        QFETCH(QString, caption);
+        ScreenFixture::useLanguage(language);
+        const QString longName = "Stavby Novák s.r.o. premium roasted Arabica coffee beans, 1 kg bag";
+        PurchasesParameters p = purchase({{productRecord(1, "12.09", "13.30", longName), 2}, {productRecord(2, "20.46", "22.50"), 1}});
+        p.shippingCharge = "12.50";
+        auto *screen = openCheckout(p);
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->grandTotal()->isVisible());
+        QCOMPARE(screen->grandTotal()->text(), caption + ": " + QChar(0x2066) + "57.14" + QChar(0x2069));
+        QTableWidget *table = screen->orderTable()->table();
+        QCOMPARE(table->item(0, 0)->text(), longName);
+        QTRY_VERIFY(table->columnWidth(0) > 0);
+        const QRect room(0, 0, table->columnWidth(0) - 8, 100000);
+        const QRect needed = table->fontMetrics().boundingRect(room, Qt::TextWordWrap, longName);
+        QVERIFY2(needed.width() <= room.width() && table->rowHeight(0) >= needed.height(),
+                 qPrintable(QString("%1 x %2 needed, %3 x %4 given").arg(needed.width()).arg(needed.height())
+                                .arg(table->columnWidth(0)).arg(table->rowHeight(0))));
+        QCOMPARE(table->textElideMode(), Qt::ElideNone);
+    }
+
     // One purchase per screen: a second press while the first is on its way,
     // and a press after success (while the screen is on its way out), send nothing.
     void sentOnce() {

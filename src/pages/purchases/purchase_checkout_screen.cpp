@@ -107,6 +107,13 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     form->setSpacing(16);
     table_ = new FixedHeaderDataTableWidget(inner);
     form->addWidget(table_);
+    // What the purchase comes to (the lines less their discount, with the
+    // shipping), under the table.
+    grandTotal_ = new QLabel(inner);
+    grandTotal_->setObjectName(QStringLiteral("grandTotal"));
+    grandTotal_->setTextFormat(Qt::PlainText);
+    grandTotal_->setStyleSheet(QStringLiteral("color: #1B1F3B; font-size: 18px; font-weight: 700;"));
+    form->addWidget(grandTotal_);
     way_ = new CustomDropDownButton(QStringLiteral("payments"), inner);
     form->addWidget(way_);
     amountRow_ = new QWidget(inner);
@@ -248,6 +255,12 @@ void PurchaseCheckoutScreen::retranslate() {
     }
     table_->setContent(PurchaseCheckoutCubit::makeTableColumns(), cubit_->makeTableCells(),
                        AppLocalizations::of().languageCode() == QStringLiteral("en"));
+    const std::optional<Money> total = cubit_->grandTotal();
+    // The amount reads left to right in a right-to-left line.
+    grandTotal_->setText(translate(QStringLiteral("total_payable")) + QStringLiteral(": ") +
+                         (total ? QChar(0x2066) + Helper::formatCurrency(*total) + QChar(0x2069) : QStringLiteral("-")));
+    grandTotal_->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                              Qt::AlignVCenter);
     QList<QPair<QString, QString>> ways;
     for (const auto &item : PurchaseCheckoutCubit::paymentItems()) ways.append({QString::number(int(item.way)), item.text});
     way_->setEntries(ways);

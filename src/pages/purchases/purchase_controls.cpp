@@ -293,11 +293,16 @@ FixedHeaderDataTableWidget::FixedHeaderDataTableWidget(QWidget *parent) : QWidge
     table_->horizontalHeader()->setFixedHeight(50);
     table_->horizontalHeader()->setDefaultSectionSize(70);
     table_->horizontalHeader()->setMinimumSectionSize(70);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The product's name is never cut: its column takes the width the
+    // figures leave, and a long name wraps onto more lines of its row.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideNone);
     table_->verticalHeader()->setFixedWidth(50);
     table_->verticalHeader()->setDefaultSectionSize(50);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setMinimumSectionSize(50);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table_->setCornerButtonEnabled(false);
     const ThemeData &t = AppTheme::lightTheme();
@@ -333,7 +338,7 @@ void FixedHeaderDataTableWidget::setContent(const QStringList &columns, const QL
             item->setToolTip(rows[r][c]);
             table_->setItem(r, c, item);
         }
-    table_->setColumnWidth(0, 160);
+    if (!columns.isEmpty()) table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     placeCorner();
 }
 
