@@ -30,6 +30,16 @@ inline QString own(const QString &text) {
 }  // namespace Bidi
 
 namespace ShownText {
+// A status or kind word the server or the program uses ("Ordered",
+// "met_contact", "Did not meet contact") in the user's language: its key
+// is the word in lower case with "_" for blanks; a word without a key
+// is shown as it came.
+inline QString word(const QString &raw) {
+    QString key = raw.trimmed().toLower();
+    key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return key.isEmpty() ? raw : AppLocalizations::of().translate(key, raw);
+}
+
 // A date, or a date and time, as the server sent it ("2026-11-19 10:30:00",
 // "19-11-2026"), as the user reads it: in a right-to-left language in that
 // language's own short form, isolated so that it keeps its order beside the

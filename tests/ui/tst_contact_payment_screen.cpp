@@ -196,6 +196,37 @@ private slots:
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 1);
     }
 
+    // The choices' placeholders in the user's language: no location yet, no
+    // method of a branch without methods, no account.
+    void placeholderWords_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("none");
+        QTest::newRow("en") << "en" << "Set location" << "Choose a payment method" << "None";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("تحديد الموقع") << QString::fromUtf8("اختر طريقة الدفع")
+                            << QString::fromUtf8("لا شيء");
+    }
+    void placeholderWords() {
+        QFETCH(QString, language);
+        QFETCH(QString, location);
+        QFETCH(QString, method);
+        QFETCH(QString, none);
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        QCOMPARE(screen->locationChoice()->currentIndex(), -1);
+        QCOMPARE(screen->locationChoice()->placeholderText(), location);
+        QCOMPARE(screen->methodChoice()->placeholderText(), method);
+        QCOMPARE(screen->accountChoice()->currentText(), none);
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Warehouse Outlet"));
+        QCOMPARE(screen->methodChoice()->currentIndex(), -1);
+        QCOMPARE(screen->methodChoice()->placeholderText(), method);
+        QCOMPARE(screen->accountChoice()->currentText(), none);
+    }
+
     void screenshots_data() { ScreenDriver::languageRows(); }
     void screenshots() {
         QFETCH(QString, language);

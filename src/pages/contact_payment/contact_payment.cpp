@@ -261,7 +261,7 @@ void ContactPayment::render() {
     }
     // The start entry "Set Location" is shown until a location is chosen.
     if (jsonInt(state_->chosenLocation(), "id").value_or(0) == 0) {
-        location_->setPlaceholderText(jsonText(state_->chosenLocation(), "name"));
+        location_->setPlaceholderText(translate(QStringLiteral("set_location")));
         at = -1;
     }
     fill(location_, names, at);
@@ -273,13 +273,15 @@ void ContactPayment::render() {
         if (&m == &state_->chosenMethod()) at = i;
         ++i;
     }
-    method_->setPlaceholderText(jsonText(state_->chosenMethod(), "value"));
+    // The placeholder method (no location chosen, or one without methods) asks for one.
+    method_->setPlaceholderText(at < 0 ? translate(QStringLiteral("choose_payment_method")) : jsonText(state_->chosenMethod(), "value"));
     fill(method_, names, at);
     names.clear();
     at = 0;
     i = 0;
     for (const Json &a : state_->accountChoices()) {
-        names << jsonText(a, "name");
+        // The entry without an account ("None") in the user's language.
+        names << (jsonMember(a, "id").is_null() ? translate(QStringLiteral("none")) : jsonText(a, "name"));
         if (jsonMember(a, "id") == jsonMember(state_->chosenAccount(), "id")) at = i;
         ++i;
     }

@@ -87,7 +87,8 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
         wide->addWidget(visitLine(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(jsonText(contact, "name")), this));
     wide->addWidget(visitLine(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
                              Bidi::own(jsonText(jsonMember(visit, "user"), "name")), this));
-    const QString status = jsonMember(visit, "status").is_null() ? QStringLiteral("-") : jsonText(visit, "status").toUpper();
+    const QString status =
+        jsonMember(visit, "status").is_null() ? QStringLiteral("-") : ShownText::word(jsonText(visit, "status")).toUpper();
     wide->addWidget(visitLine(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
     if (jsonMember(visit, "visited_on").is_null())
         wide->addWidget(visitLine(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
@@ -255,7 +256,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     statusBox_ = new ChoiceBox(panel);
     statusBox_->setObjectName(QStringLiteral("statusChoice"));
     statusBox_->setMinimumHeight(40);
-    for (const Json &s : FieldForceState::statusList()) statusBox_->addItem(jsonText(s, "value"), jsonText(s, "key"));
+    for (const Json &s : FieldForceState::statusList())
+        statusBox_->addItem(ShownText::word(jsonText(s, "key")), jsonText(s, "key"));
     panelColumn->addWidget(statusBox_);
     panelColumn->addWidget(divider());
     panelColumn->addStretch(1);
