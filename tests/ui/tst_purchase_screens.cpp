@@ -127,6 +127,34 @@ private slots:
         QTRY_COMPARE(screen->shownPage(), QString("list"));
     }
 
+    // The suppliers' names keep their own order in a right-to-left list
+    // (a final dot stays at the end); the purchase's status reads in the
+    // user's language.
+    void namesInRightToLeft_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("ordered");
+        QTest::newRow("en") << "en" << QString() << QString() << "Ordered";
+        QTest::newRow("ar") << "ar" << QString(QChar(0x2068)) << QString(QChar(0x2069)) << QString::fromUtf8("مطلوب");
+    }
+    void namesInRightToLeft() {
+        QFETCH(QString, language);
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        QFETCH(QString, ordered);
+        ScreenFixture::useLanguage(language);
+        AddPurchasesScreen *form = openForm();
+        QVERIFY(form);
+        QTRY_COMPARE(form->shownPage(), QString("form"));
+        QStringList suppliers;
+        for (int i = 0; i < form->supplier()->box()->count(); ++i) suppliers << form->supplier()->box()->itemText(i);
+        QVERIFY2(suppliers.contains(open + "Fjord Supplies AS" + close), qPrintable(suppliers.join(" | ")));
+        QStringList statuses;
+        for (int i = 0; i < form->status()->box()->count(); ++i) statuses << form->status()->box()->itemText(i);
+        QVERIFY2(statuses.contains(open + ordered + close), qPrintable(statuses.join(" | ")));
+    }
+
     // The form: required choices say "not_empty" until chosen; the date
     // popup writes as the wheel turns, "cancel" keeps it; the form is as
     // left when the picker is closed; a failed load offers a retry.

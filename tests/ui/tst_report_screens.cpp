@@ -230,6 +230,38 @@ private slots:
     // A report that cannot be had is the shared failed view with the reason
     // in the user's words, never totals of an empty inventory; "retry"
     // downloads it again.
+    // In a right-to-left table each cell keeps its own order: a negative
+    // stock reads -5.0000 (not 5.0000-), a Latin name ends with its dot.
+    void stockTableCellsKeepTheirOrder_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("en") << "en" << QString() << QString();
+        QTest::newRow("ar") << "ar" << QString(QChar(0x2068)) << QString(QChar(0x2069));
+    }
+    void stockTableCellsKeepTheirOrder() {
+        QFETCH(QString, language);
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        Json &rows = TestEnv::backend().data("product_stock_report");
+        rows[0]["stock"] = "-5.0000";
+        rows[0]["product"] = "Stavby Novák s.r.o.";
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        ProductStockReportScreen *s = openStock(d);
+        QVERIFY(s);
+        QTRY_COMPARE(s->frame()->shownPage(), QString("content"));
+        QVERIFY(ScreenDriver::click(s->toggleButton()));
+        QTableWidget *t = s->table();
+        QTRY_VERIFY(t->isVisible());
+        QStringList cells;
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (t->item(r, c)) cells << t->item(r, c)->text();
+        QVERIFY2(cells.contains(open + "-5.0000" + close), qPrintable(cells.join(" | ")));
+        QVERIFY2(cells.contains(open + QString::fromUtf8("Stavby Novák s.r.o.") + close), qPrintable(cells.join(" | ")));
+    }
+
     void stockReportFails_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");

@@ -1,5 +1,6 @@
 #include "pages/purchases/purchase_controls.h"
 #include "locale/my_localizations.h"
+#include "ui/shown_text.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include <QSpinBox>
@@ -125,7 +126,9 @@ CustomDropDownButton::CustomDropDownButton(const QString &labelKey, QWidget *par
 void CustomDropDownButton::setEntries(const QList<QPair<QString, QString>> &entries) {
     const QString kept = value();
     box_->clear();
-    for (const auto &[value, text] : entries) box_->addItem(text, value);
+    // A Latin name keeps its own order in a right-to-left list (its final
+    // dot stays at its end: "Stavby Novák s.r.o.").
+    for (const auto &[value, text] : entries) box_->addItem(Bidi::own(text), value);
     box_->setCurrentIndex(kept.isEmpty() ? -1 : box_->findData(kept));
 }
 
