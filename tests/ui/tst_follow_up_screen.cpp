@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 const QString kFollowUpList = QStringLiteral("/connector/api/crm/follow-ups");
@@ -46,6 +47,17 @@ FollowUpCard *cardTitled(FollowUp *f, const QString &title) {
         if (text.contains("\n" + title + "\n") || text.startsWith(title + "\n")) return c;
     }
     return nullptr;
+}
+// The edit form of "Confirm the delivery date", from its card's edit icon;
+// `beforeEdit` runs once the card shows (to arm a fault).
+FollowUpForm *openEditForm(ScreenDriver &d, const std::function<void()> &beforeEdit = {}) {
+    FollowUp *f = openList(d);
+    if (!f || !QTest::qWaitFor([f] { return cardTitled(f, "Confirm the delivery date") != nullptr; }, 5000)) return nullptr;
+    if (beforeEdit) beforeEdit();
+    if (!ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton())) return nullptr;
+    FollowUpForm *form = nullptr;
+    (void)QTest::qWaitFor([&] { return (form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())) != nullptr; }, 5000);
+    return form;
 }
 }  // namespace
 
@@ -237,14 +249,12 @@ private slots:
         ScreenFixture::useLanguage(language);
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         ScreenDriver d;
-        FollowUp *f = openList(d);
-        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
-        backend::Override fail;
-        fail.status = 503;
-        TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fail);
-        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
-        FollowUpForm *form = nullptr;
-        QTRY_VERIFY((form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())));
+        FollowUpForm *form = openEditForm(d, [] {
+            backend::Override fail;
+            fail.status = 503;
+            TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fail);
+        });
+        QVERIFY(form);
         QTRY_COMPARE(form->frame()->shownPage(), QString("failed"));
         QCOMPARE(form->frame()->failedView()->reasonLabel()->text(), reason);
         QCOMPARE(form->frame()->failedView()->retryButton()->text(), retry);
@@ -270,11 +280,8 @@ private slots:
         ScreenFixture::useLanguage(language);
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         ScreenDriver d;
-        FollowUp *f = openList(d);
-        QTRY_VERIFY(cardTitled(f, "Confirm the delivery date"));
-        QVERIFY(ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton()));
-        FollowUpForm *form = nullptr;
-        QTRY_VERIFY((form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())));
+        FollowUpForm *form = openEditForm(d);
+        QVERIFY(form);
         QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
         QVERIFY(ScreenDriver::click(form->startField()));
         QWidget *picker = nullptr;
