@@ -1,15 +1,13 @@
 #include "models/list_changes.h"
+#include <array>
 
-ListChanges &ListChanges::instance() {
-    static ListChanges *changes = new ListChanges;  // lives as long as the process
-    return *changes;
+namespace {
+std::array<quint64, 3> &generations() {
+    static std::array<quint64, 3> counts{};
+    return counts;
 }
+}  // namespace
 
-void ListChanges::mark(List list) {
-    ListChanges &changes = instance();
-    ++changes.generations_[size_t(list)];
-    emit changes.changed(list);
-}
+void ListChanges::mark(List list) { ++generations()[size_t(list)]; }
 
-quint64 ListChanges::generation(List list) { return instance().generations_[size_t(list)]; }
-#include "moc_list_changes.cpp"
+quint64 ListChanges::generation(List list) { return generations()[size_t(list)]; }

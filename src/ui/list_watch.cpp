@@ -7,11 +7,9 @@ ListWatch::ListWatch(QWidget *shown, ListChanges::List list, std::function<void(
     shown->installEventFilter(this);
 }
 
-void ListWatch::readNow() { seen_ = ListChanges::generation(list_); }
-
 bool ListWatch::eventFilter(QObject *watched, QEvent *event) {
     if (watched == shown_ && event->type() == QEvent::Show && ListChanges::generation(list_) != seen_) {
-        readNow();
+        seen_ = ListChanges::generation(list_);
         reread_();
     }
     return QObject::eventFilter(watched, event);

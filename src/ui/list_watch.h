@@ -1,6 +1,7 @@
 #pragma once
 #include "models/list_changes.h"
 #include <QObject>
+#include <QtGlobal>
 #include <QPointer>
 #include <functional>
 
@@ -15,9 +16,6 @@ class ListWatch : public QObject {
     Q_OBJECT
 public:
     ListWatch(QWidget *shown, ListChanges::List list, std::function<void()> reread);
-
-    // The list as read now (the screen read it again by itself).
-    void readNow();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
