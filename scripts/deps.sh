@@ -9,8 +9,8 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev qt6-l10n-tools
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-positioning-dev qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev librlottie-dev libzxing-dev libsodium-dev
-  qt6-httpserver-dev qt6-websockets-dev
-  xvfb xauth poppler-utils fonts-dejavu-core fonts-noto-core curl
+  qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev qt6-translations-l10n
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-noto-core curl dbus-daemon
   "$@"
 )
 missing=()

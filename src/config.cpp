@@ -8,6 +8,7 @@
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
 int Config::serverWorkMinutes = 15;
+int Config::pendingOfferHours = 24;
 ReceiptPrinterSettings Config::receiptPrinter;
 int Config::pagesInFlight = 3;
 QString Config::s_clientId = QStringLiteral("16");
@@ -141,6 +142,9 @@ QString Config::load(const QString &path) {
     bool minutesOk = false;
     const int minutes = readSection(file, QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
     if (minutesOk && minutes > 0) serverWorkMinutes = minutes;
+    bool hoursOk = false;
+    const int hours = readSection(file, QStringLiteral("backoffice")).value(QStringLiteral("pending_offer_hours")).toInt(&hoursOk);
+    if (hoursOk && hours > 0) pendingOfferHours = hours;
     QStringList problems;
     receiptPrinter = ReceiptPrinterSettings::fromValues(readSection(file, QStringLiteral("printer")), &problems);
     for (const QString &problem : problems) qWarning().noquote() << "Settings file" << file << "[printer]:" << problem;

@@ -48,6 +48,11 @@ public:
     // still does not find the sale, it is not sent again
     // (server_work_minutes of the [sales] section; 15 by default).
     static int serverWorkMinutes;
+    // How long (hours) a back-office write whose outcome no lookup could
+    // settle is offered for a check: after that its next press asks the
+    // user whether to send it again or drop it (pending_offer_hours of the
+    // [backoffice] section; 24 by default).
+    static int pendingOfferHours;
     // The receipt printer of the counter ([printer] section).
     static ReceiptPrinterSettings receiptPrinter;
     // How many pages of one download (the catalogue, the customer list) are

@@ -95,7 +95,7 @@ namespace {
 HttpResult noTokenStored(const QUrl &url) {
     qDebug().noquote() << "Request not sent, no access token is stored:" << url.path();
     HttpResult r;
-    r.failure = HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt};
+    r.failure = HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt, true};
     return r;
 }
 }  // namespace
@@ -179,7 +179,7 @@ QCoro::Task<ApiResponse> Api::getData(const QString &path, const QUrlQuery &quer
     const std::optional<QString> token = System().getToken();
     if (!token) {
         qWarning().noquote() << "ERROR no access token is stored";
-        co_return ApiResponse::ofFailure(HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt});
+        co_return ApiResponse::ofFailure(HttpFailure{HttpFailure::Kind::NotSignedIn, QStringLiteral("no access token is stored"), std::nullopt, true});
     }
     const HeaderList headers = getHeader(*token);
     HttpResult result = co_await DioServiceHelper::getData(address, headers, items);

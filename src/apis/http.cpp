@@ -92,6 +92,23 @@ HttpFailure::Kind classify(QNetworkReply::NetworkError e) {
     default: return HttpFailure::Kind::Unknown;
     }
 }
+// Errors that come before any byte of the request can reach the server:
+// no connection was made (refused, no such host, no route: Qt reports an
+// unreachable network as an unknown network error) or the TLS handshake
+// failed. The caller checks that nothing was written.
+bool neverConnected(QNetworkReply::NetworkError e) {
+    using E = QNetworkReply::NetworkError;
+    switch (e) {
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::UnknownNetworkError:
+    case E::SslHandshakeFailedError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError:
+        return true;
+    default: return false;
+    }
+}
 }  // namespace
 
 QString HttpReply::text() const {
@@ -201,6 +218,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     }
     HttpFailure f;
     f.kind = raw->error() == QNetworkReply::NoError ? HttpFailure::Kind::Unknown : classify(raw->error());
+    f.notSent = !progress->sent && !progress->bytes && neverConnected(raw->error());
     f.message = raw->error() == QNetworkReply::ContentReSendError
                     ? QStringLiteral("the connection closed after the request was sent; it is not sent again")
                     : raw->errorString();

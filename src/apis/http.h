@@ -53,6 +53,10 @@ struct HttpFailure {
     Kind kind = Kind::Unknown;
     QString message;                 // technical detail for the developer log
     std::optional<HttpReply> reply;  // set for BadResponse (and for Format when a reply came)
+    // Known not to have left the client: the connection was never made (it
+    // was refused, the host was not found, no route led there) or TLS was
+    // refused before the request, and nothing of the request was written.
+    bool notSent = false;
 };
 
 // Either a reply (with any status) or a transport failure.

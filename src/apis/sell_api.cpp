@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QUrlQuery>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 Json exception(const QString &why) { return Json{{"error", ss("Exception occurred: " + why)}}; }
@@ -31,9 +32,13 @@ std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *f
                               qint64 localId) {
     if (!r.reply) {
         const QString why = transportError(r);
-        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2, %3: %4")
-                                    .arg(QLatin1String(op), where, saleRef(localId), why);
-        return exception(why);
+        const bool notSent = r.failure && r.failure->notSent;
+        qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2, %3: %4%5")
+                                    .arg(QLatin1String(op), where, saleRef(localId), why,
+                                         notSent ? QStringLiteral(" (nothing was sent)") : QString());
+        Json out = exception(why);
+        if (notSent) out["not_sent"] = true;  // the request never reached the server
+        return out;
     }
     if (r.reply->status == 200) return std::nullopt;
     qWarning().noquote() << QStringLiteral("%1: Status %2, %3, %4")
@@ -56,14 +61,39 @@ Json notShown(const char *op, const char *failed, qint64 localId) {
     return Json{{"error", failed}, {"status", 200}};
 }
 
-// (variation, quantity) pairs, sorted, to compare a sale's lines.
-QList<QPair<qint64, qint64>> lineKeys(const Json &lines) {
-    QList<QPair<qint64, qint64>> out;
+// (product, variation, quantity) of each line, sorted, to compare a sale's
+// lines; without the products when `products` is false.
+using LineKey = std::tuple<qint64, qint64, qint64>;
+QList<LineKey> lineKeys(const Json &lines, bool products = true) {
+    QList<LineKey> out;
     if (!lines.is_array()) return out;
     for (const Json &l : lines)
-        out << qMakePair(jsonInt(l, "variation_id").value_or(0), qRound64(jsonNumber(l, "quantity") * 10000));
+        out << LineKey{products ? jsonInt(l, "product_id").value_or(0) : 0, jsonInt(l, "variation_id").value_or(0),
+                       qRound64(jsonNumber(l, "quantity") * 10000)};
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Every line names its product.
+bool linesNameProducts(const Json &lines) {
+    for (const Json &l : lines)
+        if (!jsonInt(l, "product_id")) return false;
+    return true;
+}
+
+// A sale's date and time as "yyyy-MM-dd HH:mm:ss" (a "T" between them read as a blank).
+QString dateTimeKey(const Json &sale) {
+    QString when = jsonText(sale, "transaction_date").left(19);
+    if (when.size() > 10 && when[10] == QLatin1Char('T')) when[10] = QLatin1Char(' ');
+    return when;
+}
+
+// A total at the currency precision, in its units; nullopt when absent.
+std::optional<qint64> totalKey(const Json &v) {
+    if (v.is_null()) return std::nullopt;
+    const auto m = Money::fromJson(v, 4);
+    if (!m) return std::nullopt;
+    return m->rounded().units();
 }
 
 // The amounts of the payment lines that are not change returns, in units of
@@ -78,6 +108,8 @@ QList<qint64> paymentKeys(const Json &payments) {
 }
 
 }  // namespace
+
+bool SellApi::notSent(const Json &reply) { return jsonMember(reply, "not_sent") == Json(true); }
 
 SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
     if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;
@@ -99,7 +131,18 @@ QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QSt
     HttpResult r = co_await sendAuthorizedText(method, url, body);
     // Answered or not, the server's list may hold the write by now.
     ListChanges::mark(ListChanges::List::Sales);
+    notSent_ = !r.reply && r.failure && r.failure->notSent;
+    // A reply with a status whose body is then found unreadable (cut short,
+    // not JSON, another shape): the server is done with the request.
+    replied_ = r.reply.has_value();
     co_return r;
+}
+
+SellApi::Outcome SellApi::outcome(const Json &reply) const {
+    if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;
+    if (notSent_) return Outcome::NotSent;
+    if (replied_ && !reply.contains("status")) return Outcome::Unreadable;
+    return outcomeOf(reply);
 }
 
 QCoro::Task<Json> SellApi::create(const QByteArray &bodyRef, qint64 localId) {
@@ -187,10 +230,29 @@ struct Sought {
     QString when;  // "yyyy-MM-dd HH:mm:ss"
     QDate day;
     bool unique = false;
-    QList<QPair<qint64, qint64>> lines;
+    Json sentLines;  // the lines the create sent
     QList<qint64> payments;
-    QList<qint64> candidates;  // older numbers: every server sale that matches
+    std::optional<qint64> total;  // at the currency precision
+    QList<qint64> candidates;     // older numbers: every server sale that matches
+    QList<qint64> collisions;     // business-wide numbers: same number, other contents
+    QHash<qint64, Json> records;  // the matching server sales as listed
     bool settled = false;
+
+    // The server sale's contents agree with the sale's, where the list gives them.
+    bool agrees(const Json &record) const {
+        const auto recordLocation = jsonInt(record, "location_id");
+        if (recordLocation && recordLocation != location) return false;
+        const QString recordWhen = dateTimeKey(record);
+        if (recordWhen.size() >= 16 && recordWhen.left(16) != when.left(16)) return false;
+        if (const Json &listed = jsonMember(record, "sell_lines"); listed.is_array()) {
+            const bool products = linesNameProducts(listed);
+            if (lineKeys(listed, products) != lineKeys(sentLines, products)) return false;
+        }
+        if (const auto t = totalKey(jsonMember(record, "final_total")); t && total && *t != *total) return false;
+        if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != payments)
+            return false;
+        return true;
+    }
 };
 
 // Older numbers are settled once the walk is past the sale's time (every
@@ -204,6 +266,7 @@ void settleOlder(Sought &s, QSet<qint64> &taken, QMap<qint64, SellLookup> &out) 
         if (!taken.contains(id)) {
             r.result = SellLookup::Result::Found;
             r.serverId = id;
+            r.sale = s.records.value(id);
             taken.insert(id);
             break;
         }
@@ -224,11 +287,12 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         s.invoice = jsonText(item.sent, "invoice_no");
         s.location = jsonInt(item.sent, "location_id");
         s.contact = jsonInt(item.sent, "contact_id");
-        s.when = jsonText(item.sent, "transaction_date").left(19);
+        s.when = dateTimeKey(item.sent);
         s.day = QDate::fromString(s.when.left(10), QStringLiteral("yyyy-MM-dd"));
         s.unique = Sell::isUniqueInvoiceNo(s.invoice);
-        s.lines = lineKeys(jsonMember(item.sent, "products"));
+        s.sentLines = jsonMember(item.sent, "products");
         s.payments = paymentKeys(jsonMember(item.sent, "payments"));
+        s.total = totalKey(jsonMember(item.sent, "expected_total"));
         if (s.invoice.isEmpty() || !s.location || !s.day.isValid()) {
             out[s.localId].error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
             continue;
@@ -292,7 +356,7 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         }
         QString oldest;  // newest first: the oldest time read so far
         for (const Json &record : (*body)["data"]) {
-            const QString recordWhen = jsonText(record, "transaction_date").left(19);
+            const QString recordWhen = dateTimeKey(record);
             if (recordWhen.size() == 19 && (oldest.isEmpty() || recordWhen < oldest)) oldest = recordWhen;
             const auto id = jsonInt(record, "id");
             if (!id || *id <= 0 || taken.contains(*id)) continue;
@@ -301,22 +365,24 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
             for (int i : *hit) {
                 Sought &s = sought[i];
                 if (s.settled) continue;
-                // A number of the business-wide form is that sale's alone: its
-                // contents say nothing more (another till may sell the same).
+                // A number of the business-wide form names one sale: with the
+                // same contents it is this one; with others it is a sale that
+                // met this number elsewhere (a copied till), kept as it is.
                 if (s.unique) {
-                    out[s.localId] = SellLookup{SellLookup::Result::Found, *id, {}};
+                    if (!s.agrees(record)) {
+                        if (!s.collisions.contains(*id)) s.collisions << *id;
+                        continue;
+                    }
+                    out[s.localId] = SellLookup{SellLookup::Result::Found, *id, {}, record, s.collisions};
                     s.settled = true;
                     taken.insert(*id);
                     break;
                 }
-                const auto recordLocation = jsonInt(record, "location_id");
-                if (recordLocation && recordLocation != s.location) continue;
                 const auto recordContact = jsonInt(record, "contact_id");
                 if (recordContact && s.contact && recordContact != s.contact) continue;
-                if (jsonMember(record, "sell_lines").is_array() && lineKeys(record["sell_lines"]) != s.lines) continue;
-                if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != s.payments)
-                    continue;
+                if (!s.agrees(record)) continue;
                 s.candidates << *id;
+                s.records.insert(*id, record);
             }
         }
         const Json next = jsonMember(jsonMember(*body, "links"), "next");
@@ -326,7 +392,7 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         for (Sought &s : sought) {
             if (s.settled || !(lastPage || (!oldest.isEmpty() && s.when.size() == 19 && oldest < s.when))) continue;
             if (s.unique) {
-                out[s.localId] = SellLookup{SellLookup::Result::NotFound, 0, {}};
+                out[s.localId] = SellLookup{SellLookup::Result::NotFound, 0, {}, {}, s.collisions};
                 s.settled = true;
             } else {
                 settleOlder(s, taken, out);

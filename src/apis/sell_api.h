@@ -9,6 +9,10 @@ struct SellLookup {
     Result result = Result::Failed;
     qint64 serverId = 0;  // Found: the server's id of the sale
     QString error;        // Failed: why the server could not be asked
+    Json sale;            // Found: the sale as the sales list shows it
+    // Server sales under the sale's own number (of the business-wide form)
+    // whose contents are another sale's: never taken, never changed.
+    QList<qint64> collisions;
 };
 
 // The server's copy of one sale (GET "/sell/" + server id).
@@ -64,11 +68,15 @@ public:
     // &start_date=<first day>&end_date=<last day>&per_page=100", the branch
     // and the customer when every sale shares them, over the days from the
     // first sale's to the last's; each page is matched against every sale
-    // not settled yet. A number of the business-wide form
-    // (Sell::isUniqueInvoiceNo) is matched by the number alone; an older one
-    // also by branch, customer and, where the list gives them, the same
-    // variations and quantities and the same payment amounts (change-return
-    // lines left out), the oldest such server sale being taken. Server sales
+    // not settled yet. A server sale is this sale only when its number and
+    // its contents agree: the branch, the date to the minute and, where the
+    // list gives them, the lines (product, variation, quantity), the total
+    // (`expected_total` of the sent item, at the currency precision) and the
+    // payment amounts (change-return lines left out). A number of the
+    // business-wide form (Sell::isUniqueInvoiceNo) names one sale: a server
+    // sale under it with other contents is a collision (SellLookup::
+    // collisions). An older number, which the sales of one minute share, is
+    // also matched by the customer, the oldest such server sale taken. Server sales
     // in `claimed` (the ids local sales hold) are never taken, nor one taken
     // by another sale of the pass. Pages are read newest first until every
     // sale is settled: found, or not found once the walk is past its time
@@ -83,11 +91,21 @@ public:
         Done,       // applied: the reply shows it
         Refused,    // a 4xx refusal: nothing was applied
         Uncertain,  // answered, but it may have been applied (408, 409, 425, 429, 5xx, a 200 not showing the sale)
+        Unreadable, // a reply came that could not be read (cut short, not JSON): the server is done with it
         NoAnswer,   // no usable answer: the server may still be at work on it
+        NotSent,    // known not to have left the client (no connection was made)
     };
     static Outcome outcomeOf(const Json &reply);
+    // The same for the reply of this client's last create, update or remove,
+    // which also knows whether the request left (NotSent) and whether a reply
+    // came that could not be read (Unreadable).
+    Outcome outcome(const Json &reply) const;
+    // An error map of a request that never reached the server ("not_sent").
+    static bool notSent(const Json &reply);
 
 
 private:
     QCoro::Task<HttpResult> sendText(const QByteArray &method, const QString &path, const QByteArray &body);
+    bool notSent_ = false;
+    bool replied_ = false;
 };

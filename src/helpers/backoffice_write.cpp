@@ -1,6 +1,7 @@
 #include "helpers/backoffice_write.h"
 #include "apis/api.h"
 #include "apis/customer_api.h"
+#include "config.h"
 #include "models/sell.h"
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -39,9 +40,31 @@ QString idText(const Json &v) {
 
 // How long confirmed writes are kept for the lookups (their server ids).
 constexpr qint64 kKeepConfirmedMs = 14LL * 24 * 3600 * 1000;
+
+BackOfficeWrite::Chooser g_chooser;
+qint64 g_offerOverride = -1;
 }  // namespace
 
 qint64 BackOfficeWrite::gracePeriodMs() { return Sell::gracePeriodMs(); }
+qint64 BackOfficeWrite::serverWorkMs() { return Sell::serverWorkMs(); }
+qint64 BackOfficeWrite::offerMs() {
+    return g_offerOverride >= 0 ? g_offerOverride : qint64(Config::pendingOfferHours) * 3600 * 1000;
+}
+void BackOfficeWrite::setOfferMs(qint64 ms) { g_offerOverride = ms; }
+void BackOfficeWrite::setChooser(Chooser chooser) { g_chooser = std::move(chooser); }
+
+QString BackOfficeWrite::Result::messageKey() const {
+    switch (end) {
+    case End::Unclear: return QStringLiteral("write_not_confirmed");
+    case End::WaitsForCheck: return mayBeAtWork ? QStringLiteral("write_may_be_at_work") : QStringLiteral("write_waits_for_check");
+    case End::NotReached: return QStringLiteral("write_not_reached");
+    case End::NeedsChoice: return QStringLiteral("write_needs_choice");
+    case End::Dropped: return QStringLiteral("write_dropped");
+    default: return {};
+    }
+}
+
+int BackOfficeWrite::inFlight() { return int(g_writesInFlight.size()); }
 
 bool BackOfficeWrite::isPending(const QString &kind, const Json &identity) {
     const auto r = BackOfficeWrites::pending(kind, identity);
@@ -78,7 +101,12 @@ QString BackOfficeWrite::refusalText(const Json &reply) {
 BackOfficeWrite::Sent BackOfficeWrite::read(const HttpResult &result,
                                             const std::function<bool(int, const Json &)> &confirms) {
     Sent out;
-    if (!result.reply) return out;  // no reply: unclear, the server may still be at work
+    if (!result.reply) {
+        // No reply: unclear (the server may still be at work), unless the
+        // request never reached it.
+        out.notSent = result.failure && result.failure->notSent;
+        return out;
+    }
     out.answered = true;
     const int status = result.reply->status;
     const std::optional<Json> body = result.reply->json();
@@ -110,7 +138,8 @@ QString BackOfficeWrite::idOf(const Json &row) { return idText(jsonMember(row, "
 
 BackOfficeWrite::Lookup BackOfficeWrite::match(const Json &rows, const BackOfficeWriteRow &pending,
                                                const QList<BackOfficeWriteRow> &claimed, const char *refField,
-                                               const std::function<bool(const Json &)> &same) {
+                                               const std::function<bool(const Json &)> &same,
+                                               const std::function<bool(const BackOfficeWriteRow &, const Json &)> &claimHolds) {
     if (!rows.is_array()) return Lookup::notFound();
     if (refField) {
         bool keepsRefs = false;
@@ -125,21 +154,25 @@ BackOfficeWrite::Lookup BackOfficeWrite::match(const Json &rows, const BackOffic
         if (keepsRefs) return Lookup::notFound();
     }
     const QSet<QString> held = claimedIds(claimed);
-    int heldWithoutId = 0;
+    // The confirmed writes of the same identity whose record is not known
+    // by id: each holds one row it may be, the first such row not yet held.
+    QList<const BackOfficeWriteRow *> withoutId;
     for (const BackOfficeWriteRow &w : claimed)
-        if (w.serverId.isEmpty() && w.identity == pending.identity) ++heldWithoutId;
+        if (w.serverId.isEmpty() && w.identity == pending.identity) withoutId.append(&w);
     for (const Json &row : rows) {
         if (held.contains(idOf(row)) || !same(row)) continue;
-        if (heldWithoutId > 0) {
-            --heldWithoutId;
-            continue;
-        }
-        return Lookup::found(idOf(row), row);
+        bool taken = false;
+        for (qsizetype i = 0; i < withoutId.size() && !taken; ++i)
+            if (!claimHolds || claimHolds(*withoutId[i], row)) {
+                withoutId.removeAt(i);
+                taken = true;
+            }
+        if (!taken) return Lookup::found(idOf(row), row);
     }
     return Lookup::notFound();
 }
 
-QCoro::Task<std::optional<Json>> BackOfficeWrite::readAllPages(QString firstAddress) {
+QCoro::Task<BackOfficeWrite::ListRead> BackOfficeWrite::readAllPages(QString firstAddress) {
     const QString first = firstAddress;
     Json rows = Json::array();
     QString address = first;
@@ -154,17 +187,22 @@ QCoro::Task<std::optional<Json>> BackOfficeWrite::readAllPages(QString firstAddr
             qCWarning(lcBackOfficeWrite).noquote()
                 << "Lookup page not read:" << (r.reply ? QStringLiteral("status %1").arg(r.reply->status)
                                                        : (r.failure ? r.failure->message : QString()));
-            co_return std::nullopt;
+            ListRead none;
+            // The server has no such list (a first page it does not route
+            // or whose method it does not allow): no lookup there can tell.
+            none.absent = address == first && r.reply && (r.reply->status == 404 || r.reply->status == 405);
+            co_return none;
         }
         for (const Json &row : data) rows.push_back(row);
         const Json next = jsonMember(jsonMember(*body, "links"), "next");
         address = next.is_string() ? qs(next.get<std::string>()) : QString();
     }
-    co_return rows;
+    co_return ListRead{rows, false};
 }
 
-QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef) {
+QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef, Choice choiceRef) {
     const Spec spec = specRef;
+    Choice choice = choiceRef;
     Result out;
     WriteInFlight flight(spec.kind + QLatin1Char('|') + BackOfficeWrites::identityText(spec.identity));
     if (!flight.acquired()) {
@@ -181,35 +219,73 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
     BackOfficeWrites::forgetConfirmedBefore(now - kKeepConfirmedMs);
     if (found->has_value()) {
         row = **found;
-        if (row.sentAt > 0 && now - row.sentAt < gracePeriodMs()) {
-            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "sent" << (now - row.sentAt)
-                                                << "ms ago without an answer waits for a check";
-            out.end = End::WaitsForCheck;
+        // Whether the server may still be making an earlier send: one
+        // without an answer younger than the working time.
+        const bool mayBeAtWork = row.sentAt > 0 && now - row.sentAt < serverWorkMs();
+        if (choice == Choice::Check && row.sentAt < 0) {
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "that never reached the server is sent now";
+        } else if (choice == Choice::Check) {
+            if (row.sentAt > 0 && now - row.sentAt < gracePeriodMs()) {
+                qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "sent" << (now - row.sentAt)
+                                                    << "ms ago without an answer waits for a check";
+                out.end = End::WaitsForCheck;
+                co_return out;
+            }
+            const auto confirmed = BackOfficeWrites::confirmedSince(spec.kind, row.madeAt - kKeepConfirmedMs);
+            const QList<BackOfficeWriteRow> claimed = confirmed ? *confirmed : QList<BackOfficeWriteRow>();
+            const Lookup lookup = co_await spec.find(row, claimed);
+            if (lookup.result == Lookup::Result::Found) {
+                qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "whose answer was lost was found on the server:"
+                                                    << lookup.serverId;
+                BackOfficeWrites::confirm(row.id, lookup.serverId);
+                out.end = End::Found;
+                out.serverId = lookup.serverId;
+                out.record = lookup.record;
+                co_return out;
+            }
+            const bool offerOver = QDateTime::currentMSecsSinceEpoch() - row.madeAt >= offerMs();
+            const bool decides = (lookup.result == Lookup::Result::Unavailable && !mayBeAtWork) ||
+                                 (lookup.result != Lookup::Result::NotFound && offerOver);
+            if (!decides && (lookup.result != Lookup::Result::NotFound || mayBeAtWork)) {
+                qCInfo(lcBackOfficeWrite).noquote()
+                    << "A" << spec.kind
+                    << (lookup.result == Lookup::Result::NotFound ? "is not on the server yet but may still be made there"
+                                                                  : "could not be looked up")
+                    << "; it waits for a check";
+                out.end = End::WaitsForCheck;
+                out.mayBeAtWork = lookup.result == Lookup::Result::NotFound && mayBeAtWork;
+                co_return out;
+            }
+            if (decides) {
+                // No lookup can settle it: the user decides.
+                const Unsettled unsettled{spec.kind, row.madeAt, lookup.result == Lookup::Result::Unavailable};
+                std::optional<Choice> chosen;
+                if (g_chooser) chosen = co_await g_chooser(unsettled);
+                if (!chosen || *chosen == Choice::Check) {
+                    out.end = End::NeedsChoice;
+                    co_return out;
+                }
+                choice = *chosen;
+            }
+        }
+        if (choice == Choice::Drop) {
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "the server could not confirm was dropped by the user";
+            BackOfficeWrites::drop(row.id);
+            out.end = End::Dropped;
             co_return out;
         }
-        const auto confirmed = BackOfficeWrites::confirmedSince(spec.kind, row.madeAt - kKeepConfirmedMs);
-        const QList<BackOfficeWriteRow> claimed = confirmed ? *confirmed : QList<BackOfficeWriteRow>();
-        const Lookup lookup = co_await spec.find(row, claimed);
-        if (lookup.result == Lookup::Result::Failed) {
-            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "could not be looked up; it waits for a check";
-            out.end = End::WaitsForCheck;
-            co_return out;
-        }
-        if (lookup.result == Lookup::Result::Found) {
-            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "whose answer was lost was found on the server:"
-                                                << lookup.serverId;
-            BackOfficeWrites::confirm(row.id, lookup.serverId);
-            out.end = End::Found;
-            out.serverId = lookup.serverId;
-            out.record = lookup.record;
-            co_return out;
-        }
+        if (choice == Choice::SendAgain)
+            qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "the server could not confirm is sent again by the user";
         const auto again = BackOfficeWrites::sentAgain(row.id);
         if (!again) {
             qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << again.error;
             co_return out;
         }
     } else {
+        if (choice == Choice::Drop) {  // nothing pending: nothing to drop
+            out.end = End::Dropped;
+            co_return out;
+        }
         row.kind = spec.kind;
         row.ref = BackOfficeWrites::newRef();
         const auto added = BackOfficeWrites::add(spec.kind, row.ref, spec.identity, spec.form);
@@ -234,6 +310,13 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         out.message = sent.message;
         break;
     case Sent::Kind::Unclear:
+        if (sent.notSent) {
+            // Nothing reached the server: the next press sends it at once.
+            BackOfficeWrites::notSent(row.id);
+            qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "did not reach the server";
+            out.end = End::NotReached;
+            break;
+        }
         // With an answer the server is done with the request: the next try
         // may look it up at once; without one the grace period runs.
         if (sent.answered) BackOfficeWrites::answered(row.id);

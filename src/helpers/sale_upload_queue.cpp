@@ -46,6 +46,7 @@ QCoro::Task<> SaleUploadQueue::run() {
                 error = !report.databaseError.isEmpty() ? report.databaseError
                         : !report.failed.isEmpty()      ? report.failed.first().error
                         : !report.damaged.isEmpty()     ? report.damaged.first().error
+                        : !report.refused.isEmpty()     ? report.refused.first().error
                                                         : QString();
             else if (!uploaded && report.inProgress.contains(job.sellId))
                 error.clear();  // another upload of it (a sync) is under way and answers for it

@@ -6,11 +6,13 @@
 #include "money.h"
 #include "config.h"
 #include "apis/sell_api.h"
+#include "apis/session_watch.h"
 #include "models/database.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
 #include "models/sell_database.h"
 #include "models/system.h"
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QPair>
@@ -159,37 +161,43 @@ QString clockText(qint64 msSinceEpoch) {
 }
 
 // The time (ms since the epoch) before which nothing more may be sent for a
-// sale with these uncertain updates or deletes; 0 when it may be sent now. A
-// send time in the future (the clock was set back) holds nothing up. An
-// uncertain create is settled by a lookup (createResendFrom).
-qint64 waitUntil(const QMap<QString, qint64> &sends) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+// sale with these uncertain updates or deletes; 0 when it may be sent now.
+// The time since each send is measured so that a clock put back or forward
+// never shortens the wait (SendTime). An uncertain create is settled by a
+// lookup (createResendFrom).
+qint64 waitUntil(const QMap<QString, SendTime> &sends) {
     qint64 until = 0;
     for (auto it = sends.begin(); it != sends.end(); ++it)
-        if (it.key() != QLatin1String("POST") && it.value() > 0 && it.value() <= now)
-            until = qMax(until, it.value() + graceMs());
-    return until > now ? until : 0;
+        if (it.key() != QLatin1String("POST")) until = qMax(until, it.value().waitUntil(graceMs()));
+    return until;
 }
 
-// A create that got no answer at `started` (0: the server did answer, so it
-// is done with it) and that a lookup did not find: the time from which it
-// may be taken as never made, or 0 when it may be now.
-qint64 createResendFrom(qint64 started) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (started <= 0 || started > now) return 0;
-    const qint64 from = started + serverWorkMs();
-    return from > now ? from : 0;
+// A create that got no answer at `started` (answered: the server did answer,
+// so it is done with it) and that a lookup did not find: the time from which
+// it may be taken as never made, or 0 when it may be now.
+qint64 createResendFrom(const SendTime &started) { return started.waitUntil(serverWorkMs()); }
+
+// The signed-in session, as the refusals of a send are kept by it: a digest
+// of the stored token (never the token itself).
+QString sessionDigest() {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(Api::storedToken().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+bool refusedToUser(const Json &reply) {
+    const auto status = jsonInt(reply, "status");
+    return reply.contains("error") && (status == 401 || status == 403);
 }
 
 QString waitText(qint64 until) {
     return QStringLiteral("an earlier send may still be at the server; it is checked after %1").arg(clockText(until));
 }
 
-QString createWaitText(qint64 started, qint64 from) {
-    return QStringLiteral("its create was sent at %1 and got no answer, and the server does not show the sale yet: "
-                          "it may still be making it. The sale is looked up again at every sync and sent again "
-                          "only if the server still does not have it after %2")
-        .arg(clockText(started), clockText(from));
+QString createWaitText(qint64 from) {
+    return QStringLiteral("its create got no answer, and the server does not show the sale yet: it may still be "
+                          "making it. The sale is looked up again at every sync and sent again only if the server "
+                          "still does not have it after %1")
+        .arg(clockText(from));
 }
 
 // Records what a reply of a send proves: a refusal or a proof ends the
@@ -200,8 +208,10 @@ DbResult<bool> settleSend(qint64 sellId, const QString &method, SellApi::Outcome
     switch (outcome) {
     case SellApi::Outcome::Done:
     case SellApi::Outcome::Refused:
+    case SellApi::Outcome::NotSent:
         return method == "POST" ? sells.clearCreateStarted(sellId) : sells.clearSendStarted(sellId, method);
-    case SellApi::Outcome::Uncertain: return sells.settleSendStarted(sellId, method);
+    case SellApi::Outcome::Uncertain:
+    case SellApi::Outcome::Unreadable: return sells.settleSendStarted(sellId, method);
     case SellApi::Outcome::NoAnswer: break;
     }
     return DbResult<bool>::success(true);
@@ -215,66 +225,98 @@ QCoro::Task<SellLookup> lookUpOnServer(qint64 sellId, const Json &sentRef, QStri
     auto claimed = SellDatabase().serverIds();
     if (!claimed) {
         databaseError = claimed.error;
-        co_return SellLookup{SellLookup::Result::Failed, 0, databaseError};
+        co_return SellLookup{SellLookup::Result::Failed, 0, databaseError, {}, {}};
     }
     SellApi api;
     SellLookup found = co_await api.find(sent, *claimed, sellId);
     co_return found;
 }
 
+// Names the server sales that hold the sale's own number with other
+// contents, once a run: they are left as they are.
+void noteCollisions(SellUploadReport &report, qint64 sellId, const QList<qint64> &ids, const QString &invoiceNo) {
+    if (ids.isEmpty()) return;
+    for (const SellUploadReport::Failure &f : report.collisions)
+        if (f.sellId == sellId) return;
+    QStringList names;
+    for (qint64 id : ids) names << QString::number(id);
+    const QString why = QStringLiteral("the server holds sale %1 under its invoice number with other contents; "
+                                       "that sale is kept as it is")
+                            .arg(names.join(", "));
+    qWarning().noquote() << QStringLiteral("Sale %1: %2").arg(sellId).arg(why);
+    report.collisions << SellUploadReport::Failure{sellId, why, false, invoiceNo};
+}
+
+// What the recovery of an unclear create found.
+struct Recovered {
+    qint64 serverId = 0;  // 0: the server does not have it and is no longer making it
+    Json serverSale;      // the server's sale as listed, when found
+    bool late = false;    // not found after the working time of a create that got no answer
+};
+
 // Recovers a sale whose earlier create has an unknown outcome; when the server
-// has it, its id is stored (the sale stays unsynced, so it is updated next).
-// `known` is the lookup pass's finding for it, when the pass looked for it.
-// Returns the server id, 0 when the server does not have it and may no
-// longer be making it, or nullopt when the run cannot go on with this sale
-// (report written; stop set when the whole run must end).
-QCoro::Task<std::optional<qint64>> recoverCreate(qint64 sellId, const Json &sentRef, qint64 started, int user,
-                                                 std::optional<SellLookup> known, SellUploadReport &report,
-                                                 bool &stop) {
+// has it, its id is stored (the sale stays unsynced). `known` is the lookup
+// pass's finding for it, when the pass looked for it. Before the sale may be
+// sent again after the working time of a create that got no answer, one last
+// lookup is made (the pass's may be some time old). Returns nullopt when the
+// run cannot go on with this sale (report written; stop set when the whole
+// run must end).
+QCoro::Task<std::optional<Recovered>> recoverCreate(qint64 sellId, const Json &sentRef, SendTime started, int user,
+                                                    std::optional<SellLookup> known, SellUploadReport &report,
+                                                    bool &stop) {
     const Json sent = sentRef;
-    QString databaseError;
+    const QString invoiceNo = jsonText(sent, "invoice_no");
     SellLookup found;
-    if (known) {
-        found = *known;
-    } else {
-        found = co_await lookUpOnServer(sellId, sent, databaseError);
-    }
-    if (!databaseError.isEmpty()) {
-        report.databaseError = databaseError;
-        stop = true;
-        co_return std::nullopt;
-    }
-    if (currentUserId().value_or(0) != user) {
-        report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
-        stop = true;
-        co_return std::nullopt;
-    }
-    if (found.result == SellLookup::Result::Failed) {
-        report.failed << SellUploadReport::Failure{
-            sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error,
-            true, jsonText(sent, "invoice_no")};
-        co_return std::nullopt;
-    }
-    if (found.result == SellLookup::Result::NotFound) {
-        if (const qint64 from = createResendFrom(started)) {
-            const QString why = createWaitText(started, from);
-            qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(why);
-            report.waiting << SellUploadReport::Failure{sellId, why, true, jsonText(sent, "invoice_no")};
+    for (bool last = false;; last = true) {
+        QString databaseError;
+        if (known && !last) {
+            found = *known;
+        } else {
+            found = co_await lookUpOnServer(sellId, sent, databaseError);
+        }
+        if (!databaseError.isEmpty()) {
+            report.databaseError = databaseError;
+            stop = true;
             co_return std::nullopt;
         }
-        qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
-        co_return qint64(0);
+        if (currentUserId().value_or(0) != user) {
+            report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+            stop = true;
+            co_return std::nullopt;
+        }
+        noteCollisions(report, sellId, found.collisions, invoiceNo);
+        if (found.result == SellLookup::Result::Failed) {
+            report.failed << SellUploadReport::Failure{
+                sellId, QStringLiteral("an earlier send may have reached the server, which could not be asked: ") + found.error,
+                true, invoiceNo};
+            co_return std::nullopt;
+        }
+        if (found.result == SellLookup::Result::Found) break;
+        if (const qint64 from = createResendFrom(started)) {
+            const QString why = createWaitText(from);
+            qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(why);
+            report.waiting << SellUploadReport::Failure{sellId, why, true, invoiceNo};
+            co_return std::nullopt;
+        }
+        if (started.answered()) {
+            qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
+            co_return Recovered{};
+        }
+        if (last || !known) {
+            qWarning().noquote() << QStringLiteral("Sale %1 is not on the server after its working time; it is sent "
+                                                   "again (should the server still make the first, it holds two)")
+                                        .arg(sellId);
+            co_return Recovered{0, Json(), true};
+        }
     }
-    qInfo().noquote() << QStringLiteral("Sale %1 reached the server earlier as %2; it is updated there")
-                             .arg(sellId)
-                             .arg(found.serverId);
+    qInfo().noquote() << QStringLiteral("Sale %1 reached the server earlier as %2").arg(sellId).arg(found.serverId);
     auto stored = storeUploadResult(sellId, Json{{"transaction_id", found.serverId}}, std::nullopt);
     if (!stored) {
         report.databaseError = stored.error;
         stop = true;
         co_return std::nullopt;
     }
-    co_return found.serverId;
+    co_return Recovered{found.serverId, found.sale, false};
 }
 
 // The server's payment line ids put on the local lines after an update
@@ -344,7 +386,7 @@ DbResult<bool> adoptServerPaymentIds(qint64 sellId, const Json &serverSale) {
 // own delete of it may have reached the server, that delete took effect and
 // the local copy goes too; otherwise it was deleted elsewhere: the sale stays
 // for the cashier to send anew or drop. Returns Stop on a database failure.
-Step goneFromServer(qint64 sellId, const QMap<QString, qint64> &sends, SellUploadReport &report) {
+Step goneFromServer(qint64 sellId, const QMap<QString, SendTime> &sends, SellUploadReport &report) {
     SellDatabase sells;
     if (sends.contains("DELETE")) {
         auto removed = sells.deleteSell(sellId);
@@ -366,8 +408,74 @@ Step goneFromServer(qint64 sellId, const QMap<QString, qint64> &sends, SellUploa
     return Step::Next;
 }
 
-// One sale of an upload. Returns Stop when the run must end.
-QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &known, SellUploadReport &report) {
+// The server's payment line ids put on the sale's local lines
+// (adoptServerPaymentIds), and those lines read again into `sale` for the
+// update body. Empty, or the database failure.
+QString takeServerPaymentIds(SaleRecord &sale, const Json &serverSale) {
+    auto adopted = adoptServerPaymentIds(sale.id, serverSale);
+    if (!adopted) return adopted.error;
+    auto again = SaleRecord::load(sale.id);
+    if (!again) return again.error;
+    if (!*again) return QStringLiteral("the sale %1 went during its upload").arg(sale.id);
+    sale.payments = (*again)->payments;
+    return {};
+}
+
+// The server has the sale its create sent (found by a lookup). When the
+// local sale is still what that create sent, nothing more goes out: it is
+// settled with the server's payment lines and receipt. Otherwise its
+// payment lines take the server's ids, so that the update that follows
+// names the lines the server holds. Returns the step when the sale is done
+// with, nullopt when the update is to go out.
+QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, const Json &markRef, const Json &listedRef,
+                                             int user, SellUploadReport &report) {
+    const Json mark = markRef;
+    Json serverSale = listedRef;
+    const qint64 serverId = sale.transactionId.value_or(0);
+    if (!jsonMember(serverSale, "payment_lines").is_array()) {
+        SellApi api;
+        const SellRead copy = co_await api.read(serverId, sellId);
+        if (currentUserId().value_or(0) != user) {
+            report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+            co_return Step::Stop;
+        }
+        if (copy.result != SellRead::Result::Found) {
+            report.failed << SellUploadReport::Failure{
+                sellId, QStringLiteral("the server's copy of the sale could not be read: ") + copy.error, true,
+                sale.invoiceNo.value_or(QString())};
+            co_return Step::Next;
+        }
+        serverSale = copy.sale;
+    }
+    Json sentItem = mark;
+    sentItem.erase("expected_total");
+    if (Sell::createBody(sale)["sells"][0] == sentItem) {
+        Json columns{{"is_synced", 1}, {"transaction_id", serverId}, {"invoice_url", jsonMember(serverSale, "invoice_url")}};
+        if (!saledb::toBindValue(columns["invoice_url"])) columns["invoice_url"] = nullptr;
+        auto stored = storeUploadResult(sellId, columns, serverPaymentLines(serverSale, sellId));
+        if (!stored) {
+            report.databaseError = stored.error;
+            co_return Step::Stop;
+        }
+        qInfo().noquote() << QStringLiteral("Sale %1 is on the server as sent; nothing more is sent").arg(sellId);
+        report.uploaded << sellId;
+        co_return Step::Next;
+    }
+    const QString failed = takeServerPaymentIds(sale, serverSale);
+    if (!failed.isEmpty()) {
+        report.databaseError = failed;
+        co_return Step::Stop;
+    }
+    co_return std::nullopt;
+}
+
+// One sale of an upload. Returns Stop when the run must end. `tells`: the
+// upload is a sync of all sales, whose report the cashier reads. `recheck`:
+// the sale's create was just answered with a reply that could not be read;
+// it is looked up at once, and not sent again in this run.
+QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &knownRef, SellUploadReport &report,
+                            bool tells, bool recheck = false) {
+    const QMap<qint64, SellLookup> known = knownRef;
     SellDatabase sells;
     // The sale with its lines and payments, read once: the checks and the
     // body are made from this record.
@@ -389,6 +497,41 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         co_return Step::Next;
     }
     const QString invoiceNo = sale.invoiceNo.value_or(QString());
+    // The server refused this user the sale (401, 403): it is not sent again
+    // in that session; another user, or the same after signing in again,
+    // sends it.
+    auto refusal = sells.sendRefused(sellId);
+    if (!refusal) {
+        report.databaseError = refusal.error;
+        co_return Step::Stop;
+    }
+    if (*refusal) {
+        if ((*refusal)->userId == user && (*refusal)->session == sessionDigest()) {
+            // The session the server ended is still the stored one: the
+            // cashier is asked again to sign in, as a refused request would.
+            if ((*refusal)->status == 401) SessionWatch::instance().refused();
+            // Named once by a sync of all sales (a refusal met by the upload
+            // right after a save reached the counter as "not sent" only).
+            if (tells && !(*refusal)->told) {
+                auto told = sells.markRefusalTold(sellId);
+                if (!told) {
+                    report.databaseError = told.error;
+                    co_return Step::Stop;
+                }
+                report.refused << SellUploadReport::Failure{
+                    sellId, QStringLiteral("refused to this user earlier (status %1)").arg((*refusal)->status), false,
+                    invoiceNo};
+            } else {
+                report.held << sellId;
+            }
+            co_return Step::Next;
+        }
+        auto cleared = sells.clearSendRefused(sellId);
+        if (!cleared) {
+            report.databaseError = cleared.error;
+            co_return Step::Stop;
+        }
+    }
     // An earlier update or delete that got no answer may still be at work on
     // the server: nothing is sent before its grace period is over (a create
     // is looked up below).
@@ -404,6 +547,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     }
 
     SellApi api;
+    bool late = false;
     if (!sale.transactionId) {
         auto pending = sells.createStarted(sellId);
         if (!pending) {
@@ -413,13 +557,25 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         if (!pending->is_null()) {
             bool stop = false;
             const auto lookup = known.constFind(sellId);
-            const std::optional<SellLookup> found =
+            const std::optional<SellLookup> listed =
                 lookup == known.constEnd() ? std::nullopt : std::optional<SellLookup>(*lookup);
-            const qint64 started = sends->value(QStringLiteral("POST"), 0);
-            const auto recovered = co_await recoverCreate(sellId, *pending, started, user, found, report, stop);
+            const SendTime started = sends->value(QStringLiteral("POST"));
+            const auto recovered = co_await recoverCreate(sellId, *pending, started, user, listed, report, stop);
             if (stop) co_return Step::Stop;
             if (!recovered) co_return Step::Next;
-            if (*recovered) sale.transactionId = *recovered;
+            if (recovered->serverId) {
+                sale.transactionId = recovered->serverId;
+                const auto settled = co_await settleFound(sellId, sale, *pending, recovered->serverSale, user, report);
+                if (settled) co_return *settled;
+            } else if (recheck) {
+                report.failed << SellUploadReport::Failure{
+                    sellId, QStringLiteral("the server's reply could not be read and it does not show the sale; it is "
+                                           "looked up again at the next sync"),
+                    true, invoiceNo};
+                co_return Step::Next;
+            } else {
+                late = recovered->late;
+            }
         }
     } else if (sends->contains("PUT")) {
         // The last update may have been applied: read the server's copy so
@@ -437,32 +593,25 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             co_return Step::Next;
         }
         if (copy.result == SellRead::Result::Gone) co_return goneFromServer(sellId, *sends, report);
-        auto adopted = adoptServerPaymentIds(sellId, copy.sale);
-        if (!adopted) {
-            report.databaseError = adopted.error;
+        const QString failed = takeServerPaymentIds(sale, copy.sale);
+        if (!failed.isEmpty()) {
+            report.databaseError = failed;
             co_return Step::Stop;
         }
     }
 
     const bool create = !sale.transactionId;
     const QString method = create ? QStringLiteral("POST") : QStringLiteral("PUT");
-    // The payment ids were read from the server's copy above: those lines
-    // are read again before the update body is made.
-    if (!create && sends->contains("PUT")) {
-        auto again = SaleRecord::load(sellId);
-        if (!again || !*again) {
-            report.databaseError = again ? QStringLiteral("the sale %1 went during its upload").arg(sellId) : again.error;
-            co_return Step::Stop;
-        }
-        sale.payments = (*again)->payments;
-    }
     // The one body sent, made once.
     const Json sent = create ? Sell::createBody(sale) : Sell::updateBody(sale);
     Json reply;
     if (create) {
         // Committed before the request leaves: whatever happens to the reply,
-        // the next upload knows this sale may be on the server.
-        auto marked = sells.markCreateStarted(sellId, sent["sells"][0]);
+        // the next upload knows this sale may be on the server, and can tell
+        // it by what was sent and the total the server will work out.
+        Json mark = sent["sells"][0];
+        mark["expected_total"] = sale.serverTotal(System().get(QStringLiteral("tax"))).toJson();
+        auto marked = sells.markCreateStarted(sellId, mark);
         if (!marked) {
             report.databaseError = marked.error;
             co_return Step::Stop;
@@ -483,25 +632,53 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
         co_return Step::Stop;
     }
+    const SellApi::Outcome outcome = api.outcome(reply);
+    if (late && outcome != SellApi::Outcome::NotSent && outcome != SellApi::Outcome::Refused)
+        report.sentLate << SellUploadReport::Failure{
+            sellId, QStringLiteral("sent again after the server's working time; the server may hold two copies"), false,
+            invoiceNo};
     if (reply.contains("error")) {
         if (!create && jsonInt(reply, "status") == 404) co_return goneFromServer(sellId, *sends, report);
-        auto settled = settleSend(sellId, method, SellApi::outcomeOf(reply));
+        auto settled = settleSend(sellId, method, outcome);
+        if (settled && refusedToUser(reply))
+            settled = sells.markSendRefused(sellId, user, sessionDigest(), int(jsonInt(reply, "status").value_or(0)), tells);
         if (!settled) {
             report.databaseError = settled.error;
             co_return Step::Stop;
         }
-        report.failed << SellUploadReport::Failure{sellId, replyError(reply)};
+        if (refusedToUser(reply)) {
+            qWarning().noquote() << QStringLiteral("Sale %1 was refused to this user (%2); it is not sent again until "
+                                                   "the user signs in again or another user sends it")
+                                        .arg(sellId)
+                                        .arg(replyError(reply));
+            report.refused << SellUploadReport::Failure{sellId, replyError(reply), false, invoiceNo};
+            co_return Step::Next;
+        }
+        // A create whose reply came but could not be read: the server is done
+        // with it, so it is looked up at once.
+        if (create && outcome == SellApi::Outcome::Unreadable && !recheck)
+            co_return co_await uploadOne(sellId, user, {}, report, tells, true);
+        report.failed << SellUploadReport::Failure{
+            sellId, outcome == SellApi::Outcome::NotSent
+                        ? QStringLiteral("the server could not be reached, nothing was sent: the sale is sent at the next sync (%1)")
+                              .arg(replyError(reply))
+                        : replyError(reply)};
         co_return Step::Next;
     }
 
     Json columns{{"is_synced", 1}};
     if (create) {
-        // Without a server id the sale cannot be updated or matched later;
-        // the server may still have stored it, so the mark stays and the next
-        // upload looks the sale up before sending it again.
+        // Without a server id the sale cannot be updated or matched later.
+        // The server answered, so it is done with it: it is looked up at once.
         const auto id = jsonInt(reply, "transaction_id");
         if (!id || *id <= 0) {
             qWarning().noquote() << QStringLiteral("Failed to create sell: the reply carries no sale id, sale %1").arg(sellId);
+            auto settled = sells.settleSendStarted(sellId, method);
+            if (!settled) {
+                report.databaseError = settled.error;
+                co_return Step::Stop;
+            }
+            if (!recheck) co_return co_await uploadOne(sellId, user, {}, report, tells, true);
             report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the reply carries no sale id")};
             co_return Step::Next;
         }
@@ -528,14 +705,10 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
     SellDatabase sells;
     for (const Json &row : rows) {
         const qint64 id = jsonInt(row, "sell_id").value_or(0);
-        const qint64 started = jsonInt(row, "started").value_or(0);
-        const SellLookup found = known.value(id);
-        if (found.result == SellLookup::Result::Failed) {
-            report.waiting << SellUploadReport::Failure{
-                id, QStringLiteral("deleted here; whether the server made it could not be checked: ") + found.error, true,
-                jsonText(row, "invoice_no")};
-            continue;
-        }
+        const SendTime started = SellDatabase::deleteSendTime(row);
+        const QString invoiceNo = jsonText(row, "invoice_no");
+        SellLookup found = known.value(id);
+        noteCollisions(report, id, found.collisions, invoiceNo);
         if (found.result == SellLookup::Result::NotFound) {
             if (const qint64 from = createResendFrom(started)) {
                 report.waiting << SellUploadReport::Failure{
@@ -543,10 +716,32 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
                     QStringLiteral("deleted here; its create got no answer and the server may still be making it: "
                                    "it is looked up at every sync until %1 and deleted there when found")
                         .arg(clockText(from)),
-                    true, jsonText(row, "invoice_no")};
+                    true, invoiceNo};
                 continue;
             }
-        } else {
+            // Its working time is over: one last lookup before it is
+            // forgotten (the pass's was made before the sales ahead of it).
+            if (!started.answered()) {
+                QString databaseError;
+                found = co_await lookUpOnServer(id, row["sent"], databaseError);
+                if (!databaseError.isEmpty()) {
+                    report.databaseError = databaseError;
+                    co_return Step::Stop;
+                }
+                if (currentUserId().value_or(0) != user) {
+                    report.failed << SellUploadReport::Failure{id, QStringLiteral("the signed-in user changed during the upload")};
+                    co_return Step::Stop;
+                }
+                noteCollisions(report, id, found.collisions, invoiceNo);
+            }
+        }
+        if (found.result == SellLookup::Result::Failed) {
+            report.waiting << SellUploadReport::Failure{
+                id, QStringLiteral("deleted here; whether the server made it could not be checked: ") + found.error, true,
+                invoiceNo};
+            continue;
+        }
+        if (found.result == SellLookup::Result::Found) {
             SellApi api;
             const Json reply = co_await api.remove(found.serverId, id);
             if (currentUserId().value_or(0) != user) {
@@ -556,7 +751,7 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
             if (reply.contains("error")) {
                 report.failed << SellUploadReport::Failure{
                     id, QStringLiteral("a sale deleted here is still on the server: ") + replyError(reply), true,
-                    jsonText(row, "invoice_no")};
+                    invoiceNo};
                 continue;
             }
             qInfo().noquote() << QStringLiteral("Sale %1, deleted here, was made on the server as %2; deleted there too")
@@ -645,7 +840,7 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         }
         // Each sale is read again just before it is sent: a single upload
         // may have finished it since the list was read.
-        const Step step = co_await uploadOne(id, user, known, report);
+        const Step step = co_await uploadOne(id, user, known, report, syncAll);
         if (step == Step::Stop) break;
     }
     co_return report;
@@ -709,7 +904,10 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             if (lookup.result == SellLookup::Result::Found) {
                 serverId = lookup.serverId;
             } else if (lookup.result == SellLookup::Result::Failed ||
-                       createResendFrom(sends->value(QStringLiteral("POST"), 0))) {
+                       !sends->value(QStringLiteral("POST")).answered()) {
+                // Not found while a create that got no answer may still be
+                // made (even after its working time): a later sync looks
+                // once more and deletes it there when found.
                 auto kept = sells.deleteKeepingServerCheck(sellId);
                 if (!kept) {
                     out.error = kept.error;
@@ -740,8 +938,12 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             co_return out;
         }
         if (reply.contains("error")) {
-            auto settled = settleSend(sellId, method, SellApi::outcomeOf(reply));
+            const SellApi::Outcome outcome = api.outcome(reply);
+            auto settled = settleSend(sellId, method, outcome);
             out.error = settled ? replyError(reply) : settled.error;
+            out.serverOutcome = SellApi::notSent(reply)                ? QStringLiteral("not_reached")
+                                : outcome == SellApi::Outcome::Refused ? QStringLiteral("refused")
+                                                                       : QStringLiteral("unclear");
             co_return out;
         }
         out.onServer = true;

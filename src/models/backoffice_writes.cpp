@@ -108,9 +108,13 @@ DbResult<bool> BackOfficeWrites::answered(qint64 id) {
     return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = 0 WHERE id = ?"), {id});
 }
 
+DbResult<bool> BackOfficeWrites::notSent(qint64 id) {
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = -1 WHERE id = ?"), {id});
+}
+
 DbResult<bool> BackOfficeWrites::confirm(qint64 id, const QString &serverId) {
-    // A settled write is no longer offered again: its form goes.
-    (void)saledb::change(QStringLiteral("DELETE FROM backoffice_write_forms WHERE write_id = ?"), {id});
+    // A settled write is no longer offered again (only pending ones are);
+    // its form stays while it is kept, for the lookups of later writes.
     return writeChange(QStringLiteral("UPDATE backoffice_writes SET confirmed = 1, sent_at = 0, server_id = ? WHERE id = ?"),
                        {serverId.isEmpty() ? QVariant() : QVariant(serverId), id});
 }
@@ -121,5 +125,7 @@ DbResult<bool> BackOfficeWrites::drop(qint64 id) {
 }
 
 DbResult<int> BackOfficeWrites::forgetConfirmedBefore(qint64 beforeMs) {
-    return saledb::change(QStringLiteral("DELETE FROM backoffice_writes WHERE confirmed = 1 AND made_at < ?"), {beforeMs});
+    auto r = saledb::change(QStringLiteral("DELETE FROM backoffice_writes WHERE confirmed = 1 AND made_at < ?"), {beforeMs});
+    (void)saledb::change(QStringLiteral("DELETE FROM backoffice_write_forms WHERE write_id NOT IN (SELECT id FROM backoffice_writes)"));
+    return r;
 }

@@ -21,7 +21,9 @@ struct BackOfficeWriteRow {
     QString ref;        // the reference this client made ("TD-..."), sent where the server keeps one
     Json identity;      // the fields that make the write unique
     qint64 madeAt = 0;  // ms since the epoch: the write's first send
-    qint64 sentAt = 0;  // ms: the last send without an answer; 0 once an answer came
+    // ms: the last send without an answer; 0 once an answer came; -1 when
+    // no send of it can have reached the server (the connection was refused)
+    qint64 sentAt = 0;
     bool confirmed = false;
     QString serverId;   // the server record it ended as, when known
     Json form;          // what its form held as typed (a JSON map; null when none was kept)
@@ -47,6 +49,8 @@ public:
     // An answer came that proves nothing: the server is done with the
     // request, so the next try looks it up at once.
     static DbResult<bool> answered(qint64 id);
+    // The send never reached the server: the next press sends it at once.
+    static DbResult<bool> notSent(qint64 id);
     // Confirmed by the reply or found by a lookup, as that server record.
     static DbResult<bool> confirm(qint64 id, const QString &serverId);
     // Refused: the server did not take it; the record goes.

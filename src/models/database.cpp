@@ -1,5 +1,6 @@
 #include "database.h"
 #include "models/catalogue_query.h"
+#include "models/installation.h"
 #include "models/kept_statements.h"
 #include "models/payment_database.h"
 #include "models/sell_database.h"
@@ -66,6 +67,15 @@ bool run(QSqlDatabase &db, const QString &sql) {
         return false;
     }
     return true;
+}
+
+// Adds a column to a table that lacks it (a file made before the column).
+void addMissingColumn(QSqlDatabase &db, const QString &table, const QString &column, const QString &type) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) return;
+    while (q.next())
+        if (q.value(1).toString() == column) return;
+    run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 
 // The catalogue's substring search: a trigram index over the two searched
@@ -513,12 +523,20 @@ const QStringList &DbProvider::indexStatements() {
           // with the time each left: nothing more is sent for that sale while
           // the server may still be at work on it
           << "CREATE TABLE IF NOT EXISTS sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
-             "PRIMARY KEY (sell_id, method))"
+             "mono INTEGER, boot TEXT, PRIMARY KEY (sell_id, method))"
           // sales deleted here while their create's outcome was unknown, with
           // what the create sent and when (0: it was answered): a later sync
           // deletes the server's copy when a lookup finds it
           << "CREATE TABLE IF NOT EXISTS sell_delete_pending (sell_id INTEGER PRIMARY KEY, invoice_no TEXT, "
-             "started INTEGER, sent TEXT)"
+             "started INTEGER, sent TEXT, mono INTEGER, boot TEXT)"
+          // sales whose send the server refused to the signed-in user (401,
+          // 403): not sent again in that user's session ("session", a digest
+          // of its token, never the token); "told" once a sync named it
+          << "CREATE TABLE IF NOT EXISTS sell_send_refused (sell_id INTEGER PRIMARY KEY, user_id INTEGER, "
+             "session TEXT, status INTEGER, told INTEGER NOT NULL DEFAULT 0)"
+          // the till's identity and what it was checked with (Installation)
+          << "CREATE TABLE IF NOT EXISTS installation_identity (id INTEGER PRIMARY KEY CHECK (id = 1), "
+             "installation TEXT NOT NULL, machine TEXT, file TEXT, notice INTEGER NOT NULL DEFAULT 0)"
           // back-office writes (expenses, payments, follow-ups, visits,
           // customers, purchases) whose outcome the server has not proved,
           // and the recently confirmed ones with their server ids
@@ -638,7 +656,14 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     // of its own.
     const bool batched = db.transaction();
     for (const QString &s : indexStatements()) run(db, s);
+    // The monotonic send times, added to the send marks of older files.
+    for (const char *table : {"sell_send_pending", "sell_delete_pending"})
+        for (const auto &[column, type] : {std::pair{"mono", "INTEGER"}, std::pair{"boot", "TEXT"}})
+            addMissingColumn(db, QLatin1String(table), QLatin1String(column), QLatin1String(type));
     if (batched && !db.commit()) db.rollback();
+    // A copied or moved file gets a new till identity before its next sale.
+    if (!Installation::check(db, filePath(userId), userId))
+        qWarning().noquote() << "The till's identity could not be checked; the preferences' identity serves";
     createSearchIndex(db);
     keepDerived(db);
     g_connection = name;

@@ -17,10 +17,13 @@ std::optional<Json> ExpenseManagement::createExpense(const Input &input) {
     body["additional_notes"] = ss(input.note);
     if (input.categoryId != 0) body["expense_category_id"] = input.categoryId;
     if (input.subCategoryId != 0) body["expense_sub_category_id"] = input.subCategoryId;
-    Json line = Json::object();
-    line["amount"] = payment->toJson();
-    line["method"] = ss(input.methodName);
-    line["account_id"] = input.accountId ? Json(*input.accountId) : Json(nullptr);
-    body["payment"] = Json::array({line});
+    body["payment"] = Json::array();
+    if (!input.methodName.isEmpty()) {
+        Json line = Json::object();
+        line["amount"] = payment->toJson();
+        line["method"] = ss(input.methodName);
+        line["account_id"] = input.accountId ? Json(*input.accountId) : Json(nullptr);
+        body["payment"].push_back(line);
+    }
     return body;
 }

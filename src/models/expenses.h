@@ -12,7 +12,7 @@ public:
         qint64 taxId = 0;          // 0: no tax (sent as null)
         qint64 categoryId = 0;     // 0: the key is left out
         qint64 subCategoryId = 0;  // 0: the key is left out
-        QString methodName;
+        QString methodName;  // empty: no method chosen, so no payment line
         std::optional<qint64> accountId;  // none: null
         QString expenseAmount;  // as typed; "" reads as "0.00"
         QString paymentAmount;  // as typed; "" reads as "0.00"

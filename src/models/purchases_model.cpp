@@ -165,7 +165,6 @@ Json PurchaseRecord::identity() const {
     return Json{{"contact_id", ss(supplierId)},
                 {"location_id", locationId},
                 {"status", ss(status)},
-                {"transaction_date", ss(dateText(transactionDate))},
                 {"final_total", finalTotal().toJson()},
                 {"lines", purchaseLines},
                 {"method", ss(payment.method)},

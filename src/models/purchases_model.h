@@ -111,7 +111,9 @@ struct PurchaseRecord {
     // The "/purchases" request body (without the ref_no the write adds).
     Json body() const;
     // What makes the purchase this one, as the write keeps it: supplier,
-    // branch, status, date, total, lines (variation, quantity, price) and
-    // the payment's way and amount (never the card's details).
+    // branch, status, total, lines (variation, quantity, price) and the
+    // payment's way and amount (never the card's details). Not its date,
+    // which starts as the time the form opened: the same purchase typed
+    // again after a restart is the same write.
     Json identity() const;
 };

@@ -1,6 +1,7 @@
 #include "sell.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
 #include "models/sale_totals.h"
@@ -98,6 +99,20 @@ QString SellUploadReport::waitingText() const {
     const QStringList numbers = waitingInvoices();
     if (numbers.isEmpty()) return translate(QStringLiteral("sales_wait_for_check"));
     return translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
+}
+
+QString SellUploadReport::noticeText() const {
+    QStringList out;
+    const auto numbers = [](const QList<Failure> &list) {
+        QStringList n;
+        for (const Failure &f : list)
+            if (!n.contains(f.invoiceNo)) n << f.invoiceNo;
+        return n.join(", ");
+    };
+    if (!collisions.isEmpty()) out << translate(QStringLiteral("sales_number_taken")).arg(numbers(collisions));
+    if (!refused.isEmpty()) out << translate(QStringLiteral("sales_refused_user")).arg(numbers(refused));
+    if (!sentLate.isEmpty()) out << translate(QStringLiteral("sales_sent_late")).arg(numbers(sentLate));
+    return out.join(QLatin1Char(' '));
 }
 
 QList<qint64> SellUploadReport::failedIds() const {
@@ -299,7 +314,8 @@ DbResult<QString> Sell::cartItemCount(std::optional<qint64> sellId) { return Sel
 DbResult<int> Sell::resetCart(std::optional<qint64> sellId) { return SellDatabase().deleteInComplete(sellId); }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow) {
-    return invoiceNumber(userId, localNow, Preferences::installationId());
+    const QString till = Installation::id();
+    return invoiceNumber(userId, localNow, till.isEmpty() ? Preferences::installationId() : till);
 }
 
 QString Sell::invoiceNumber(int userId, const QDateTime &localNow, const QString &installation) {

@@ -39,13 +39,35 @@ struct SellUploadReport {
     // Sales deleted here earlier, while their create's outcome was unknown,
     // whose server copy this run found and deleted.
     QList<qint64> deletedOnServer;
+    // Server sales under a sale's own number whose contents are another
+    // sale's (a till copied before it had its own identity): kept as they
+    // are on the server, never updated or deleted; the sale itself is sent
+    // as its own. error names the server ids.
+    QList<Failure> collisions;
+    // Not sent: the server refused this user the sale (401, 403). Sent again
+    // only after the user signs in again, or by another user. `refused`
+    // names those refused in this run (the cashier is told once); `held`
+    // those refused at an earlier run and still held.
+    QList<Failure> refused;
+    QList<qint64> held;
+    // Sent again after the server's working time, its first create having
+    // got no answer and a last lookup not finding it: should the server
+    // still have made the first, it holds two copies (the cashier is told).
+    QList<Failure> sentLate;
     QString databaseError;        // a database failure that ended the run
 
     // No sale failed, was damaged, waits or is gone, and the database
     // answered; callers show "sync_failed" otherwise.
     bool ok() const {
-        return failed.isEmpty() && damaged.isEmpty() && waiting.isEmpty() && gone.isEmpty() && databaseError.isEmpty();
+        return failed.isEmpty() && damaged.isEmpty() && waiting.isEmpty() && gone.isEmpty() && refused.isEmpty() &&
+               held.isEmpty() && databaseError.isEmpty();
     }
+    // What the cashier is told of this run beside its outcome, in the
+    // current language: the numbers met by other sales on the server
+    // ("sales_number_taken"), the sales refused to this user
+    // ("sales_refused_user") and the sales sent again after the working
+    // time ("sales_sent_late"); empty when none.
+    QString noticeText() const;
     // A sale waits for a check with the server (the grace period, or a
     // lookup that could not be made): the cashier is told so.
     bool waitsForCheck() const;
@@ -68,6 +90,11 @@ struct SellDeleteResult {
     // finds it (SellUploadReport::deletedOnServer).
     bool serverCheckPending = false;
     QString error;          // why the sale was kept
+    // Why the server copy was not deleted: "refused" (the server said no),
+    // "unclear" (no answer in time, or one that proves nothing: it may be
+    // deleted there), "not_reached" (nothing reached the server); empty
+    // when the server was not asked or said yes.
+    QString serverOutcome;
 };
 
 // One whole sale to save: its `sell` row, its lines and its payment lines,
@@ -195,15 +222,21 @@ public:
     //
     // A sale is never created twice: before its create is sent a mark is
     // committed, and it is cleared only by a reply that proves the outcome (a
-    // sale id: created; a 4xx status: refused). Every sale whose mark is still
-    // there (a 5xx, a dropped, cut or late reply, a crash while the create was
-    // at the server), and every sale deleted here while its create was
-    // unclear, is first looked up on the server, all of them in one pass
-    // (SellApi::findAll). When found, that id is taken and the sale is
-    // updated instead (a deleted one is deleted there); when the server
-    // cannot be asked, nothing is sent; when it is not found, it is sent
-    // again only if the server answered its create or the server's working
-    // time has passed since (serverWorkMs), else it waits for a check. A sale
+    // sale id: created; a 4xx status: refused) or by a send known not to have
+    // left (no connection was made: sent again at the next sync). Every sale
+    // whose mark is still there (a 5xx, a dropped, cut or late reply, a crash
+    // while the create was at the server), and every sale deleted here while
+    // its create was unclear, is first looked up on the server, all of them
+    // in one pass (SellApi::findAll: number and contents). When found, that
+    // id is taken; the sale is updated only when it changed here since (with
+    // the server's payment ids), else settled with the server's lines (a
+    // deleted one is deleted there). A reply that came but could not be read
+    // is looked up at once. When the server cannot be asked, nothing is sent;
+    // when it is not found, it is sent again only if the server answered its
+    // create or the server's working time has passed since (serverWorkMs,
+    // measured by SendTime) and one last lookup still does not find it (then
+    // named in sentLate), else it waits for a check. A sale refused to the
+    // user (401, 403) is held for that session (refused, then held). A sale
     // whose upload is under way in this process is skipped.
     // A failed sale stays unsynced and is named in the report; the others go
     // on. A database failure ends the run. (The upload and deleteSale are
@@ -214,9 +247,10 @@ public:
     // The server copy goes first: DELETE of its transaction_id, where 404
     // means it is gone already. A sale whose create outcome is unknown is
     // looked up first: found, its server copy goes; not found while the
-    // server may still be making it (or the server cannot be asked), the
-    // sale goes here and what its create sent is kept, so a later sync
-    // deletes the server's copy once it finds it (serverCheckPending). When
+    // create got no answer (the server may still be making it, even after
+    // its working time) or when the server cannot be asked, the sale goes
+    // here and what its create sent is kept, so a later sync deletes the
+    // server's copy once it finds it (serverCheckPending). When
     // the server cannot delete it, the local sale stays (ok false, error
     // set), so the delete can be tried again. A sale that never reached the
     // server is deleted locally only.

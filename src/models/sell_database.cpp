@@ -1,5 +1,6 @@
 #include "sell_database.h"
 #include "models/list_changes.h"
+#include "models/send_clock.h"
 #include "models/system.h"
 #include <QDateTime>
 
@@ -80,7 +81,8 @@ DbResult<bool> SellDatabase::deleteSell(qint64 sellId) {
                           {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
                           {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}},
                           {"DELETE FROM sell_create_pending WHERE sell_id = ?", {sellId}},
-                          {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}}});
+                          {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}},
+                          {"DELETE FROM sell_send_refused WHERE sell_id = ?", {sellId}}});
 }
 
 DbResult<bool> SellDatabase::deleteSellTables() {
@@ -93,7 +95,8 @@ DbResult<bool> SellDatabase::deleteSellTables() {
          {"DELETE FROM sell_lines WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
          {"DELETE FROM sell_payments WHERE sell_id IS NULL OR sell_id NOT IN (SELECT id FROM sell)", {}},
          {"DELETE FROM sell_create_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}},
-         {"DELETE FROM sell_send_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}}});
+         {"DELETE FROM sell_send_pending WHERE sell_id NOT IN (SELECT id FROM sell)", {}},
+         {"DELETE FROM sell_send_refused WHERE sell_id NOT IN (SELECT id FROM sell)", {}}});
 }
 
 DbResult<qint64> SellDatabase::store(const Json &line) { return saledb::insert("sell_lines", lineColumns(), line); }
@@ -184,12 +187,13 @@ DbResult<Json> SellDatabase::get(std::optional<qint64> sellId) {
 }
 
 DbResult<bool> SellDatabase::markCreateStarted(qint64 sellId, const Json &sent) {
+    const SendTime t = SendTime::now();
     return inTransaction(
         {{"INSERT OR REPLACE INTO sell_create_pending (sell_id, invoice_no, started, sent) VALUES (?, ?, ?, ?)",
           {sellId, jsonText(sent, "invoice_no"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
            qs(sent.dump(-1, ' ', false, Json::error_handler_t::replace))}},
-         {"INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started) VALUES (?, 'POST', ?)",
-          {sellId, QDateTime::currentMSecsSinceEpoch()}}});
+         {"INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started, mono, boot) VALUES (?, 'POST', ?, ?, ?)",
+          {sellId, t.wall, t.mono, t.boot}}});
 }
 
 DbResult<bool> SellDatabase::clearCreateStarted(qint64 sellId) {
@@ -215,8 +219,9 @@ DbResult<QList<qint64>> SellDatabase::serverIds() {
 }
 
 DbResult<bool> SellDatabase::markSendStarted(qint64 sellId, const QString &method) {
-    auto r = change("INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started) VALUES (?, ?, ?)",
-                    {sellId, method, QDateTime::currentMSecsSinceEpoch()});
+    const SendTime t = SendTime::now();
+    auto r = change("INSERT OR REPLACE INTO sell_send_pending (sell_id, method, started, mono, boot) VALUES (?, ?, ?, ?, ?)",
+                    {sellId, method, t.wall, t.mono, t.boot});
     if (!r) return r.as<bool>();
     return DbResult<bool>::success(true);
 }
@@ -233,20 +238,26 @@ DbResult<bool> SellDatabase::settleSendStarted(qint64 sellId, const QString &met
     return DbResult<bool>::success(true);
 }
 
-DbResult<QMap<QString, qint64>> SellDatabase::sendsStarted(qint64 sellId) {
-    auto r = select("SELECT method, started FROM sell_send_pending WHERE sell_id = ?", {sellId});
-    if (!r) return r.as<QMap<QString, qint64>>();
-    QMap<QString, qint64> out;
-    for (const Json &row : *r) out.insert(jsonText(row, "method"), jsonInt(row, "started").value_or(0));
-    return DbResult<QMap<QString, qint64>>::success(out);
+namespace {
+SendTime sendTimeOf(const Json &row) {
+    return SendTime{jsonInt(row, "started").value_or(0), jsonInt(row, "mono").value_or(-1), jsonText(row, "boot")};
+}
+}  // namespace
+
+DbResult<QMap<QString, SendTime>> SellDatabase::sendsStarted(qint64 sellId) {
+    auto r = select("SELECT method, started, mono, boot FROM sell_send_pending WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<QMap<QString, SendTime>>();
+    QMap<QString, SendTime> out;
+    for (const Json &row : *r) out.insert(jsonText(row, "method"), sendTimeOf(row));
+    return DbResult<QMap<QString, SendTime>>::success(out);
 }
 
 DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
     ListChanges::mark(ListChanges::List::Sales);
     return inTransaction(
-        {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent) "
-          "SELECT C.sell_id, C.invoice_no, COALESCE((SELECT P.started FROM sell_send_pending P "
-          "WHERE P.sell_id = C.sell_id AND P.method = 'POST'), 0), C.sent FROM sell_create_pending C WHERE C.sell_id = ?",
+        {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent, mono, boot) "
+          "SELECT C.sell_id, C.invoice_no, COALESCE(P.started, 0), C.sent, P.mono, P.boot FROM sell_create_pending C "
+          "LEFT JOIN sell_send_pending P ON P.sell_id = C.sell_id AND P.method = 'POST' WHERE C.sell_id = ?",
           {sellId}},
          {"DELETE FROM sell WHERE id = ?", {sellId}},
          {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
@@ -256,7 +267,7 @@ DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
 }
 
 DbResult<Json> SellDatabase::deletesPending() {
-    auto r = select("SELECT sell_id, invoice_no, started, sent FROM sell_delete_pending ORDER BY sell_id");
+    auto r = select("SELECT sell_id, invoice_no, started, mono, boot, sent FROM sell_delete_pending ORDER BY sell_id");
     if (!r) return r;
     Json out = Json::array();
     for (Json row : *r) {
@@ -265,6 +276,39 @@ DbResult<Json> SellDatabase::deletesPending() {
         out.push_back(row);
     }
     return DbResult<Json>::success(out);
+}
+
+SendTime SellDatabase::deleteSendTime(const Json &row) { return sendTimeOf(row); }
+
+DbResult<bool> SellDatabase::markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status,
+                                             bool told) {
+    auto r = change("INSERT OR REPLACE INTO sell_send_refused (sell_id, user_id, session, status, told) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {sellId, userId, session, status, told ? 1 : 0});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<std::optional<SellDatabase::SendRefusal>> SellDatabase::sendRefused(qint64 sellId) {
+    using R = DbResult<std::optional<SendRefusal>>;
+    auto r = select("SELECT user_id, session, status, told FROM sell_send_refused WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<std::optional<SendRefusal>>();
+    if (r->empty()) return R::success(std::nullopt);
+    const Json &row = (*r)[0];
+    return R::success(SendRefusal{jsonInt(row, "user_id").value_or(0), jsonText(row, "session"),
+                                  int(jsonInt(row, "status").value_or(0)), jsonInt(row, "told").value_or(0) == 1});
+}
+
+DbResult<bool> SellDatabase::markRefusalTold(qint64 sellId) {
+    auto r = change("UPDATE sell_send_refused SET told = 1 WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::clearSendRefused(qint64 sellId) {
+    auto r = change("DELETE FROM sell_send_refused WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
 }
 
 DbResult<bool> SellDatabase::clearDeletePending(qint64 sellId) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "models/database.h"
 #include "models/db_result.h"
+#include "models/send_clock.h"
 #include <QMap>
 #include <QStringList>
 #include <optional>
@@ -81,7 +82,8 @@ public:
     DbResult<QList<qint64>> serverIds();
 
     // Sends whose outcome is not known, by method ("POST", "PUT", "DELETE"):
-    // a mark with the time the request left (ms since the epoch) is
+    // a mark with the time the request left (SendTime: the wall time and the
+    // monotonic time beside it) is
     // committed before it leaves and removed once a reply proves the
     // outcome. A create's mark is written and cleared with its create mark.
     DbResult<bool> markSendStarted(qint64 sellId, const QString &method);
@@ -89,18 +91,35 @@ public:
     // The server answered without proving the outcome: it is done with the
     // request, so nothing need wait for it (the time becomes 0).
     DbResult<bool> settleSendStarted(qint64 sellId, const QString &method);
-    // The marks of a sale: method -> the time its request left (0: answered).
-    DbResult<QMap<QString, qint64>> sendsStarted(qint64 sellId);
+    // The marks of a sale: method -> the time its request left (wall 0: answered).
+    DbResult<QMap<QString, SendTime>> sendsStarted(qint64 sellId);
     // Deletes the sale here as deleteSell does, keeping what its create sent
     // (and when) for a later lookup: a sale deleted while its create's
     // outcome is unknown, whose server copy is deleted once found. In one
     // transaction.
     DbResult<bool> deleteKeepingServerCheck(qint64 sellId);
     // Those sales: rows of sell_id, invoice_no, started (ms since the epoch
-    // the create left; 0 when it was answered) and sent (the create's sale
+    // the create left; 0 when it was answered), mono and boot (the
+    // monotonic time of the send, SendTime) and sent (the create's sale
     // item), oldest first.
     DbResult<Json> deletesPending();
     DbResult<bool> clearDeletePending(qint64 sellId);
+    // The send time of such a row.
+    static SendTime deleteSendTime(const Json &row);
+
+    // A sale whose send the server refused to a user (401, 403), in the
+    // session named by `session` (a digest of its token).
+    // `told`: a sync of all sales named it to the cashier.
+    struct SendRefusal {
+        qint64 userId = 0;
+        QString session;
+        int status = 0;
+        bool told = false;
+    };
+    DbResult<bool> markSendRefused(qint64 sellId, qint64 userId, const QString &session, int status, bool told);
+    DbResult<std::optional<SendRefusal>> sendRefused(qint64 sellId);
+    DbResult<bool> markRefusalTold(qint64 sellId);
+    DbResult<bool> clearSendRefused(qint64 sellId);
 
     // A sale deleted on the server becomes a sale never sent: no server id,
     // receipt address, server payment ids, change-return line or marks; the

@@ -4,8 +4,11 @@
 #include "models/database.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
+#include "platform/app_log.h"
 #include "platform/instance_lock.h"
+#include "platform/secret_store.h"
 #include "platform/print_service.h"
+#include "ui/unsettled_write_choice.h"
 #include "ui/platform/barcode_scan_dialog.h"
 #include "ui/platform/photo_dialog.h"
 #include "ui/platform/system_print_service.h"
@@ -15,13 +18,20 @@
 #include "pages/my_app.h"
 #include "ui/startup_report.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QSaveFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcStartUp, "tillvoro.startup")
 
 namespace StartUp {
 namespace {
@@ -32,9 +42,15 @@ void prepareToolkit() {
     // Amounts and dates use the en_US number format whatever the language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
+    // The window's icon: the installed one of the desktop's theme, else the one inside the program.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.tillvoro.Desk"), QIcon(QStringLiteral(":/packaging/com.tillvoro.Desk.svg"))));
 }
 
-// Another client of this user runs already: say so, in the user's language, and leave.
+QString windowPlaceFile() { return AppLog::stateFolder() + "/window-place"; }
+
+// Another client of this user runs already and did not answer the hand-over:
+// say so, in the user's language, and leave.
 int refuseSecondInstance(const InstanceLock &lock) {
     prepareToolkit();
     AppLanguage language;
@@ -56,6 +72,8 @@ Application run(bool show) {
     StartupReport::installIfAsked();
     prepareToolkit();
     WindowService::ensureInitialized();
+    // A back-office write no lookup can settle asks the user in this window.
+    UnsettledWriteChoice::install();
     Application a;
     a.language = std::make_unique<AppLanguage>();
     a.language->fetchLocale();
@@ -66,8 +84,38 @@ Application run(bool show) {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize() * 0.92);
     a.root->resize(size);
+    restoreWindowPlace(*a.root);
     if (show) a.root->show();
     return a;
+}
+
+void restoreWindowPlace(QWidget &window) {
+    QFile file(windowPlaceFile());
+    if (!file.open(QIODevice::ReadOnly)) return;
+    // Qt's restore puts a window whose screen is gone, or that lies off the
+    // screens, back inside the available area of a screen present.
+    const QByteArray place = QByteArray::fromBase64(file.read(4096).trimmed());
+    if (!window.restoreGeometry(place)) qCWarning(lcStartUp, "the kept window place is unreadable; the default is used");
+}
+
+bool keepWindowPlace(const QWidget &window) {
+    QDir().mkpath(AppLog::stateFolder());
+    QSaveFile file(windowPlaceFile());
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(window.saveGeometry().toBase64() + '\n');
+    return file.commit();
+}
+
+void raiseWindow(QWidget &window, const QByteArray &token) {
+    // Under Wayland Qt's window activation takes the launcher's token from
+    // the environment. (Under X11 the window manager judges by the user's
+    // last input: it may mark the window instead of raising it.)
+    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void installPlatformServices() {
@@ -102,11 +150,23 @@ void connectHooks() {
 
 int exec(QApplication &app) {
     InstanceLock lock;
-    if (!lock.tryLock()) return refuseSecondInstance(lock);
+    if (!lock.tryLock()) {
+        if (lock.handOver()) {  // the running client raised its window
+            qCInfo(lcStartUp, "handed over to the running client (process %lld)", static_cast<long long>(lock.holder()));
+            return 0;
+        }
+        return refuseSecondInstance(lock);
+    }
+    QCoro::waitFor(SecretStore::chooseTokenKey());  // before anything reads the stored token
+    QCoro::waitFor(SecretStore::chooseClientSecret());
     installPlatformServices();
     connectHooks();
     Application a = run(true);
+    MyApp *root = a.root.get();
+    lock.answerSecondStarts([root](const QByteArray &token) { raiseWindow(*root, token); });
     const int code = app.exec();
+    if (!keepWindowPlace(*a.root))
+        qCWarning(lcStartUp, "the window place could not be kept in %s", qPrintable(windowPlaceFile()));
     a.root.reset();
     return code;
 }

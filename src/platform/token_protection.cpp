@@ -20,9 +20,15 @@ QString &keyPath() {
     return p;
 }
 
+QByteArray &heldKey() {  // from the system keychain; empty: the key file
+    static QByteArray k;
+    return k;
+}
+
 // Loads the key, creating it on first use with owner-only permissions.
 std::optional<QByteArray> loadKey(bool create) {
     if (sodium_init() < 0) return std::nullopt;
+    if (!heldKey().isEmpty()) return heldKey();
     const QString path = TokenProtection::keyFile();
     QFile f(path);
     if (f.exists()) {
@@ -33,8 +39,8 @@ std::optional<QByteArray> loadKey(bool create) {
     }
     if (!create) return std::nullopt;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    const QByteArray key = TokenProtection::newKey();
+    if (key.isEmpty()) return std::nullopt;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -46,6 +52,20 @@ std::optional<QByteArray> loadKey(bool create) {
 }  // namespace
 
 void TokenProtection::setKeyFile(const QString &path) { keyPath() = path; }
+
+void TokenProtection::setKey(const QByteArray &key) {
+    if (!heldKey().isEmpty()) sodium_memzero(heldKey().data(), size_t(heldKey().size()));
+    heldKey() = key.size() == int(crypto_secretbox_KEYBYTES) ? key : QByteArray();
+}
+
+bool TokenProtection::hasHeldKey() { return !heldKey().isEmpty(); }
+
+QByteArray TokenProtection::newKey() {
+    if (sodium_init() < 0) return {};
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    return key;
+}
 
 QString TokenProtection::keyFile() {
     if (!keyPath().isEmpty()) return keyPath();

@@ -239,9 +239,9 @@ BackOfficeWrite::Spec ContactPaymentState::paymentWrite(const Json &body) {
     };
     spec.find = [body](BackOfficeWriteRow pending,
                        QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
-        const std::optional<Json> rows =
+        const BackOfficeWrite::ListRead rows =
             co_await BackOfficeWrite::readAllPages(ContactPaymentApi::paymentsAddress(jsonInt(body, "contact_id").value_or(0)));
-        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        if (!rows) co_return rows.notRead();
         co_return BackOfficeWrite::match(*rows, pending, claimed, "note", [&body](const Json &row) {
             return Money::fromJson(jsonMember(row, "amount")) == Money::fromJson(body["amount"]) &&
                    jsonText(row, "method") == jsonText(body, "method");
@@ -285,7 +285,7 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || isClosed()) co_return;
     sending_ = false;
-    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    awaitingCheck_ = result.pending();
     emit idle();
     publish();
     switch (result.end) {
@@ -295,9 +295,8 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
         if (result.message.isEmpty()) emit errorNotice(QStringLiteral("payment_refused"));
         else emit errorText(result.message);
         co_return;
-    case BackOfficeWrite::End::Unclear: emit errorNotice(QStringLiteral("write_not_confirmed")); co_return;
-    case BackOfficeWrite::End::WaitsForCheck: emit errorNotice(QStringLiteral("write_waits_for_check")); co_return;
     case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("payment_refused")); co_return;
+    default: emit errorNotice(result.messageKey()); co_return;
     }
     emit paid();
 }

@@ -238,13 +238,12 @@ QCoro::Task<bool> NewCustomerDraft::send() {
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || isClosed()) co_return false;
     sending_ = false;
-    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    awaitingCheck_ = result.pending();
     const Json data = result.record;
     if (!result.done() || !data.is_object()) {
         // The form stays as typed so it can be sent (or checked) again.
         QString message = result.message;
-        if (result.end == BackOfficeWrite::End::Unclear) message = translate("write_not_confirmed");
-        else if (result.end == BackOfficeWrite::End::WaitsForCheck) message = translate("write_waits_for_check");
+        if (!result.messageKey().isEmpty()) message = translate(result.messageKey());
         else if (message.isEmpty()) message = translate("something_went_wrong");
         emit failure(message);
         publish();

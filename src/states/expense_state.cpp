@@ -51,6 +51,13 @@ const QHash<QString, QString> &fallbacks() {
          "The server may still be at work on the earlier send, so nothing was sent. It waits for a check: press "
          "\"Check with the server\" again in a minute."},
         {"check_with_server", "Check with the server"},
+        {"write_not_reached", "The server could not be reached, so nothing was sent. It is kept as typed: press \"Check with the server\" to send it."},
+        {"write_needs_choice", "The server could not say whether it has this, so nothing was sent."},
+        {"write_dropped", "It was not sent again. If the server did not get it, it is missing."},
+        {"write_may_be_at_work",
+         "The server does not show it yet but may still be making it, so nothing was sent. Press \"Check with the "
+         "server\" again later: it is sent again only if the server still does not have it once it cannot be at work "
+         "on it any more."},
         {"expense_outcome_unknown",
          "The server did not confirm the expense. It may have been recorded: check before submitting it again."},
     };
@@ -392,11 +399,14 @@ QHash<QString, QString> ExpenseState::validate() const {
 BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input &input, const Json &payload) {
     BackOfficeWrite::Spec spec;
     spec.kind = QStringLiteral("expense");
-    // What makes the expense this one: everything typed and chosen, not the time.
+    // What makes the expense this one: everything typed and chosen, not the
+    // time. No method is kept as the placeholder's name, as files written
+    // before such an expense sent no payment line hold it.
+    const QString method = input.methodName.isEmpty() ? QStringLiteral("name") : input.methodName;
     spec.identity = Json{{"location_id", input.locationId},     {"tax_rate_id", input.taxId},
                          {"category_id", input.categoryId},     {"sub_category_id", input.subCategoryId},
-                         {"method", ss(input.methodName)},       {"account_id", input.accountId ? Json(*input.accountId) : Json(nullptr)},
-                         {"final_total", payload["final_total"]}, {"payment", payload["payment"][0]["amount"]},
+                         {"method", ss(method)},       {"account_id", input.accountId ? Json(*input.accountId) : Json(nullptr)},
+                         {"final_total", payload["final_total"]}, {"payment", payload["payment"].empty() ? Json(0.0) : payload["payment"][0]["amount"]},
                          {"note", ss(input.note)}};
     const qint64 locationId = input.locationId;
     spec.send = [payload](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
@@ -424,8 +434,8 @@ BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input 
         ExpenseApi api;
         const QString address = api.listAddress(locationId, from.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
                                                 to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
-        const std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(address);
-        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        const BackOfficeWrite::ListRead rows = co_await BackOfficeWrite::readAllPages(address);
+        if (!rows) co_return rows.notRead();
         co_return BackOfficeWrite::match(*rows, pending, claimed, "ref_no", [&payload](const Json &row) {
             return jsonInt(row, "location_id") == jsonInt(payload, "location_id") &&
                    Money::fromJson(jsonMember(row, "final_total")) == Money::fromJson(payload["final_total"]) &&
@@ -459,7 +469,9 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         input.taxId = idOf(shown(Field::Tax));
         input.categoryId = idOf(shown(Field::Category));
         input.subCategoryId = idOf(shown(Field::SubCategory));
-        input.methodName = jsonText(shown(Field::Method), "name");
+        // No method chosen (a payment of 0): no payment line is sent.
+        if (jsonMember(shown(Field::Method), "placeholder") != Json(true))
+            input.methodName = jsonText(shown(Field::Method), "name");
         input.accountId = jsonInt(shown(Field::Account), "id");
         input.expenseAmount = expenseAmount_;
         input.paymentAmount = paymentAmount_;
@@ -475,7 +487,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
             write.form["payment_amount"] = ss(paymentAmount_);
             const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
             if (!self) co_return SubmitEnd::Failed;
-            awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+            awaitingCheck_ = result.pending();
             switch (result.end) {
             case BackOfficeWrite::End::Sent:
             case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
@@ -483,15 +495,11 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
                 end = SubmitEnd::Refused;
                 emit notice(result.message.isEmpty() ? text("error_submission") : result.message, true);
                 break;
-            case BackOfficeWrite::End::Unclear:
-                end = SubmitEnd::Unknown;
-                emit notice(text("write_not_confirmed"), true);
-                break;
-            case BackOfficeWrite::End::WaitsForCheck:
-                end = SubmitEnd::WaitsForCheck;
-                emit notice(text("write_waits_for_check"), true);
-                break;
             case BackOfficeWrite::End::Failed: emit notice(text("error_submission"), true); break;
+            default:
+                end = result.end == BackOfficeWrite::End::Unclear ? SubmitEnd::Unknown : SubmitEnd::WaitsForCheck;
+                emit notice(text(result.messageKey()), true);
+                break;
             }
         }
     }

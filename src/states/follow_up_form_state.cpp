@@ -208,7 +208,7 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || isClosed()) co_return;
     sending_ = false;
-    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    awaitingCheck_ = result.pending();
     publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
@@ -217,9 +217,8 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
         if (result.message.isEmpty()) emit toast(QStringLiteral("something_went_wrong"));
         else emit refusal(result.message);
         break;
-    case BackOfficeWrite::End::Unclear: emit toast(QStringLiteral("write_not_confirmed")); break;
-    case BackOfficeWrite::End::WaitsForCheck: emit toast(QStringLiteral("write_waits_for_check")); break;
     case BackOfficeWrite::End::Failed: emit toast(QStringLiteral("something_went_wrong")); break;
+    default: emit toast(result.messageKey()); break;
     }
 }
 
@@ -255,9 +254,9 @@ BackOfficeWrite::Spec FollowUpFormState::addWrite(const Json &payload) {
         const QDate from = day.isValid() ? day.addDays(-1) : QDate::currentDate().addDays(-366);
         const QDate to = day.isValid() ? day.addDays(1) : QDate::currentDate().addDays(181);
         FollowUpApi api;
-        const std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(
+        const BackOfficeWrite::ListRead rows = co_await BackOfficeWrite::readAllPages(
             api.listAddress(from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd"))));
-        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        if (!rows) co_return rows.notRead();
         co_return BackOfficeWrite::match(*rows, pending, claimed, "followup_additional_info",
                                          [&payload](const Json &row) { return followUpHolds(row, payload); });
     };

@@ -6,6 +6,7 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
@@ -52,6 +53,7 @@ QString uploadFailureText(const SellUploadReport &report, qsizetype unsynced) {
 struct SyncEnd {
     QString text;
     bool isError = false;
+    QString told{};  // what the sale upload has to tell beside (SellUploadReport::noticeText)
 };
 
 // The steps of the manual sync, strictly one after another; the first
@@ -106,13 +108,14 @@ QCoro::Task<SyncEnd> runManualSync() {
     const Outcome settings = co_await SystemApi::store();
     if (!settings.ok) failed << QStringLiteral("the settings download failed: ") + settings.error;
 
-    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true};
+    const QString told = report.noticeText();
+    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true, told};
     if (onlyHeldBack && sendableFrom > 0) {
         const QString at = AppLocalizations::of().dateLocale()
                                .toString(QDateTime::fromMSecsSinceEpoch(sendableFrom).time(), QStringLiteral("HH:mm"));
-        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false};
+        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false, told};
     }
-    co_return SyncEnd{translate(QStringLiteral("sync_success")), false};
+    co_return SyncEnd{translate(QStringLiteral("sync_success")), false, told};
 }
 }  // namespace
 
@@ -133,6 +136,8 @@ HomeState::~HomeState() = default;
 void HomeState::start() {
     getPermission();
     homepageData();
+    // The till's files were copied or moved: it has a new identity, said once.
+    if (Installation::takeRenewalNotice()) emit attention(Installation::renewalText());
 }
 
 void HomeState::addItems() {
@@ -340,6 +345,7 @@ QCoro::Task<> HomeState::sync() {
     const SyncEnd end = co_await runManualSync();
     if (!self) co_return;
     emit notice(end.text, end.isError);
+    if (!end.told.isEmpty()) emit attention(end.told);
     data_.syncing = false;
     refreshFigures();  // uploads replace payment lines (the server's return lines)
 }
@@ -409,7 +415,10 @@ bool HomeState::startClockFlow() {
     return true;
 }
 
-void HomeState::setNote(const QString &note) { data_.note = note; }
+void HomeState::setNote(const QString &note) {
+    data_.note = note;
+    data_.noteClockedIn = data_.attendanceStatus.value_or(false);
+}
 
 QCoro::Task<> HomeState::checkIO() {
     if (data_.clocking || !data_.attendanceStatus) co_return;  // one clock flow at a time
@@ -440,7 +449,7 @@ QCoro::Task<> HomeState::checkIO() {
     ClockOutcome outcome;
     if (clockedIn) {
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note;
+        const QString note = data_.noteClockedIn ? data_.note : QString();
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckOut(note, lat, lng);
     } else {
@@ -452,7 +461,7 @@ QCoro::Task<> HomeState::checkIO() {
             co_return;
         }
         if (!co_await askPosition(self)) co_return;
-        const QString note = data_.note, address = *ip;
+        const QString note = data_.noteClockedIn ? QString() : data_.note, address = *ip;
         const QString lat = PositionSource::latitudeText(data_.position), lng = PositionSource::longitudeText(data_.position);
         outcome = co_await attendance.doCheckIn(note, address, lat, lng);
     }
@@ -462,15 +471,21 @@ QCoro::Task<> HomeState::checkIO() {
                     outcome.refused);
         // The note goes only once the server confirmed the request.
         if (!outcome.refused) data_.note.clear();
-    } else {
-        // No answer that can be read: the request may or may not have been
-        // taken, so the button follows what the server reports now.
-        emit notice(translate(QStringLiteral("attendance_not_confirmed")), true);
     }
+    // Without an answer that can be read the request may or may not have
+    // been taken: the button follows what the server reports now, and the
+    // user is told which it came to.
     const int user = currentUserId().value_or(0);
     const bool status = co_await attendance.getAttendanceStatus(user);
     if (!self) co_return;
+    if (outcome.kind != ClockOutcome::Kind::Answered)
+        emit notice(translate(status != clockedIn ? QStringLiteral("attendance_recorded_late")
+                                                  : QStringLiteral("attendance_not_confirmed")),
+                    status == clockedIn);
     data_.attendanceStatus = status;
+    // A note belongs to the dialog it was typed in: once the status has
+    // turned (an unclear request the server applied), it is done with.
+    if (data_.noteClockedIn != status) data_.note.clear();
     const std::optional<QString> checkIn = co_await attendance.getCheckInTime(user);
     if (!self) co_return;
     applyCheckInTime(checkIn);

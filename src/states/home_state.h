@@ -102,7 +102,10 @@ struct HomeData {
     std::optional<bool> attendanceStatus;  // null: no button (not read yet, or no permission); true: clocked in
     QDateTime checkInTime;                 // the page's start, until a record's clock_in_time is read
     std::optional<GeoPosition> position;   // the last position obtained on this page
-    QString note;                          // the note input, shared by both dialogs
+    // The note input of the dialog of one direction: typed for a clock-in
+    // (noteClockedIn false) or a clock-out (true); the other dialog starts empty.
+    QString note;
+    bool noteClockedIn = false;
     bool clocking = false;                 // a clock flow runs (a second press does nothing)
 };
 
@@ -202,6 +205,9 @@ public:
 signals:
     // A snack-bar text (already translated where it is a key).
     void notice(const QString &text, bool isError);
+    // A text the cashier must see beside the outcome (the till's new
+    // identity, sales the server holds apart): a stacked notice.
+    void attention(const QString &text);
 
 private:
     void addItems();

@@ -13,7 +13,9 @@ Json NewVisitFormState::placeholder() { return Json{{"id", 0}, {"name", "select 
 
 void NewVisitFormState::start() {
     const QDateTime now = clock();
-    visitOn_ = now;
+    // To the minute, as a time picked in the form: the visit's time is what
+    // the user sees, never the second the form opened.
+    visitOn_ = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
     firstDay_ = now;
     lastDay_ = now.addSecs(31622400);
     setCustomerList();
@@ -26,7 +28,7 @@ Json NewVisitFormState::form() const {
                 {"person", ss(person)},
                 {"address", ss(address)},
                 {"purpose", ss(purpose)},
-                {"visit_on", ss(visitOn_.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}};
+                {"visit_on", ss(visitOn_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
 }
 
 void NewVisitFormState::offerPending() {
@@ -38,7 +40,9 @@ void NewVisitFormState::offerPending() {
     person = jsonText(*form, "person");
     address = jsonText(*form, "address");
     purpose = jsonText(*form, "purpose");
-    const QDateTime at = QDateTime::fromString(jsonText(*form, "visit_on"), QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Kept with its seconds, as the server stores it (older files: to the minute).
+    QDateTime at = QDateTime::fromString(jsonText(*form, "visit_on"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid()) at = QDateTime::fromString(jsonText(*form, "visit_on"), QStringLiteral("yyyy-MM-dd HH:mm"));
     if (at.isValid()) visitOn_ = at;
     awaitingCheck_ = true;
     publish();
@@ -121,10 +125,9 @@ QCoro::Task<> NewVisitFormState::save() {
     const Json body = createBody();
     BackOfficeWrite::Spec write;
     write.kind = QStringLiteral("visit");
-    // Whom, when (to the minute: a form opened again starts at another
-    // second) and why: the visit the form schedules.
+    // Whom, when (with the seconds the server stores; the form keeps them)
+    // and why: the visit the form schedules.
     write.identity = body;
-    write.identity["visit_on"] = ss(jsonText(body, "visit_on").left(16));
     write.form = form();
     write.send = [body](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
         FieldForceApi api;
@@ -135,8 +138,8 @@ QCoro::Task<> NewVisitFormState::save() {
     // the same contact (or person and address), time and purpose that no
     // earlier visit of this client holds is this one.
     write.find = [body](BackOfficeWriteRow pending, QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
-        const std::optional<Json> rows = co_await visitsAround(dayOf(jsonText(body, "visit_on")));
-        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        const BackOfficeWrite::ListRead rows = co_await visitsAround(dayOf(jsonText(body, "visit_on")));
+        if (!rows) co_return rows.notRead();
         co_return BackOfficeWrite::match(*rows, pending, claimed, nullptr, [&body](const Json &row) {
             for (const char *key : {"visit_on", "visit_for", "assigned_to"})
                 if (jsonText(row, key) != jsonText(body, key)) return false;

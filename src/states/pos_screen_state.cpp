@@ -312,37 +312,44 @@ bool ProductGridState::tap(int index) {
     return addProduct(loader_->rowAt(index));
 }
 
-bool ProductGridState::submit() {
-    if (isClosed() || !locationId_) return false;
+ProductGridState::Entry ProductGridState::submit() {
+    if (isClosed() || !locationId_) return Entry::Searched;
     const QString code = searchText_.trimmed();
     if (!code.isEmpty()) {
         VariationFilter filter;
         filter.barcode = code;
         filter.inStock = true;
         const Variations::Page page = Variations().get(*locationId_, 0, {}, filter);
-        if (page.outcome.ok && page.rows.size() == 1) {
-            const Json &row = page.rows[0];
-            const bool added = addProduct(ProductModel().product(row, priceOf(row, sellingPriceGroupId_, usePriceGroup_)));
-            searchText_.clear();
-            if (listSearch_.isEmpty()) publish();
-            else refresh();
-            return added;
-        }
-        // Neither a code nor a name of the branch's products in stock: the
-        // cashier is told, and the field is empty for the next scan.
         VariationFilter inStock;
         inStock.inStock = true;
-        const Variations::Page named = Variations().get(*locationId_, 1, code, inStock);
-        if (page.outcome.ok && named.outcome.ok && named.rows.empty()) {
-            emit unknownCode(code);
+        // A scanned code names its product; else the part of a name (or of
+        // a code) that only one product in stock has.
+        const Variations::Page named = page.outcome.ok && page.rows.size() == 1
+                                           ? page
+                                           : Variations().get(*locationId_, 1, code, inStock);
+        if (page.outcome.ok && named.outcome.ok && named.rows.size() <= 1) {
+            bool added = false;
+            if (named.rows.empty()) {
+                // Neither a code nor a name of the branch's products in stock:
+                // the cashier is told, and the field is empty for the next scan.
+                emit unknownCode(code);
+            } else {
+                const Json &row = named.rows[0];
+                added = addProduct(ProductModel().product(row, priceOf(row, sellingPriceGroupId_, usePriceGroup_)));
+            }
             searchText_.clear();
             if (listSearch_.isEmpty()) publish();
             else refresh();
-            return false;
+            if (named.rows.empty()) return Entry::Unknown;
+            return added ? Entry::Added : Entry::NotAdded;
+        }
+        if (page.outcome.ok && named.outcome.ok) {
+            search();
+            return Entry::Choose;
         }
     }
     search();
-    return false;
+    return Entry::Searched;
 }
 
 QCoro::Task<> ProductGridState::choosePriceGroup(bool usePriceGroup) {
@@ -576,10 +583,13 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
     if (!result.done() || !data.is_object() || !jsonInt(data, "id")) {
         out.error = result.message;
         out.errorIsKey = out.error.isEmpty();
-        if (result.end == BackOfficeWrite::End::Unclear) out.error = QStringLiteral("write_not_confirmed");
-        else if (result.end == BackOfficeWrite::End::WaitsForCheck) out.error = QStringLiteral("write_waits_for_check");
-        else if (out.errorIsKey) out.error = QStringLiteral("something_went_wrong");
-        out.awaitingCheck = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+        if (!result.messageKey().isEmpty()) {
+            out.error = result.messageKey();
+            out.errorIsKey = true;
+        } else if (out.errorIsKey) {
+            out.error = QStringLiteral("something_went_wrong");
+        }
+        out.awaitingCheck = result.pending();
         co_return out;
     }
     const Json row = ::Contact::contactModel(data);

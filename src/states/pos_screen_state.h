@@ -170,12 +170,20 @@ public:
     // Searches the current text now.
     void search();
     // Enter in the search field: a code that names one in-stock product of
-    // the branch (its SKU, as a scanner types it) puts that product into the
-    // cart and empties the field; a text that matches no product in stock
-    // (by code or name) is reported (unknownCode) and emptied too; any other
-    // text is searched at once.
-    // True when a product was added.
-    bool submit();
+    // the branch (its SKU, as a scanner types it), or a part of a name or
+    // code that only one such product has, puts that product into the cart
+    // and empties the field; a text that matches no product in stock (by
+    // code or name) is reported (unknownCode) and emptied too; a text that
+    // several products match is searched at once, for the cashier to pick
+    // one of the tiles (Choose).
+    enum class Entry {
+        Added,     // a product went into the cart
+        NotAdded,  // the one match is not to be had (out of stock, or all of it in the cart)
+        Unknown,   // nothing matches
+        Choose,    // several match: their tiles are being read
+        Searched,  // an empty text, or the catalogue could not be read: searched as it stands
+    };
+    Entry submit();
     // A tap on the tile at that index; true when it went into the cart.
     bool tap(int index);
     void scrolled(int value, int maximum) { loader_->scrolled(value, maximum); }

@@ -140,7 +140,7 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
     const BackOfficeWrite::Result result = co_await BackOfficeWrite::submit(write);
     if (!self || isClosed()) co_return;
     busy_ = false;
-    unconfirmed_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    unconfirmed_ = result.pending();
     if (result.done()) {
         sent_ = true;
         cardNumber.clear();
@@ -150,9 +150,9 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
         co_return;
     }
     switch (result.end) {
-    case BackOfficeWrite::End::Unclear: emitState(CheckOutFailedState{QStringLiteral("write_not_confirmed")}); break;
-    case BackOfficeWrite::End::WaitsForCheck: emitState(CheckOutFailedState{QStringLiteral("write_waits_for_check")}); break;
-    default: emitState(CheckOutFailedState{QStringLiteral("purchase_failed"), result.message}); break;
+    case BackOfficeWrite::End::Refused:
+    case BackOfficeWrite::End::Failed: emitState(CheckOutFailedState{QStringLiteral("purchase_failed"), result.message}); break;
+    default: emitState(CheckOutFailedState{result.messageKey()}); break;
     }
 }
 
@@ -160,6 +160,8 @@ BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const PurchaseRecord 
     BackOfficeWrite::Spec spec;
     spec.kind = QStringLiteral("purchase");
     spec.identity = purchase.identity();
+    // The date of the first send, which a lookup after a restart compares.
+    spec.form = Json{{"transaction_date", ss(PurchaseRecord::dateText(purchase.transactionDate))}};
     spec.send = [purchase](QString ref) -> QCoro::Task<BackOfficeWrite::Sent> {
         Json sent = purchase.body();
         sent["ref_no"] = ss(ref);  // the purchase's reference number is the client's
@@ -182,21 +184,39 @@ BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const PurchaseRecord 
         if (!response.response || response.response->status != 200) co_return BackOfficeWrite::Lookup::failed();
         const Json list = response.data();
         if (!PurchaseData::fromJson(list)) co_return BackOfficeWrite::Lookup::failed();
-        // to the minute, as the body sends it
+        // To the minute, as the body sends it: this send's date, or the
+        // first send's (a form typed again after a restart opened later).
         const QDateTime date(purchase.transactionDate.date(),
                              QTime(purchase.transactionDate.time().hour(), purchase.transactionDate.time().minute()));
+        const QDateTime firstDate =
+            QDateTime::fromString(jsonText(pending.form, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
         // at the currency precision, as the list is read
         const std::optional<Money> total = purchase.finalTotal().rounded();
         QString locationName;
         for (const Json &l : System().get(QStringLiteral("location")))
             if (jsonInt(l, "id") == std::optional<qint64>(purchase.locationId)) locationName = jsonText(l, "name");
-        // The list names the supplier; its "suppliers" map gives the name of ours.
+        // A row names its supplier by the person ("name") and the business
+        // ("supplier_business_name"); the "suppliers" map names ours by one
+        // of them (the business's where it has one), so either may match.
         const QString supplierName = jsonText(jsonMember(list, "suppliers"), purchase.supplierId.toStdString().c_str());
+        auto sameDate = [](const Json &row, const Json &form) {
+            const std::optional<QDateTime> listed = listedDate(jsonText(row, "transaction_date"));
+            return listed && *listed == QDateTime::fromString(jsonText(form, "transaction_date"), QStringLiteral("MM/dd/yyyy HH:mm"));
+        };
+        auto claimHolds = [&sameDate](const BackOfficeWriteRow &claim, const Json &row) {
+            return !claim.form.is_object() || sameDate(row, claim.form);
+        };
         co_return BackOfficeWrite::match(jsonMember(list, "purchases"), pending, claimed, "ref_no", [&](const Json &row) {
             const std::optional<QDateTime> listed = listedDate(jsonText(row, "transaction_date"));
-            return listed && *listed == date && total && Money::fromJson(jsonMember(row, "final_total")) == total &&
-                   jsonText(row, "name") == supplierName && (locationName.isEmpty() || jsonText(row, "location_name") == locationName);
-        });
+            const bool sameSupplier =
+                jsonMember(row, "contact_id").is_null()
+                    ? !supplierName.isEmpty() && (jsonText(row, "name") == supplierName ||
+                                                  jsonText(row, "supplier_business_name") == supplierName)
+                    : jsonText(row, "contact_id") == purchase.supplierId;
+            return listed && (*listed == date || (firstDate.isValid() && *listed == firstDate)) && total &&
+                   Money::fromJson(jsonMember(row, "final_total")) == total && sameSupplier &&
+                   (locationName.isEmpty() || jsonText(row, "location_name") == locationName);
+        }, claimHolds);
     };
     return spec;
 }

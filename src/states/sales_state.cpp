@@ -188,6 +188,12 @@ QCoro::Task<ReceiptOutcome> SalesState::printRecent(const Json &rowRef, ReceiptA
     co_return outcome;
 }
 
+QString SalesState::deleteFailureKey(const QString &serverOutcome) {
+    if (serverOutcome == QLatin1String("unclear")) return QStringLiteral("sale_delete_unclear");
+    if (serverOutcome == QLatin1String("not_reached")) return QStringLiteral("sale_delete_not_reached");
+    return QStringLiteral("sale_not_deleted");
+}
+
 QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     const Json row = rowRef;
     QPointer<SalesState> self(this);
@@ -203,7 +209,7 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     if (!result.ok) {
         // The cashier is told that the sale stays; why is in the developer log.
         qCWarning(lcSales).noquote() << "Sale" << id << "kept:" << result.error;
-        emit failure(translate(QStringLiteral("sale_not_deleted")));
+        emit failure(translate(deleteFailureKey(result.serverOutcome)));
         co_return false;
     }
     sells();
@@ -237,6 +243,9 @@ QCoro::Task<> SalesState::sync() {
     } else {
         emit snack(done ? QStringLiteral("sync_completed") : QStringLiteral("sync_failed"));
     }
+    // Numbers met by other sales on the server, sales refused to this user,
+    // sales sent again after the working time.
+    if (const QString told = report.noticeText(); !told.isEmpty()) emit failure(told);
     for (const SellUploadReport::Failure &gone : report.gone) {
         const auto row = db.getSellBySellId(gone.sellId);
         if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));
@@ -504,7 +513,10 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     if (!self || isClosed()) co_return false;
     if (reply.contains("error")) {
         qCWarning(lcSales).noquote() << "Server sale" << id << "kept:" << jsonText(reply, "error");
-        emit failure(translate(QStringLiteral("sale_not_deleted")));
+        const QString outcome = SellApi::notSent(reply)                                  ? QStringLiteral("not_reached")
+                                : SellApi::outcomeOf(reply) == SellApi::Outcome::Refused ? QStringLiteral("refused")
+                                                                                         : QStringLiteral("unclear");
+        emit failure(translate(deleteFailureKey(outcome)));
         co_return false;
     }
     // By id: a reload meanwhile may have moved the row, or taken it away.

@@ -111,6 +111,11 @@ public:
     // Deletes a server sale by its id (after the user confirmed); the row with
     // that id leaves the list, wherever it stands by then.
     QCoro::Task<bool> deleteServer(qint64 id);
+    // The text key of a delete the server did not take, by what its answer
+    // came to (SellDeleteResult::serverOutcome): "sale_delete_unclear" (it
+    // may be deleted there), "sale_delete_not_reached" (nothing was sent),
+    // else "sale_not_deleted".
+    static QString deleteFailureKey(const QString &serverOutcome);
     // Which actions a server row shows.
     bool canCallServer(const Json &row) const;
 

@@ -148,13 +148,22 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
                                                 : r.failure ? r.failure->message : QString());
     // The reason as the user can act on it: the server's words of a refusal,
     // a reply that could not be read, a time-out or no connection.
+    // A request that never reached the server changed nothing; a refusal
+    // (a 4xx, or "error" in a success) neither; any other answer, or none
+    // in time, may have been applied: the list is read again to show it.
+    if (!r.reply && r.failure && r.failure->notSent)
+        co_return UpdateResult{false, translate(QStringLiteral("shipment_not_reached"))};
+    const bool refusal = r.reply && (refused || (r.reply->status >= 400 && !HttpReply::provesNothing(r.reply->status)));
+    if (!refusal) {
+        if (!isClosed()) getShipments();
+        co_return UpdateResult{false, translate(QStringLiteral("shipment_unclear"))};
+    }
     LoadFailure why;
-    if (!r.reply) why = LoadFailure::of(r);
-    else if (r.reply->ok() && refused) {
+    if (r.reply->ok()) {
         why.kind = LoadFailure::Kind::Refused;
         why.status = r.reply->status;
         why.serverWords = LoadFailure::serverWordsOf(*r.reply);
-    } else why = r.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("not JSON")) : LoadFailure::ofReply(*r.reply);
+    } else why = LoadFailure::ofReply(*r.reply);
     co_return UpdateResult{false, why.userText()};
 }
 #include "moc_shipment_state.cpp"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
-    awaitingCheck_ = result.end == BackOfficeWrite::End::Unclear || result.end == BackOfficeWrite::End::WaitsForCheck;
+    awaitingCheck_ = result.pending();
     publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
@@ -22,9 +22,8 @@ void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
         if (result.message.isEmpty()) emit errorNotice(QStringLiteral("visit_not_saved"));
         else emit refusal(result.message);
         break;
-    case BackOfficeWrite::End::Unclear: emit errorNotice(QStringLiteral("write_not_confirmed")); break;
-    case BackOfficeWrite::End::WaitsForCheck: emit errorNotice(QStringLiteral("write_waits_for_check")); break;
     case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("visit_not_saved")); break;
+    default: emit errorNotice(result.messageKey()); break;
     }
 }
 
@@ -32,13 +31,12 @@ QDate VisitFormHolder::dayOf(const QString &dateTime) {
     return QDate::fromString(dateTime.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<std::optional<Json>> VisitFormHolder::visitsAround(QDate day) {
+QCoro::Task<BackOfficeWrite::ListRead> VisitFormHolder::visitsAround(QDate day) {
     const QDate at = day.isValid() ? day : QDate::currentDate();
     FieldForceApi api;
     const QString address = api.listAddress(currentUserId().value_or(0), at.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")),
                                             at.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
-    std::optional<Json> rows = co_await BackOfficeWrite::readAllPages(address);
-    co_return rows;
+    co_return co_await BackOfficeWrite::readAllPages(address);
 }
 
 VisitFormState::VisitFormState(Json visit, QObject *parent)
@@ -177,8 +175,8 @@ QCoro::Task<> VisitFormState::send() {
     };
     // Recorded when the visit is no longer "assigned" but has this outcome.
     write.find = [body, id, day](BackOfficeWriteRow, QList<BackOfficeWriteRow>) -> QCoro::Task<BackOfficeWrite::Lookup> {
-        const std::optional<Json> rows = co_await visitsAround(day);
-        if (!rows) co_return BackOfficeWrite::Lookup::failed();
+        const BackOfficeWrite::ListRead rows = co_await visitsAround(day);
+        if (!rows) co_return rows.notRead();
         for (const Json &row : *rows)
             if (jsonInt(row, "id") == std::optional<qint64>(id))
                 co_return jsonText(row, "status") == jsonText(body, "status") ? BackOfficeWrite::Lookup::found(QString::number(id))

@@ -41,7 +41,7 @@ protected:
     static QDate dayOf(const QString &dateTime);
     // The signed-in user's visits of the days around `day` (today when it is
     // invalid); nullopt when the list cannot be read.
-    static QCoro::Task<std::optional<Json>> visitsAround(QDate day);
+    static QCoro::Task<BackOfficeWrite::ListRead> visitsAround(QDate day);
 
     bool loading_ = false;
     bool awaitingCheck_ = false;

@@ -2,6 +2,8 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
+#include "locale/my_localizations.h"
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -21,6 +23,7 @@ AppBar::AppBar(QWidget *parent) : QWidget(parent) {
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
     back_->setFixedSize(40, 40);
+    back_->setToolTip(safeTranslate(QStringLiteral("back"), QStringLiteral("Back")));
     back_->hide();
     connect(back_, &QToolButton::clicked, this, [this] {
         if (auto *n = Navigator::of(this)) n->pop();
@@ -39,6 +42,11 @@ AppBar::AppBar(QWidget *parent) : QWidget(parent) {
 }
 
 void AppBar::setTitle(const QString &title) { title_->setText(title); }
+
+void AppBar::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) back_->setToolTip(safeTranslate(QStringLiteral("back"), QStringLiteral("Back")));
+    QWidget::changeEvent(event);
+}
 
 QToolButton *AppBar::iconButton(const QString &iconName, const QString &toolTip) {
     auto *b = new QToolButton(this);

@@ -32,6 +32,7 @@ public:
 protected:
     void showEvent(QShowEvent *) override;
     void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QToolButton *iconButton(const QString &iconName, const QString &toolTip);

@@ -2,6 +2,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/toast.h"
+#include "locale/my_localizations.h"
 #include <QEvent>
 #include <algorithm>
 #include <QGraphicsDropShadowEffect>
@@ -85,6 +86,7 @@ SnackbarBody::SnackbarBody(const QString &message, bool isError, QWidget *parent
     close_->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white));
     close_->setIconSize({18, 18});
     close_->setAutoRaise(true);
+    close_->setToolTip(safeTranslate(QStringLiteral("close"), QStringLiteral("Close")));
     close_->setCursor(Qt::PointingHandCursor);
     close_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     row->addWidget(label_, 1);

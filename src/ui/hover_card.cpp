@@ -1,4 +1,5 @@
 #include "ui/hover_card.h"
+#include "ui/accessible_naming.h"
 #include "ui/app_theme.h"
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ HoverCard::HoverCard(QWidget *parent, bool clickable) : QWidget(parent), clickab
     if (clickable_) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        AccessibleNaming::markAsButton(this);  // read as a button named by its texts
     }
     setAttribute(Qt::WA_Hover);
     paintFrame();

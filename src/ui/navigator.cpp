@@ -1,4 +1,5 @@
 #include "ui/navigator.h"
+#include "ui/accessible_naming.h"
 #include "apis/session_watch.h"
 #include "locale/my_localizations.h"
 #include "ui/custom_snackbar.h"
@@ -8,6 +9,7 @@ Q_LOGGING_CATEGORY(lcNav, "tillvoro.navigator")
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
+    AccessibleNaming::install();
     // The server refused the stored token: the cashier is told to sign in
     // again; the pages and what they hold stay as they are.
     connect(&SessionWatch::instance(), &SessionWatch::expired, this, [this] {

@@ -39,7 +39,10 @@ OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context-
     column->addLayout(actions_);
 }
 
-void OverlayDialog::setTitle(const QString &title) { title_->setText(title); }
+void OverlayDialog::setTitle(const QString &title) {
+    title_->setText(title);
+    setAccessibleName(title);  // a screen reader names the dialog by its title
+}
 
 QPushButton *OverlayDialog::addAction(const QString &text, int result, const QString &objectName) {
     const ThemeData &t = AppTheme::lightTheme();

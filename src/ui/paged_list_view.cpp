@@ -1,5 +1,6 @@
 #include "ui/paged_list_view.h"
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 
 PagedListModel::PagedListModel(PagedLoader *loader, RoleData roleData, QObject *parent)
@@ -22,7 +23,13 @@ int PagedListModel::rowCount(const QModelIndex &parent) const { return parent.is
 
 QVariant PagedListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= loader_->count() || !roleData_) return {};
-    return roleData_(loader_->rowAt(index.row()), index.row(), role);
+    const QVariant value = roleData_(loader_->rowAt(index.row()), index.row(), role);
+    if (role != Qt::AccessibleTextRole || !value.toString().isEmpty()) return value;
+    // What a screen reader says of the row: its own text, else what the
+    // row shows (its widget's texts, in order).
+    const QString shown = data(index, Qt::DisplayRole).toString();
+    if (!shown.isEmpty() || !rowText) return shown;
+    return rowText(index.row());
 }
 
 void PagedListModel::refreshAll() {
@@ -32,6 +39,13 @@ void PagedListModel::refreshAll() {
 PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleData, QWidget *parent)
     : QListView(parent), loader_(loader), model_(new PagedListModel(loader, std::move(roleData), this)) {
     setModel(model_);
+    model_->rowText = [this](int row) {
+        QStringList parts;
+        if (QWidget *w = indexWidget(model_->index(row, 0)))
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (!l->text().trimmed().isEmpty() && !l->isHidden()) parts << l->text().trimmed();
+        return parts.join(QStringLiteral(", "));
+    };
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);

@@ -20,6 +20,8 @@ public:
     const Json &rowAt(int index) const { return loader_->rowAt(index); }
     // Every row may show something else (a mark, a symbol): redraw them.
     void refreshAll();
+    // The text of a row a screen reader says when the row has none of its own.
+    std::function<QString(int row)> rowText;
 
 private:
     PagedLoader *loader_;

@@ -81,7 +81,11 @@ void registerPurchasesRoutes(TestBackend &b) {
         Json suppliers = Json::object();
         for (const Json &c : b.data("customers")["customers"])
             if (textPurchases(c, "type") == "supplier" || textPurchases(c, "type") == "both")
-                suppliers[textPurchases(c, "id").toStdString()] = textPurchases(c, "name").toStdString();
+                // The business name where the supplier has one (the rows name the person).
+                suppliers[textPurchases(c, "id").toStdString()] =
+                    (textPurchases(c, "supplier_business_name").isEmpty() ? textPurchases(c, "name")
+                                                                           : textPurchases(c, "supplier_business_name"))
+                        .toStdString();
         return Response::json(Json{{"purchases", list},
                                    {"business_locations", names(b.data("business_locations"), "name")},
                                    {"suppliers", suppliers},
@@ -128,7 +132,7 @@ void registerPurchasesRoutes(TestBackend &b) {
             {"created_by", member(user, "id")}, {"document", nullptr},
             {"transaction_date", date.toString("yyyy-MM-dd HH:mm:ss").toStdString()},
             // A reference number sent with the purchase is kept; else one is made.
-            {"ref_no", textPurchases(body, "ref_no").isEmpty()
+            {"ref_no", !b.kind().keepsRefNo || textPurchases(body, "ref_no").isEmpty()
                            ? QStringLiteral("PO2026/%1").arg(ref, 4, 10, QLatin1Char('0')).toStdString()
                            : textPurchases(body, "ref_no").toStdString()},
             {"name", member(*contact, "name")}, {"supplier_business_name", member(*contact, "supplier_business_name")},

@@ -136,9 +136,10 @@ void registerStaffRoutes(TestBackend &b) {
             errors["transaction_date"] = Json::array({"The transaction date does not match the format Y-m-d H:i:s."});
         if (!body.contains("tax_rate_id")) errors["tax_rate_id"] = Json::array({"The tax rate id field must be present."});
         const Json payment = member(body, "payment");
-        if (!payment.is_array() || payment.size() != 1 || !isNumber(member(payment[0], "amount")) ||
-            !member(payment[0], "method").is_string())
-            errors["payment"] = Json::array({"The payment must hold one line with an amount and a method."});
+        // No line: nothing paid yet.
+        if (!payment.is_array() || payment.size() > 1 ||
+            (payment.size() == 1 && (!isNumber(member(payment[0], "amount")) || !member(payment[0], "method").is_string())))
+            errors["payment"] = Json::array({"The payment may hold one line with an amount and a method."});
         if (!errors.empty())
             return Response::json(Json{{"error", Json{{"message", "The given data was invalid."}, {"errors", errors}}}}, 422);
         Json &expenses = b.data("expenses");
@@ -146,7 +147,7 @@ void registerStaffRoutes(TestBackend &b) {
         Json stored = body;
         stored["id"] = nextIdStaff(expenses);
         // A reference number sent with the expense is kept; else one is made.
-        if (!member(body, "ref_no").is_string() || body["ref_no"].get<std::string>().empty())
+        if (!b.kind().keepsRefNo || !member(body, "ref_no").is_string() || body["ref_no"].get<std::string>().empty())
             stored["ref_no"] = "EP" + std::to_string(stored["id"].get<qint64>());
         stored["created_by"] = callerId(b, req);
         expenses.push_back(stored);
@@ -156,6 +157,7 @@ void registerStaffRoutes(TestBackend &b) {
     // The expenses, newest last, fifteen a page by default: location_id,
     // start_date and end_date (the days of transaction_date) narrow them.
     b.route("GET", "/connector/api/expense", [&b](Request &req) {
+        if (!b.kind().extraLists) return Response::error(405, "The GET method is not supported for this route.");
         const QString location = req.queryValue("location_id");
         const QString from = req.queryValue("start_date"), to = req.queryValue("end_date");
         Json items = Json::array();

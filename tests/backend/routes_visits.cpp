@@ -129,6 +129,7 @@ void registerVisitRoutes(TestBackend &b) {
     // The payments of one contact (contact_id), oldest first, fifteen a page
     // by default.
     b.route("GET", "/connector/api/contactapi-payment", [&b](Request &req) {
+        if (!b.kind().extraLists) return Response::error(405, "The GET method is not supported for this route.");
         const QString contact = req.queryValue("contact_id");
         Json items = Json::array();
         const Json payments = member(b.data("visits"), "payments");

@@ -1,4 +1,5 @@
 #include "test_backend.h"
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <cstdio>
 #include <ctime>
@@ -110,6 +111,28 @@ quint16 TestBackend::start(quint16 port, const QHostAddress &address) {
     return port_;
 }
 
+bool TestBackend::refuseConnections(bool on) {
+    bool ok = true;
+    for (QTcpServer *server : servers()) {
+        if (on) server->close();
+        else if (!server->isListening()) ok = server->listen(QHostAddress::LocalHost, port_) && ok;
+    }
+    return ok;
+}
+
+void TestBackend::finishAfter(const QString &path) {
+    QList<Request> due;
+    for (auto it = unfinished_.begin(); it != unfinished_.end();) {
+        if (it->afterPath == path && --it->left <= 0) {
+            due << it->request;
+            it = unfinished_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Request &r : due) dispatch(r);
+}
+
 QString TestBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
 void TestBackend::route(const QString &method, const QString &pattern, Handler handler, bool authenticated) {
@@ -135,6 +158,7 @@ void TestBackend::clearOverrides() {
     QMutexLocker lock(&mutex_);
     overrides_.clear();
     pageDelays_.clear();
+    unfinished_.clear();
 }
 
 void TestBackend::setPageDelay(const QString &path, int minMs, int maxMs) {
@@ -224,7 +248,10 @@ const Json &TestBackend::fixture(const QString &name) {
     return *files_.insert(name, std::move(j));
 }
 
-void TestBackend::resetData() { data_.clear(); }
+void TestBackend::resetData() {
+    data_.clear();
+    kind_ = Kind();
+}
 
 int TestBackend::saleCount() {
     const Json &sells = data("sells");
@@ -363,6 +390,11 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             sock->abort();
             return;
         }
+        if (applied && !applied->finishAfterPath.isEmpty()) {
+            unfinished_.push_back(Unfinished{req, applied->finishAfterPath, applied->finishAfterCount});
+            sock->abort();
+            return;
+        }
         Response r;
         if (applied && applied->body != Override::Body::Handler) {
             switch (applied->body) {
@@ -385,6 +417,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         if (applied && !applied->reason.isEmpty()) r.reason = applied->reason;
         if (applied && applied->noReason) r.noReason = true;
         write(sock, r, applied ? applied->truncateBodyAt : -1);
+        finishAfter(req.path);
     };
 
     const int delayMs = (applied ? applied->delayMs : 0) +

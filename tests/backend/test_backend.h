@@ -74,6 +74,12 @@ struct Override {
     // delayMs is over, whether or not the client still waits for the answer
     // (a create still at work after the client's time-out).
     bool applyLate = false;
+    // A request that the server finishes after the client's working time:
+    // the connection is dropped at once, and the handler runs only once
+    // `finishAfterCount` more requests to `finishAfterPath` (any method) have
+    // been answered; say a create that lands between the client's lookups.
+    QString finishAfterPath;
+    int finishAfterCount = 0;
 };
 
 class TestBackend : public QAbstractHttpServer {
@@ -103,6 +109,10 @@ public:
 
     // Listens on loopback; port 0 picks a free port. Returns the port (0 on failure).
     quint16 start(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    // A server that is not there: while on, nothing listens on the port, so
+    // every connection is refused (nothing reaches the log); off, it listens
+    // on the same port again. False when the port cannot be taken back.
+    bool refuseConnections(bool on);
     quint16 port() const { return port_; }
     QString baseUrl() const;
     const Options &options() const { return options_; }
@@ -116,6 +126,7 @@ public:
     // query ("/x?page=3") matches only requests that carry those query items;
     // a path ending in "*" matches every path that starts with the rest.
     void setOverride(const QString &method, const QString &path, Override o);
+    // Also drops the requests still to be finished (Override::finishAfterPath).
     void clearOverrides();
 
     // A back end that is slow per page: every request of a paged list at
@@ -140,7 +151,20 @@ public:
     // Fixture data: loaded from fixtures/<name>.json on first use; tests may
     // change it (a second download then sees the new values).
     Json &data(const QString &name);
-    void resetData();  // back to the files (as read at their first use)
+    void resetData();  // back to the files (as read at their first use), and the full kind of server
+
+    // The kind of server played (resetData() goes back to the full one).
+    struct Kind {
+        // The lists of expenses (GET "/expense") and of a contact's payments
+        // (GET "/contactapi-payment"): without them those routes answer 405,
+        // as a server that serves only the documented lists does.
+        bool extraLists = true;
+        // The client's "ref_no" of an expense or a purchase is kept; else the
+        // server writes its own over it.
+        bool keepsRefNo = true;
+    };
+    const Kind &kind() const { return kind_; }
+    void setKind(const Kind &kind) { kind_ = kind; }
     // The number of sales the back end holds (created and not deleted).
     int saleCount();
 
@@ -191,10 +215,18 @@ private:
     QList<OverrideState> overrides_;
     QHash<QString, QPair<int, int>> pageDelays_;  // path -> min, max ms
     QList<Request> log_;
+    struct Unfinished {
+        Request request;
+        QString afterPath;
+        int left = 0;
+    };
+    QList<Unfinished> unfinished_;  // requests the server finishes after later ones
+    void finishAfter(const QString &path);
     QList<QPointer<QTcpSocket>> held_;  // one entry per answer held back
     mutable QMutex mutex_;
     const Json &fixture(const QString &name);  // the file as parsed
     QHash<QString, Json> data_;
+    Kind kind_;
     QHash<QString, Json> files_;  // name -> the file as parsed (never changed)
     QHash<QString, Json> tokens_;  // token -> user
     int tokenCounter_ = 0;

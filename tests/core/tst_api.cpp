@@ -1,4 +1,5 @@
 // The server client base: endpoints, headers, the password-grant login and the user fetch.
+#include "helpers/backoffice_write.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "api_end_points.h"
@@ -88,6 +89,35 @@ private slots:
         QCOMPARE(Config().clientSecret, secret);
         QCOMPARE(Config::isConfigured(), configured);
         QCOMPARE(Config::settingsFile(), path);
+    }
+
+    // How long a back-office write whose lookups fail is offered for a check
+    // before the user is asked: [backoffice] pending_offer_hours, 24 hours
+    // unless the file gives a whole number above 0.
+    void pendingOfferHours_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("six hours") << QByteArray("[backoffice]\npending_offer_hours=6\n") << qint64(6) * 3600 * 1000;
+        QTest::newRow("not a number") << QByteArray("[backoffice]\npending_offer_hours=soon\n") << qint64(24) * 3600 * 1000;
+        QTest::newRow("zero") << QByteArray("[backoffice]\npending_offer_hours=0\n") << qint64(24) * 3600 * 1000;
+        QTest::newRow("not given") << QByteArray("[sales]\nserver_work_minutes=5\n") << qint64(24) * 3600 * 1000;
+    }
+    void pendingOfferHours() {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, ms);
+        const int hours = Config::pendingOfferHours;
+        const int minutes = Config::serverWorkMinutes;
+        Config::pendingOfferHours = 24;
+        const QString path = TestEnv::dir() + "/offer-" + QTest::currentDataTag() + ".ini";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        Config::load(path);
+        BackOfficeWrite::setOfferMs(-1);
+        QCOMPARE(BackOfficeWrite::offerMs(), ms);
+        Config::pendingOfferHours = hours;
+        Config::serverWorkMinutes = minutes;
     }
 
     void headers() {

@@ -56,8 +56,8 @@ int count(QSqlDatabase db, const QString &table) {
 // The eight tables of the schema and the marks of sale sends under way.
 // with the catalogue's search index (a virtual table and its four tables),
 // and the tables made from the catalogue for its query
-const QStringList kTables{"backoffice_write_forms", "backoffice_writes", "contact", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines", "sell_payments",
-                          "sell_send_pending", "sell_synced_after_download", "system", "unprinted_receipts", "variations", "variations_location_details",
+const QStringList kTables{"backoffice_write_forms", "backoffice_writes", "contact", "installation_identity", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines", "sell_payments",
+                          "sell_send_pending", "sell_send_refused", "sell_synced_after_download", "system", "unprinted_receipts", "variations", "variations_location_details",
                           "variations_order_parts", "variations_pairs", "variations_search",
                           "variations_search_config", "variations_search_data", "variations_search_idx", "variations_stock", "variations_stock_parts", "variations_stock_state"};
 }  // namespace

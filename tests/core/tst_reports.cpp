@@ -176,32 +176,35 @@ private slots:
         QVERIFY(state.shipments()->nextAddress().contains("page=2"));
     }
 
-    // Only a 2xx reply in JSON without "error" is done; otherwise the
-    // server's words (for a refusal), else the reason the user can act on
-    // (a server fault with its status, a reply that cannot be read, no
-    // connection), and no reload.
+    // Only a 2xx reply in JSON without "error" is done; a refusal gives the
+    // server's words and no reload; an answer that proves nothing (a server
+    // fault, a reply that cannot be read, none at all) says it may have been
+    // made, and the list is read again.
     void shipmentUpdateRefused_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("body");
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        const QString unreadable = "The server answered, but its reply could not be read.";
+        QTest::addColumn<bool>("reread");  // it may have been made: the list is read again
+        const QString unclear = "The server did not confirm the change in time, so it may have been made. The list is "
+                                "read again to show what the server holds.";
         QTest::newRow("422 with errors") << 422 << int(Override::Body::Json)
                                          << QByteArray("{\"message\":\"The given data was invalid.\",\"errors\":{\"shipping_status\":[\"Not allowed now.\"]}}")
-                                         << "Not allowed now.";
-        QTest::newRow("200 with error") << 200 << int(Override::Body::Json) << QByteArray("{\"error\":\"Sale is locked\"}") << "Sale is locked";
+                                         << "Not allowed now." << false;
+        QTest::newRow("200 with error") << 200 << int(Override::Body::Json) << QByteArray("{\"error\":\"Sale is locked\"}")
+                                        << "Sale is locked" << false;
         QTest::newRow("500 with message") << 500 << int(Override::Body::Json) << QByteArray("{\"message\":\"Server Error\"}")
-                                          << QString::fromUtf8("The server refused the request (\u2068" "500 Internal Server Error\u2069).");
-        QTest::newRow("HTML with 200") << 200 << int(Override::Body::Html) << QByteArray() << unreadable;
-        QTest::newRow("empty body") << 200 << int(Override::Body::Empty) << QByteArray() << unreadable;
-        QTest::newRow("dropped") << 0 << -1 << QByteArray()
-                                 << "The server could not be reached. Check the internet connection.";
+                                          << unclear << true;
+        QTest::newRow("HTML with 200") << 200 << int(Override::Body::Html) << QByteArray() << unclear << true;
+        QTest::newRow("empty body") << 200 << int(Override::Body::Empty) << QByteArray() << unclear << true;
+        QTest::newRow("dropped") << 0 << -1 << QByteArray() << unclear << true;
     }
     void shipmentUpdateRefused() {
         QFETCH(int, status);
         QFETCH(int, body);
         QFETCH(QByteArray, json);
         QFETCH(QString, message);
+        QFETCH(bool, reread);
         auto &b = TestEnv::backend();
         Override o;
         o.status = status;
@@ -218,7 +221,7 @@ private slots:
         QCOMPARE(result.message, message);
         QVERIFY(!state.isSending());
         QVERIFY(TestEnv::settle());
-        QCOMPARE(b.count("GET", "/connector/api/sell/"), reads);
+        QCOMPARE(b.count("GET", "/connector/api/sell/"), reads + (reread ? 1 : 0));
     }
 
     // ---- product stock report

@@ -237,8 +237,8 @@ private slots:
     }
 
     // The client is killed while its create is at the server (stored there,
-    // the answer not yet sent): the next upload finds that sale and updates
-    // it rather than posting it again.
+    // the answer not yet sent): the next upload finds that sale rather than
+    // posting it again; unchanged here since, it is settled without an update.
     void killedWhileCreateAtServer() {
         auto &server = TestEnv::backend();
         QVERIFY(saveSales(1));
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(report.ok());
         QCOMPARE(report.uploaded.size(), saved);
         QCOMPARE(server.count("POST", kSells), saved - 1);
-        QCOMPARE(server.count("PUT", kSells + "/1001"), 1);
+        QCOMPARE(server.count("PUT", kSells + "/1001"), 0);
         QCOMPARE(server.saleCount(), saved);
         const Json first = (*SellDatabase().getSellBySellId(1))[0];
         QCOMPARE(first["transaction_id"], Json(1001));

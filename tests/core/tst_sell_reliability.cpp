@@ -4,6 +4,8 @@
 // the next upload or delete must end with exactly one server sale (or none),
 // the local sale synced with its id. One send is one request on the wire.
 #include "apis/sell_api.h"
+#include "models/installation.h"
+#include "models/send_clock.h"
 #include "platform/documents.h"
 #include "platform/preferences.h"
 #include "platform/token_protection.h"
@@ -12,6 +14,8 @@
 #include "test_registry.h"
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>
@@ -89,6 +93,23 @@ struct Till {
     }
 };
 
+// A copy of the till's folders (its database, preferences and key) made as
+// a shop clones a till: a file copy, so the database has its own inode.
+Till copyOf(const Till &from, const QString &name) {
+    const Till to = Till::named(name);
+    from.use();
+    const QString db = DbProvider::filePath(1);
+    DbProvider::closeDatabase();
+    Documents::setOverride(to.docs);
+    const QString copied = DbProvider::filePath(1);
+    Documents::setOverride(from.docs);
+    QFile::remove(copied);
+    if (!QFile::copy(db, copied)) return {};
+    for (const auto &[a, b] : {qMakePair(from.prefs, to.prefs), qMakePair(from.key, to.key)})
+        if (QFile::exists(a) && !QFile::copy(a, b)) return {};
+    return to;
+}
+
 int nonReturnPayments(const backend::Json &sale) {
     int n = 0;
     for (const auto &p : sale["payment_lines"])
@@ -137,32 +158,41 @@ private slots:
 
     // A create whose reply is lost after the server stored the sale: the
     // next upload finds the sale on the server by its invoice number and
-    // updates it instead of posting it again.
+    // contents instead of posting it again; unchanged here, it takes the
+    // server's payment lines (with their ids) and nothing more is sent. A
+    // reply that came but could not be read (cut short, a 200 without a
+    // sale id) is looked up at once, in the same upload.
     void lostCreateReply_data() {
-        lostVariants();
-        QTest::newRow("200 without a sale id") << "200 without a sale id";
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("atOnce");
+        for (const char *how : {"status 500", "status 503", "dropped", "late"}) QTest::newRow(how) << how << false;
+        QTest::newRow("cut short") << "cut short" << true;
+        QTest::newRow("200 without a sale id") << "200 without a sale id" << true;
     }
     void lostCreateReply() {
         QFETCH(QString, how);
+        QFETCH(bool, atOnce);
         auto &server = TestEnv::backend();
         const qint64 other = posSale("1_2026341004");  // another sale of that branch and day
         QVERIFY(QCoro::waitFor(Sell().createApiSell(other)).ok());
         const qint64 id = posSale();
         server.setOverride("POST", kSells, lost(how));
+        server.clearLog();
         SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
-        QCOMPARE(first.failedIds(), QList<qint64>{id});
+        QCOMPARE(first.failedIds(), atOnce ? QList<qint64>{} : QList<qint64>{id});
+        QCOMPARE(server.count("GET", kSells), atOnce ? 1 : 0);
         QCOMPARE(server.saleCount(), 2);
-        QVERIFY(sellRow(id)["transaction_id"].is_null());
-        QVERIFY(!SellDatabase().createStarted(id)->is_null());
+        QCOMPARE(sellRow(id)["transaction_id"].is_null(), !atOnce);
+        QCOMPARE(SellDatabase().createStarted(id)->is_null(), atOnce);
 
         Http::setTimeoutMs(30000);
         server.clearLog();
         SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
-        QCOMPARE(second.uploaded, QList<qint64>{id});
+        QCOMPARE(second.uploaded, atOnce ? QList<qint64>{} : QList<qint64>{id});
         QCOMPARE(server.count("POST", kSells), 0);
-        QCOMPARE(server.count("GET", kSells), 1);
-        QCOMPARE(server.count("PUT", kSells + "/1002"), 1);
+        QCOMPARE(server.count("GET", kSells), atOnce ? 0 : 1);
+        QCOMPARE(server.count("PUT", kSells + "/1002"), 0);
         QCOMPARE(server.saleCount(), 2);
         const Json row = sellRow(id);
         QCOMPARE(row["is_synced"], Json(1));
@@ -170,8 +200,35 @@ private slots:
         QVERIFY(jsonText(row, "invoice_url").contains("/invoice/"));
         QVERIFY(SellDatabase().createStarted(id)->is_null());
         QCOMPARE(nonReturnPayments(serverSale(1002)), 1);
-        QCOMPARE(PaymentDatabase().getPaymentLineByReturnValue(id, 0)->size(), size_t(1));
+        const Json local = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
+        QCOMPARE(local.size(), size_t(1));
+        QCOMPARE(local[0]["payment_id"], serverSale(1002)["payment_lines"][0]["id"]);
         QCOMPARE(serverSale(1002)["sell_lines"].size(), size_t(2));
+    }
+
+    // A sale found by the lookup that was changed here since its create:
+    // the update goes out with the server's payment line ids, so the server
+    // keeps one payment line.
+    void foundThenChanged() {
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        SaleSave note;
+        note.sellId = id;
+        note.sell = Json{{"sale_note", "gift wrap"}};
+        QVERIFY(Sell().saveSale(note));
+        const qint64 paymentId = serverSale(1001)["payment_lines"][0]["id"].get<qint64>();
+        server.clearLog();
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 0);
+        const auto puts = server.requests("PUT", kSells + "/1001");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts[0].json["payments"].size(), size_t(1));
+        QCOMPARE(puts[0].json["payments"][0]["payment_id"], backend::Json(paymentId));
+        QCOMPARE(jsonText(serverSale(1001), "sale_note"), QString("gift wrap"));
+        QCOMPARE(nonReturnPayments(serverSale(1001)), 1);
+        QCOMPARE(server.saleCount(), 1);
     }
 
     // The lost-create lookup asks for the user's own sales (the sale is one
@@ -210,7 +267,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("lookups");  // before the next post
         QTest::newRow("refused with 422") << "422" << 0;
-        QTest::newRow("dropped before the server took it") << "drop" << 1;
+        // the pass, and the last lookup before it is sent again
+        QTest::newRow("dropped before the server took it") << "drop" << 2;
     }
     void createNotApplied() {
         QFETCH(QString, how);
@@ -563,8 +621,11 @@ private slots:
         server.clearLog();
         const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY(later.ok());
-        QCOMPARE(server.count("GET", kSells), 1);
+        QCOMPARE(server.count("GET", kSells), 2);  // the pass, and one last lookup
         QCOMPARE(server.count("POST", kSells), deleteIt ? 0 : 1);
+        // Sent again after the working time: the cashier is told which.
+        QCOMPARE(later.sentLate.size(), deleteIt ? 0 : 1);
+        QCOMPARE(later.noticeText().isEmpty(), deleteIt);
         QCOMPARE(server.saleCount(), deleteIt ? 0 : 1);
         QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
         if (!deleteIt) QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
@@ -803,19 +864,44 @@ private slots:
     }
 
     // Two tills signed in as one user make the same sale in the same second;
-    // the first till's create gets a 429 (applied first or not). Each till's
-    // sale has its own number, so the first till's lookup never takes the
-    // other's server sale: two sales on the server, each till pointing at
+    // the first till's create gets a 429 (applied first or not). The second
+    // till is installed apart, or made by copying the first's folders after
+    // it has sold (it takes its own identity, the first keeps its). Each
+    // till's sale has its own number, so the first till's lookup never takes
+    // the other's server sale: two sales on the server, each till pointing at
     // its own, and a delete on one till leaves the other's.
     void twoTillsOneLogin_data() {
+        QTest::addColumn<bool>("copied");
         QTest::addColumn<bool>("applied");
-        QTest::newRow("429, the create never reached the server") << false;
-        QTest::newRow("429 after the server stored it") << true;
+        for (bool copied : {false, true})
+            for (bool applied : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    copied ? QStringLiteral("a copy of the first till") : QStringLiteral("installed apart"),
+                    applied ? QStringLiteral("429 after the server stored it")
+                            : QStringLiteral("429, the create never reached the server"))))
+                    << copied << applied;
     }
     void twoTillsOneLogin() {
+        QFETCH(bool, copied);
         QFETCH(bool, applied);
         auto &server = TestEnv::backend();
-        const Till first = Till::current(), second = Till::named(QStringLiteral("till-b-%1").arg(applied));
+        const Till first = Till::current();
+        const QString name = QStringLiteral("till-b-%1-%2").arg(copied).arg(applied);
+        int before = 0;  // the server's sales before the pair
+        Till second = Till::named(name);
+        if (copied) {
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(posSale("1_2026341000"))).ok());  // it has sold
+            before = 1;
+            const QString identity = Installation::id();
+            second = copyOf(first, name);
+            QVERIFY(!second.docs.isEmpty());
+            second.use();
+            QVERIFY(Installation::id() != identity);
+            QVERIFY(Installation::takeRenewalNotice());
+            first.use();
+            QCOMPARE(Installation::id(), identity);
+            QVERIFY(!Installation::takeRenewalNotice());
+        }
         const QDateTime moment(QDate(2026, 3, 4), QTime(10, 5, 7));
         const qint64 saleA = posSale(Sell::invoiceNumber(1, moment));
         Override busy;
@@ -828,13 +914,15 @@ private slots:
         }
         server.setOverride("POST", kSells, busy);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(saleA)).ok());
-        QCOMPARE(server.saleCount(), applied ? 1 : 0);
+        QCOMPARE(server.saleCount(), before + (applied ? 1 : 0));
 
         second.use();
-        QVERIFY(!TestEnv::signInDirect().isEmpty());
-        storeTaxes();
+        if (!copied) {
+            QVERIFY(!TestEnv::signInDirect().isEmpty());
+            storeTaxes();
+        }
         const qint64 saleB = posSale(Sell::invoiceNumber(1, moment));
-        QCOMPARE(saleB, saleA);  // each till's first sale: the older numbers were the same
+        QCOMPARE(saleB, saleA);  // each till's next sale: the older numbers were the same
         QVERIFY(QCoro::waitFor(Sell().createApiSell(saleB)).ok());
         const qint64 serverB = jsonInt(sellRow(saleB), "transaction_id").value_or(0);
         const QString numberB = jsonText(sellRow(saleB), "invoice_no");
@@ -842,7 +930,7 @@ private slots:
         first.use();
         const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
-        QCOMPARE(server.saleCount(), 2);
+        QCOMPARE(server.saleCount(), before + 2);
         const Json rowA = sellRow(saleA);
         const qint64 serverA = jsonInt(rowA, "transaction_id").value_or(0);
         QVERIFY(serverA > 0 && serverA != serverB);
@@ -851,11 +939,299 @@ private slots:
         QCOMPARE(jsonText(serverSale(serverB), "invoice_no"), numberB);
 
         QVERIFY(QCoro::waitFor(Sell().deleteSale(saleA)).ok);
-        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(server.saleCount(), before + 1);
         QVERIFY(!serverSale(serverB).is_null());
         second.use();
         QCOMPARE(sellRow(saleB)["transaction_id"], Json(serverB));
         first.use();
+    }
+
+    // The till's identity is checked with its file at each open: the same
+    // file on the same machine keeps it; a copied file, a file on another
+    // machine or an older file without one takes a new one, the cashier
+    // told once of a copy or a move.
+    void tillIdentity_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened again") << "none" << false << false;
+        QTest::newRow("file copied") << "copy" << true << true;
+        QTest::newRow("another machine") << "machine" << true << true;
+        QTest::newRow("a file from before the check") << "older" << true << false;
+    }
+    void tillIdentity() {
+        QFETCH(QString, change);
+        QFETCH(bool, renewed);
+        QFETCH(bool, told);
+        QVERIFY(TestEnv::setMachineId("4b1c0e9a5d2f4e7f8a6b3c2d1e0f9a8b"));
+        DbProvider::closeDatabase();
+        const QString before = Installation::id();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(before).hasMatch(), qPrintable(before));
+        Installation::takeRenewalNotice();  // the machine's id file was pointed elsewhere
+        const QString file = DbProvider::filePath(1);
+        DbProvider::closeDatabase();
+        if (change == "copy") {
+            QVERIFY(QFile::rename(file, file + ".old"));
+            QVERIFY(QFile::copy(file + ".old", file));
+        } else if (change == "machine") {
+            QVERIFY(TestEnv::setMachineId("0f0e0d0c0b0a09080706050403020100"));
+        } else if (change == "older") {
+            QVERIFY(saledb::change("DELETE FROM installation_identity"));
+            DbProvider::closeDatabase();
+        }
+        const QString after = Installation::id();
+        QCOMPARE(after != before, renewed);
+        QCOMPARE(Installation::takeRenewalNotice(), told);
+        QVERIFY(!Installation::takeRenewalNotice());  // once
+        DbProvider::closeDatabase();
+        QCOMPARE(Installation::id(), after);  // kept from then on
+        QVERIFY(!Installation::takeRenewalNotice());
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        QCOMPARE(jsonText(sellRow(id), "invoice_no"), QStringLiteral("1_20260304T100507_%1_%2").arg(after).arg(id));
+    }
+
+    // A server sale under this sale's own number with other contents (a
+    // till copied before it had its own identity made the same number): it
+    // is never taken, updated or deleted; the sale is sent as its own, and
+    // the cashier is told of the number. (A sale of another branch is not
+    // in the branch's list the lookup reads: never seen, never taken.)
+    void numberCollision_data() {
+        QTest::addColumn<QString>("differs");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("branch") << "branch" << false;
+        for (const char *d : {"minute", "lines", "total", "payments"}) QTest::newRow(d) << d << true;
+    }
+    void numberCollision() {
+        QFETCH(QString, differs);
+        QFETCH(bool, seen);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        QVERIFY(Sell::isUniqueInvoiceNo(number));
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        // The server's sale of that number becomes another sale.
+        backend::Json &other = server.data("sells")[0];
+        if (differs == "branch") other["location_id"] = 2;
+        if (differs == "minute") other["transaction_date"] = "2026-03-04 10:06:07.000";
+        if (differs == "lines") other["sell_lines"][0]["quantity"] = "3.0000";
+        if (differs == "total") other["final_total"] = "299.0000";
+        if (differs == "payments") other["payment_lines"][0]["amount"] = "299.0000";
+        const backend::Json kept = other;
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(r.collisions.size(), seen ? 1 : 0);
+        if (seen) {
+            QCOMPARE(r.collisions[0].sellId, id);
+            QCOMPARE(r.collisions[0].invoiceNo, number);
+            QVERIFY2(r.collisions[0].error.contains("1001"), qPrintable(r.collisions[0].error));
+            QVERIFY(r.noticeText().contains("sales_number_taken"));
+        }
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.count("PUT", kSells + "/1001"), 0);
+        QCOMPARE(server.saleCount(), 2);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1002));
+        QCOMPARE(serverSale(1001), kept);
+        // Deleting the sale deletes its own server sale only.
+        QVERIFY(QCoro::waitFor(Sell().deleteSale(id)).ok);
+        QCOMPARE(server.count("DELETE", kSells + "/1001"), 0);
+        QCOMPARE(serverSale(1001), kept);
+        QCOMPARE(server.saleCount(), 1);
+    }
+
+    // The contents are compared in the forms a sales list may give them: a
+    // date with a "T", lines without their products. The sale is found.
+    void lookupReadsListForms_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("date with a T") << "T";
+        QTest::newRow("lines without products") << "no products";
+    }
+    void lookupReadsListForms() {
+        QFETCH(QString, form);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        backend::Json &listed = server.data("sells")[0];
+        if (form == "T") listed["transaction_date"] = "2026-03-04T10:05:07";
+        else
+            for (auto &l : listed["sell_lines"]) l.erase("product_id");
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QVERIFY(r.collisions.isEmpty());
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+    }
+
+    // The till's clock put right (from a day or 2 minutes ahead) or put a
+    // day forward while a create is unanswered and the server still makes
+    // it: the wait since the send is measured on the monotonic clock, so the
+    // sale is not posted again; once the server has made it, the next sync
+    // finds it. One sale.
+    void clockChangedDuringUnansweredCreate_data() {
+        QTest::addColumn<qint64>("atSend");  // the clock's error when the create left, ms
+        QTest::addColumn<qint64>("later");   // and at the sync
+        const qint64 day = 24LL * 3600 * 1000;
+        QTest::newRow("put back from a day ahead") << day << qint64(0);
+        QTest::newRow("put back from 2 minutes ahead") << qint64(120000) << qint64(0);
+        QTest::newRow("put forward a day") << qint64(0) << day;
+    }
+    void clockChangedDuringUnansweredCreate() {
+        QFETCH(qint64, atSend);
+        QFETCH(qint64, later);
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(60000);
+        const qint64 id = posSale();
+        Override working;
+        working.finishAfterPath = kSells;  // made once the next lookup has been answered
+        working.finishAfterCount = 1;
+        working.times = 1;
+        server.setOverride("POST", kSells, working);
+        SendClock::setWallOffsetMs(atSend);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 0);
+
+        SendClock::setWallOffsetMs(later);
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(first.waiting.size(), 1);
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);  // the server made it after that lookup
+
+        const SellUploadReport second = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // A send known not to have left (nothing listens on the server's port):
+    // no mark is kept, so the next sync sends it at once, with no lookup and
+    // no grace period, once.
+    void refusedConnection_data() {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("create") << false;
+        QTest::newRow("update") << true;
+    }
+    void refusedConnection() {
+        QFETCH(bool, update);
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(60000);
+        Sell::setGracePeriodMs(60000);
+        const qint64 id = posSale();
+        if (update) {
+            QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+            SaleSave note;
+            note.sellId = id;
+            note.sell = Json{{"sale_note", "second visit"}};
+            QVERIFY(Sell().saveSale(note));
+        }
+        server.clearLog();
+        QVERIFY(server.refuseConnections(true));
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
+        QVERIFY(server.refuseConnections(false));
+        QCOMPARE(first.failedIds(), QList<qint64>{id});
+        QVERIFY2(first.failed[0].error.contains("nothing was sent"), qPrintable(first.failed[0].error));
+        QVERIFY(!first.waitsForCheck());
+        QCOMPARE(server.log().size(), 0);
+        QVERIFY(SellDatabase().createStarted(id)->is_null());
+        QVERIFY(SellDatabase().sendsStarted(id)->isEmpty());
+
+        const SellUploadReport next = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(next.ok(), qPrintable(next.failed.isEmpty() ? QString() : next.failed[0].error));
+        QCOMPARE(server.count("GET", kSells), 0);
+        QCOMPARE(server.count("POST", kSells), update ? 0 : 1);
+        QCOMPARE(server.count("PUT", kSells + "/1001"), update ? 1 : 0);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        if (update) QCOMPARE(jsonText(serverSale(1001), "sale_note"), QString("second visit"));
+    }
+
+    // A create the server finishes after its working time, the create having
+    // got no answer: one last lookup before the sale is posted again (or,
+    // deleted here, forgotten) finds it when it has landed by then: one
+    // sale, or none after a delete. Landed only after that lookup, the sale
+    // is posted again and named to the cashier.
+    void serverFinishesAfterWorkingTime_data() {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::addColumn<int>("landsAfter");  // answered lookups before the server makes it
+        QTest::addColumn<int>("onServer");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("lands before the last lookup") << false << 1 << 1 << false;
+        QTest::newRow("deleted here, lands before the last lookup") << true << 2 << 0 << false;
+        QTest::newRow("lands after the last lookup") << false << 2 << 2 << true;
+    }
+    void serverFinishesAfterWorkingTime() {
+        QFETCH(bool, deleteIt);
+        QFETCH(int, landsAfter);
+        QFETCH(int, onServer);
+        QFETCH(bool, told);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override late;
+        late.finishAfterPath = kSells;
+        late.finishAfterCount = landsAfter;
+        late.times = 1;
+        server.setOverride("POST", kSells, late);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        if (deleteIt) {  // its lookup is the first
+            const SellDeleteResult r = QCoro::waitFor(Sell().deleteSale(id));
+            QVERIFY(r.ok && r.serverCheckPending);
+        }
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.saleCount(), onServer);
+        QCOMPARE(server.count("POST", kSells), told ? 2 : 1);
+        QCOMPARE(r.sentLate.size(), told ? 1 : 0);
+        QCOMPARE(r.noticeText().contains("sales_sent_late"), told);
+        if (told) QCOMPARE(r.sentLate[0].invoiceNo, number);
+        QCOMPARE(r.deletedOnServer, deleteIt ? QList<qint64>{id} : QList<qint64>{});
+        QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
+        if (!deleteIt) QCOMPARE(sellRow(id)["transaction_id"], Json(told ? 1002 : 1001));
+        if (!deleteIt) QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // A sale refused to the user (403: no right to sell; 401: the session
+    // ended) is posted once: the first sync of all sales names it (the
+    // upload right after the save reached the counter as "not sent"), later
+    // syncs hold it; once the user signs in again it is sent.
+    void refusedToUser_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("403") << 403;
+        QTest::newRow("401") << 401;
+    }
+    void refusedToUser() {
+        QFETCH(int, status);
+        auto &server = TestEnv::backend();
+        const qint64 id = posSale();
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override refused;
+        refused.status = status;
+        refused.body = Override::Body::Json;
+        refused.json = backend::Json::parse(R"({"message":"This action is unauthorized."})");
+        server.setOverride("POST", kSells, refused);
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(id));
+        QCOMPARE(first.refused.size(), 1);
+        QCOMPARE(first.refused[0].invoiceNo, number);
+        QVERIFY(first.noticeText().contains("sales_refused_user"));
+        for (int sync = 1; sync <= 3; ++sync) {
+            const SellUploadReport again = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+            QCOMPARE(again.held, sync == 1 ? QList<qint64>{} : QList<qint64>{id});
+            QCOMPARE(again.refused.size(), sync == 1 ? 1 : 0);
+            QCOMPARE(again.noticeText().isEmpty(), sync != 1);
+        }
+        QCOMPARE(server.count("POST", kSells), 1);
+        QCOMPARE(server.saleCount(), 0);
+
+        server.clearOverrides();
+        QVERIFY(!TestEnv::signInAgain().isEmpty());
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).ok());
+        QCOMPARE(server.count("POST", kSells), 2);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
     }
 
     // 408, 409, 425 and 429 after the server applied the create prove

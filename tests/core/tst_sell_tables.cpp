@@ -1,6 +1,7 @@
 // The sale tables and the local side of the sale model: sale maps, cart
 // lines, the stock of the stored cart, receipt lines, payment lines, deleting
 // a sale and the login wipe.
+#include "models/installation.h"
 #include "platform/preferences.h"
 #include "sale_test_data.h"
 #include "test_env.h"
@@ -79,7 +80,10 @@ private slots:
         QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(mine).hasMatch(), qPrintable(mine));
         QCOMPARE(Preferences::installationId(), mine);
         QCOMPARE(Preferences::getString("installationId"), std::optional<QString>(mine));
-        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), "3_20260101T000000_" + mine);
+        // The number carries the identity checked with the user's file.
+        const QString till = Installation::id();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(till).hasMatch(), qPrintable(till));
+        QCOMPARE(Sell::invoiceNumber(3, QDateTime(QDate(2026, 1, 1), QTime(0, 0))), "3_20260101T000000_" + till);
         const QString kept = Preferences::file();
         Preferences::setFile(TestEnv::dir() + "/other-till.ini");
         const QString other = Preferences::installationId();

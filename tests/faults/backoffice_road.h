@@ -273,6 +273,47 @@ inline void posCustomerOnce(const Call &call, const faultmatrix::OnceCase &once,
     QCOMPARE(localCustomers(mobile), 1);
 }
 
+// A customer from the customer step's new customer form under each way of
+// losing the answer: one customer at the back end, sent once, the step shown
+// again.
+inline void stepCustomerOnce(const Call &call, const faultmatrix::OnceCase &once, Round &) {
+    using namespace faultmatrix;
+    const QString mobile = uniqueMobile();
+    const Json arguments{{"locationId", 1},       {"taxId", 0},       {"discountType", "fixed"},
+                         {"discountAmount", 0.0}, {"invoiceAmount", 115.0}, {"sellId", nullptr},
+                         {"customerId", nullptr}};
+    std::unique_ptr<ScreenDriver> driver;
+    QPointer<CustomerPage> step;
+    QPointer<NewCustomerForm> form;
+    OnceRoad road;
+    road.open = [&] {
+        if (!driver) driver = std::make_unique<ScreenDriver>();
+        if (!driver->open("/customer", RouteArgument(arguments))) return false;
+        step = driver->page<CustomerPage>();
+        if (!step || !ScreenDriver::click(step->addCustomerButton())) return false;
+        form = qobject_cast<NewCustomerForm *>(driver->navigator()->currentPage());
+        if (!form) return false;
+        ScreenDriver::type(form->field("first_name"), QStringLiteral("Nora"));
+        ScreenDriver::type(form->field("mobile"), mobile);
+        return true;
+    };
+    road.press = [&] { ScreenDriver::click(form->addButton()); };
+    road.idle = [&] { return !step || !step->cubit()->state().addingCustomer; };
+    road.done = [&] { return driver && driver->route() == QStringLiteral("/customer"); };
+    road.records = [&] { return serverCustomers(mobile); };
+    road.restart = [&] { driver.reset(); };
+    MessageWatch watch;
+    FM_VERIFY(exactlyOnce(call, once, road, watch));
+    FM_VERIFY(settle());
+    QCOMPARE(localCustomers(mobile), 1);
+}
+
+// The new customer of the POS screen's dialog or of the customer step's form.
+inline void customerOnce(const Call &call, const faultmatrix::OnceCase &once, Round &round) {
+    if (call.name.contains(QLatin1String("customer step"))) stepCustomerOnce(call, once, round);
+    else posCustomerOnce(call, once, round);
+}
+
 // ---- the sales list: a synced sale --------------------------------------------------
 
 // The recent tab with its one synced sale's card shown.

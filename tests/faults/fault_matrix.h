@@ -753,8 +753,15 @@ inline Check pageFailureShown(PagedLoader *list, MessageWatch &watch) {
 
 // ---- Back-office writes made exactly once ---------------------------------------------
 
+#include "config.h"
+#include "helpers/backoffice_write.h"
 #include "models/database.h"
 #include "models/sell.h"
+#include "states/expense_state.h"
+#include "ui/confirm_dialog.h"
+#include "ui/unsettled_write_choice.h"
+#include <QLabel>
+#include <QPushButton>
 
 namespace faultmatrix {
 
@@ -771,32 +778,73 @@ inline void waitPastGrace(const Call &call, const Override &o) {
 }
 inline void waitPastGrace(const Call &call, const Fault &fault) { waitPastGrace(call, fault.override); }
 
-// One way an answer is lost after the server made the record.
+// One way an answer is lost after the server made the record (or, for a
+// refused connection, before anything reached it), on one kind of server.
 struct OnceCase {
     QString name;
     Override override;
     bool pressAtOnce = false;  // a second press at once, while the server is still at work
     bool restart = false;      // the screen closed and the program started again before the next press
+    // A second press once the grace period is over while the server is
+    // still at work (it takes longer than twice the time-out).
+    bool pressAfterGrace = false;
+    bool refusedConnection = false;  // the first press finds no server listening: nothing reaches it
+    backend::TestBackend::Kind server;  // the kind of server
 };
 
-inline QList<OnceCase> onceCases() {
+// The kinds of server a write's exactly-once rows run against: every list
+// and the client's reference kept; without the lists of expenses and of a
+// contact's payments (405); one that writes its own "ref_no".
+struct ServerKind {
+    QString name;
+    backend::TestBackend::Kind kind;
+};
+inline QList<ServerKind> serverKinds() {
+    backend::TestBackend::Kind noLists;
+    noLists.extraLists = false;
+    backend::TestBackend::Kind ownRef;
+    ownRef.keepsRefNo = false;
+    return {{"every list", {}}, {"no expense or payment list", noLists}, {"own ref_no", ownRef}};
+}
+inline QList<ServerKind> fullServerOnly() { return {serverKinds().first()}; }
+
+// How long the server may still be at work on a send without an answer in
+// these rows: past the slowest case's answer (twice the time-out and more).
+inline constexpr int onceWorkMs = 2 * timeoutMs + lateByMs + 500;
+
+inline QList<OnceCase> onceCases(const QList<ServerKind> &kinds) {
     QList<OnceCase> list;
     Override lost;
     lost.applyFirst = true;
     lost.drop = true;
-    list.push_back({"lost reply", lost});
     Override failed;
     failed.applyFirst = true;
     failed.status = 500;
     failed.body = Override::Body::Json;
     failed.json = Json{{"message", "Server Error"}};
-    list.push_back({"500 after the server applied it", failed});
     Override slow;
     slow.applyLate = true;
     slow.delayMs = timeoutMs + lateByMs;
-    list.push_back({"slower than the time-out, second press at once", slow, true});
-    list.push_back({"slower than the time-out, second press after the server finished", slow});
-    list.push_back({"lost reply, program restarted", lost, false, true});
+    Override slower;
+    slower.applyLate = true;
+    slower.delayMs = 2 * timeoutMs + lateByMs;
+    for (const ServerKind &k : kinds) {
+        auto add = [&](QString name, const Override &o) {
+            OnceCase c;
+            c.name = name + QStringLiteral(" (") + k.name + QLatin1Char(')');
+            c.override = o;
+            c.server = k.kind;
+            list.push_back(c);
+            return &list.back();
+        };
+        add("lost reply", lost);
+        add("500 after the server applied it", failed);
+        add("slower than the time-out, second press at once", slow)->pressAtOnce = true;
+        add("slower than the time-out, second press after the server finished", slow);
+        add("slower than twice the time-out, second press while it works", slower)->pressAfterGrace = true;
+        add("lost reply, program restarted", lost)->restart = true;
+        add("refused connection", Override{})->refusedConnection = true;
+    }
     return list;
 }
 
@@ -808,11 +856,19 @@ namespace faultmatrix {
 
 // The _data table of the exactly-once rows: columns "call" and "once", one
 // row "<call> / <case>" per write and case.
+// The writes whose back end the kinds of server change (the expense, the
+// contact payment, the purchase: their lists or their "ref_no") run against
+// every kind; the others against the full server.
+inline QList<ServerKind> kindsFor(const Call &call) {
+    for (const char *path : {"/expense", "/contactapi-payment", "/purchases"})
+        if (call.path.endsWith(QLatin1String(path))) return serverKinds();
+    return fullServerOnly();
+}
 inline void addOnceTable(const QList<Call> &calls) {
     QTest::addColumn<Call>("call");
     QTest::addColumn<OnceCase>("once");
     for (const Call &call : calls)
-        for (const OnceCase &c : onceCases())
+        for (const OnceCase &c : onceCases(kindsFor(call)))
             QTest::addRow("%s / %s", qPrintable(call.name), qPrintable(c.name)) << call << c;
 }
 
@@ -844,31 +900,72 @@ struct OnceRoad {
 // The write under one case: the form keeps what was typed and tells the
 // user; the server makes the record; the next presses (after a restart, for
 // that case) find it: one record at the back end, one request of the write,
-// and the form closes as for a confirmed write.
+// and the form closes as for a confirmed write. Where no lookup can tell
+// (the server has no list of them), the user is asked instead, once the
+// server can no longer be at work: the question says when it was sent and
+// what each answer risks; "Drop it" leaves the one record and the form as
+// it was. A send that reached no server is sent at once by the next press.
 inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, MessageWatch &watch) {
     Sell::setGracePeriodMs(-1);  // twice the time-out, as in use (the test set-up has none)
+    Sell::setServerWorkMs(onceWorkMs);
+    TestEnv::backend().setKind(c.server);
     if (!road.open()) return Check::fail(QStringLiteral("the form could not be opened and filled"));
     const int records = road.records();
     auto posts = [&call] { return TestEnv::backend().count(call.method, call.path); };
     const int sent = posts();
-    auto pressed = [&road, &watch] {
+    auto choice = [] {
+        ConfirmDialog *d = UnsettledWriteChoice::current();
+        return d && d->isVisible() ? d : nullptr;
+    };
+    auto pressed = [&] {
+        if (road.done()) return true;
         road.press();
-        const bool ended = QTest::qWaitFor([&road] { return road.done() || road.idle(); }, 15000);
-        if (road.shown && !road.done()) watch.note(road.shown());
+        const bool ended = QTest::qWaitFor(
+            [&] { return road.done() || choice() || (road.idle() && BackOfficeWrite::inFlight() == 0); }, 15000);
+        // What the press's end queued (the form closing onto the screen beneath) runs now.
+        QCoreApplication::processEvents();
+        if (road.shown && !road.done() && !choice()) watch.note(road.shown());
         return ended;
     };
+    if (c.refusedConnection) {
+        // Nothing listens where the server was: the send reaches nothing.
+        auto &b = TestEnv::backend();
+        Config::set(QStringLiteral("http://127.0.0.1:9"), b.options().clientId, b.options().clientSecret);
+        const bool ended = pressed();
+        Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+        if (!ended) return Check::fail(QStringLiteral("the press without a server never ended"));
+        if (road.done()) return Check::fail(QStringLiteral("the form closed although nothing reached the server"));
+        FM_CHECK_RETURN(messageShown(watch));
+        qInfo().noquote() << "shown:" << watch.last();
+        if (road.records() != records || posts() != sent) return Check::fail(QStringLiteral("the server got something"));
+        // The next press sends it at once: no grace, no lookup to wait for.
+        if (!pressed() || !road.done())
+            return Check::fail(QStringLiteral("the next press did not send it; shown: \"%1\"").arg(watch.last()));
+        if (road.records() != records + 1 || posts() != sent + 1)
+            return Check::fail(QStringLiteral("%1 records, %2 requests of the write, expected 1 and 1")
+                                   .arg(road.records() - records)
+                                   .arg(posts() - sent));
+        return {};
+    }
     TestEnv::backend().setOverride(call.method, call.path, c.override);
     if (!pressed()) return Check::fail(QStringLiteral("the first press never ended"));
     if (road.done()) return Check::fail(QStringLiteral("the form closed although the write was not confirmed"));
     FM_CHECK_RETURN(messageShown(watch));
     qInfo().noquote() << "shown:" << watch.last();
-    if (c.pressAtOnce) {
+    auto pressWhileAtWork = [&](const char *when) -> Check {
+        watch.clear();
         if (!pressed()) return Check::fail(QStringLiteral("the second press never ended"));
         if (posts() != sent + 1)
             return Check::fail(QStringLiteral("sent again while the server was still at work (%1 requests)").arg(posts() - sent));
-        if (road.done()) return Check::fail(QStringLiteral("confirmed before the server had it"));
+        if (road.done() || choice()) return Check::fail(QStringLiteral("settled before the server had it"));
         FM_CHECK_RETURN(messageShown(watch));
-        qInfo().noquote() << "shown at once:" << watch.last();
+        qInfo().noquote() << when << watch.last();
+        return {};
+    };
+    if (c.pressAtOnce) FM_CHECK_RETURN(pressWhileAtWork("shown at once:"));
+    if (c.pressAfterGrace) {
+        waitSinceLastRequest(call, Sell::gracePeriodMs() + 100);
+        FM_CHECK_RETURN(pressWhileAtWork("shown after the grace period:"));
     }
     if (!QTest::qWaitFor([&] { return road.records() == records + 1; }, 10000))
         return Check::fail(QStringLiteral("the back end never made the record"));
@@ -881,12 +978,34 @@ inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, Me
             return Check::fail(QStringLiteral("the form opened after the restart does not offer the write that waits for its check"));
     }
     // The next press once the grace period of a send without an answer is
-    // over (a press at once is the case above): it looks the write up.
-    for (int i = 0; i < 3 && !road.done(); ++i) {
-        waitPastGrace(call, c.override);
+    // over (a press at once is the case above): it looks the write up. A
+    // press that is told to wait comes again once the server's working time
+    // is over.
+    for (int i = 0; i < 3 && !road.done() && !choice(); ++i) {
+        if (noAnswer(c.override)) waitSinceLastRequest(call, (i == 0 ? Sell::gracePeriodMs() : onceWorkMs) + 100);
         if (!pressed()) return Check::fail(QStringLiteral("a press never ended"));
     }
-    if (!road.done()) return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
+    if (ConfirmDialog *question = choice()) {
+        // No list can tell: the user decides, told when it was sent.
+        const QString text = question->findChild<QLabel *>(QStringLiteral("confirmText"))->text();
+        qInfo().noquote() << "asked:" << text.simplified();
+        if (TestEnv::backend().kind().extraLists)
+            return Check::fail(QStringLiteral("the user was asked although the server's list can tell"));
+        if (!text.contains(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd"))) ||
+            question->noButton()->text() != translate(QStringLiteral("write_drop")) ||
+            question->yesButton()->text() != translate(QStringLiteral("write_send_again")))
+            return Check::fail(QStringLiteral("the question does not say when it was sent and what each answer does"));
+        watch.clear();
+        ScreenDriver::click(question->noButton());
+        if (!QTest::qWaitFor([&] { return !choice() && road.idle() && BackOfficeWrite::inFlight() == 0; }, 10000))
+            return Check::fail(QStringLiteral("the press never ended after the answer"));
+        if (road.done()) return Check::fail(QStringLiteral("a dropped write closed the form as if confirmed"));
+        FM_CHECK_RETURN(messageShown(watch));
+        if (watch.last() != translate(QStringLiteral("write_dropped")) && watch.last() != ExpenseState::text(QStringLiteral("write_dropped")))
+            return Check::fail(QStringLiteral("after \"Drop it\" the form says \"%1\"").arg(watch.last()));
+    } else if (!road.done()) {
+        return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
+    }
     if (road.records() != records + 1)
         return Check::fail(QStringLiteral("%1 records at the back end, expected %2").arg(road.records()).arg(records + 1));
     if (posts() != sent + 1) return Check::fail(QStringLiteral("%1 requests of the write, expected 1").arg(posts() - sent));

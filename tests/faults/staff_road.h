@@ -183,7 +183,10 @@ inline void clock(const Call &call, const Fault &fault, Round &round, faultmatri
     FM_VERIFY(underFault(call, fault, watch,
                          {.act = [&] { ScreenDriver::click(dialog->action(AttendanceNoteDialog::Ok)); return true; },
                           .idle = [&] { return !home->homeState()->state().clocking && !watch.texts().isEmpty(); }}));
-    QCOMPARE(home->homeState()->state().note, note);
+    // The note stays for the next press, unless the status read after the
+    // request shows that the server took it: then it is done with.
+    const bool applied = home->homeState()->state().attendanceStatus == std::optional<bool>(!out);
+    QCOMPARE(home->homeState()->state().note, applied ? QString() : note);
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId), tally));
 
     faultmatrix::clearFaults(call, fault);

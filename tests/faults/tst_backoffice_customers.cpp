@@ -63,6 +63,8 @@ std::unique_ptr<QObject> backOfficeFaults(const QString &road, const QList<Call>
 
 static testreg::Registrar backOfficeCustomers("backoffice_customers", [] {
     return backOfficeFaults(QStringLiteral("back office, customer creation"), backofficeroad::customerCalls(), {},
-                            {{"new customer", "POST", backofficeroad::kApi + "/contactapi"}}, backofficeroad::posCustomerOnce);
+                            {{"new customer at the POS", "POST", backofficeroad::kApi + "/contactapi"},
+                             {"new customer at the customer step", "POST", backofficeroad::kApi + "/contactapi"}},
+                            backofficeroad::customerOnce);
 });
 #include "tst_backoffice_customers.moc"

@@ -162,8 +162,11 @@ private slots:
             break;
         }
 
-        // The faults cleared, the next sync sends what waits, once.
+        // The faults cleared, the next sync sends what waits, once (after a
+        // 401 the cashier signs in again first, as told: the refused sale is
+        // not sent again in the refused session).
         faultmatrix::clearFaults(armed, fault);  // the late answer has gone out
+        if (fault.override.status == 401) QVERIFY(!TestEnv::signInAgain().isEmpty());
         FM_VERIFY(syncAgain());
         const Snapshot synced = Snapshot::of(userId());
         FM_VERIFY(salesKept(after, synced, &tally_.lost));

@@ -1,4 +1,5 @@
 #include "screen_driver.h"
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include "pages/pos/pos_screen.h"
@@ -11,6 +12,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
+#include "ui/unsettled_write_choice.h"
 #include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,6 +31,8 @@ ScreenDriver::ScreenDriver(const QSize &size) : nav_(std::make_unique<Navigator>
     // double-click interval; keep that short so a test clicks through quickly.
     QApplication::setDoubleClickInterval(60);
     nav_->setRoutes(Routes::generateRoute());
+    // A write no lookup can settle asks the user, as in the program.
+    UnsettledWriteChoice::install();
     nav_->resize(size);
     nav_->show();
     if (!QTest::qWaitForWindowExposed(nav_.get())) qWarning("the test window was not exposed");
@@ -92,6 +96,33 @@ bool ScreenDriver::clickRow(QAbstractItemView *view, int row) {
 void ScreenDriver::type(QWidget *field, const QString &text) {
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(field, text);
+}
+
+QWidget *ScreenDriver::keyboardTarget() {
+    // A modal question on top has the keyboard, as the desktop gives it to
+    // the newest window (the offscreen platform activates no window itself).
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && !QApplication::activePopupWidget() && (!focused || !modal->isAncestorOf(focused)))
+        focused = modal->focusWidget() ? modal->focusWidget() : modal;
+    // A question closed: the desktop gives the keyboard back to the window below.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!focused && top->isVisible() && top->windowType() == Qt::Window) focused = top->focusWidget();
+    return focused;
+}
+
+bool ScreenDriver::key(int key, Qt::KeyboardModifiers modifiers) {
+    QWidget *focused = keyboardTarget();
+    if (!focused) return false;
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+    return true;
+}
+
+bool ScreenDriver::typeKeys(const QString &text) {
+    QWidget *focused = keyboardTarget();
+    if (!focused) return false;
+    QTest::keyClicks(focused, text);
+    return true;
 }
 
 void ScreenDriver::clearField(QLineEdit *field) {

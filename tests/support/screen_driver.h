@@ -44,6 +44,14 @@ public:
     // Empties a line edit as a user would (select all, delete).
     static void clearField(QLineEdit *field);
     static void press(QWidget *widget, int key);
+    // The keyboard alone: the key, or the text, goes to whatever has the
+    // focus now (the list of an open drop-down included); false when
+    // nothing has it.
+    static bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static bool typeKeys(const QString &text);
+    // Where a key goes now: the focused widget, that of a modal question on
+    // top, or, once a question closed, that of the window below.
+    static QWidget *keyboardTarget();
     // Opens a drop-down with the mouse and picks the entry that reads that
     // text (the isolates of a right-to-left screen left out).
     static bool choose(QComboBox *box, const QString &text);

@@ -1,4 +1,8 @@
 #include "test_env.h"
+#include "models/installation.h"
+#include <QFile>
+#include "models/send_clock.h"
+#include "apis/session_watch.h"
 #include "helpers/counter_printer.h"
 #include "helpers/sale_upload_queue.h"
 #include "config.h"
@@ -7,6 +11,7 @@
 #include "apis/system.h"
 #include "apis/http.h"
 #include "models/database.h"
+#include "helpers/backoffice_write.h"
 #include "models/sell.h"
 #include "models/system.h"
 #include "models/variations.h"
@@ -36,6 +41,8 @@ void TestEnv::prepareProcess() {
     g_dir = std::make_unique<QTemporaryDir>();
     // Caches (the pictures' disk cache) stay inside the test's own folder.
     qputenv("XDG_CACHE_HOME", (g_dir->path() + "/cache").toUtf8());
+    // So do the log file and the window's place (the state folder).
+    qputenv("XDG_STATE_HOME", (g_dir->path() + "/state").toUtf8());
     // The back end and its fixtures live in this process too: handing the
     // freed heap back after every sign-in and download (malloc_trim) walked
     // all of it, page by page, and took half the processor time of a suite
@@ -108,6 +115,10 @@ void TestEnv::reset() {
     // period and of the server's working time turn them on.
     Sell::setGracePeriodMs(0);
     Sell::setServerWorkMs(0);
+    Installation::setMachineIdFiles({});
+    SendClock::setWallOffsetMs(0);
+    // A write whose lookups fail is offered for the set time, as in use.
+    BackOfficeWrite::setOfferMs(-1);
     auto &b = backend();
     // A request that a screen of the last test sent just before it closed
     // reaches the back end now, not in the next test's log: what the closed
@@ -118,6 +129,7 @@ void TestEnv::reset() {
     if (!QTest::qWaitFor([&] { return Http::openRequests() <= b.heldAnswers(); }, 10000))
         qWarning("a request of the last test has not reached the back end");
     b.clearOverrides();
+    b.refuseConnections(false);
     b.clearLog();
     b.resetData();
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
@@ -147,6 +159,28 @@ QString TestEnv::signInDirect(const QString &username, const QString &password) 
     system.insertToken(token);
     system.insertUserDetails(user);
     return token;
+}
+
+bool TestEnv::setMachineId(const QByteArray &id) {
+    const QString path = dir() + "/machine-id";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(id + '\n') != id.size() + 1) return false;
+    f.close();
+    Installation::setMachineIdFiles({path});
+    return true;
+}
+
+QString TestEnv::signInAgain(const QString &username, const QString &password) {
+    auto &b = backend();
+    for (const Json &u : b.data("users"))
+        if (QString::fromStdString(u.value("username", "")) == username &&
+            QString::fromStdString(u.value("password", "")) == password) {
+            g_token = b.issueToken(u["user"]);
+            if (!System().replaceToken(g_token)) return {};
+            SessionWatch::instance().renewed();
+            return g_token;
+        }
+    return {};
 }
 
 bool TestEnv::signInWithCatalogue(const QString &username, const QString &password) {

@@ -40,6 +40,12 @@ public:
     // Signs a fixture user in at the back end and stores the token in the
     // current user's database (opening it), as the set-up after login would.
     static QString signInDirect(const QString &username = "demo", const QString &password = "demo1234");
+    // Points the till's identity check at a machine id file of the test's
+    // own holding `id` (TestEnv::reset points it back at the system's).
+    static bool setMachineId(const QByteArray &id);
+    // Signs the same fixture user in again as the login does: a new token in
+    // place of the stored one (a session the server had ended).
+    static QString signInAgain(const QString &username = "demo", const QString &password = "demo1234");
     // Signs a fixture user in as above and prepares what the catalogue screens
     // read: the business, branches, taxes, permissions, categories and brands
     // of the settings download (without the customer download), the

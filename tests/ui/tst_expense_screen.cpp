@@ -14,6 +14,9 @@
 #include "test_registry.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
+#include "ui/confirm_dialog.h"
+#include "ui/unsettled_write_choice.h"
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -223,6 +226,112 @@ private slots:
         openForm();
         QCOMPARE(form()->submitButton()->text(), QString("Submit"));
         QCOMPARE(form()->expenseAmountField()->text(), QString());
+    }
+
+    // Two identical expenses, one after the other, the second's answer lost
+    // after the server made it: the check finds the second, never the first
+    // (which this client already holds), on a server that keeps the client's
+    // reference and on one that writes its own. Both on the server once.
+    void identicalTwiceSecondUnclear_data() {
+        QTest::addColumn<bool>("keepsRefNo");
+        QTest::newRow("the server keeps ref_no") << true;
+        QTest::newRow("the server writes its own ref_no") << false;
+    }
+    void identicalTwiceSecondUnclear() {
+        QFETCH(bool, keepsRefNo);
+        backend::TestBackend::Kind kind;
+        kind.keepsRefNo = keepsRefNo;
+        TestEnv::backend().setKind(kind);
+        openForm();
+        fillWaterBill();
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", lost);
+        openForm();
+        fillWaterBill();
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(2));
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 2);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(2));
+    }
+
+    // A send whose reply was lost before the server made it, while the
+    // server's list cannot be read: within the offer time the press waits
+    // for a check and sends nothing; past it the user is asked, told when it
+    // was sent, and "Send again" sends it: one expense on the server.
+    void lookupsFailingPastTheOfferTime_data() {
+        QTest::addColumn<bool>("offerOver");
+        QTest::newRow("within the offer time") << false;
+        QTest::newRow("past the offer time") << true;
+    }
+    void lookupsFailingPastTheOfferTime() {
+        QFETCH(bool, offerOver);
+        openForm();
+        fillWaterBill();
+        Override lost;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", lost);
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        QVERIFY(TestEnv::backend().data("expenses").empty());
+        Override broken;
+        broken.status = 500;
+        TestEnv::backend().setOverride("GET", kApi + "/expense", broken);
+        if (offerOver) BackOfficeWrite::setOfferMs(0);
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        if (!offerOver) {
+            QTRY_COMPARE(ScreenDriver::toast(), ExpenseState::text("write_waits_for_check"));
+            QVERIFY(!UnsettledWriteChoice::current());
+            QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+            return;
+        }
+        QTRY_VERIFY(UnsettledWriteChoice::current() && UnsettledWriteChoice::current()->isVisible());
+        ConfirmDialog *question = UnsettledWriteChoice::current();
+        const QString text = question->findChild<QLabel *>("confirmText")->text();
+        QVERIFY2(text.startsWith("What the form shows was sent at " + QString(QChar(0x2066)) + day), qPrintable(text));
+        QVERIFY2(text.contains("The server could not be asked for a long time whether it has it. Send again: if the "
+                               "server has it, it will hold it twice. Drop it: if the server did not get it, it is missing."),
+                 qPrintable(text));
+        QCOMPARE(question->yesButton()->text(), QString("Send again"));
+        QCOMPARE(question->noButton()->text(), QString("Drop it"));
+        QVERIFY(ScreenDriver::click(question->yesButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 2);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+    }
+
+    // An expense with nothing paid and no method sends no payment line (no
+    // method "name"), and the form closes with the success text, in English
+    // and in Arabic.
+    void withoutMethod_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void withoutMethod() {
+        QFETCH(QString, language);
+        ScreenFixture::useLanguage(language);
+        openForm();
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Location), form()->choice(Field::Location)->itemText(1)));
+        QTRY_VERIFY(form()->choice(Field::Category)->count() > 1);
+        QVERIFY(ScreenDriver::choose(form()->choice(Field::Category), form()->choice(Field::Category)->itemText(1)));
+        ScreenDriver::type(form()->expenseAmountField(), "40");
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(ScreenDriver::toast(), ExpenseState::text("expense_added_successfully"));
+        const QList<backend::Request> sent = TestEnv::backend().requests("POST", kApi + "/expense");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent[0].json["payment"].dump()), QString("[]"));
+        QVERIFY(!sent[0].body.contains("\"name\""));
     }
 
     // Clear Form: every choice to its first entry, the inputs empty, the

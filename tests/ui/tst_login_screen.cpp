@@ -202,8 +202,8 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(Documents::path()).absolutePath());
         const FileCheck file = readFile(path);
-        QCOMPARE(file.tables, (QStringList{"backoffice_write_forms", "backoffice_writes", "contact", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines",
-                                           "sell_payments", "sell_send_pending", "sell_synced_after_download", "system", "unprinted_receipts",
+        QCOMPARE(file.tables, (QStringList{"backoffice_write_forms", "backoffice_writes", "contact", "installation_identity", "product_locations", "sell", "sell_create_pending", "sell_delete_pending", "sell_lines",
+                                           "sell_payments", "sell_send_pending", "sell_send_refused", "sell_synced_after_download", "system", "unprinted_receipts",
                                            "variations", "variations_location_details", "variations_order_parts",
                                            "variations_pairs", "variations_search", "variations_search_config",
                                            "variations_search_data", "variations_search_idx",
@@ -456,14 +456,14 @@ private slots:
         openLogin();
         type("demo", "secret");
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Password);
-        QCOMPARE(screen()->eyeAction()->toolTip(), QString("eye_off"));
+        QCOMPARE(screen()->eyeAction()->toolTip(), QString("Show password"));
         QToolButton *eye = nullptr;
         for (QObject *o : screen()->eyeAction()->associatedObjects())
             if (auto *button = qobject_cast<QToolButton *>(o)) eye = button;
         QVERIFY(eye);
         QTest::mouseClick(eye, Qt::LeftButton);
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Normal);
-        QCOMPARE(screen()->eyeAction()->toolTip(), QString("eye"));
+        QCOMPARE(screen()->eyeAction()->toolTip(), QString("Hide password"));
         QTest::mouseClick(eye, Qt::LeftButton);
         QCOMPARE(screen()->passwordField()->echoMode(), QLineEdit::Password);
 

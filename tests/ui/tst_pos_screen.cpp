@@ -27,6 +27,7 @@
 #include "pages/products/product_views.h"
 #include "platform/connectivity.h"
 #include "ui/app_theme.h"
+#include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
 #include "ui/shown_text.h"
 #include "ui/paged_list_view.h"
@@ -245,6 +246,150 @@ private slots:
         QCOMPARE(pos->state()->locationId(), std::optional<int>(1));
         QCOMPARE(pos->state()->cart()->taxId(), 2);
         QVERIFY(pos->totalPayable()->text().contains(Helper::formatCurrency(0.0)));
+    }
+
+    // A cash sale of three products by the keyboard alone, from the screen's
+    // opening to the sale on the server: no mouse click. The branch from its
+    // drop-down; a scanned code, a name that one product has, and a name
+    // that two have (Enter puts the focus on their first tile, an arrow
+    // moves, Enter adds); Shift+Tab back into the cart for one more, the
+    // tax and the discount; F9.
+    void cashSaleByKeyboardAlone() {
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(pos);
+        const auto focused = [] { return QApplication::focusWidget(); };
+        // Opens the drop-down with the focus (Space), walks to the entry, Enter.
+        const auto chooseByKeys = [&](QComboBox *box, const QString &text) {
+            if (focused() != box || !ScreenDriver::key(Qt::Key_Space)) return false;
+            QAbstractItemView *list = box->view();
+            if (!QTest::qWaitFor([&] { return list->isVisible(); }) || !QTest::qWaitForWindowExposed(list->window()))
+                return false;
+            ScreenDriver::key(Qt::Key_Home);
+            for (int guard = 0; list->currentIndex().data().toString() != text && guard < box->count(); ++guard)
+                ScreenDriver::key(Qt::Key_Down);
+            return list->currentIndex().data().toString() == text && ScreenDriver::key(Qt::Key_Return) &&
+                   QTest::qWaitFor([&] { return !list->isVisible(); });
+        };
+        const auto backTo = [&](const char *name) {
+            for (int guard = 0; guard < 12 && (!focused() || focused()->objectName() != QLatin1String(name)); ++guard)
+                ScreenDriver::key(Qt::Key_Tab, Qt::ShiftModifier);
+            return focused() && focused()->objectName() == QLatin1String(name);
+        };
+        // No branch yet: the keyboard starts in the branch choice; once one
+        // is chosen, in the product search.
+        QTRY_COMPARE(focused(), pos->branchSelector()->choice());
+        QVERIFY(chooseByKeys(pos->branchSelector()->choice(), "Main Street Store"));
+        QTRY_COMPARE(focused(), pos->productGrid()->searchField());
+        QTRY_VERIFY(pos->gridState()->rows().size() >= 3 && !pos->gridState()->isLoading());
+
+        QVERIFY(ScreenDriver::typeKeys("ABX1"));  // scanned: Barista Blend, 15.00
+        QVERIFY(ScreenDriver::key(Qt::Key_Return));
+        QVERIFY(ScreenDriver::typeKeys("cider"));  // Apple Cider, the one product of that name, 5.50
+        QVERIFY(ScreenDriver::key(Qt::Key_Return));
+        QCOMPARE(pos->state()->cart()->count(), 2);
+        QCOMPARE(focused(), pos->productGrid()->searchField());
+        QCOMPARE(pos->productGrid()->searchField()->text(), QString());
+        QVERIFY(ScreenDriver::typeKeys("citrus"));  // two of them: the tiles take the focus at the first
+        QVERIFY(ScreenDriver::key(Qt::Key_Return));
+        QAbstractItemView *tiles = pos->productGrid()->productView();
+        QTRY_COMPARE(focused(), tiles);
+        QCOMPARE(tiles->model()->rowCount(), 2);
+        QCOMPARE(tiles->currentIndex().row(), 0);
+        QVERIFY(ScreenDriver::key(Qt::Key_Up));  // from the first row back to the field, and down again
+        QCOMPARE(focused(), pos->productGrid()->searchField());
+        QVERIFY(ScreenDriver::key(Qt::Key_Down));
+        QCOMPARE(focused(), tiles);
+        QCOMPARE(tiles->currentIndex().row(), 0);
+        QVERIFY(ScreenDriver::key(Qt::Key_Right));
+        QCOMPARE(tiles->currentIndex().row(), 1);
+        QVERIFY(ScreenDriver::key(Qt::Key_Return));  // Citrus Juice without flavour, 2.20
+        QCOMPARE(pos->state()->cart()->count(), 3);
+        QCOMPARE(focused(), pos->productGrid()->searchField());  // ready for the next code
+
+        // Back into the cart: one more Apple Cider, by its own plus.
+        QVERIFY(backTo("lineDelete"));  // the last line's
+        QVERIFY(backTo("linePlus"));
+        QVERIFY(backTo("lineDelete"));  // the second line's
+        QVERIFY(backTo("linePlus"));
+        QVERIFY(ScreenDriver::key(Qt::Key_Space));
+        QCOMPARE(pos->state()->cart()->quantityAt(1), 2.0);
+        QCOMPARE(focused()->objectName(), QString("linePlus"));  // the same button, the lines made anew
+        QVERIFY(pos->cartSummary()->lineCards()[1]->isAncestorOf(focused()));
+        // Tab on to the tax, the discount type and the discount.
+        for (int guard = 0; guard < 12 && focused() != pos->cartSummary()->taxChoice(); ++guard)
+            ScreenDriver::key(Qt::Key_Tab);
+        QVERIFY(chooseByKeys(pos->cartSummary()->taxChoice(), "VAT 7%"));
+        QVERIFY(ScreenDriver::key(Qt::Key_Tab));
+        QCOMPARE(focused(), pos->cartSummary()->discountTypeChoice());
+        QVERIFY(chooseByKeys(pos->cartSummary()->discountTypeChoice(), "Fixed"));
+        QVERIFY(ScreenDriver::key(Qt::Key_Tab));
+        QCOMPARE(focused(), pos->cartSummary()->discountField());
+        QVERIFY(ScreenDriver::typeKeys("1.20"));
+        // 15.00 + 2 x 5.50 + 2.20 = 28.20; less 1.20 is 27.00; with 7 % (1.89) 28.89.
+        QVERIFY2(pos->totalPayable()->text().contains("28.89"), qPrintable(pos->totalPayable()->text()));
+        QVERIFY(pos->cashButton()->toolTip().contains("F9"));
+
+        TestEnv::backend().clearLog();
+        QVERIFY(ScreenDriver::key(Qt::Key_F9));
+        auto *receipt = qobject_cast<ConfirmDialog *>(ScreenDriver::waitForDialog());  // the receipt question: Escape, nothing printed
+        QVERIFY(receipt);
+        QCOMPARE(ScreenDriver::keyboardTarget(), receipt->yesButton());
+        QVERIFY(ScreenDriver::key(Qt::Key_Escape));
+        QTRY_VERIFY(!receipt->isVisible());
+        QTRY_COMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);
+        QVERIFY(settled(pos));
+        const Json sent = jsonMember(TestEnv::backend().requests("POST", kSell)[0].json, "sells")[0];
+        QStringList lines;
+        for (const Json &p : jsonMember(sent, "products"))
+            lines << jsonText(p, "variation_id") + "x" + QString::number(jsonNumber(p, "quantity", 0));
+        QCOMPARE(lines.join(' '), QString("1002x1 1010x2 1008x1"));
+        QCOMPARE(jsonNumber(sent, "tax_rate_id"), 2.0);
+        QCOMPARE(jsonText(sent, "discount_type"), QString("fixed"));
+        QCOMPARE(jsonNumber(sent, "discount_amount"), 1.2);
+        const Json payment = jsonMember(sent, "payments")[0];
+        QCOMPARE(jsonText(payment, "method"), QString("cash"));
+        QCOMPARE(jsonNumber(payment, "amount"), 28.89);
+        QCOMPARE(printer_->jobs.size(), 0);
+        QCOMPARE(pos->state()->cart()->count(), 0);
+        QTRY_COMPARE(focused(), pos->productGrid()->searchField());
+
+        // F1 lists the keys (F9 among them); Escape closes the list, the keyboard back in the search.
+        QVERIFY(ScreenDriver::key(Qt::Key_F1));
+        QWidget *help = driver.window()->findChild<QWidget *>("keyHelpDialog");
+        QVERIFY(help && help->isVisible());
+        QStringList keys;
+        for (QLabel *l : help->findChildren<QLabel *>("keyHelpKeys")) keys << l->text();
+        QVERIFY2(keys.contains("F9") && keys.contains("F8") && keys.contains("F1"), qPrintable(keys.join(", ")));
+        QVERIFY(ScreenDriver::key(Qt::Key_Escape));
+        QTRY_VERIFY(!driver.window()->findChild<QWidget *>("keyHelpDialog"));
+        QCOMPARE(focused(), pos->productGrid()->searchField());
+    }
+
+    // A line deleted from the keyboard: its delete key, the question
+    // answered with Enter; the keyboard stays in the cart, on the delete key
+    // of the line that took its place, and on the tax once the cart is empty.
+    void cartLineDeletedByKeyboard() {
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        for (int i : {0, 1}) QVERIFY(ScreenDriver::tapTile(pos, i));
+        const std::optional<qint64> second = jsonInt(pos->state()->cart()->lines()[1], "variation_id");
+        const auto deleteLine = [&](int line) {
+            QWidget *remove = lineButton(pos, line, "lineDelete");
+            if (!remove) return false;
+            if (ScreenDriver::keyboardTarget() != remove) remove->setFocus(Qt::TabFocusReason);
+            if (ScreenDriver::keyboardTarget() != remove || !ScreenDriver::key(Qt::Key_Space)) return false;
+            QDialog *question = ScreenDriver::waitForDialog();
+            return question && ScreenDriver::key(Qt::Key_Return) && QTest::qWaitFor([&] { return !question->isVisible(); });
+        };
+        QVERIFY(deleteLine(0));
+        QTRY_COMPARE(pos->state()->cart()->count(), 1);
+        QCOMPARE(jsonInt(pos->state()->cart()->lines()[0], "variation_id"), second);
+        QTRY_COMPARE(ScreenDriver::keyboardTarget(), lineButton(pos, 0, "lineDelete"));
+        QVERIFY(deleteLine(0));
+        QTRY_COMPARE(pos->state()->cart()->count(), 0);
+        QTRY_COMPARE(ScreenDriver::keyboardTarget(), static_cast<QWidget *>(pos->cartSummary()->taxChoice()));
     }
 
     void offlineSaleKeptUnsynced() {

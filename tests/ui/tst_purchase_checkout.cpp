@@ -17,6 +17,7 @@
 #include "pages/purchases/purchases_screen.h"
 #include "ui/choice_box.h"
 #include <QApplication>
+#include "models/database.h"
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,20 @@ class PurchaseCheckoutTest : public QObject {
         if (!ScreenDriver::choose(screen->paymentWay()->box(), translate("cash"))) return false;
         ScreenDriver::type(screen->paymentAmount()->field(), amount);
         return true;
+    }
+
+    // Checks out paying 12 cash with the reply lost (after the server made
+    // the purchase when `applied`); the screen once it says so.
+    PurchaseCheckoutScreen *checkOutReplyLost(const PurchasesParameters &p, bool applied) {
+        Override lost;
+        lost.applyFirst = applied;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
+        auto *screen = openCheckout(p);
+        if (!payCash(screen, "12") || !ScreenDriver::click(screen->checkoutButton())) return nullptr;
+        if (!QTest::qWaitFor([] { return ScreenDriver::toast() == translate("write_not_confirmed"); }, 5000)) return nullptr;
+        return screen;
     }
 
 private slots:
@@ -455,8 +470,11 @@ private slots:
             made["transaction_date"] = "2026-12-03 16:45:00";
             made["location_name"] = "Main Street Store";
             made["final_total"] = lookalike == "total" ? "12.5000" : "12.0000";
-            if (lookalike == "supplier") made["name"] = "Somebody Else";
-            else made["name"] = TestEnv::backend().data("purchases")["purchases"][0]["name"];
+            // Another supplier: its person and its business (it has none).
+            if (lookalike == "supplier") {
+                made["name"] = "Maja Holm";
+                made["supplier_business_name"] = nullptr;
+            } else made["name"] = TestEnv::backend().data("purchases")["purchases"][0]["name"];
             TestEnv::backend().data("purchases")["purchases"].push_back(made);
             ++expected;
         }
@@ -465,14 +483,8 @@ private slots:
             for (const Json &c : TestEnv::backend().data("customers")["customers"])
                 if (jsonText(c, "id") == "7") TestEnv::backend().data("purchases")["purchases"].back()["name"] = c["name"];
         }
-        Override lost;
-        lost.drop = true;  // the request never reached the server
-        lost.times = 1;
-        TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
-        auto *screen = openCheckout(p);
-        QVERIFY(payCash(screen, "12"));
-        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
+        auto *screen = checkOutReplyLost(p, false);  // the request never reached the server
+        QVERIFY(screen);
         QCOMPARE(serverPurchases(), expected);
         const int posts = TestEnv::backend().count("POST", "/connector/api/purchases");
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
@@ -480,6 +492,50 @@ private slots:
         QCOMPARE(ScreenDriver::toast(), translate("purchase_success"));
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), posts + 1);
         QCOMPARE(serverPurchases(), expected + 1);
+    }
+
+    // Two identical purchases, the second's answer lost after the server made
+    // it; the second checked on the same screen, or typed again after a
+    // restart in a form opened minutes later: the check finds the record the
+    // server made for it, never the first one's, and sends nothing again; on
+    // a server that keeps the client's reference and on one that writes its
+    // own. Both purchases on the server once.
+    void identicalTwiceSecondUnclear_data() {
+        QTest::addColumn<bool>("keepsRefNo");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("ref_no kept, checked again") << true << false;
+        QTest::newRow("ref_no kept, typed again after a restart") << true << true;
+        QTest::newRow("own ref_no, checked again") << false << false;
+        QTest::newRow("own ref_no, typed again after a restart") << false << true;
+    }
+    void identicalTwiceSecondUnclear() {
+        QFETCH(bool, keepsRefNo);
+        QFETCH(bool, restart);
+        backend::TestBackend::Kind kind;
+        kind.keepsRefNo = keepsRefNo;
+        TestEnv::backend().setKind(kind);
+        PurchasesParameters p = purchase({{productRecord(1, "4", "4.4"), 3}});
+        const int before = serverPurchases();
+        auto *first = openCheckout(p);
+        QVERIFY(payCash(first, "12"));
+        QVERIFY(ScreenDriver::click(first->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        auto *screen = checkOutReplyLost(p, true);
+        QVERIFY(screen);
+        QCOMPARE(serverPurchases(), before + 2);
+        if (restart) {
+            driver_.reset();
+            DbProvider::closeDatabase();
+            driver_ = std::make_unique<ScreenDriver>();
+            p.purchaseDate = "2026-12-03 16:52:00.000";  // the form opened again later
+            screen = openCheckout(p);
+            QVERIFY(payCash(screen, "12"));
+        }
+        QVERIFY(ScreenDriver::click(screen->checkoutButton()));
+        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(ScreenDriver::toast(), translate("purchase_already_saved"));
+        QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 2);
+        QCOMPARE(serverPurchases(), before + 2);
     }
 
     // A product without its price texts or unit: the failure, not a spinner.

@@ -7,25 +7,21 @@
 // whose content is local and whose requests only add to it (a count, the
 // attendance state, a fresher catalogue). The screens of local data show
 // their content the moment they open, never a spinner.
+#include "app_fixture.h"
 #include "purchase_fixture.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
-#include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "models/purchases_model.h"
 #include "pages/cart/cart_page.h"
 #include "pages/checkout/checkout_screen.h"
-#include "pages/my_app.h"
 #include "pages/products/products.h"
 #include "pages/purchases/purchase_checkout_screen.h"
 #include "pages/routes.h"
-#include "pages/start_up.h"
-#include "platform/preferences.h"
 #include "ui/navigator.h"
 #include "ui/screen_frame.h"
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -101,21 +97,10 @@ class RouteFramesTest : public QObject {
     StartUp::Application app_;
 
 private slots:
-    void init() {
-        QVERIFY(ScreenFixture::start(ScreenFixture::User, {}));
-        Preferences::setInt("userId", 1);
-        Preferences::setString("language_code", "en");
-        app_ = StartUp::run(false);
-        app_.root->resize(1280, 800);
-        app_.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app_.root.get()));
-    }
+    void init() { QVERIFY(appfixture::start(app_)); }
     void cleanup() {
         TestEnv::backend().clearOverrides();
-        app_.root.reset();
-        app_.language.reset();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        ScreenFixture::finish();
+        QVERIFY(appfixture::finish(app_));
     }
 
     void everyRoute_data() {

@@ -5,6 +5,7 @@
 #include "platform_doubles.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
+#include "config.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "helpers/helper.h"
@@ -293,6 +294,65 @@ private slots:
         QCOMPARE(s->recentCards().size(), 1);
         QCOMPARE(b.saleCount(), 1);
         QCOMPARE(int(SellDatabase().getSellBySellId(id)->size()), 1);
+    }
+
+    // What a delete the server did not confirm says, by what it came to: a
+    // refusal; no answer (or one that proves nothing), where the sale may be
+    // deleted there, so it stays here until a delete again checks; nothing
+    // reached the server. In English and in Arabic.
+    void deleteOutcomeTexts_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        for (const QString language : {"en", "ar"}) {
+            QTest::addRow("refused, %s", qPrintable(language)) << "422" << language << "sale_not_deleted";
+            QTest::addRow("server error after deleting, %s", qPrintable(language)) << "500" << language << "sale_delete_unclear";
+            QTest::addRow("reply lost after deleting, %s", qPrintable(language)) << "lost" << language << "sale_delete_unclear";
+            QTest::addRow("no server reached, %s", qPrintable(language)) << "refused connection" << language << "sale_delete_not_reached";
+        }
+    }
+    void deleteOutcomeTexts() {
+        QFETCH(QString, fault);
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QVERIFY(signInCashier({"direct_sell.view", "sell.delete"}));
+        ScreenFixture::useLanguage(language);
+        const qint64 id = localSale(100, 0, 0);
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        auto &b = TestEnv::backend();
+        const QString serverId = jsonText((*SellDatabase().getSellBySellId(id))[0], "transaction_id");
+        backend::Override o;
+        o.times = 1;
+        if (fault == "422") {
+            o.status = 422;
+            o.body = backend::Override::Body::Json;
+            o.json = Json{{"message", "This sale cannot be deleted."}};
+        } else if (fault == "500") {
+            o.applyFirst = true;
+            o.status = 500;
+        } else if (fault == "lost") {
+            o.applyFirst = true;
+            o.drop = true;
+        }
+        b.setOverride("DELETE", "/connector/api/sell/" + serverId, o);
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        if (fault == "refused connection")
+            Config::set(QStringLiteral("http://127.0.0.1:9"), b.options().clientId, b.options().clientSecret);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(ScreenDriver::toast(), translate(key));
+        Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
+        QCOMPARE(s->recentCards().size(), 1);
+        QCOMPARE(int(SellDatabase().getSellBySellId(id)->size()), 1);
+        QCOMPARE(b.saleCount(), key == "sale_delete_unclear" ? 0 : 1);
+        // Deleted again, the server's answer settles it.
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(s->recentCards().size(), 0);
+        QCOMPARE(b.saleCount(), 0);
+        QVERIFY(SellDatabase().getSellBySellId(id)->empty());
     }
 
     // A sale that cannot be uploaded: the button says "sync_failed" and the sale stays marked.

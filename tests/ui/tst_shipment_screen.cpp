@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include "apis/http.h"
+#include "config.h"
 #include "ui/screen_frame.h"
 #include <QScrollBar>
 
@@ -285,19 +286,33 @@ private slots:
         QCOMPARE(b.requests("GET", "/connector/api/sell/").last().queryValue("shipping_status"), QString("Ordered"));
     }
 
-    // An update that is not confirmed says why, in words the user can act on.
+    // An update that is not confirmed says what it came to: refused (the
+    // server's words), not confirmed in time (it may have been made: the
+    // list is read again), or not reached (nothing was sent).
     void updateFailureReasons_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server fault") << "500" << QString("The server refused the request (") + QChar(0x2068) +
-                                                       "500 Internal Server Error" + QChar(0x2069) + ").";
-        QTest::newRow("not JSON") << "html" << "The server answered, but its reply could not be read.";
-        QTest::newRow("time-out") << "late" << "The server did not answer in time. Please try again.";
-        QTest::newRow("no answer") << "drop" << "The server could not be reached. Check the internet connection.";
+        const QString unclear = "The server did not confirm the change in time, so it may have been made. The list is "
+                                "read again to show what the server holds.";
+        QTest::newRow("refused") << "422" << "The selected shipping status is invalid.";
+        QTest::newRow("server fault") << "500" << unclear;
+        QTest::newRow("not JSON") << "html" << unclear;
+        QTest::newRow("time-out") << "late" << unclear;
+        QTest::newRow("reply lost") << "drop" << unclear;
+        QTest::newRow("not reached") << "refused connection"
+                                     << "The server could not be reached, so the status was not sent. Try again when the "
+                                        "connection is back.";
+        // In Arabic: the Arabic file's words (the key names them).
+        QTest::newRow("reply lost, Arabic") << "drop" << "ar:shipment_unclear";
+        QTest::newRow("not reached, Arabic") << "refused connection" << "ar:shipment_not_reached";
     }
     void updateFailureReasons() {
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        if (message.startsWith("ar:")) {
+            ScreenFixture::useLanguage("ar");
+            message = translate(message.mid(3));
+        }
         auto &b = TestEnv::backend();
         ScreenDriver d;
         Shipment *s = openShipments(d);
@@ -306,16 +321,26 @@ private slots:
         QPointer<ShipmentStatusDialog> dialog = s->statusDialog();
         QVERIFY(ScreenDriver::choose(dialog->statusChoice(), "Packed"));
         Override o;
-        if (fault == "500") o.status = 500;
+        if (fault == "422") {
+            o.status = 422;
+            o.body = Override::Body::Json;
+            o.json = Json{{"message", "The selected shipping status is invalid."}};
+        } else if (fault == "500") o.status = 500;
         else if (fault == "html") o.body = Override::Body::Html;
         else if (fault == "late") {
             Http::setTimeoutMs(300);
             o.delayMs = 1500;
-        } else o.drop = true;
+        } else if (fault == "drop") o.drop = true;
+        else Config::set(QStringLiteral("http://127.0.0.1:9"), b.options().clientId, b.options().clientSecret);
         b.setOverride("POST", "/connector/api/update-shipping-status", o);
+        const int reads = b.count("GET", "/connector/api/sell/");
         QVERIFY(ScreenDriver::click(dialog->saveButton()));
         QTRY_VERIFY(dialog && dialog->formError()->isVisible());
         QCOMPARE(dialog->formError()->text(), message);
+        // Only an update that may have been made reads the list again.
+        if (fault != "422" && fault != "refused connection") QTRY_COMPARE(b.count("GET", "/connector/api/sell/"), reads + 1);
+        else QCOMPARE(b.count("GET", "/connector/api/sell/"), reads);
+        Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
         QVERIFY(dialog->formError()->text() != "Something went wrong");
         Http::setTimeoutMs(30000);
     }

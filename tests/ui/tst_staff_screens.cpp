@@ -311,6 +311,45 @@ private slots:
         QCOMPARE(home()->homeState()->state().attendanceStatus, std::optional<bool>(true));
     }
 
+    // A clock-in whose answer is lost after the server took it: the status
+    // read shows it made, the user is told so, and the clock-in note is done
+    // with: the clock-out dialog opens empty and sends its own note; in
+    // English and in Arabic.
+    void unclearClockInApplied_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void unclearClockInApplied() {
+        QFETCH(QString, language);
+        start(language);
+        openDashboard();
+        Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kStaffScreensApi + "/clock-in", lost);
+        AttendanceNoteDialog *dialog = pressAttendance();
+        QVERIFY(dialog);
+        ToastWatch toasts;
+        QTest::keyClicks(dialog->field(), "Shift start <A&B>");
+        click(dialog->action(AttendanceNoteDialog::Ok));
+        QTRY_COMPARE(toasts.texts, QStringList{translate("attendance_recorded_late")});
+        QTRY_VERIFY(!home()->homeState()->state().clocking);
+        QCOMPARE(home()->homeState()->state().attendanceStatus, std::optional<bool>(true));
+        QCOMPARE(home()->homeState()->state().note, QString());
+        dialog = pressAttendance();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), translate("check_out_note"));
+        QCOMPARE(dialog->field()->text(), QString());
+        QTest::keyClicks(dialog->field(), "Shift end");
+        click(dialog->action(AttendanceNoteDialog::Ok));
+        QTRY_COMPARE(home()->homeState()->state().attendanceStatus, std::optional<bool>(false));
+        QCOMPARE(TestEnv::backend().requests("POST", kStaffScreensApi + "/clock-out").last().json["clock_out_note"],
+                 Json("Shift end"));
+        QCOMPARE(TestEnv::backend().count("POST", kStaffScreensApi + "/clock-in"), 1);
+    }
+
     void screenshots_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";

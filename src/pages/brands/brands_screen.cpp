@@ -38,6 +38,7 @@ BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new Brands
     bar_->setTitle(translate(QStringLiteral("brands")));
     list_ = new QListWidget;
     list_->setObjectName(QStringLiteral("brandList"));
+    list_->setAccessibleName(translate(QStringLiteral("brands")));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);

@@ -223,6 +223,7 @@ void CheckoutScreen::buildForm() {
     dateRow->addWidget(label(dateCard, translate(QStringLiteral("date")) + QStringLiteral(":"), 15, 700));
     date_ = new QDateTimeEdit(dateCard);
     date_->setObjectName(QStringLiteral("transactionDate"));
+    date_->setAccessibleName(translate(QStringLiteral("date")));
     // The date in the language's own words and order.
     const QLocale dateLocale = AppLocalizations::of().dateLocale();
     const bool english = dateLocale.language() == QLocale::English;
@@ -298,11 +299,13 @@ void CheckoutScreen::buildForm() {
     shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_charges")), 13, 700, kCheckoutMuted), 0, 0);
     shipGrid->addWidget(label(shipping, translate(QStringLiteral("shipping_details")), 13, 700, kCheckoutMuted), 0, 1);
     shippingCharges_ = field(shipping, "shippingCharges");
+    shippingCharges_->setAccessibleName(translate(QStringLiteral("shipping_charges")));
     setAmountFilter(shippingCharges_);
     shippingCharges_->setText(s.shippingCharges ? amountText(*s.shippingCharges) : amountText(Money()));
     connect(shippingCharges_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateShippingCharges);
     connect(shippingCharges_, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
     shippingDetails_ = field(shipping, "shippingDetails");
+    shippingDetails_->setAccessibleName(translate(QStringLiteral("shipping_details")));
     shippingDetails_->setText(s.shippingDetails.value_or(QString()));
     connect(shippingDetails_, &QLineEdit::textChanged, cubit_, &CheckoutCubit::updateShippingDetails);
     shipGrid->addWidget(shippingCharges_, 1, 0);

@@ -249,6 +249,7 @@ QWidget *Contacts::buildTab(int tab) {
         },
         page);
     list->setObjectName(QStringLiteral("contactList%1").arg(tab));
+    list->setAccessibleName(translate(tab == 0 ? QStringLiteral("leads") : QStringLiteral("customer")));
     list->setUniformItemSizes(false);
     list->setResizeMode(QListView::Adjust);
     list->setFrameShape(QFrame::NoFrame);

@@ -197,6 +197,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     search_->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     results_ = new QListWidget(frame);
     results_->setObjectName(QStringLiteral("customerResults"));
+    results_->setAccessibleName(translate(QStringLiteral("customer")));
     results_->setMinimumHeight(260);
     results_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #E8ECF4; border-radius: 6px; }"
                                            "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F0F2F6; }"
@@ -238,6 +239,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
 
     fab_ = new QToolButton(this);
     fab_->setObjectName(QStringLiteral("addCustomerButton"));
+    fab_->setToolTip(translate(QStringLiteral("create_contact")));
     fab_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), Qt::white));
     fab_->setIconSize({26, 26});
     fab_->setFixedSize(58, 58);

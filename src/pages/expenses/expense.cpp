@@ -1,4 +1,5 @@
 #include "pages/expenses/expense.h"
+#include "locale/my_localizations.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -183,6 +184,7 @@ void Expense::build() {
     };
     expenseAmount_ = makeAmount(details);
     expenseAmount_->setObjectName(QStringLiteral("expenseAmountField"));
+    expenseAmount_->setAccessibleName(translate(QStringLiteral("expense_amount")));
     connect(expenseAmount_, &QLineEdit::textChanged, state_, &ExpenseState::setExpenseAmount);
     left->addWidget(fieldBlock(details, QStringLiteral("dollar"), QStringLiteral("expense_amount"),
                                amountRow(details, expenseAmount_), QStringLiteral("expense_amount")));
@@ -205,6 +207,7 @@ void Expense::build() {
     paymentTitle_ = paymentCard.title;
     paymentAmount_ = makeAmount(payment);
     paymentAmount_->setObjectName(QStringLiteral("paymentAmountField"));
+    paymentAmount_->setAccessibleName(translate(QStringLiteral("payment_amount")));
     connect(paymentAmount_, &QLineEdit::textChanged, state_, &ExpenseState::setPaymentAmount);
     pay->addWidget(fieldBlock(payment, QStringLiteral("banknote"), QStringLiteral("payment_amount"),
                               amountRow(payment, paymentAmount_), QStringLiteral("payment_amount")));

@@ -212,6 +212,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
         return QSize(0, card ? card->sizeHint().height() : 150);
     }, body);
     list_->setObjectName(QStringLiteral("visitList"));
+    list_->setAccessibleName(translate(QStringLiteral("field_force_visits")));
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);

@@ -237,6 +237,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
         },
         page);
     list_->setObjectName(QStringLiteral("followUpList"));
+    list_->setAccessibleName(translate(QStringLiteral("follow_ups")));
     list_->setUniformItemSizes(false);
     list_->setResizeMode(QListView::Adjust);
     list_->setFrameShape(QFrame::NoFrame);

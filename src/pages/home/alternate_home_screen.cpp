@@ -25,6 +25,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {
     bar_->setTitleCentered(true);
     list_ = bar_->addLeadingAction(QStringLiteral("list"), QString());
     list_->setObjectName(QStringLiteral("listButton"));
+    list_->setToolTip(translate(QStringLiteral("open_menu")));
     bell_ = bar_->addLeadingAction(QStringLiteral("bell"), QString());
     bell_->setObjectName(QStringLiteral("bellButton"));
     // The badge sits on the bell's upper corner.

@@ -11,6 +11,7 @@
 HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEntry)> onEntry, QWidget *page)
     : ScrimOverlay(page) {
     setObjectName(QStringLiteral("homeDrawer"));
+    setAccessibleName(translate(QStringLiteral("open_menu")));
     const ThemeData &t = AppTheme::lightTheme();
 
     panel_ = new QWidget(this);

@@ -2,6 +2,7 @@
 #include "locale/my_localizations.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
+#include "ui/custom_snackbar.h"
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/item_widget.h"
 #include "pages/home/widgets/statistics.h"
@@ -53,6 +54,8 @@ Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(
     build();
     connect(state_, &HomeState::stateChanged, this, &Home::redraw);
     connect(state_, &HomeState::notice, this, &Home::showNotice);
+    connect(state_, &HomeState::attention, this,
+            [this](const QString &text) { CustomSnackbarManager::show(this, text, true); });
     redraw();
     // The loads start once the page stands; nothing of them is waited for.
     QTimer::singleShot(0, this, [this] {
@@ -85,6 +88,7 @@ void Home::build() {
     bar_->setTitleCentered(true);
     menu_ = bar_->addLeadingAction(QStringLiteral("menu"), QString());
     menu_->setObjectName(QStringLiteral("menuButton"));
+    menu_->setToolTip(translate(QStringLiteral("open_menu")));
     sync_ = bar_->addAction(QStringLiteral("sync"), QString());
     sync_->setObjectName(QStringLiteral("syncButton"));
     logout_ = bar_->addAction(QStringLiteral("logout"), QString());
@@ -263,7 +267,7 @@ QCoro::Task<> Home::pressAttendance() {
     closeDrawer();
     const bool clockedIn = state_->state().attendanceStatus.value_or(false);
     noteDialog_ = new AttendanceNoteDialog(clockedIn ? QStringLiteral("check_out_note") : QStringLiteral("check_in_note"),
-                                           state_->state().note, this);
+                                           state_->state().noteClockedIn == clockedIn ? state_->state().note : QString(), this);
     connect(noteDialog_, &AttendanceNoteDialog::noteChanged, state_, &HomeState::setNote);
     noteDialog_->open();
     const int choice = co_await qCoro(noteDialog_.data(), &OverlayDialog::finished);

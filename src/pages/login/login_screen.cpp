@@ -61,7 +61,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), cubit_(new LoginCub
     setObjectName(QStringLiteral("loginScreen"));
     build();
     connect(cubit_, &LoginCubit::stateChanged, this, &LoginScreen::onState);
-    redraw();
 }
 
 LoginScreen::~LoginScreen() {
@@ -215,6 +214,7 @@ void LoginScreen::retranslate() {
     password_->setPlaceholderText(translate(QStringLiteral("password")));
     login_->setText(translate(cubit_->isBusy() ? QStringLiteral("signing_in") : QStringLiteral("login")));
     noAccount_->setText(translate(QStringLiteral("no_account")));
+    redraw();
     register_->setText(translate(QStringLiteral("register")));
 }
 
@@ -223,7 +223,10 @@ void LoginScreen::redraw() {
     const bool visible = cubit_->passwordVisible();
     password_->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
     eye_->setIcon(AppIcons::icon(visible ? QStringLiteral("eye") : QStringLiteral("eye_off"), t.hint));
-    eye_->setToolTip(visible ? QStringLiteral("eye") : QStringLiteral("eye_off"));
+    // Named by what a press does: show the hidden password, or hide it again.
+    const QString action = translate(visible ? QStringLiteral("hide_password") : QStringLiteral("show_password"));
+    eye_->setText(action);
+    eye_->setToolTip(action);
 }
 
 bool LoginScreen::validateForm() {

@@ -30,7 +30,7 @@ QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon,
     b->setIconSize(QSize(size - 12, size - 12));
     b->setFixedSize(size, size);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);  // the cashier's typing stays in the search field
+    b->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the scanner's typing in the search field
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
                                     "QToolButton:hover { background: %3; }")
                          .arg(QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb))
@@ -54,7 +54,7 @@ QComboBox *summaryChoice(QWidget *parent, const char *name) {
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(36);
     box->setCursor(Qt::PointingHandCursor);
-    box->setFocusPolicy(Qt::ClickFocus);
+    box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }
 }  // namespace
@@ -81,6 +81,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the lines' own controls (and shows them)
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     linesHost_ = new QWidget(scroll_);
     linesHost_->setObjectName(QStringLiteral("cartLines"));
@@ -104,6 +105,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     taxLabel_ = text(this, "taxLabel", 14, 600, kSummaryText);
     taxRow->addWidget(taxLabel_);
     tax_ = summaryChoice(this, "taxChoice");
+    taxLabel_->setBuddy(tax_);  // a screen reader reads the choice as labelled "tax"
     taxRow->addWidget(tax_, 1);
     column->addLayout(taxRow);
 
@@ -111,6 +113,7 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     discountLabel_ = text(this, "discountLabel", 14, 600, kSummaryText);
     discountRow->addWidget(discountLabel_);
     discountType_ = summaryChoice(this, "discountTypeChoice");
+    discountLabel_->setBuddy(discountType_);
     discountRow->addWidget(discountType_, 1);
     discount_ = new QLineEdit(this);
     discount_->setObjectName(QStringLiteral("discountField"));
@@ -146,6 +149,8 @@ void CartSummary::retranslate() {
     taxLabel_->setText(translate(QStringLiteral("tax")));
     discountLabel_->setText(translate(QStringLiteral("discount")));
     totalLabel_->setText(translate(QStringLiteral("total")));
+    deleteAll_->setToolTip(translate(QStringLiteral("delete_all")));
+    discount_->setAccessibleName(translate(QStringLiteral("discount")));
     {
         const QSignalBlocker block(discountType_);
         discountType_->clear();
@@ -165,6 +170,10 @@ QList<QWidget *> CartSummary::lineCards() const {
         if (QWidget *w = lines_->itemAt(i)->widget()) out << w;
     return out;
 }
+
+QWidget *CartSummary::firstControl() const { return deleteAll_; }
+
+QWidget *CartSummary::lastControl() const { return discount_; }
 
 QWidget *CartSummary::lineCard(int index) {
     const Json &line = cart_->lines()[size_t(index)];
@@ -193,10 +202,12 @@ QWidget *CartSummary::lineCard(int index) {
     names->addWidget(price);
     row->addLayout(names, 1);
     auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kSummaryRed, 28);
+    minus->setToolTip(translate(QStringLiteral("one_less")));
     // The quantity can be typed too (Enter or leaving the field takes it),
     // by the same stock rule as the buttons.
     auto *quantity = new QLineEdit(card);
     quantity->setObjectName(QStringLiteral("lineQuantity"));
+    quantity->setAccessibleName(translate(QStringLiteral("quantity")));
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setFixedWidth(56);
     quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -209,11 +220,16 @@ QWidget *CartSummary::lineCard(int index) {
     setQuantityFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
     auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kSummaryGreen, 28);
+    plus->setToolTip(translate(QStringLiteral("one_more")));
     auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setMinimumWidth(84);
     amount->setText(symbol + Helper::formatCurrency(PosCart::lineAmount(line)));
     auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kSummaryRed, 28);
+    remove->setToolTip(translate(QStringLiteral("delete")));
+    // The line's controls say which product they are for.
+    for (QWidget *w : std::initializer_list<QWidget *>{minus, quantity, plus, remove}) w->setAccessibleDescription(full);
+    card->setAccessibleName(full);
     row->addWidget(minus);
     row->addWidget(quantity);
     row->addWidget(plus);
@@ -234,12 +250,51 @@ QWidget *CartSummary::lineCard(int index) {
 }
 
 void CartSummary::rebuildLines() {
+    // A control of a line with the keyboard's focus: the same control of the
+    // line at that place has it again once the lines are made anew.
+    int focusedLine = -1;
+    QString focusedName;
+    QWidget *focused = window()->focusWidget();
+    const QList<QWidget *> before = lineCards();
+    for (int i = 0; focused && i < before.size(); ++i)
+        if (before[i]->isAncestorOf(focused)) {
+            focusedLine = i;
+            focusedName = focused->objectName();
+        }
     while (lines_->count() > 1) {
         QLayoutItem *item = lines_->takeAt(0);
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();  // out of the Tab order now
+            w->deleteLater();
+        }
         delete item;
     }
-    for (int i = 0; i < cart_->count(); ++i) lines_->insertWidget(i, lineCard(i));
+    for (int i = 0; i < cart_->count(); ++i) {
+        QWidget *card = lineCard(i);
+        lines_->insertWidget(i, card);
+        card->show();  // in the Tab order now, not once the layout gets to it
+    }
+    // Tab goes from the header through the lines in cart order to the tax.
+    QWidget *previous = deleteAll_;
+    for (QWidget *card : lineCards())
+        for (const char *name : {"lineMinus", "lineQuantity", "linePlus", "lineDelete"})
+            if (QWidget *w = card->findChild<QWidget *>(QLatin1String(name))) {
+                setTabOrder(previous, w);
+                previous = w;
+            }
+    for (QWidget *next : {static_cast<QWidget *>(tax_), static_cast<QWidget *>(discountType_), static_cast<QWidget *>(discount_)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    if (focusedLine < 0) return;
+    const QList<QWidget *> after = lineCards();
+    if (after.isEmpty()) {
+        tax_->setFocus(Qt::OtherFocusReason);  // the last line went: the next control of the panel
+        return;
+    }
+    QWidget *card = after[qMin(focusedLine, int(after.size()) - 1)];
+    QWidget *again = card->findChild<QWidget *>(focusedName);
+    (again ? again : card->findChild<QWidget *>(QStringLiteral("lineQuantity")))->setFocus(Qt::OtherFocusReason);
 }
 
 void CartSummary::render() {

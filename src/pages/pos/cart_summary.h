@@ -29,6 +29,10 @@ public:
     // The line cards, in cart order (their buttons: "lineMinus", "linePlus",
     // "lineDelete"; texts: "lineName", "lineQuantity", "lineAmount").
     QList<QWidget *> lineCards() const;
+    // The first and the last control of the panel in the Tab order (the
+    // lines' controls lie between them, in cart order).
+    QWidget *firstControl() const;
+    QWidget *lastControl() const;
 
     void render();
     void retranslate();

@@ -7,12 +7,14 @@
 #include "pages/pos/cart_summary.h"
 #include "pages/pos/pos_selectors.h"
 #include "pages/pos/product_grid.h"
+#include "ui/paged_list_view.h"
 #include "ui/platform/window_service.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/confirm_dialog.h"
 #include "ui/custom_snackbar.h"
+#include "ui/key_help.h"
 #include "ui/navigator.h"
 #include "ui/shown_text.h"
 #include "platform/sound.h"
@@ -30,13 +32,17 @@
 #include <QVBoxLayout>
 
 namespace {
+// The counter's keys (listed by F1, named in the buttons' tooltips).
+const QKeySequence kHelpKey(Qt::Key_F1), kSearchKey(Qt::Key_F2), kCustomerKey(Qt::Key_F3), kCreditKey(Qt::Key_F8),
+    kCashKey(Qt::Key_F9), kFullScreenKey(Qt::Key_F11);
+
 QPushButton *barButton(QWidget *parent, const char *name, const QString &icon, const QColor &color) {
     auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumHeight(46);
     b->setMinimumWidth(120);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the scanner's typing in the search field
     b->setIcon(AppIcons::icon(icon, Qt::white));
     b->setIconSize(QSize(20, 20));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
@@ -125,6 +131,8 @@ void PosScreen::build() {
     bar_->addWidget(printerState_);
     drawer_ = bar_->addAction(QStringLiteral("cash_register"), QString());
     drawer_->setObjectName(QStringLiteral("drawerButton"));
+    help_ = bar_->addAction(QStringLiteral("keyboard"), QString());
+    help_->setObjectName(QStringLiteral("keyHelpButton"));
     bar_->addSpacing(8);
     column->addWidget(bar_);
 
@@ -169,9 +177,55 @@ void PosScreen::build() {
     connect(expenses_, &QToolButton::clicked, this, &PosScreen::openExpenses);
     connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
     connect(drawer_, &QToolButton::clicked, this, &PosScreen::openDrawer);
-    auto *cashKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    cashKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(cashKey, &QShortcut::activated, this, [this] { submit(false); });
+    connect(help_, &QToolButton::clicked, this, &PosScreen::showKeys);
+    KeyHelp::bind(cash_, kCashKey, this);
+    KeyHelp::bind(credit_, kCreditKey, this);
+    KeyHelp::bind(fullScreen_, kFullScreenKey, this);
+    KeyHelp::bind(help_, kHelpKey, this);
+    auto *searchKey = new QShortcut(kSearchKey, this);
+    searchKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(searchKey, &QShortcut::activated, this, &PosScreen::focusStart);
+    auto *customerKey = new QShortcut(kCustomerKey, this);
+    customerKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(customerKey, &QShortcut::activated, this, [this] {
+        if (customer_->searchField()->isEnabled()) customer_->searchField()->setFocus(Qt::ShortcutFocusReason);
+    });
+
+    // Tab goes in reading order: the app bar, the customer and the cart
+    // (its lines in cart order, then the tax and the discount), the product
+    // search and the tiles, the buttons below.
+    QWidget *chain[] = {branch_->choice(), date_->button(), fullScreen_, expenses_, drawer_, help_,
+                        customer_->addButton(), customer_->searchField(), summary_->firstControl()};
+    for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+    QWidget *after[] = {summary_->lastControl(), grid_->priceGroupChoice(), grid_->searchField(), grid_->productView(),
+                        cash_, credit_, cancel_, previous_};
+    for (size_t i = 1; i < std::size(after); ++i) setTabOrder(after[i - 1], after[i]);
+}
+
+void PosScreen::focusStart() {
+    // The product search once a branch is chosen, else the branch choice.
+    QWidget *start = grid_->searchField()->isEnabled() ? static_cast<QWidget *>(grid_->searchField()) : branch_->choice();
+    start->setFocus(Qt::OtherFocusReason);
+}
+
+void PosScreen::showKeys() {
+    if (window()->findChild<QWidget *>(QStringLiteral("keyHelpDialog"))) return;  // shown already
+    const auto key = [](const QKeySequence &k) { return KeyHelp::keyName(k); };
+    const QString enter = key(QKeySequence(Qt::Key_Enter)), tab = key(QKeySequence(Qt::Key_Tab));
+    const QString arrows = QStringLiteral("\u2190 \u2192 \u2191 \u2193");
+    KeyHelp::show(this, {
+                            {key(kHelpKey), translate(QStringLiteral("keyboard_shortcuts"))},
+                            {key(kSearchKey), translate(QStringLiteral("search_products"))},
+                            {enter, translate(QStringLiteral("key_enter_search"))},
+                            {arrows, translate(QStringLiteral("key_arrows_tiles"))},
+                            {key(kCustomerKey), translate(QStringLiteral("select_customer"))},
+                            {tab + QStringLiteral(" / ") + key(QKeySequence(Qt::SHIFT | Qt::Key_Tab)),
+                             translate(QStringLiteral("key_tab"))},
+                            {key(QKeySequence(Qt::Key_Space)), translate(QStringLiteral("key_space"))},
+                            {key(kCashKey), translate(QStringLiteral("cash"))},
+                            {key(kCreditKey), translate(QStringLiteral("sell_credit"))},
+                            {key(kFullScreenKey), translate(QStringLiteral("full_screen"))},
+                        });
 }
 
 void PosScreen::retranslate() {
@@ -182,6 +236,10 @@ void PosScreen::retranslate() {
     previous_->setText(translate(QStringLiteral("previous_payments")));
     expenses_->setToolTip(translate(QStringLiteral("add_expenses")));
     drawer_->setToolTip(translate(QStringLiteral("open_drawer")));
+    KeyHelp::describe(cash_, cash_->text(), kCashKey);
+    KeyHelp::describe(credit_, credit_->text(), kCreditKey);
+    KeyHelp::describe(fullScreen_, translate(QStringLiteral("full_screen")), kFullScreenKey);
+    KeyHelp::describe(help_, translate(QStringLiteral("keyboard_shortcuts")), kHelpKey);
     renderPrinter();
     customer_->retranslate();
     summary_->retranslate();
@@ -275,7 +333,7 @@ void PosScreen::showEvent(QShowEvent *event) {
     if (event->spontaneous() || focused_) return;
     focused_ = true;
     QTimer::singleShot(0, this, [self = QPointer<PosScreen>(this)] {
-        if (self) self->grid_->searchField()->setFocus(Qt::OtherFocusReason);
+        if (self) self->focusStart();
     });
 }
 

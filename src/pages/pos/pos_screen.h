@@ -21,8 +21,9 @@ class QToolButton;
 // is pushed as a page of its own and closes back to where it came from.
 // The sale lives in a PosScreenState (core); the grid in a
 // ProductGridState; both are made and closed with the screen. The cashier's
-// keyboard starts in the product search: type a name or scan a code, Enter
-// adds; F9 is "cash".
+// keyboard starts in the product search (in the branch choice while none is
+// chosen): type a name or scan a code, Enter adds; Tab goes round the screen
+// in reading order; F9 is "cash", F8 "sell_credit", F1 lists the keys.
 class PosScreen : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ public:
     // With a receipt printer set up: its state, and the cash drawer key.
     QLabel *printerState() const { return printerState_; }
     QToolButton *drawerButton() const { return drawer_; }
+    // The list of the counter's keys (F1).
+    QToolButton *keyHelpButton() const { return help_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +67,8 @@ private:
     void toggleFullScreen();
     void renderPrinter();
     QCoro::Task<> openDrawer();
+    void focusStart();
+    void showKeys();
 
     PosScreenState *state_;
     ProductGridState *gridState_;
@@ -74,6 +79,7 @@ private:
     QToolButton *expenses_;
     QLabel *printerState_;
     QToolButton *drawer_;
+    QToolButton *help_;
     CustomerSelector *customer_;
     CartSummary *summary_;
     ProductGrid *grid_;

@@ -150,6 +150,8 @@ void CustomerSelector::build() {
 
 void CustomerSelector::retranslate() {
     title_->setText(translate(QStringLiteral("select_customer")));
+    // The hint shows the customer chosen; the field is read by its title.
+    search_->setAccessibleName(title_->text());
     add_->setToolTip(translate(QStringLiteral("create_contact")));
 }
 
@@ -362,10 +364,19 @@ void DateTimeSelector::pick() {
     calendar->setDateRange(start_.date(), end_.date());
     const QDateTime current = source_.value();
     calendar->setSelectedDate(current.date());
+    // Qt's calendar names neither itself nor its month buttons.
+    calendar->setAccessibleName(translate(QStringLiteral("date")));
+    if (auto *days = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        days->setAccessibleName(translate(QStringLiteral("date")));
+    if (auto *back = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_prevmonth")))
+        back->setToolTip(translate(QStringLiteral("previous_month")));
+    if (auto *on = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_nextmonth")))
+        on->setToolTip(translate(QStringLiteral("next_month")));
     column->addWidget(calendar);
     auto *time = new QTimeEdit(dialog);
     time->setObjectName(QStringLiteral("timePicker"));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setAccessibleName(translate(QStringLiteral("time")));
     time->setTime(QTime(current.time().hour(), current.time().minute()));
     column->addWidget(time);
     auto *buttons = new QHBoxLayout;

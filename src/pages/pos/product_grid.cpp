@@ -15,6 +15,7 @@
 #include "ui/size_config.h"
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,7 +39,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     priceGroup_ = new ChoiceBox(this);
     priceGroup_->setObjectName(QStringLiteral("priceGroupChoice"));
     priceGroup_->setMinimumHeight(38);
-    priceGroup_->setFocusPolicy(Qt::ClickFocus);
+    priceGroup_->setFocusPolicy(Qt::StrongFocus);
     priceGroup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(priceGroup_);
 
@@ -70,15 +71,21 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_ = new PagedListView(
         state_->products(),
         [this](const Json &row, int, int role) -> QVariant {
-            switch (role) {
-            case ProductRoles::Name: return Bidi::own(ProductModel::shownName(jsonText(row, "display_name")));
-            case ProductRoles::PriceText:
-                return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0));
-            case ProductRoles::StockText:
+            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
+            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
+            const auto stock = [&] {
                 if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
                 return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
+            };
+            switch (role) {
+            case ProductRoles::Name: return name();
+            case ProductRoles::PriceText: return price();
+            case ProductRoles::StockText: return stock();
             case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
             case ProductRoles::Added: return false;
+            case Qt::AccessibleTextRole:  // what the tile shows
+                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
+                       QStringLiteral(": ") + stock();
             default: return {};
             }
         },
@@ -91,7 +98,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_->setMovement(QListView::Static);
     list_->setResizeMode(QListView::Adjust);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->setFocusPolicy(Qt::StrongFocus);
     list_->setStyleSheet(QStringLiteral("QListView#posProductList { background: transparent; border: none; }"));
     list_->viewport()->setAutoFillBackground(false);
     delegate_ = new ProductItemDelegate(list_);
@@ -105,8 +112,12 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     column->addWidget(frame_, 1);
     // Three tiles a row whatever the width left by the scroll bar.
     list_->viewport()->installEventFilter(this);
+    // Down goes from the field to the tiles, Up from their first row back.
+    search_->installEventFilter(this);
+    list_->installEventFilter(this);
 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        tilesWanted_ = false;  // typing on: the tiles of the last Enter are not awaited any more
         state_->setSearchText(text);
         debouncer_->call([this] { state_->search(); });
     });
@@ -120,11 +131,22 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
         debouncer_->cancel();
         state_->setSearchText(search_->text());
         // Added, or matching nothing: the field is empty for the next scan.
-        if (state_->submit() || state_->searchText().isEmpty()) search_->clear();
+        // Several matches: the cashier picks a tile once they are in.
+        tilesWanted_ = true;  // the matches may be read before submit() returns
+        const ProductGridState::Entry entry = state_->submit();
+        if (entry != ProductGridState::Entry::Choose) tilesWanted_ = false;
+        if (entry != ProductGridState::Entry::Choose && state_->searchText().isEmpty()) search_->clear();
+    });
+    connect(state_->products(), &PagedLoader::pageRead, this, [this] {
+        if (!tilesWanted_ || state_->products()->isRefreshing() || state_->isLoading()) return;
+        tilesWanted_ = false;
+        if (search_->hasFocus()) focusTiles();
     });
     connect(list_, &PagedListView::rowActivated, this, [this](int row) {
         state_->tap(row);
-        search_->setFocus(Qt::OtherFocusReason);  // the next code or name goes to the search field
+        // The next code or name goes to the search field, in place of what it holds.
+        search_->setFocus(Qt::OtherFocusReason);
+        search_->selectAll();
     });
     connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(index); });
     connect(state_, &ProductGridState::stateChanged, this, &ProductGrid::render);
@@ -138,6 +160,7 @@ ProductGrid::~ProductGrid() { debouncer_->cancel(); }
 
 void ProductGrid::retranslate() {
     search_->setPlaceholderText(translate(QStringLiteral("search_products")));
+    list_->setAccessibleName(translate(QStringLiteral("products")));
     emptyText_->setText(translate(QStringLiteral("no_products_found")));
     {
         const QSignalBlocker block(priceGroup_);
@@ -190,8 +213,28 @@ void ProductGrid::layoutTiles() {
     if (list_->gridSize() != tile) list_->setGridSize(tile);
 }
 
+bool ProductGrid::focusTiles() {
+    QAbstractItemModel *model = list_->model();
+    if (model->rowCount() == 0 || !list_->isVisible()) return false;
+    list_->setCurrentIndex(model->index(0, 0));
+    list_->scrollTo(model->index(0, 0));
+    list_->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) layoutTiles();
+    if (event->type() == QEvent::KeyPress && (watched == search_ || watched == list_)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == search_ && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) return focusTiles();
+        if (watched == list_ && key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier && search_->isEnabled()) {
+            const QModelIndex current = list_->currentIndex();
+            if (!current.isValid() || list_->visualRect(current).top() <= list_->visualRect(list_->model()->index(0, 0)).top()) {
+                search_->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -16,7 +16,10 @@ class ScreenFrame;
 // the last key, Enter at once; a scanned code followed by Enter adds its
 // product), and the in-stock products of the branch as tiles, three a row,
 // ten read at a time as the grid scrolls. A click on a tile (or Enter on
-// the current tile) adds it to the cart.
+// the current tile) adds it to the cart. From the keyboard: Enter on a text
+// that several products match, or Down, puts the focus on the first tile;
+// the arrows move over the tiles; Up from their first row goes back to the
+// field.
 class ProductGrid : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +36,8 @@ public:
 
     void render();
     void retranslate();
+    // The first tile takes the focus (false when there is none).
+    bool focusTiles();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,4 +58,5 @@ private:
     PagedListView *list_;
     ProductItemDelegate *delegate_;
     Debouncer *debouncer_;
+    bool tilesWanted_ = false;  // Enter on a text that several products match: the tiles take the focus when read
 };

@@ -182,9 +182,11 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     pagerRow->addStretch(1);
     back_ = new QToolButton(pager_);
     back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setToolTip(translate(QStringLiteral("previous_page")));
     back_->setAutoRaise(true);
     forward_ = new QToolButton(pager_);
     forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setToolTip(translate(QStringLiteral("next_page")));
     forward_->setAutoRaise(true);
     pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
     pagerText_->setObjectName(QStringLiteral("pagerText"));

@@ -123,6 +123,7 @@ void Products::build() {
     bar_->addSpacing(6);
     cart_ = new CartButton(bar_);
     cart_->setObjectName(QStringLiteral("cartButton"));
+    cart_->setToolTip(translate(QStringLiteral("cart")));
     bar_->addWidget(cart_);
     bar_->addSpacing(16);
     column->addWidget(bar_);

@@ -130,9 +130,11 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     pagerText_->setObjectName(QStringLiteral("pagerText"));
     back_ = new QToolButton(pager_);
     back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setToolTip(translate(QStringLiteral("previous_page")));
     back_->setAutoRaise(true);
     forward_ = new QToolButton(pager_);
     forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setToolTip(translate(QStringLiteral("next_page")));
     forward_->setAutoRaise(true);
     badge_ = profitLabel(QString(), pager_, 14, 700, Qt::white);
     badge_->setObjectName(QStringLiteral("pageBadge"));

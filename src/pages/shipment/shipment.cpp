@@ -244,6 +244,7 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
         return {};
     }, this);
     list_->setObjectName(QStringLiteral("shipmentList"));
+    list_->setAccessibleName(translate(QStringLiteral("shipment")));
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);

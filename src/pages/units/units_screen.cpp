@@ -23,6 +23,7 @@ UnitsScreen::UnitsScreen(QWidget *parent) : QWidget(parent), state_(new UnitsScr
     tableColumn->setContentsMargins(24, 18, 24, 18);
     table_ = new QTableWidget(tablePage);
     table_->setObjectName(QStringLiteral("figuresTable"));
+    table_->setAccessibleName(translate(QStringLiteral("units")));
     table_->setColumnCount(2);
     table_->horizontalHeader()->hide();
     table_->verticalHeader()->hide();

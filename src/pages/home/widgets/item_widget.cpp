@@ -1,5 +1,6 @@
 #include "pages/home/widgets/item_widget.h"
 #include "locale/my_localizations.h"
+#include "ui/accessible_naming.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/slide_in.h"
@@ -15,6 +16,7 @@ ItemWidget::ItemWidget(const QString &nameKey, const QString &icon, std::functio
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    AccessibleNaming::markAsButton(this);  // read as a button named by its title
     const ThemeData &t = AppTheme::lightTheme();
     setStyleSheet(QStringLiteral("ItemWidget { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }"
                                  "ItemWidget:hover, ItemWidget:focus { border: 1px solid %1; }")
