@@ -319,7 +319,7 @@ private slots:
         QVERIFY(s);
         QVERIFY(ScreenDriver::click(s->cards()[0]->badge()));
         QPointer<ShipmentStatusDialog> dialog = s->statusDialog();
-        QVERIFY(ScreenDriver::choose(dialog->statusChoice(), "Packed"));
+        QVERIFY(ScreenDriver::choose(dialog->statusChoice(), translate("packed")));  // the status in the language shown
         Override o;
         if (fault == "422") {
             o.status = 422;
