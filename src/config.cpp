@@ -4,6 +4,15 @@
 #include <QMap>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <optional>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 QString Config::baseUrl = QStringLiteral("http://127.0.0.1:8080");
 QString Config::mapSearchUrl = QStringLiteral("https://maps.google.com/maps");
@@ -11,6 +20,8 @@ int Config::serverWorkMinutes = 15;
 int Config::pendingOfferHours = 24;
 ReceiptPrinterSettings Config::receiptPrinter;
 int Config::pagesInFlight = 3;
+int Config::maxReplyMb = 32;
+int Config::maxCatalogueReplyMb = 256;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -41,24 +52,74 @@ QString Config::defaultSettingsPath() {
 }
 
 namespace {
-// The values of one section of an INI file. QSettings would end a value at
-// ";" or "#"; here an unquoted value is the rest of the line, trimmed, and a
-// quoted one the text between the quotes (\" and \\ inside stand for " and \).
-QMap<QString, QString> readSection(const QString &file, const QString &section) {
-    QMap<QString, QString> values;
+using Sections = QMap<QString, QMap<QString, QString>>;  // section (lower case) -> key -> value
+Sections g_sections;  // the settings file as load() read it
+
+// The largest settings file read: a hand-written file is a few KB.
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+
+// The text of a settings file, or nullopt when it cannot be read: only a
+// regular file of at most kMaxSettingsBytes is read (a FIFO or a device would
+// hold the start for good). Opened without waiting, then checked, so what is
+// read is what was checked.
+std::optional<QByteArray> readSettingsText(const QString &file, bool *othersMayRead) {
+#ifndef Q_OS_UNIX
+    const QFileInfo info(file);
+    if (!info.exists()) return std::nullopt;
+    if (!info.isFile() || info.size() > kMaxSettingsBytes) {
+        qWarning().noquote() << "Settings file" << file << "is no regular file of at most" << kMaxSettingsBytes
+                             << "bytes; it is not read";
+        return std::nullopt;
+    }
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
-    bool inSection = false;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    *othersMayRead = false;
+    return f.read(kMaxSettingsBytes);
+#else
+    const QByteArray name = QFile::encodeName(file);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Settings file" << file << "is not a regular file; it is not read";
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxSettingsBytes) {
+        qWarning().noquote() << "Settings file" << file << "is larger than" << kMaxSettingsBytes << "bytes; it is not read";
+        return std::nullopt;
+    }
+    *othersMayRead = (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    QByteArray text(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    text.truncate(got);
+    return text;
+#endif
+}
+
+// The sections of an INI text. QSettings would end a value at ";" or "#";
+// here an unquoted value is the rest of the line, trimmed, and a quoted one
+// the text between the quotes (\" and \\ inside stand for " and \).
+Sections parseSections(const QByteArray &text) {
+    Sections sections;
+    QString section;
+    const QStringList lines = QString::fromUtf8(text).split('\n');
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
         if (line.startsWith('[') && line.endsWith(']')) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
             continue;
         }
         const int eq = line.indexOf('=');
-        if (!inSection || eq <= 0) continue;
+        if (section.isEmpty() || eq <= 0) continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
@@ -69,11 +130,17 @@ QMap<QString, QString> readSection(const QString &file, const QString &section) 
                 value += quoted[i];
             }
         }
-        values.insert(key, value);
+        sections[section].insert(key, value);
     }
-    return values;
+    return sections;
 }
+
+QMap<QString, QString> readSection(const QString &section) { return g_sections.value(section.toLower()); }
 }  // namespace
+
+QString Config::setting(const QString &section, const QString &key) {
+    return g_sections.value(section.toLower()).value(key);
+}
 
 ReceiptPrinterSettings ReceiptPrinterSettings::fromValues(const QMap<QString, QString> &values, QStringList *problems) {
     ReceiptPrinterSettings s;
@@ -130,27 +197,45 @@ bool Config::isConfigured() { return s_configured; }
 QString Config::load(const QString &path) {
     const QString file = path.isEmpty() ? defaultSettingsPath() : path;
     s_settingsFile = file;
-    const QMap<QString, QString> server = readSection(file, QStringLiteral("server"));
+    bool othersMayRead = false;
+    const std::optional<QByteArray> text = readSettingsText(file, &othersMayRead);
+    g_sections = text ? parseSections(*text) : Sections();
+    const QMap<QString, QString> server = readSection(QStringLiteral("server"));
+    if (othersMayRead && !server.value(QStringLiteral("client_secret")).isEmpty())
+        qWarning().noquote() << "Settings file" << file
+                             << "holds the client secret and other users may read it; make it readable by its owner "
+                                "only (chmod 600)";
     QString url = server.value(QStringLiteral("base_url"), baseUrl).trimmed();
     while (url.endsWith('/')) url.chop(1);
     baseUrl = url;
     s_clientId = server.value(QStringLiteral("client_id"), s_clientId);
     s_clientSecret = server.value(QStringLiteral("client_secret"), s_clientSecret);
     s_configured = !server.value(QStringLiteral("base_url")).trimmed().isEmpty() && !s_clientSecret.isEmpty();
-    const QString maps = readSection(file, QStringLiteral("maps")).value(QStringLiteral("search_url")).trimmed();
+    const QString maps = readSection(QStringLiteral("maps")).value(QStringLiteral("search_url")).trimmed();
     if (!maps.isEmpty()) mapSearchUrl = maps;
     bool minutesOk = false;
-    const int minutes = readSection(file, QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
+    const int minutes = readSection(QStringLiteral("sales")).value(QStringLiteral("server_work_minutes")).toInt(&minutesOk);
     if (minutesOk && minutes > 0) serverWorkMinutes = minutes;
     bool hoursOk = false;
-    const int hours = readSection(file, QStringLiteral("backoffice")).value(QStringLiteral("pending_offer_hours")).toInt(&hoursOk);
+    const int hours = readSection(QStringLiteral("backoffice")).value(QStringLiteral("pending_offer_hours")).toInt(&hoursOk);
     if (hoursOk && hours > 0) pendingOfferHours = hours;
     QStringList problems;
-    receiptPrinter = ReceiptPrinterSettings::fromValues(readSection(file, QStringLiteral("printer")), &problems);
+    receiptPrinter = ReceiptPrinterSettings::fromValues(readSection(QStringLiteral("printer")), &problems);
     for (const QString &problem : problems) qWarning().noquote() << "Settings file" << file << "[printer]:" << problem;
     bool pagesOk = false;
-    const int pages = readSection(file, QStringLiteral("network")).value(QStringLiteral("pages_in_flight")).toInt(&pagesOk);
+    const QMap<QString, QString> network = readSection(QStringLiteral("network"));
+    const int pages = network.value(QStringLiteral("pages_in_flight")).toInt(&pagesOk);
     if (pagesOk) pagesInFlight = qBound(1, pages, 8);
+    auto megabytes = [&](const char *key, int &into) {
+        const QString v = network.value(QLatin1String(key)).trimmed();
+        if (v.isEmpty()) return;
+        bool ok = false;
+        const int mb = v.toInt(&ok);
+        if (ok && mb >= 1 && mb <= 4096) into = mb;
+        else qWarning().noquote() << "Settings file" << file << "[network]:" << key << "must be a whole number from 1 to 4096";
+    };
+    megabytes("max_reply_mb", maxReplyMb);
+    megabytes("max_catalogue_reply_mb", maxCatalogueReplyMb);
     return file;
 }
 

@@ -59,6 +59,12 @@ public:
     // asked for at a time once their number is known: pages_in_flight of the
     // [network] section, 1 to 8 (3 by default; 1 asks page after page).
     static int pagesInFlight;
+    // The largest server reply taken, in MB: max_reply_mb of the [network]
+    // section for records and list pages (32 by default), and
+    // max_catalogue_reply_mb for a catalogue page (256 by default: a page of
+    // 100,000 variations is about 95 MB). A longer reply fails its request.
+    static int maxReplyMb;
+    static int maxCatalogueReplyMb;
 
     QString clientId;
     QString clientSecret;   // never shown or logged
@@ -77,7 +83,12 @@ public:
     // per-user config file. A value is the whole rest of its line (so a
     // secret may hold ";" or "#"), or the text between double quotes when it
     // is quoted. Returns the file read.
+    // Only a regular file of at most 1 MB is read, once; other users being
+    // able to read a file that holds the client secret is warned about.
     static QString load(const QString &path = {});
+    // A value of the settings file as load() read it (empty when absent):
+    // every part of the program reads its settings from that one file.
+    static QString setting(const QString &section, const QString &key);
     static QString defaultSettingsPath();
     // The settings file that load() read (the default path before it).
     static QString settingsFile();

@@ -10,8 +10,37 @@ using Json = nlohmann::ordered_json;
 inline QString qs(const std::string &s) { return QString::fromStdString(s); }
 inline std::string ss(const QString &s) { return s.toStdString(); }
 
-// Parses text as JSON; a text that is not JSON gives nullopt (never throws).
+// The deepest nesting of arrays and maps taken from outside: copying,
+// comparing and writing out a value recurse once a level, so a deeper reply
+// would end the program for want of stack. Server records nest a few levels.
+constexpr int kMaxJsonDepth = 128;
+
+// Whether the arrays and maps of a JSON text nest at most `limit` levels
+// (a pass over the bytes that skips strings; it does not check the syntax).
+inline bool jsonDepthWithin(const char *begin, const char *end, int limit = kMaxJsonDepth) {
+    int depth = 0;
+    for (const char *p = begin; p < end; ++p) {
+        switch (*p) {
+        case '"':
+            for (++p; p < end && *p != '"'; ++p)
+                if (*p == '\\') ++p;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) return false;
+            break;
+        case ']':
+        case '}': --depth; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// Parses text as JSON; a text that is not JSON, or one nested deeper than
+// kMaxJsonDepth, gives nullopt (never throws).
 inline std::optional<Json> parseJson(const QByteArray &text) {
+    if (!jsonDepthWithin(text.constData(), text.constData() + text.size())) return std::nullopt;
     Json j = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;

@@ -2,6 +2,7 @@
 #include "pages/start_up.h"
 #include "platform/app_log.h"
 #include "platform/secret_store.h"
+#include "platform/secret_memory.h"
 #include "tillvoro_version.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -78,6 +79,9 @@ QStringList argumentList(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // The password, the client secret and the token pass through memory: no
+    // core file of a crash may keep them.
+    SecretMemory::disableCoreDumps();
     QCoreApplication::setApplicationName(QStringLiteral("tillvoro-desk"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tillvoro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TILLVORO_VERSION));

@@ -3,6 +3,7 @@
 #include "apis/api_handler/api_error_handler.h"
 #include "apis/api_handler/dio_service_helper.h"
 #include "models/system.h"
+#include "platform/secret_memory.h"
 #include <QDebug>
 
 Api::Api() {
@@ -69,6 +70,9 @@ QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
                            {"username", username},
                            {"password", password}});
     HttpResult r = co_await Http::send(req);
+    // The form held the password and the client secret: gone once sent.
+    SecretMemory::wipe(req.body);
+    SecretMemory::wipe(password);
     LoginResult out;
     if (!r.reply) {
         out.failure = r.failure;
@@ -100,10 +104,10 @@ HttpResult noTokenStored(const QUrl &url) {
 }
 }  // namespace
 
-QCoro::Task<HttpResult> Api::getAuthorized(QUrl url) {
+QCoro::Task<HttpResult> Api::getAuthorized(QUrl url, qint64 maxReplyBytes) {
     const std::optional<QString> token = System().getToken();
     if (!token) co_return noTokenStored(url);
-    const HttpRequest req{"GET", url, forOrigin(url, getHeader(*token)), {}};
+    const HttpRequest req{"GET", url, forOrigin(url, getHeader(*token)), {}, maxReplyBytes};
     HttpResult r = co_await Http::send(req);
     co_return r;
 }

@@ -54,7 +54,8 @@ protected:
     QString endpoint(const QString &path) const { return baseUrl + apiUrl + path; }
     // Authenticated requests with the stored token, read just before sending.
     // With no token stored nothing is sent: the result is a failure.
-    QCoro::Task<HttpResult> getAuthorized(QUrl url);
+    // maxReplyBytes 0: the limit of a record or list page (Http::replyLimit).
+    QCoro::Task<HttpResult> getAuthorized(QUrl url, qint64 maxReplyBytes = 0);
     QCoro::Task<HttpResult> sendAuthorized(QByteArray method, QUrl url, Json body);
     // The same with a body already written out (sent as it stands).
     QCoro::Task<HttpResult> sendAuthorizedText(QByteArray method, QUrl url, QByteArray body);

@@ -378,7 +378,9 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     const size_t size = s.take(utf8);
     const size_t roomy = State::roomFor(size);
     // When the roomy size cannot be had, the parse asks for the exact one.
-    if (s.parser.capacity() < size && s.parser.allocate(roomy, s.parser.max_depth()) != simdjson::SUCCESS) {}
+    // Nested no deeper than any JSON the program takes (kMaxJsonDepth).
+    if ((s.parser.capacity() < size || s.parser.max_depth() != size_t(kMaxJsonDepth)) &&
+        s.parser.allocate(qMax(roomy, s.parser.capacity()), kMaxJsonDepth) != simdjson::SUCCESS) {}
     if (s.document.capacity() < size && s.document.allocate(roomy) != simdjson::SUCCESS) {}
     dom::element body;
     if (s.parser.parse_into_document(s.document, s.text.data(), size, false).get(body)) {

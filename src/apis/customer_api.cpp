@@ -173,9 +173,14 @@ CustomerDownload::CustomerDownload(const CustomerDownloadPlan &plan, const QStri
 
 CustomerDownload::~CustomerDownload() {
     stop(StopReason::Requested);  // nothing when every worker has ended
+    // A stop request is an event, which a worker no longer gets once the
+    // application is going away (it would wait in its pause for good): then
+    // the workers' event loops end as well, a worker at work after its step.
+    if (QCoreApplication::closingDown())
+        for (Worker &w : workers_)
+            if (w.thread) w.thread->quit();
     join();
-    for (Worker &w : workers_) {
-        if (w.thread && w.thread->isRunning()) continue;  // could not be joined: left to the process
+    for (Worker &w : workers_) {  // every worker has ended: join() returns only then
         delete w.channel;
         delete w.thread;
     }
@@ -266,8 +271,12 @@ void CustomerDownload::fail(const QString &message) {
 void CustomerDownload::join() {
     for (Worker &w : workers_) {
         if (!w.thread || !w.thread->isRunning()) continue;
-        if (!w.thread->wait(QDeadlineTimer(15000)))
-            qWarning().noquote() << "A customer download worker did not stop in time";
+        // A stopped worker ends at its next step: its request is aborted, and
+        // a page it is reading (at most the reply limit) is read to its end.
+        // Nothing it uses may go before it does, so this waits it out.
+        if (w.thread->wait(QDeadlineTimer(5000))) continue;
+        qWarning().noquote() << "A customer download worker is still at work after its stop; waiting for it";
+        w.thread->wait();
     }
 }
 

@@ -65,7 +65,8 @@ public:
 
     void start();
     void stop(StopReason reason);
-    // Blocks until every worker thread has ended.
+    // Blocks until every worker thread has ended (a stopped worker ends at
+    // its next step), however long that takes.
     void join();
 
     std::optional<int> userId() const { return status_->userId; }

@@ -1,5 +1,6 @@
 #include "http.h"
 #include "apis/session_watch.h"
+#include "config.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -7,6 +8,7 @@
 #include <QThreadStorage>
 #include <QTimer>
 #include <QCoroNetworkReply>
+#include <QDebug>
 #include <QIODevice>
 #include <QPointer>
 #include <QScopeGuard>
@@ -56,6 +58,35 @@ bool carriesBearer(const HeaderList &headers) {
 
 bool isSafeMethod(const QByteArray &method) {
     return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+bool carriesAuthorization(const HeaderList &headers) {
+    for (const auto &h : headers)
+        if (h.first.compare("Authorization", Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+int portOf(const QUrl &u) { return u.port(u.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80); }
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+// Scheme, host and port: what the log says of an address (no path, query or user).
+QString originText(const QUrl &u) {
+    return QStringLiteral("%1://%2:%3").arg(u.scheme(), u.host()).arg(portOf(u));
+}
+
+// Why the request is not to follow a redirect to `to`, or empty when it is.
+QString redirectRefusal(const HttpRequest &request, const QUrl &to) {
+    if (!isSafeMethod(request.method)) return QStringLiteral("a request with a body is never sent again");
+    if (carriesAuthorization(request.headers))
+        return sameOrigin(request.url, to) ? QString() : QStringLiteral("it leads away from the server the request's token is for");
+    if (request.url.scheme().compare("https", Qt::CaseInsensitive) == 0 &&
+        to.scheme().compare("https", Qt::CaseInsensitive) != 0)
+        return QStringLiteral("it leads from https to an unencrypted address");
+    return {};
 }
 
 QByteArray charsetOf(const QByteArray &contentType) {
@@ -135,6 +166,8 @@ QByteArray HttpReply::jsonText() const {
 int Http::timeoutMs() { return g_timeoutMs.load(); }
 void Http::setTimeoutMs(int ms) { g_timeoutMs = ms; }
 int Http::openRequests() { return g_openRequests.load(); }
+qint64 Http::replyLimit() { return qint64(Config::maxReplyMb) << 20; }
+qint64 Http::catalogueReplyLimit() { return qint64(Config::maxCatalogueReplyMb) << 20; }
 
 QNetworkAccessManager &Http::manager() {
     static QThreadStorage<QNetworkAccessManager *> storage;
@@ -148,7 +181,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     const auto closed = qScopeGuard([] { --g_openRequests; });
     QNetworkRequest r(request.url);
     for (const auto &[k, v] : request.headers) r.setRawHeader(k, v);
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setTransferTimeout(0);  // our own timer below tells connect, send and receive apart
 
     // A request that changes something on the server goes out on a new
@@ -172,10 +205,40 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     }
     std::unique_ptr<QNetworkReply> reply(raw);
 
-    struct Progress { bool sent = false; bool headers = false; bool bytes = false; bool timedOut = false; };
+    struct Progress {
+        bool sent = false; bool headers = false; bool bytes = false; bool timedOut = false;
+        bool tooLarge = false;
+        std::optional<HttpReply> refusedRedirect;  // the 3xx answer of a redirect not followed
+    };
     auto progress = std::make_shared<Progress>();
+    const qint64 limit = request.maxReplyBytes > 0 ? request.maxReplyBytes : replyLimit();
+    auto tooLarge = [raw, progress, limit](qint64 size) {
+        if (size <= limit || progress->tooLarge) return;
+        progress->tooLarge = true;
+        raw->abort();
+    };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->sent = true; });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [progress] { progress->headers = true; });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, progress, tooLarge] {
+        progress->headers = true;
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) tooLarge(length.toLongLong());
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, &request](const QUrl &target) {
+        const QUrl to = request.url.resolved(target);
+        const QString why = redirectRefusal(request, to);
+        if (why.isEmpty()) {
+            emit raw->redirectAllowed();
+            return;
+        }
+        HttpReply answer;
+        answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        progress->refusedRedirect = answer;
+        qWarning().noquote() << "Redirect not followed:" << request.method << originText(request.url) + request.url.path()
+                             << "answered" << answer.status << "towards" << originText(to) << "-" << why;
+        raw->abort();
+    });
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 s, qint64) {
         if (s > 0) progress->bytes = true;
     });
@@ -194,6 +257,19 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     timer.stop();
 
     HttpResult result;
+    if (progress->refusedRedirect) {
+        result.reply = progress->refusedRedirect;
+        co_return result;
+    }
+    if (progress->tooLarge) {
+        qWarning().noquote() << "Reply refused:" << originText(request.url) + request.url.path() << "sent more than"
+                             << limit << "bytes";
+        HttpFailure f;
+        f.kind = HttpFailure::Kind::Format;
+        f.message = QStringLiteral("The server's reply is larger than the %1 MB this till takes").arg(qMax<qint64>(1, limit >> 20));
+        result.failure = f;
+        co_return result;
+    }
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (progress->timedOut) {
         HttpFailure f;
@@ -219,6 +295,8 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     HttpFailure f;
     f.kind = raw->error() == QNetworkReply::NoError ? HttpFailure::Kind::Unknown : classify(raw->error());
     f.notSent = !progress->sent && !progress->bytes && neverConnected(raw->error());
+    if (f.kind == HttpFailure::Kind::BadCertificate)
+        qWarning().noquote() << "Certificate refused:" << originText(request.url) << "-" << raw->errorString();
     f.message = raw->error() == QNetworkReply::ContentReSendError
                     ? QStringLiteral("the connection closed after the request was sent; it is not sent again")
                     : raw->errorString();

@@ -71,10 +71,18 @@ struct HttpRequest {
     QUrl url;
     HeaderList headers;
     QByteArray body;
+    // The largest reply body taken (bytes); 0: Http::replyLimit(). A longer
+    // reply fails the request (Format) and nothing of it is kept.
+    qint64 maxReplyBytes = 0;
 };
 
 // Plain asynchronous HTTP on the calling thread's own network manager.
-// TLS verification stays on; every request has a transfer time-out.
+// TLS verification stays on; every request has a transfer time-out and a
+// reply body limit. Redirects: a request that carries an Authorization
+// header follows one only to its own origin (scheme, host and port); a
+// request with a body (the login form, every write) follows none; any other
+// request follows one unless it leads from https to http. A redirect not
+// followed leaves its 3xx reply as the answer and a line in the log.
 class Http {
 public:
     // Takes the request by reference and copies it before its first suspension
@@ -83,6 +91,10 @@ public:
 
     static int timeoutMs();
     static void setTimeoutMs(int ms);  // tests shorten it
+    // The body limits of the two kinds of reply: a record or list page, and
+    // a catalogue page ([network] max_reply_mb and max_catalogue_reply_mb).
+    static qint64 replyLimit();
+    static qint64 catalogueReplyLimit();
     // The requests sent and not yet answered or failed (tests wait on it).
     static int openRequests();
     static QNetworkAccessManager &manager();  // one per thread

@@ -6,7 +6,7 @@ QString VariationsApi::firstPage() const { return endpoint("/variation?per_page=
 
 QCoro::Task<VariationsApi::PageResult> VariationsApi::get(const QString &addressRef) {
     const QUrl url(addressRef);
-    HttpResult r = co_await getAuthorized(url);
+    HttpResult r = co_await getAuthorized(url, Http::catalogueReplyLimit());
     PageResult out;
     if (!r.reply) {
         out.outcome = Outcome::failed(ApiErrorHandler::getMessage(r.failure.value_or(HttpFailure{})));

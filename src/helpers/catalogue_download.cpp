@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -417,6 +418,29 @@ QCoro::Task<VariationsApi::PageResult> tellWhenAnswered(QCoro::Task<VariationsAp
     co_return result;
 }
 
+// A page's paging with its "next" kept only when it leads to a page not
+// read yet: none on the page "last_page" names (or after it), and none when
+// "next" is empty or names a page already read (the page itself or one before
+// it), which would ask the same pages for ever.
+CataloguePageReader::Paging onward(CataloguePageReader::Paging paging, int pageNo, const QString &pageAddress,
+                                   const std::set<QString> &read) {
+    if (!paging.next) return paging;
+    if (paging.lastPage && pageNo >= *paging.lastPage) {
+        paging.next.reset();
+        return paging;
+    }
+    const char *why = nullptr;
+    if (paging.next->trimmed().isEmpty()) why = "is empty";
+    else if (const QString to = VariationsApi::pageAddress(*paging.next, QUrl(pageAddress)).toString();
+             to == pageAddress || read.count(to))
+        why = "names a page already read";
+    if (why) {
+        qWarning().noquote() << "Catalogue page" << pageNo << ": its next link" << why << "; the download ends there";
+        paging.next.reset();
+    }
+    return paging;
+}
+
 }  // namespace
 
 QCoro::Task<Outcome> Variations::refresh() {
@@ -500,6 +524,7 @@ QCoro::Task<Outcome> Variations::store() {
     onTheirWay->answered = [&] {
         if (currentUserId() == owner) askAhead();
     };
+    std::set<QString> read;  // the addresses of the pages read
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         auto it = asked.find(pageNo);
@@ -519,6 +544,7 @@ QCoro::Task<Outcome> Variations::store() {
         // first page before it is read (its paging found by a quick pass),
         // for the others once read.
         const QString pageAddress = address;
+        read.insert(pageAddress);
         auto askAfter = [&](const CataloguePageReader::Paging &paging) {
             if (!paging.next) return;
             address = VariationsApi::pageAddress(*paging.next, QUrl(pageAddress)).toString();
@@ -531,13 +557,17 @@ QCoro::Task<Outcome> Variations::store() {
             else if (!asked.count(pageNo + 1)) ask(pageNo + 1, address);
         };
         std::optional<CataloguePageReader::Paging> early;
-        if (pageNo == 1 && (early = reader.peekPaging(result.json))) askAfter(*early);
+        if (pageNo == 1 && (early = reader.peekPaging(result.json))) {
+            early = onward(*early, pageNo, pageAddress, read);
+            askAfter(*early);
+        }
         if (!reader.readWithoutChecks(result.json)) {
             qWarning().noquote() << "Catalogue page" << pageNo << "is not a variation list";
             co_return Outcome::failed(translate(QStringLiteral("server_reply_unreadable")));
         }
         result.json = QByteArray();  // the page is in the reader now
-        const CataloguePageReader::Paging paging{reader.next(), reader.lastPage()};
+        const CataloguePageReader::Paging paging =
+            onward({reader.next(), reader.lastPage()}, pageNo, pageAddress, read);
         if (early && *early != paging) {
             // Both readings follow the same rules; should they still differ,
             // the read counts, and the pages asked on the quick pass go.

@@ -122,6 +122,7 @@ std::optional<Json> Contact::parsePage(const QByteArray &utf8) {
         if (event != Json::parse_event_t::key || depth != 3) return true;
         return parsed.is_string() && kept.count(parsed.get_ref<const std::string &>()) > 0;
     };
+    if (!jsonDepthWithin(utf8.constData(), utf8.constData() + utf8.size())) return std::nullopt;
     Json page = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), cut, false);
     if (page.is_discarded()) return std::nullopt;
     return page;

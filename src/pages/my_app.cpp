@@ -4,6 +4,8 @@
 #include "ui/navigator.h"
 #include "pages/routes.h"
 #include "states/notifications_cubit.h"
+#include "models/database.h"
+#include "ui/image_cache.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -50,6 +52,11 @@ MyApp::MyApp(AppLanguage *language, QWidget *parent) : QWidget(parent), language
     navigator_ = new Navigator(this);
     column->addWidget(navigator_);
     navigator_->setRoutes(Routes::generateRoute());
+    // A logout leaves the sign-in alone on the stack: nothing of the user who
+    // left stays for the next one.
+    connect(navigator_, &Navigator::routeChanged, this, [this](const QString &name) {
+        if (name == QLatin1String("/login") && navigator_->routeNames() == QStringList{name}) endSession();
+    });
     // Screens find the notifications holder through the holder's own lookup.
     NotificationsCubit::setSharedLookup([this] { return notificationsAs<NotificationsCubit>(); });
     applyLanguage();
@@ -68,9 +75,23 @@ MyApp::~MyApp() {
 MyApp *MyApp::instance() { return g_instance; }
 
 QObject *MyApp::notifications() {
-    if (!notifications_)
+    if (notifications_ && notificationsUser_ != currentUserId()) endSession();
+    if (!notifications_) {
+        notificationsUser_ = currentUserId();
         notifications_ = notificationsFactory() ? notificationsFactory()(this) : NotificationsCubit::create(this);
+    }
     return notifications_;
+}
+
+void MyApp::endSession() {
+    // Gone at once for every lookup; the screens hold it by QPointer.
+    if (QObject *old = notifications_.data()) {
+        notifications_.clear();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    notificationsUser_.reset();
+    ImageCache::instance().clear();
 }
 
 void MyApp::setNotificationsFactory(std::function<QObject *(QObject *)> factory) {

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppLanguage;
 class Navigator;
@@ -24,8 +25,13 @@ public:
     // The language code whose table is in use ("en" for an unsupported stored code).
     const QString &resolvedLanguage() const { return resolved_; }
 
-    // The notifications state holder, made on the first call (owned by the root).
+    // The notifications state holder, made on the first call (owned by the
+    // root) and made anew when another user has signed in since.
     QObject *notifications();
+    // A logout (the sign-in left alone on the stack): what the root holds of
+    // the user (the notifications holder, the cached pictures) goes, so the
+    // next user starts from nothing.
+    void endSession();
     bool hasNotifications() const { return bool(notifications_); }
     template <class T>
     T *notificationsAs() { return qobject_cast<T *>(notifications()); }
@@ -40,5 +46,6 @@ private:
     AppLanguage *language_;
     Navigator *navigator_;
     QPointer<QObject> notifications_;
+    std::optional<int> notificationsUser_;  // whose notifications the holder has
     QString resolved_;
 };

@@ -1,7 +1,6 @@
 #include "connectivity.h"
 #include "config.h"
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace {
 std::optional<bool> &forcedValue() {
@@ -43,8 +42,7 @@ void Connectivity::setForced(std::optional<bool> online) { forcedValue() = onlin
 
 std::optional<bool> Connectivity::forced() {
     if (forcedValue()) return forcedValue();
-    QSettings s(Config::defaultSettingsPath(), QSettings::IniFormat);
-    const QString v = s.value("network/connectivity").toString().trimmed().toLower();
+    const QString v = Config::setting(QStringLiteral("network"), QStringLiteral("connectivity")).trimmed().toLower();
     if (v == "online") return true;
     if (v == "offline") return false;
     return std::nullopt;

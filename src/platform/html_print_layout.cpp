@@ -1,5 +1,6 @@
 #include "platform/html_print_layout.h"
 #include <QAbstractTextDocumentLayout>
+#include <QDebug>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageRanges>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <optional>
 
 namespace {
 
@@ -44,9 +46,57 @@ QImage &cssPixelDevice() {
     return image;
 }
 
+// A document that finds only what the page itself holds: every picture,
+// background or style sheet it names outside itself is left out, so no page
+// reads a local file, waits on a device or asks the network.
+class PageDocument : public QTextDocument {
+protected:
+    // A picture is an empty one (given none, QTextDocument would load the
+    // file the page names itself); anything else is nothing.
+    QVariant loadResource(int type, const QUrl &) override {
+        if (type != QTextDocument::ImageResource) return {};
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        return none;
+    }
+};
+
+constexpr qsizetype kMaxPageChars = 1 << 20;
+constexpr int kMaxTables = 2000;
+constexpr int kMaxTableDepth = 6;
+constexpr qsizetype kMaxWordChars = 5000;
+
 }  // namespace
 
 namespace HtmlPrintLayout {
+
+QString refusal(const QString &html) {
+    if (html.size() > kMaxPageChars) return QStringLiteral("the page is larger than %1 characters").arg(kMaxPageChars);
+    int tables = 0, depth = 0;
+    qsizetype word = 0;
+    for (qsizetype i = 0, n = html.size(); i < n; ++i) {
+        const QChar c = html[i];
+        if (c == QLatin1Char('<')) {
+            word = 0;
+            const QStringView tag = QStringView(html).mid(i + 1, 6);
+            if (tag.startsWith(QLatin1String("table"), Qt::CaseInsensitive)) {
+                if (++tables > kMaxTables) return QStringLiteral("the page has more than %1 tables").arg(kMaxTables);
+                if (++depth > kMaxTableDepth)
+                    return QStringLiteral("the page nests tables more than %1 deep").arg(kMaxTableDepth);
+            } else if (tag.startsWith(QLatin1String("/table"), Qt::CaseInsensitive)) {
+                depth = qMax(0, depth - 1);
+            }
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+            if (end < 0) break;
+            i = end;
+            continue;
+        }
+        if (c.isSpace()) word = 0;
+        else if (++word > kMaxWordChars)
+            return QStringLiteral("the page has a word of more than %1 characters").arg(kMaxWordChars);
+    }
+    return {};
+}
 
 Adapted adapt(const QString &source) {
     Adapted out;
@@ -55,6 +105,21 @@ Adapted adapt(const QString &source) {
     static const QRegularExpression style(QStringLiteral("<style\\b[^>]*>(.*?)</style\\s*>"), kOptions);
     for (auto it = style.globalMatch(html); it.hasNext();) out.styleSheet += it.next().captured(1) + QLatin1Char('\n');
     html.remove(style);
+
+    // Nothing outside the page: pictures, linked style sheets, background
+    // attributes and CSS addresses go (QTextDocument would read a picture's
+    // file by its name, a device or FIFO included).
+    static const QRegularExpression outside(QStringLiteral("<(?:img|link)\\b[^>]*>"), kOptions);
+    html.remove(outside);
+    static const QRegularExpression backgroundAttribute(
+        QStringLiteral("(<[a-z][^>]*?)\\sbackground\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)"), kOptions);
+    for (qsizetype before = -1; before != html.size();) {
+        before = html.size();
+        html.replace(backgroundAttribute, QStringLiteral("\\1"));
+    }
+    static const QRegularExpression address(QStringLiteral("url\\s*\\([^)]*\\)"), kOptions);
+    html.replace(address, QStringLiteral("none"));
+    out.styleSheet.replace(address, QStringLiteral("none"));
 
     static const QRegularExpression nbsp(QStringLiteral("&nbsp(?!;)"));
     html.replace(nbsp, QStringLiteral("&nbsp;"));
@@ -105,7 +170,10 @@ Adapted adapt(const QString &source) {
 }
 
 void prepare(QTextDocument &document, const QString &html, const QSizeF &pagePoints, bool noPageMargins) {
-    const Adapted adapted = adapt(html);
+    prepareAdapted(document, adapt(html), pagePoints, noPageMargins);
+}
+
+void prepareAdapted(QTextDocument &document, const Adapted &adapted, const QSizeF &pagePoints, bool noPageMargins) {
     document.documentLayout()->setPaintDevice(&cssPixelDevice());
     document.setUseDesignMetrics(true);  // metrics that scale with the page
     document.setMetaInformation(QTextDocument::CssMedia, QStringLiteral("print"));
@@ -125,8 +193,16 @@ bool render(const QString &html, QPagedPaintDevice &device) {
     const QPageLayout layout = device.pageLayout();
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     const bool noMargins = margins.left() < 1 && margins.top() < 1 && margins.right() < 1 && margins.bottom() < 1;
-    QTextDocument document;
-    prepare(document, html, layout.paintRect(QPageLayout::Point).size(), noMargins);
+    // The size first: the adaptation itself must not take long.
+    QString refused = refusal(html.size() > kMaxPageChars ? html : QString());
+    std::optional<Adapted> adapted;
+    if (refused.isEmpty()) refused = refusal((adapted = adapt(html))->html);
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << "The receipt page is not laid out:" << refused;
+        return false;
+    }
+    PageDocument document;
+    prepareAdapted(document, *adapted, layout.paintRect(QPageLayout::Point).size(), noMargins);
 
     QPainter painter;
     if (!painter.begin(&device)) return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSizeF>
 #include <QString>
 
 class QPagedPaintDevice;
@@ -20,7 +21,18 @@ class QTextDocument;
 //    (QTextDocument draws borders only around tables);
 //  - in a right-to-left page the cells of each table row run from the right
 //    (QTextDocument keeps table columns left to right).
+//
+// The page is laid out as a document of its own: it loads nothing from
+// outside itself (no picture, background or style sheet a page names, no
+// local file or device), and markup that QTextDocument could not lay out in
+// a moment (more than 1 MB, more than 2,000 tables, tables nested more than
+// 6 deep, a word of more than 5,000 characters; a receipt has a few tables,
+// nested two deep) is refused as a whole: within these bounds a page is laid
+// out in about two seconds at most, where 2,000 nested tables took minutes.
 namespace HtmlPrintLayout {
+
+// Why the page is not laid out, or empty when it is within the bounds above.
+QString refusal(const QString &html);
 
 struct Adapted {
     QString html;        // the markup without its style elements
@@ -32,9 +44,10 @@ Adapted adapt(const QString &html);
 // Puts the adapted page into the document, laid out in CSS pixels for pages
 // of the given size in points.
 void prepare(QTextDocument &document, const QString &html, const QSizeF &pagePoints, bool noPageMargins);
+void prepareAdapted(QTextDocument &document, const Adapted &adapted, const QSizeF &pagePoints, bool noPageMargins);
 
 // Lays the page out on the device's page format and paints every page.
-// False when the device cannot be painted on.
+// False when the page is refused or the device cannot be painted on.
 bool render(const QString &html, QPagedPaintDevice &device);
 
 }  // namespace HtmlPrintLayout

@@ -1,5 +1,9 @@
 #include "platform/photo_capture.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcPhoto, "tillvoro.photo")
 
@@ -30,4 +34,21 @@ QCoro::Task<std::optional<QString>> PhotoCapture::takePhoto() {
     PhotoCapture &source = keep ? *keep : instance();
     std::optional<QString> path = co_await source.capture();
     co_return path;
+}
+
+QString PhotoCapture::cameraFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/tillvoro-photos");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+void PhotoCapture::keepPrivate(const QString &path) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void PhotoCapture::discard(const QString &path) {
+    if (path.isEmpty()) return;
+    const QFileInfo file(path);
+    if (file.absolutePath() == QFileInfo(cameraFolder()).absoluteFilePath()) QFile::remove(file.absoluteFilePath());
 }

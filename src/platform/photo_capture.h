@@ -19,4 +19,13 @@ public:
     static void setInstance(std::shared_ptr<PhotoCapture> capture);
     // One capture through the installed stand-in, kept alive while it runs.
     static QCoro::Task<std::optional<QString>> takePhoto();
+
+    // Where the camera's photos go: a folder of the user's own (mode 0700)
+    // in the per-user runtime folder, made on the first call.
+    static QString cameraFolder();
+    // A photo just taken: readable by its owner only (0600).
+    static void keepPrivate(const QString &path);
+    // Removes a photo the camera took once it is done with; a file the user
+    // picked elsewhere stays where it is.
+    static void discard(const QString &path);
 };

@@ -6,7 +6,6 @@
 #include <QGeoPositionInfoSource>
 #include <QLocale>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 #include <cmath>
 
@@ -70,13 +69,12 @@ QString PositionSource::longitudeText(const std::optional<GeoPosition> &p) {
 }
 
 std::shared_ptr<PositionSource> PositionSource::fromSettings() {
-    QSettings s(Config::defaultSettingsPath(), QSettings::IniFormat);
-    const QString kind = s.value(QStringLiteral("position/source")).toString().trimmed().toLower();
+    const QString kind = Config::setting(QStringLiteral("position"), QStringLiteral("source")).trimmed().toLower();
     if (kind == QLatin1String("none")) return std::make_shared<FixedPositionSource>(std::nullopt);
     if (kind == QLatin1String("fixed")) {
         bool latOk = false, lngOk = false;
-        const double lat = s.value(QStringLiteral("position/latitude")).toString().trimmed().toDouble(&latOk);
-        const double lng = s.value(QStringLiteral("position/longitude")).toString().trimmed().toDouble(&lngOk);
+        const double lat = Config::setting(QStringLiteral("position"), QStringLiteral("latitude")).trimmed().toDouble(&latOk);
+        const double lng = Config::setting(QStringLiteral("position"), QStringLiteral("longitude")).trimmed().toDouble(&lngOk);
         if (latOk && lngOk && std::abs(lat) <= 90 && std::abs(lng) <= 180)
             return std::make_shared<FixedPositionSource>(GeoPosition{lat, lng});
         qWarning().noquote() << "position: the fixed latitude or longitude of the settings file is no coordinate; "
@@ -84,7 +82,7 @@ std::shared_ptr<PositionSource> PositionSource::fromSettings() {
         return std::make_shared<FixedPositionSource>(std::nullopt);
     }
     bool ok = false;
-    const int timeout = s.value(QStringLiteral("position/timeout_ms")).toInt(&ok);
+    const int timeout = Config::setting(QStringLiteral("position"), QStringLiteral("timeout_ms")).toInt(&ok);
     return std::make_shared<SystemPositionSource>(ok && timeout > 0 ? timeout : 10000);
 }
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -53,7 +54,7 @@ QByteArray PdfExport::htmlToPdf(const QString &html, const QPageLayout &layout, 
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Tillvoro Desk"));
         if (!title.isEmpty()) writer.setTitle(title);
-        HtmlPrintLayout::render(html, writer);
+        if (!HtmlPrintLayout::render(html, writer)) bytes.clear();
     }
     buffer.close();
     return bytes;
@@ -78,18 +79,22 @@ std::optional<QString> PdfExport::writeInvoicePdf(const QString &html, const QSt
         if (error) *error = folder.errorString();
         return std::nullopt;
     }
-    folder.setAutoRemove(false);  // the file outlives this call: the user shares it
     const QString path = folder.filePath(invoiceFileName(invoiceNo));
+    const QByteArray pdf = htmlToPdf(html, a4Layout(), invoiceFileName(invoiceNo));
+    if (pdf.isEmpty()) {
+        if (error) *error = QStringLiteral("the receipt page could not be laid out");
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return std::nullopt;
     }
-    const QByteArray pdf = htmlToPdf(html, a4Layout(), invoiceFileName(invoiceNo));
     if (file.write(pdf) != pdf.size() || !file.flush()) {
         if (error) *error = file.errorString();
         return std::nullopt;
     }
+    folder.setAutoRemove(false);  // the file outlives this call: the user shares it, then it goes
     return path;
 }
 
@@ -114,6 +119,8 @@ QCoro::Task<bool> savePdf(const QString &html, const QString &invoiceNo) {
     std::shared_ptr<PrintService> keep = installedPrintService();
     PrintService &service = keep ? *keep : PrintService::instance();
     const bool shared = co_await service.sharePdf(file);
+    // The user's copy is where the user put it: the folder made for it goes.
+    QDir(QFileInfo(file).absolutePath()).removeRecursively();
     co_return shared;
 }
 }  // namespace Printing

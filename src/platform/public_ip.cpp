@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QThreadStorage>
 #include <QUrl>
 
@@ -39,8 +38,7 @@ void PublicIpLookup::setInstance(std::shared_ptr<PublicIpLookup> lookup) { insta
 
 QString PublicIpLookup::echoUrl() {
     if (!urlOverride().isEmpty()) return urlOverride();
-    QSettings s(Config::defaultSettingsPath(), QSettings::IniFormat);
-    const QString url = s.value(QStringLiteral("network/ip_echo_url")).toString().trimmed();
+    const QString url = Config::setting(QStringLiteral("network"), QStringLiteral("ip_echo_url")).trimmed();
     return url.isEmpty() ? defaultEchoUrl() : url;
 }
 
@@ -67,13 +65,21 @@ QCoro::Task<std::optional<QString>> EchoServiceLookup::lookup() {
     request.setRawHeader("Accept", "text/plain");
     request.setTransferTimeout(timeoutMs());
     std::unique_ptr<QNetworkReply> reply(manager().get(request));
+    // An address is a few bytes: a longer answer is no address, and not read.
+    QNetworkReply *raw = reply.get();
+    bool tooLong = false;
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLong](qint64 received, qint64 total) {
+        if (qMax(received, total) <= 4096) return;
+        tooLong = true;
+        raw->abort();
+    });
     if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {
         qWarning().noquote() << "IP lookup failed:" << (status ? QStringLiteral("status %1").arg(status) : reply->errorString());
         co_return std::nullopt;
     }
-    const std::optional<QString> address = addressOf(reply->readAll());
+    const std::optional<QString> address = tooLong ? std::nullopt : addressOf(reply->readAll());
     if (!address) qWarning().noquote() << "IP lookup: the echo service answered no IP address";
     co_return address;
 }

@@ -96,6 +96,7 @@ QString TokenProtection::protect(const QString &plain) {
                           reinterpret_cast<const unsigned char *>(message.constData()),
                           quint64(message.size()), reinterpret_cast<const unsigned char *>(nonce.constData()),
                           reinterpret_cast<const unsigned char *>(key->constData()));
+    sodium_memzero(key->data(), size_t(key->size()));
     return kSodiumMarker + QString::fromLatin1((nonce + cipher).toBase64());
 }
 
@@ -112,9 +113,14 @@ std::optional<QString> TokenProtection::unprotect(const QString &stored) {
                                        reinterpret_cast<const unsigned char *>(cipher.constData()),
                                        quint64(cipher.size()),
                                        reinterpret_cast<const unsigned char *>(nonce.constData()),
-                                       reinterpret_cast<const unsigned char *>(key->constData())) != 0)
+                                       reinterpret_cast<const unsigned char *>(key->constData())) != 0) {
+            sodium_memzero(key->data(), size_t(key->size()));
             return std::nullopt;
-        return QString::fromUtf8(plain);
+        }
+        sodium_memzero(key->data(), size_t(key->size()));
+        const QString token = QString::fromUtf8(plain);
+        sodium_memzero(plain.data(), size_t(plain.size()));
+        return token;
     }
 #ifdef Q_OS_WIN
     if (stored.startsWith(kDpapiMarker)) {

@@ -42,7 +42,10 @@ QCoro::Task<BackOfficeWrite::ListRead> VisitFormHolder::visitsAround(QDate day) 
 VisitFormState::VisitFormState(Json visit, QObject *parent)
     : VisitFormHolder(parent), visit_(std::move(visit)), status_(jsonText(visit_, "status")) {}
 
-VisitFormState::~VisitFormState() { close(); }
+VisitFormState::~VisitFormState() {
+    close();
+    if (photo_) PhotoCapture::discard(*photo_);
+}
 
 void VisitFormState::setStatus(const QString &status) {
     status_ = status;
@@ -100,7 +103,10 @@ QCoro::Task<> VisitFormState::imgFromCamera() {
     const std::optional<QString> taken = co_await PhotoCapture::takePhoto();
     if (!self || isClosed()) co_return;
     capturing_ = false;
-    if (taken) photo_ = *taken;
+    if (taken) {
+        if (photo_ && *photo_ != *taken) PhotoCapture::discard(*photo_);  // the photo it replaces
+        photo_ = *taken;
+    }
     publish();
 }
 

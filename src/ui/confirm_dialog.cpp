@@ -86,11 +86,13 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     column->setSpacing(12);
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("confirmTitle"));
+    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 19, 700, 0.1).applyTo(heading);
     column->addWidget(heading);
     auto *body = new QLabel(text, this);
     body->setObjectName(QStringLiteral("confirmText"));
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 15, 500, 0.1, true).applyTo(body);
     column->addWidget(body);

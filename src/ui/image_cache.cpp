@@ -1,4 +1,5 @@
 #include "ui/image_cache.h"
+#include "config.h"
 #include <algorithm>
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -77,12 +78,18 @@ void ImageCache::fetch(const QString &url) {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply *reply = network().get(request);
+    // A picture is a reply like any other: no longer than the reply limit.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (qMax(received, total) <= (qint64(Config::maxReplyMb) << 20)) return;
+        reply->setProperty("tooLarge", true);  // also when the whole of it is in already
+        reply->abort();
+    });
     const quint64 era = era_;
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, era] {
         reply->deleteLater();
         if (era != era_) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 || reply->property("tooLarge").toBool()) {
             finish(url, {});
             return;
         }

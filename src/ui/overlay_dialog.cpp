@@ -27,6 +27,7 @@ OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context-
     column->setSpacing(16);
     title_ = new QLabel(card_);
     title_->setObjectName(QStringLiteral("overlayDialogTitle"));
+    title_->setTextFormat(Qt::PlainText);  // a title may come from the server (an invoice number)
     title_->setWordWrap(true);
     AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 20, 700, 0.1).applyTo(title_);
     column->addWidget(title_);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QString>
+#include <QTextDocument>
 
 // Pieces of text that must keep their own order inside a right-to-left
 // screen: numbers, codes and amounts run left to right; names (a Latin
@@ -38,6 +39,13 @@ inline QString word(const QString &raw) {
     QString key = raw.trimmed().toLower();
     key.replace(QLatin1Char(' '), QLatin1Char('_'));
     return key.isEmpty() ? raw : AppLocalizations::of().translate(key, raw);
+}
+
+// A tooltip that shows text from outside (a product name) as it is: Qt reads
+// a tooltip that looks like markup as rich text, which could load pictures
+// or local files it names, so such a text is escaped into a paragraph.
+inline QString toolTip(const QString &text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 // A date, or a date and time, as the server sent it ("2026-11-19 10:30:00",

@@ -416,6 +416,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         if (applied && applied->status) r.status = applied->status;
         if (applied && !applied->reason.isEmpty()) r.reason = applied->reason;
         if (applied && applied->noReason) r.noReason = true;
+        if (applied) r.headers += applied->headers;
         write(sock, r, applied ? applied->truncateBodyAt : -1);
         finishAfter(req.path);
     };

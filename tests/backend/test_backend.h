@@ -70,6 +70,7 @@ struct Override {
     // switched (status or body), dropped, cut short or delayed.
     bool applyFirst = false;
     int truncateBodyAt = -1;   // send the headers and only this many bytes of the body, then close
+    HeaderList headers;        // sent with the answer besides its own (a redirect's Location)
     // A request that the server finishes late: the handler runs only when
     // delayMs is over, whether or not the client still waits for the answer
     // (a create still at work after the client's time-out).

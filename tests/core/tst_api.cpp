@@ -4,11 +4,22 @@
 #include "test_registry.h"
 #include "api_end_points.h"
 #include "apis/api.h"
+#include "apis/http.h"
 #include "apis/user.h"
 #include "config.h"
+#include "platform/connectivity.h"
+#include "platform/public_ip.h"
 #include <QCoroTask>
 #include <QFile>
+#include <QScopeGuard>
+#include <QDir>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 class ApiTest : public QObject {
     Q_OBJECT
@@ -120,6 +131,86 @@ private slots:
         Config::serverWorkMinutes = minutes;
     }
 
+    // Only a regular file of at most 1 MB is read: a FIFO (which would hold
+    // the start for good), a folder or a 200 MB file gives no settings, at
+    // once; the values before stay.
+    void settingsFileRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("200 MB") << "large";
+    }
+    void settingsFileRefused() {
+        QFETCH(QString, kind);
+        const QString path = TestEnv::dir() + "/refused-" + kind + ".ini";
+        if (kind == "fifo") {
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[server]\nbase_url=https://wrong.example\nclient_secret=x\n");
+            QVERIFY(f.resize(200ll << 20));  // sparse: the size without the writing
+        }
+        const QString before = Config::baseUrl;
+        Config::load(path);
+        QCOMPARE(Config::baseUrl, before);
+        QVERIFY(!Config::isConfigured());
+        QCOMPARE(Config::setting("server", "base_url"), QString());
+    }
+
+    // One settings file for every setting: the connectivity, the position
+    // and the IP echo address come from the file load() read, and it is read
+    // once (a change on disk counts from the next start).
+    void oneSettingsFile() {
+        const QString path = TestEnv::dir() + "/one.ini";
+        auto write = [&](const QByteArray &text) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        };
+        write("[network]\nconnectivity=offline\nip_echo_url=https://echo.example/ip\n[position]\nsource=none\n");
+        Connectivity::setForced(std::nullopt);  // as the settings file says
+        Config::load(path);
+        QCOMPARE(Connectivity::forced(), std::optional<bool>(false));
+        PublicIpLookup::setEchoUrl({});
+        QCOMPARE(PublicIpLookup::echoUrl(), QString("https://echo.example/ip"));
+        QCOMPARE(Config::setting("Position", "source"), QString("none"));
+        write("[network]\nconnectivity=online\n");
+        QCOMPARE(Connectivity::forced(), std::optional<bool>(false));
+    }
+
+    // A settings file that holds the client secret and that others may read
+    // is warned about (the file is still read: the till keeps working).
+    void settingsFileReadableByOthers_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0600 with the secret") << 0600 << true << false;
+        QTest::newRow("0640 with the secret") << 0640 << true << true;
+        QTest::newRow("0644 with the secret") << 0644 << true << true;
+        QTest::newRow("0644 without a secret") << 0644 << false << false;
+    }
+    void settingsFileReadableByOthers() {
+        QFETCH(int, mode);
+        QFETCH(bool, secret);
+        QFETCH(bool, warned);
+        const QString path = TestEnv::dir() + "/mode.ini";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(secret ? "[server]\nbase_url=https://pos.example\nclient_secret=S3cret\n" : "[maps]\nsearch_url=x\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        const QString warning = "Settings file " + path +
+                                " holds the client secret and other users may read it; make it readable by its owner only (chmod 600)";
+        if (warned) QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        else QTest::failOnWarning(QRegularExpression("other users may read it"));
+        Config::load(path);
+        QCOMPARE(Config().clientSecret, secret ? QString("S3cret") : QString(TestEnv::backend().options().clientSecret));
+    }
+
     void headers() {
         const HeaderList h = Api::getHeader("abc");
         QCOMPARE(h.size(), 3);
@@ -134,6 +225,149 @@ private slots:
         QCOMPARE(Api::forOrigin(QUrl(Config::baseUrl + "/connector/api/x"), h).size(), 3);
         QCOMPARE(Api::forOrigin(QUrl("http://evil.example/connector/api/x"), h).size(), 2);
         QCOMPARE(Api::forOrigin(QUrl("http://127.0.0.1:1/x"), h).size(), 2);  // another port
+    }
+
+    // A redirect never takes the token or the login form to another origin:
+    // an authorised request follows one only to its own scheme, host and
+    // port; the login's form is never sent again; the 3xx is the answer.
+    void redirects_data() {
+        QTest::addColumn<QString>("request");  // "user" (GET with the token) or "login" (the form)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");  // the target: this server, or another port of loopback
+        QTest::addColumn<bool>("followed");
+        for (int status : {301, 302, 303, 307, 308}) {
+            const QByteArray code = QByteArray::number(status);
+            QTest::newRow("user, " + code + " to another port") << "user" << status << false << false;
+            QTest::newRow("login, " + code + " to another port") << "login" << status << false << false;
+        }
+        QTest::newRow("user, 302 on its own server") << "user" << 302 << true << true;
+        QTest::newRow("login, 307 on its own server") << "login" << 307 << true << false;
+    }
+    void redirects() {
+        QFETCH(QString, request);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        QFETCH(bool, followed);
+        backend::TestBackend other;
+        QVERIFY(other.start() > 0);
+        auto &b = TestEnv::backend();
+        const QString path = request == "user" ? "/connector/api/user/loggedin" : "/oauth/token";
+        const QString method = request == "user" ? "GET" : "POST";
+        backend::Override o;
+        o.status = status;
+        o.body = backend::Override::Body::Empty;
+        o.times = 1;
+        o.headers = {{"Location", ((sameOrigin ? b.baseUrl() : other.baseUrl()) + path).toUtf8()}};
+        b.setOverride(method, path, o);
+        const QString token = b.issueToken(b.data("users")[0]["user"]);
+        if (request == "user") {
+            auto r = QCoro::waitFor(User().get(token));
+            QCOMPARE(bool(r.user), followed);
+        } else {
+            auto r = QCoro::waitFor(Api().login("demo", "demo1234"));
+            QVERIFY(!r.result);
+        }
+        QCOMPARE(b.count(method, path), followed ? 2 : 1);
+        QCOMPARE(other.log().size(), 0);  // nothing, token or form, reached the other port
+        if (followed) QCOMPARE(b.requests(method, path).last().header("Authorization"), "Bearer " + token.toUtf8());
+    }
+
+    // A server whose certificate is not trusted (a self-signed one here) is
+    // refused in the handshake: the request fails as a bad certificate, the
+    // log says so by the server's address alone, and nothing reaches it.
+    void certificateRefused() {
+        const QString key = TestEnv::dir() + "/tls.key", cert = TestEnv::dir() + "/tls.crt";
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(key);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        tls.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] { ++served; });
+        Config::set(QString("https://127.0.0.1:%1").arg(server.serverPort()), "16", "secret");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Certificate refused: https://127\\.0\\.0\\.1:\\d+ - \\S"));
+        const auto r = QCoro::waitFor(User().get("secret-token"));
+        QVERIFY(!r.user);
+        QVERIFY(r.failure);
+        QCOMPARE(r.failure->kind, HttpFailure::Kind::BadCertificate);
+        QCOMPARE(served, 0);
+    }
+
+    // A reply longer than its kind's limit fails its request, and the
+    // limits come from the settings file.
+    void replyLimits() {
+        // A 50 MB list page, with the default limits: refused as it comes.
+        auto &list = TestEnv::backend();
+        backend::Override big;
+        big.body = backend::Override::Body::Bytes;
+        big.bytes = "{\"data\":[\"" + QByteArray(50 << 20, 'x') + "\"]}";
+        list.setOverride("GET", "/connector/api/sell", big);
+        TestEnv::signInDirect();
+        const QUrl first(Config::baseUrl + "/connector/api/sell?per_page=10");
+        const HttpResult page = QCoro::waitFor(Api::getListPage(first.toString(), first));
+        QVERIFY(!page.reply);
+        QVERIFY(page.failure);
+        QCOMPARE(page.failure->message, QString("The server's reply is larger than the 32 MB this till takes"));
+
+        Config::maxReplyMb = 1;
+        const auto restore = qScopeGuard([] { Config::maxReplyMb = 32; });
+        auto &b = TestEnv::backend();
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = "{\"data\":{\"id\":1,\"pad\":\"" + QByteArray(1100 * 1024, 'x') + "\"}}";
+        b.setOverride("GET", "/connector/api/user/loggedin", o);
+        const QString token = b.issueToken(b.data("users")[0]["user"]);
+        auto r = QCoro::waitFor(User().get(token));
+        QVERIFY(!r.user);
+        QVERIFY(r.failure);
+        QCOMPARE(r.failure->kind, HttpFailure::Kind::Format);
+        QCOMPARE(r.failure->message, QString("The server's reply is larger than the 1 MB this till takes"));
+        Config::maxReplyMb = 2;
+        QVERIFY(QCoro::waitFor(User().get(token)).user);
+
+        const QString path = TestEnv::dir() + "/limits.ini";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[network]\nmax_reply_mb=5\nmax_catalogue_reply_mb=300\n");
+        f.close();
+        Config::load(path);
+        QCOMPARE(Http::replyLimit(), qint64(5) << 20);
+        QCOMPARE(Http::catalogueReplyLimit(), qint64(300) << 20);
+        Config::maxCatalogueReplyMb = 256;
+    }
+
+    // Nesting deeper than the limit is no JSON to the program: the reply
+    // fails cleanly however deep it goes (a million levels here).
+    void deepNesting_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("million arrays") << "{\"data\":" + QByteArray(1000000, '[') << false;
+        QByteArray objects;
+        for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+        QTest::newRow("100,000 maps") << "{\"data\":" + objects + "1" + QByteArray(100000, '}') + "}" << false;
+        QTest::newRow("129 levels") << "{\"data\":{\"id\":1,\"x\":" + QByteArray(127, '[') + QByteArray(127, ']') + "}}" << false;
+        QTest::newRow("128 levels") << "{\"data\":{\"id\":1,\"x\":" + QByteArray(126, '[') + QByteArray(126, ']') + "}}" << true;
+        QTest::newRow("brackets in text") << "{\"data\":{\"id\":1,\"x\":\"" + QByteArray(500, '[') + "\\\"\"}}" << true;
+    }
+    void deepNesting() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        auto &b = TestEnv::backend();
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = body;
+        b.setOverride("GET", "/connector/api/user/loggedin", o);
+        auto r = QCoro::waitFor(User().get(b.issueToken(b.data("users")[0]["user"])));
+        QCOMPARE(bool(r.user), read);
+        QCOMPARE(bool(r.failure), !read);
     }
 
     // Every field reaches the server unchanged, blanks and reserved characters included.

@@ -3,6 +3,7 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/variations_api.h"
+#include "config.h"
 #include "models/database.h"
 #include "models/product_model.h"
 #include "models/system.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTest>
 #include <set>
 
@@ -307,6 +309,81 @@ private slots:
         for (int n = 2; n <= pages; ++n) expected << QString::number(n);
         QCOMPARE(asked, expected);
         QCOMPARE(count("variations"), int(records().size()));
+    }
+
+    // The download ends at a page that names no page not read yet: its
+    // "last_page", or a "next" that is empty, names the page itself or one
+    // read before. Each page is asked once and the catalogue keeps what came.
+    void pagingEnds_data() {
+        QTest::addColumn<QString>("firstNext");   // %1: the list's address
+        QTest::addColumn<QString>("firstMeta");
+        QTest::addColumn<QString>("secondNext");  // empty: page 2 is not overridden
+        QTest::addColumn<int>("requests");
+        const QString self = "%1?per_page=3000&not_for_selling=0";
+        QTest::newRow("next names the page itself") << self << "{}" << "" << 1;
+        QTest::newRow("next is empty") << "" << "{}" << "" << 1;
+        QTest::newRow("last_page reached") << "%1?page=2" << "{\"last_page\": 1}" << "" << 1;
+        QTest::newRow("page 2 leads back to page 1") << "%1?page=2" << "{}" << self << 2;
+        QTest::newRow("page 2 names itself") << "%1?page=2" << "{}" << "%1?page=2" << 2;
+    }
+    void pagingEnds() {
+        QFETCH(QString, firstNext);
+        QFETCH(QString, firstMeta);
+        QFETCH(QString, secondNext);
+        QFETCH(int, requests);
+        auto &b = TestEnv::backend();
+        const int perPage = catalogue()["max_per_page"].get<int>();
+        const QString list = b.baseUrl() + kVariationPath;
+        auto page = [&](int n, const QString &next, const QString &meta) {
+            Json data = Json::array();
+            for (int i = (n - 1) * perPage; i < n * perPage; ++i) data.push_back(records()[size_t(i)]);
+            backend::Override o;
+            o.body = backend::Override::Body::Bytes;
+            o.bytes = ("{\"data\": " + QString::fromStdString(data.dump()) + ", \"links\": {\"next\": \"" +
+                       QString(next).replace("%1", list) + "\"}, \"meta\": " + meta + "}").toUtf8();
+            return o;
+        };
+        b.setOverride("GET", kVariationPath, page(1, firstNext, firstMeta));
+        if (!secondNext.isEmpty()) b.setOverride("GET", QString(kVariationPath) + "?page=2", page(2, secondNext, "{}"));
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(b.count("GET", kVariationPath), requests);
+        QCOMPARE(count("variations"), requests * perPage);
+    }
+
+    // A catalogue page beyond its limit fails the download; the catalogue
+    // of before stays.
+    void pageBeyondLimit() {
+        QVERIFY(refreshAsCaller().ok);
+        const int before = count("variations");
+        Config::maxCatalogueReplyMb = 1;
+        const auto restore = qScopeGuard([] { Config::maxCatalogueReplyMb = 256; });
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = "{\"data\": [], \"pad\": \"" + QByteArray(2 << 20, 'x') + "\"}";
+        TestEnv::backend().setOverride("GET", QString(kVariationPath) + "?page=2", o);
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.error, QString("The server's reply is larger than the 1 MB this till takes"));
+        QCOMPARE(count("variations"), before);
+    }
+
+    // A record nested deeper than any JSON the program takes (here 5,000
+    // levels inside one field) fails its page cleanly; the catalogue of
+    // before stays.
+    void deepRecordRefused() {
+        QVERIFY(refreshAsCaller().ok);
+        const int before = count("variations");
+        Json record = records()[0];
+        const QByteArray text = QByteArray::fromStdString(record.dump());
+        backend::Override o;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = "{\"data\": [" + text.chopped(1) + ", \"deep\": " + QByteArray(5000, '[') + QByteArray(5000, ']') +
+                  "}], \"links\": {\"next\": null}}";
+        TestEnv::backend().setOverride("GET", kVariationPath, o);
+        const Outcome outcome = refreshAsCaller();
+        QVERIFY(!outcome.ok);
+        QCOMPARE(count("variations"), before);
     }
 
     void fullMirror() {

@@ -259,6 +259,8 @@ private slots:
             {"no data list", "nodata", "Failed to read page %1: the reply has no \"data\" list", "server_reply_unreadable"},
             {"dropped connection", "drop", "Failed to fetch page %1: ",
              "Connection to API server failed due to internet connection"},
+            {"50 MB page", "large", "Failed to fetch page %1: The server's reply is larger than the 32 MB this till takes",
+             "server_reply_unreadable"},
         };
         for (const Fault &f : faults) {
             QTest::addRow("%s, before release", f.name)
@@ -290,6 +292,9 @@ private slots:
         } else if (fault == "nodata") {
             o.body = backend::Override::Body::Json;
             o.json = Json{{"message", "Too many requests"}};
+        } else if (fault == "large") {
+            o.body = backend::Override::Body::Bytes;
+            o.bytes = "{\"data\":[{\"id\":1,\"name\":\"" + QByteArray(50 << 20, 'x') + "\"}]}";
         } else {
             o.drop = true;
         }

@@ -1,6 +1,7 @@
 // The position and public IP stand-ins: coordinates as text, the position
 // source the settings ask for, the location permission, the recording
 // double, and the IP lookup against the test back end's echo service.
+#include "config.h"
 #include "platform_doubles.h"
 #include "test_env.h"
 #include "test_registry.h"
@@ -25,13 +26,12 @@ class PositionIpTest : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[position]\n" + lines);
         f.close();
-        qputenv("TILLVORO_SETTINGS", path.toUtf8());
+        Config::load(path);
     }
 
 private slots:
     void init() { TestEnv::reset(); }
     void cleanup() {
-        qputenv("TILLVORO_SETTINGS", QByteArray());
         PositionSource::setInstance(nullptr);
         PublicIpLookup::setInstance(nullptr);
     }
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[network]\nip_echo_url=https://echo.example/ip\n");
         f.close();
-        qputenv("TILLVORO_SETTINGS", path.toUtf8());
+        Config::load(path);
         QCOMPARE(PublicIpLookup::echoUrl(), QString("https://echo.example/ip"));
     }
 };

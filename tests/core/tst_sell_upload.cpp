@@ -80,6 +80,20 @@ QString replyMismatch(const Json &map, const QString &expected) {
 
 QStringList g_log;
 void capture(QtMsgType, const QMessageLogContext &, const QString &msg) { g_log << msg; }
+
+// Sends a new sale that the server refuses with a 422 and this body; the
+// log lines written meanwhile, and the sale's id.
+QStringList refusedCreateLog(const QString &reply, qint64 *id) {
+    *id = checkoutSale();
+    const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(*id))->create);
+    TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, reply.toUtf8().constData()));
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    const Json result = QCoro::waitFor(SellApi().create(createText, *id));
+    qInstallMessageHandler(previous);
+    if (jsonInt(result, "status") != std::optional<qint64>(422)) g_log << "no 422 reply: " + qs(result.dump());
+    return g_log;
+}
 }  // namespace
 
 class SellUploadTest : public QObject {
@@ -632,16 +646,10 @@ private slots:
     void cardNumbersInMessages() {
         QFETCH(QString, reply);
         QFETCH(QString, masked);
-        const qint64 id = checkoutSale();
-        const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
-        TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, reply.toUtf8().constData()));
-        g_log.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(capture);
-        const Json result = QCoro::waitFor(SellApi().create(createText, id));
-        qInstallMessageHandler(previous);
-        QCOMPARE(jsonInt(result, "status"), 422);
-        const QString text = g_log.join('\n');
-        QVERIFY2(g_log.contains(QStringLiteral("Failed to create sell: Status 422, POST /connector/api/sell, sale %1").arg(id)),
+        qint64 id = 0;
+        const QStringList log = refusedCreateLog(reply, &id);
+        const QString text = log.join('\n');
+        QVERIFY2(log.contains(QStringLiteral("Failed to create sell: Status 422, POST /connector/api/sell, sale %1").arg(id)),
                  qPrintable(text));
         for (const char *group : {"4539", "1488", "0343", "6467"}) QVERIFY2(!text.contains(group), qPrintable(text));
 
@@ -656,6 +664,27 @@ private slots:
         // two fields written side by side.
         const QString both = message + "; " + jsonText(jsonMember(body, "errors"), "card");
         QVERIFY2(logscan::findings(LogMask::mask(both), logscan::Secrets{}).isEmpty(), qPrintable(LogMask::mask(both)));
+    }
+
+    // Card numbers are 13 to 19 digits long, not only 16 (15: American
+    // Express): each length is kept out of the log the same way.
+    void cardNumbersOfEveryLength_data() {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("13 digits") << "4222222222222";
+        QTest::newRow("15 digits") << "371449635398431";
+        QTest::newRow("15 digits, grouped 4-6-5") << "3782 822463 10005";
+        QTest::newRow("19 digits") << "6011000000000000001";
+    }
+    void cardNumbersOfEveryLength() {
+        QFETCH(QString, number);
+        const QString message = QStringLiteral("card %1 refused").arg(number);
+        qint64 id = 0;
+        const QStringList log = refusedCreateLog(qs(Json{{"message", message.toStdString()}}.dump()), &id);
+        const QString text = log.join('\n');
+        QVERIFY2(log.contains(QStringLiteral("Failed to create sell: Status 422, POST /connector/api/sell, sale %1").arg(id)),
+                 qPrintable(text));
+        for (const QString &group : number.split(' ')) QVERIFY2(!text.contains(group), qPrintable(text));
+        QCOMPARE(LogMask::mask(message), QString("card *** refused"));
     }
 
     // Numbers that are no card numbers stay readable in what the log keeps.

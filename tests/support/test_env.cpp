@@ -132,6 +132,8 @@ void TestEnv::reset() {
     b.refuseConnections(false);
     b.clearLog();
     b.resetData();
+    // No settings file (an earlier test's values go), then the back end's server.
+    Config::load(dir() + "/no-settings-file.ini");
     Config::set(b.baseUrl(), b.options().clientId, b.options().clientSecret);
     // No receipt printer unless a test sets one up.
     Config::receiptPrinter = ReceiptPrinterSettings();

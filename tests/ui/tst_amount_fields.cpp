@@ -21,6 +21,10 @@
 #include "test_env.h"
 #include "test_registry.h"
 #include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <sys/stat.h>
 
 namespace {
 Json cartItem(int productId, int variationId, const Json &taxId, const Json &price) {
@@ -74,6 +79,15 @@ class AmountFieldsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ScreenDriver> driver_;
     std::shared_ptr<RecordingPrintService> printer_;
+
+    // The cart page of branch 1 with its one line shown: that line's card.
+    CartLineCard *openCartOfOneLine() {
+        driver_ = std::make_unique<ScreenDriver>();
+        if (!driver_->open("/cart", RouteArgument(Json{{"locationId", 1}}))) return nullptr;
+        auto *cart = driver_->page<CartPage>();
+        if (!cart || !QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000)) return nullptr;
+        return cart->lineCards()[0];
+    }
 
 private slots:
     void init() {
@@ -151,12 +165,9 @@ private slots:
         setPrecisions(2, quantityPrecision);
         QVERIFY(addCatalogueRow(10, 100, "Gloves"));
         QVERIFY(*Sell().addToCart(cartItem(10, 100, 1, Json("43.2366")), std::nullopt) > 0);
-        driver_ = std::make_unique<ScreenDriver>();
-        QVERIFY(driver_->open("/cart", RouteArgument(Json{{"locationId", 1}})));
-        auto *cart = driver_->page<CartPage>();
-        QVERIFY(cart);
-        QVERIFY(QTest::qWaitFor([&] { return cart->lineCards().size() == 1; }, 3000));
-        CartLineCard *card = cart->lineCards()[0];
+        CartLineCard *card = openCartOfOneLine();
+        QVERIFY(card);
+        CartPage *cart = driver_->page<CartPage>();
         QVERIFY(ScreenDriver::click(card->editButton));
         QTRY_VERIFY(card->quantityField->isVisible());
         QCOMPARE(card->unitPriceField->text(), QString("36.3333"));
@@ -166,6 +177,47 @@ private slots:
         QCOMPARE(card->unitPriceField->text(), QString("36.3333"));
         // 43.2366 a unit, whatever the quantity: 2 -> 86.47, 1.125 -> 48.64
         QCOMPARE(Helper::formatCurrency(cart->cubit()->grandTotal()), QString(quantityPrecision == 0 ? "86.47" : "48.64"));
+    }
+
+    // A cart line named with markup by the server shows the markup as text,
+    // in the line, its tooltip and the opened line: nothing the name names is
+    // read (a FIFO would hold the window for good, a picture would be opened).
+    void cartLineNameIsText_data() {
+        QTest::addColumn<QString>("name");  // %1: a picture file, %2: a FIFO
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("local picture") << "<img src=\"file://%1\">Gloves" << "<p>&lt;img src=\"file://%1\"&gt;Gloves</p>";
+        QTest::newRow("FIFO") << "<img src=\"%2\"> Gloves" << "<p>&lt;img src=\"%2\"&gt; Gloves</p>";
+        QTest::newRow("emphasis") << "<b>Gloves</b> & more" << "<p>&lt;b&gt;Gloves&lt;/b&gt; &amp; more</p>";
+    }
+    void cartLineNameIsText() {
+        QFETCH(QString, name);
+        QFETCH(QString, tip);
+        const QString fifo = TestEnv::dir() + "/name-fifo";
+        QFile::remove(fifo);
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString picture = TestEnv::dir() + "/name.png";
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        name.replace("%1", picture).replace("%2", fifo);
+        tip.replace("%1", picture).replace("%2", fifo);
+        QVERIFY(addCatalogueRow(10, 100, name));
+        Json item = cartItem(10, 100, nullptr, 10.0);
+        item["display_name"] = ss(name);
+        QVERIFY(*Sell().addToCart(item, std::nullopt) > 0);
+        CartLineCard *card = openCartOfOneLine();
+        QVERIFY(card);
+        QLabel *label = card->nameLabel;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->toolTip(), tip);
+        QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), label->toolTip());
+        QToolTip::hideText();
+        QVERIFY(ScreenDriver::click(card->editButton));
+        QTRY_VERIFY(card->quantityField->isVisible());
+        QCOMPARE(label->text(), name);
     }
 
     // The POS discount: an amount at the currency's decimals, a percent with

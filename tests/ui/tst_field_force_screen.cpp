@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -358,6 +359,36 @@ private slots:
         QTRY_COMPARE(d.page<FieldForce>(), screen);
         QVERIFY(TestEnv::settle());
         QCOMPARE(TestEnv::backend().count("GET", "/connector/api/field-force"), reads + 1);
+    }
+
+    // A camera photo sits in the user's own folder (0700), readable by its
+    // owner only (0600), and goes once its visit form is done; a picture the
+    // user picked elsewhere stays.
+    void cameraPhotoPrivateAndRemoved() {
+        const QString folder = PhotoCapture::cameraFolder();
+        auto mode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(folder), 0700);
+        const QString taken = folder + "/visit-test.png";
+        QVERIFY(QFile::copy(photoPath_, taken));
+        PhotoCapture::keepPrivate(taken);
+        QCOMPARE(mode(taken), 0600);
+        ScreenDriver d;
+        FieldForce *screen = open(d);
+        QTRY_COMPARE(screen->cards().size(), 10);
+        VisitForm *form = openOutcome(d, screen, "FV00601");
+        QVERIFY(form);
+        fillOutcome(form);  // a picked picture first
+        camera_->answers = {taken};  // then one from the camera replaces it
+        ScreenDriver::click(form->photoButton());
+        QTRY_COMPARE(form->photoName()->text(), QString("visit-test.png"));
+        QVERIFY(QFile::exists(photoPath_));
+        form->updateButton()->click();
+        QTRY_VERIFY(d.page<FieldForce>());
+        QTRY_VERIFY(!QFile::exists(taken));
+        QVERIFY(QFile::exists(photoPath_));
     }
 
     // An error reply keeps the form, the photo and the position; no reply says

@@ -5,6 +5,7 @@
 // switching the branch with the cart question answered both ways, the cart
 // button, grid columns by width, pictures that fail, and a user who may not
 // see products.
+#include "config.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "catalogue_pages.h"
@@ -29,6 +30,10 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -262,6 +267,34 @@ private slots:
         QTRY_COMPARE(top(columns - 1), top(0));  // laid out as a grid
         QVERIFY(top(columns) > top(0));
         QCOMPARE(screen()->gridColumns(), columns);
+    }
+
+    // A picture longer than the reply limit is not taken: it fails as a
+    // missing one does, and the same address within the limit loads.
+    void pictureBeyondLimit() {
+        ImageCache::instance().clear();
+        Config::maxReplyMb = 1;
+        const auto restore = qScopeGuard([] { Config::maxReplyMb = 32; });
+        // Addresses of their own: no disk cache of an earlier run answers them.
+        const QString run = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString url = TestEnv::backend().baseUrl() + "/img/products/7.png?big=" + run;
+        // A real picture with 2 MB after its end, which a reader would skip.
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QBuffer png;
+        QVERIFY(png.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&png, "PNG"));
+        backend::Override big;
+        big.body = backend::Override::Body::Bytes;
+        big.bytes = png.data() + QByteArray(2 << 20, '\0');
+        big.times = 1;
+        TestEnv::backend().setOverride("GET", "/img/products/7.png", big);
+        QTRY_COMPARE(ImageCache::instance().get(url).status, ImageCache::Status::Failed);
+        ImageCache::instance().clear();
+        Config::maxReplyMb = 3;
+        big.times = 1;
+        TestEnv::backend().setOverride("GET", "/img/products/7.png", big);
+        QTRY_COMPARE(ImageCache::instance().get(url + "&within=3").status, ImageCache::Status::Ready);
     }
 
     // Pictures: one that the server does not have (404) and a row without one

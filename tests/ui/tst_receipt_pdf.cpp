@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "screen_fixture.h"
 #include "test_registry.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace receipttest;
 
@@ -239,6 +241,67 @@ private slots:
         QVERIFY(text.contains(QRegularExpression("Arabica Coffee Beans\\s+2\\.00\\s+€ 18\\.50\\s+€ 37\\.00")));
         QVERIFY(text.contains(QRegularExpression("Invoice number\\s+1_2026341005")));
         QVERIFY(text.contains(QRegularExpression("Grand total\\s+€ 47\\.40")));
+    }
+
+    // A page lays itself out from what it holds: pictures, backgrounds and
+    // style sheets it names on this machine are not read (each names a
+    // FIFO, which would hold the window for good once opened, or a picture
+    // file), and the text around them is printed.
+    void localResourcesNotRead() {
+        const QString fifo = TestEnv::dir() + "/resource-fifo";
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString picture = TestEnv::dir() + "/picture.png";
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QString html = QString("<html><head><link rel=\"stylesheet\" href=\"file://%1\"></head><body>"
+                                     "<p>Before <img src=\"file://%1\"> <img src=\"%1\"> <img src=\"file://%2\"></p>"
+                                     "<div style=\"background-image: url(file://%1)\">Styled</div>"
+                                     "<table background=\"%1\"><tr><td background=\"file://%1\">Cell</td></tr></table>"
+                                     "<p style=\"background: url(%2)\">After</p></body></html>")
+                                 .arg(fifo, picture);
+        const QString path = TestEnv::dir() + "/resources.pdf";
+        {
+            QPdfWriter writer(path);
+            writer.setPageLayout(PdfExport::a4Layout());
+            QVERIFY(HtmlPrintLayout::render(html, writer));
+        }
+        const QString text = runReceiptPdf("pdftotext", {"-layout", path, "-"});
+        for (const char *word : {"Before", "Styled", "Cell", "After"}) QVERIFY2(text.contains(word), qPrintable(text));
+        QVERIFY(!runReceiptPdf("pdfimages", {"-list", path}).contains("image"));  // the picture file stayed out
+    }
+
+    // Markup beyond what a receipt needs, which the layout would take
+    // minutes or hours over, is refused at once; a long real receipt is not.
+    void heavyMarkupRefused_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("why");
+        QString nested;
+        for (int i = 0; i < 2000; ++i) nested += "<table><tr><td>";
+        QTest::newRow("2,000 nested tables") << nested + "x" << "the page nests tables more than 6 deep";
+        QString seven;
+        for (int i = 0; i < 7; ++i) seven += "<TABLE><tr><td>";
+        QTest::newRow("7 nested tables") << seven + "x" << "the page nests tables more than 6 deep";
+        QTest::newRow("a 5 MB word") << QString(5 << 20, 'w') << "the page is larger than 1048576 characters";
+        QTest::newRow("a 5,001 character word") << "<p>" + QString(5001, 'w') + "</p>"
+                                                << "the page has a word of more than 5000 characters";
+        QString flex;
+        for (int i = 0; i < 2001; ++i) flex += "<div class=\"flex-box\"><p>Item</p><p>1.00</p></div>";
+        QTest::newRow("2,001 flex rows") << flex << "the page has more than 2000 tables";
+        QString many;
+        for (int i = 0; i < 10; ++i) many += flex;
+        QTest::newRow("20,010 flex rows") << many << "the page is larger than 1048576 characters";
+    }
+    void heavyMarkupRefused() {
+        QFETCH(QString, html);
+        QFETCH(QString, why);
+        QCOMPARE(HtmlPrintLayout::refusal(HtmlPrintLayout::adapt(html).html), why);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QPdfWriter writer(&buffer);
+        QVERIFY(!HtmlPrintLayout::render(html, writer));
+        QVERIFY(PdfExport::htmlToPdf(html).isEmpty());
     }
 
     // A long receipt runs over pages; the print dialog's page range is kept.

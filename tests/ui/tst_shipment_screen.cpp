@@ -37,6 +37,13 @@ void storeCustomers() {
     QVERIFY(Contact().insertContact(records).ok);
 }
 
+// The status dialog of the card at that place, opened from its badge.
+ShipmentStatusDialog *openStatusDialog(Shipment *s, int card) {
+    if (!s || !ScreenDriver::click(s->cards()[card]->badge())) return nullptr;
+    ShipmentStatusDialog *dialog = s->statusDialog();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
 Shipment *openShipments(ScreenDriver &d, int cards = 10) {
     d.open("/shipment");
     auto *s = d.page<Shipment>();
@@ -159,16 +166,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 10; }, 5000));
     }
 
+    // An invoice number with markup titles the dialog as text: nothing it
+    // names is loaded.
+    void statusDialogTitleIsText() {
+        const QString number = "<b>SH</b><img src=\"file:///etc/hostname\">0002";
+        for (Json &row : TestEnv::backend().data("shipments"))
+            if (row["invoice_no"] == "SH0002") row["invoice_no"] = ss(number);
+        ScreenDriver d;
+        Shipment *s = openShipments(d);
+        ShipmentStatusDialog *dialog = openStatusDialog(s, 1);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog->titleLabel()->text(), number);
+        QVERIFY(ScreenDriver::click(dialog->cancelButton()));
+        QVERIFY(QTest::qWaitFor([&] { return !s->statusDialog(); }, 5000));
+    }
+
     // The dialog sends the row's id, the chosen status lower-cased and the
     // text as typed; a confirmed update closes it and reloads the list.
     void statusUpdate() {
         auto &b = TestEnv::backend();
         ScreenDriver d;
         Shipment *s = openShipments(d);
-        QVERIFY(s);
-        QVERIFY(ScreenDriver::click(s->cards()[1]->badge()));
-        ShipmentStatusDialog *dialog = s->statusDialog();
-        QVERIFY(dialog && dialog->isVisible());
+        ShipmentStatusDialog *dialog = openStatusDialog(s, 1);
+        QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), QString("SH0002"));
         QCOMPARE(dialog->findChild<QLabel *>("shippingDetails")->text(), QString("Pallet, needs a lift"));
         QCOMPARE(dialog->deliveredField()->text(), QString("Reception desk"));

@@ -156,6 +156,36 @@ private slots:
         QCOMPARE(screen->cards().first().first, QString("Stock of Arabica Coffee Beans 1kg is low at Main Street Store"));
     }
 
+    // A user switch with the notifications opened: the logout drops the
+    // holder, and the next user's visit asks the server again and shows only
+    // what it answers for them.
+    void notificationsEndWithTheSession() {
+        start();
+        QVERIFY(nav()->pushNamed("/notify"));
+        auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        QCOMPARE(screen->cards().size(), 3);
+        QVERIFY(nav()->pop());
+        QVERIFY(nav()->pushNamed("/home"));
+        auto *page = qobject_cast<HomeScreen *>(nav()->currentPage());
+        QVERIFY(page);
+        click(page->logoutButton());
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/login"});
+        QVERIFY(!app_.root->hasNotifications());
+
+        Json &list = TestEnv::backend().data("notifications");
+        list.erase(list.begin() + 1, list.end());
+        list[0]["msg"] = "Your shift starts at 9";
+        QVERIFY(!TestEnv::signInDirect("cashier", "cashier1234").isEmpty());
+        QVERIFY(nav()->pushNamed("/notify"));
+        screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        QCOMPARE(screen->cards().size(), 1);
+        QCOMPARE(screen->cards().first().first, QString("Your shift starts at 9"));
+        QCOMPARE(TestEnv::backend().count("GET", kStaffScreensApi + "/notifications"), 2);
+    }
+
     void notificationsFailure() {
         Override o;
         o.status = 503;

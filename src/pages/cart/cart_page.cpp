@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include "ui/shown_text.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,7 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     texts->setSpacing(4);
     nameLabel = new QLabel(frame);
     nameLabel->setObjectName(QStringLiteral("lineName"));
+    nameLabel->setTextFormat(Qt::PlainText);  // a name from the server, never markup
     AppTheme::getTextStyle(theme().textTheme.titleMedium, theme().onSurface, 18, 600).applyTo(nameLabel);
     nameLabel->setMinimumWidth(120);
     unitPriceLabel = new QLabel(frame);
@@ -199,7 +201,7 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     const QString name = jsonText(line, "name");
     nameLabel->setWordWrap(selected);
     nameLabel->setText(selected ? name : nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, qMax(160, nameLabel->width())));
-    nameLabel->setToolTip(name);
+    nameLabel->setToolTip(ShownText::toolTip(name));
     unitPriceLabel->setText(money(cubit, Money::read(line, "unit_price", Money::zero(SaleTotals::storedPriceDecimals()))));
     totalLabel->setText(translate("total") + QStringLiteral(" : ") + money(cubit, cubit.lineAmount(line)));
     quantityLabel->setText(selected ? translate("quantity") : translate("quantity") + QStringLiteral(": ") + quantityText(line));

@@ -42,6 +42,7 @@ QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon,
 QLabel *text(QWidget *parent, const char *name, int px, int weight, const QColor &color) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);  // names and figures, never markup
     l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none; background: transparent;")
                          .arg(px)
                          .arg(weight)
@@ -195,7 +196,7 @@ QWidget *CartSummary::lineCard(int index) {
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString full = Bidi::own(ProductModel::shownName(jsonText(line, "display_name")));
     name->setText(full);
-    name->setToolTip(full);
+    name->setToolTip(ShownText::toolTip(full));
     names->addWidget(name);
     auto *price = text(card, "linePrice", 12, 500, kSummaryMuted);
     price->setText(symbol + Helper::formatCurrency(jsonNumber(line, "unit_price", 0.0)));

@@ -1,4 +1,5 @@
 #include "pages/purchases/purchase_controls.h"
+#include "ui/shown_text.h"
 #include "locale/my_localizations.h"
 #include "ui/shown_text.h"
 #include "ui/app_theme.h"
@@ -338,7 +339,7 @@ void FixedHeaderDataTableWidget::setContent(const QStringList &columns, const QL
         for (int c = 0; c < rows[r].size() && c < columns.size(); ++c) {
             auto *item = new QTableWidgetItem(rows[r][c]);
             item->setTextAlignment(c == 0 ? (Qt::AlignLeading | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter));
-            item->setToolTip(rows[r][c]);
+            item->setToolTip(ShownText::toolTip(rows[r][c]));
             table_->setItem(r, c, item);
         }
     if (!columns.isEmpty()) table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -75,6 +75,7 @@ PhotoDialog::PhotoDialog(QWidget *parent) : QDialog(parent) {
             preview_->setPixmap(QPixmap::fromImage(image.scaled(preview_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     });
     connect(capture_, &QImageCapture::imageSaved, this, [this](int, const QString &fileName) {
+        PhotoCapture::keepPrivate(fileName);
         path_ = fileName;
         accept();
     });
@@ -84,7 +85,7 @@ PhotoDialog::PhotoDialog(QWidget *parent) : QDialog(parent) {
     });
     connect(take_, &QPushButton::clicked, this, [this] {
         take_->setEnabled(false);
-        const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        const QString file = QDir(PhotoCapture::cameraFolder())
                                  .filePath(QStringLiteral("visit-%1.jpg").arg(QUuid::createUuid().toString(QUuid::Id128)));
         capture_->captureToFile(file);
     });
