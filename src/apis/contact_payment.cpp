@@ -4,20 +4,24 @@
 
 Q_LOGGING_CATEGORY(lcContactPayment, "tillvoro.contact_payment")
 
-QCoro::Task<std::optional<Json>> ContactPaymentApi::getCustomerDue(qint64 customerId) {
+QCoro::Task<ContactPaymentApi::Due> ContactPaymentApi::getCustomerDue(qint64 customerId) {
     const QUrl url(ApiEndPoints::customerDue() + QString::number(customerId));
     const HttpResult result = co_await getAuthorized(url);
     if (!result.reply) {
         qCWarning(lcContactPayment).noquote() << "Failed to load the due of customer" << customerId << ":"
                                               << result.failure->message;
-        co_return std::nullopt;
+        co_return Due{std::nullopt, LoadFailure::of(result)};
     }
     // An error reply vouches for no due, whatever its body holds.
-    std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
-    if (!body)
+    const std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
+    const std::optional<QString> due = body ? sellDue(*body) : std::nullopt;
+    if (!due) {
         qCWarning(lcContactPayment).noquote() << "The due of customer" << customerId << "was not given: Status"
                                               << result.reply->status;
-    co_return body;
+        co_return Due{std::nullopt, result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no sell_due in the reply"))
+                                                       : LoadFailure::ofReply(*result.reply)};
+    }
+    co_return Due{due, {}};
 }
 
 QCoro::Task<HttpResult> ContactPaymentApi::postContactPayment(Json body) {

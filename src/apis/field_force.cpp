@@ -1,4 +1,5 @@
 #include "apis/field_force.h"
+#include "models/list_changes.h"
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcFieldForce, "tillvoro.field_force")
@@ -6,6 +7,8 @@ Q_LOGGING_CATEGORY(lcFieldForce, "tillvoro.field_force")
 QCoro::Task<HttpResult> FieldForceApi::post(QString path, Json body) {
     const QUrl url(endpoint(path));
     HttpResult result = co_await sendAuthorized("POST", url, std::move(body));
+    // Answered or not, the server's list may hold the visit by now.
+    ListChanges::mark(ListChanges::List::Visits);
     if (!result.reply) qCWarning(lcFieldForce).noquote() << "No reply to" << path << ":" << result.failure->message;
     else if (!result.reply->ok()) qCWarning(lcFieldForce).noquote() << path << ": Status" << result.reply->status;
     co_return result;

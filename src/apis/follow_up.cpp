@@ -13,16 +13,16 @@ QString why(const HttpResult &r) {
 bool answered(const HttpReply &reply) { return !reply.ok() || reply.json().has_value(); }
 }  // namespace
 
-QCoro::Task<std::optional<Json>> FollowUpApi::getFollowUpCategories() {
+QCoro::Task<FollowUpApi::Categories> FollowUpApi::getFollowUpCategories() {
     const HttpResult r = co_await getAuthorized(QUrl(endpoint(QStringLiteral("/taxonomy?type=followup_category"))));
     std::optional<Json> body;
     if (r.reply && r.reply->ok()) body = r.reply->json();
     const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
     if (!data.is_array()) {
         qCWarning(lcFollowUp).noquote() << "Failed to load the follow-up categories:" << why(r);
-        co_return std::nullopt;
+        co_return Categories{std::nullopt, LoadFailure::of(r)};
     }
-    co_return data;
+    co_return Categories{data, {}};
 }
 
 QCoro::Task<std::optional<Json>> FollowUpApi::getSpecifiedFollowUp(qint64 id) {

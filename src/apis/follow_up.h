@@ -1,5 +1,6 @@
 #pragma once
 #include "apis/api.h"
+#include "apis/api_handler/load_failure.h"
 #include <optional>
 
 // The follow-up client: the follow-up categories, one follow-up, and adding
@@ -8,9 +9,14 @@
 // nullopt, so the caller can tell the user.
 class FollowUpApi : public Api {
 public:
-    // GET "/taxonomy?type=followup_category": the reply's "data" list;
-    // nullopt on any failure (no reply, an error status, no "data" list).
-    QCoro::Task<std::optional<Json>> getFollowUpCategories();
+    // The follow-up categories, or why they could not be had.
+    struct Categories {
+        std::optional<Json> list;
+        LoadFailure failure;  // when list is unset
+    };
+    // GET "/taxonomy?type=followup_category": the reply's "data" list; on
+    // any failure (no reply, an error status, no "data" list) the reason.
+    QCoro::Task<Categories> getFollowUpCategories();
     // GET "/crm/follow-ups/" + id: the first entry of the reply's "data";
     // nullopt on any failure (also when "data" holds no map).
     QCoro::Task<std::optional<Json>> getSpecifiedFollowUp(qint64 id);

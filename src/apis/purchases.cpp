@@ -1,4 +1,5 @@
 #include "apis/purchases.h"
+#include "models/list_changes.h"
 #include "api_end_points.h"
 #include "apis/api_handler/api_error_handler.h"
 #include "apis/api_handler/dio_service_helper.h"
@@ -49,6 +50,8 @@ QCoro::Task<HttpResult> PurchasesService::addPurchases(Json body) {
         co_return none;
     }
     HttpResult result = co_await DioServiceHelper::post(ApiEndPoints::purchases(), sent, getHeader(*token));
+    // Answered or not, the server's list may hold the purchase by now.
+    ListChanges::mark(ListChanges::List::Purchases);
     // The failure's text names the status or the transport's reason, never the body.
     if (!result.reply) qWarning().noquote() << "ERROR" << result.failure->message;
     // A failing status is a reply too: the caller tells a refusal from a

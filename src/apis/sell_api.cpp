@@ -1,4 +1,5 @@
 #include "sell_api.h"
+#include "models/list_changes.h"
 #include "models/database.h"
 #include "models/sell.h"
 #include "money.h"
@@ -128,6 +129,8 @@ QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QSt
     const QUrl url(endpoint(pathRef));
     const QByteArray body = bodyRef;
     HttpResult r = co_await sendAuthorizedText(method, url, body);
+    // Answered or not, the server's list may hold the write by now.
+    ListChanges::mark(ListChanges::List::Sales);
     notSent_ = !r.reply && r.failure && r.failure->notSent;
     // A reply with a status whose body is then found unreadable (cut short,
     // not JSON, another shape): the server is done with the request.

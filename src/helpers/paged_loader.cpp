@@ -108,8 +108,10 @@ void PagedLoader::loadMore() {
     read();
 }
 
-void PagedLoader::scrolled(int value, int maximum, bool byUser) {
-    if (failed_ && !byUser) return;  // the view's own check: a failed page waits for the user
+void PagedLoader::scrolled(int value, int maximum) {
+    // A failed page waits for retry() (or the one read after a pause):
+    // neither the view's own checks nor the wheel at the end ask again.
+    if (failed_) return;
     if (maximum <= 0 || value >= maximum) loadMore();
 }
 

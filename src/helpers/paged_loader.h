@@ -20,10 +20,10 @@
 //   * The end is known: after the last page nothing more is read.
 //   * A failed read appends nothing and moves nothing on: the next read asks
 //     for the same page again. It is asked for again only when the user asks
-//     (retry(): the retry row at the end of the list, or a scroll the user
-//     makes) or once by itself after a pause (retryPauseMs()); the view's
-//     own checks of its end (a layout, a resize) read nothing after a
-//     failure, so a failing server is never asked in a loop.
+//     (retry(): the retry row at the end of the list) or once by itself
+//     after a pause (retryPauseMs()); scrolling (the wheel at the end, a
+//     layout, a resize) reads nothing after a failure, so a failing server
+//     is never asked in a loop.
 //   * A read that completes after close(), or after the loader is gone
 //     (the screen closed), touches nothing.
 //   * scrolled() takes the view's scroll position: at the end, and also when
@@ -100,8 +100,8 @@ public:
     void loadMore();
     // The view's scroll position: at the end (value >= maximum), or without
     // any scroll range (maximum <= 0), the next page is read. After a failed
-    // read only a scroll by the user (byUser) reads again.
-    void scrolled(int value, int maximum, bool byUser = false);
+    // read nothing is read here, however often the view is scrolled.
+    void scrolled(int value, int maximum);
     // The user asks for the page that failed (or the next one) again.
     void retry();
     // The last read failed, and nothing has been read since.

@@ -1,4 +1,5 @@
 #include "sell_database.h"
+#include "models/list_changes.h"
 #include "models/send_clock.h"
 #include "models/system.h"
 #include <QDateTime>
@@ -64,13 +65,18 @@ DbResult<Json> SellDatabase::getNotSyncedSells() {
     return select("SELECT * FROM sell WHERE is_synced = 0 ORDER BY id");
 }
 
-DbResult<qint64> SellDatabase::storeSell(const Json &sell) { return saledb::insert("sell", sellColumns(), sell); }
+DbResult<qint64> SellDatabase::storeSell(const Json &sell) {
+    ListChanges::mark(ListChanges::List::Sales);
+    return saledb::insert("sell", sellColumns(), sell);
+}
 
 DbResult<int> SellDatabase::updateSells(qint64 sellId, const Json &sell) {
+    ListChanges::mark(ListChanges::List::Sales);
     return saledb::update("sell", sellColumns(), sell, "id = ?", {sellId});
 }
 
 DbResult<bool> SellDatabase::deleteSell(qint64 sellId) {
+    ListChanges::mark(ListChanges::List::Sales);
     return inTransaction({{"DELETE FROM sell WHERE id = ?", {sellId}},
                           {"DELETE FROM sell_lines WHERE sell_id = ?", {sellId}},
                           {"DELETE FROM sell_payments WHERE sell_id = ?", {sellId}},
@@ -247,6 +253,7 @@ DbResult<QMap<QString, SendTime>> SellDatabase::sendsStarted(qint64 sellId) {
 }
 
 DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
+    ListChanges::mark(ListChanges::List::Sales);
     return inTransaction(
         {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent, mono, boot) "
           "SELECT C.sell_id, C.invoice_no, COALESCE(P.started, 0), C.sent, P.mono, P.boot FROM sell_create_pending C "
@@ -314,6 +321,7 @@ DbResult<bool> SellDatabase::forgetServerCopy(qint64 sellId) {
     auto found = getSellBySellId(sellId);
     if (!found) return found.as<bool>();
     if (found->empty()) return DbResult<bool>::failure(QStringLiteral("there is no sale %1").arg(sellId));
+    ListChanges::mark(ListChanges::List::Sales);
     return inTransaction(
         {{"UPDATE sell SET transaction_id = NULL, invoice_url = NULL, is_synced = 0 WHERE id = ?", {sellId}},
          // the server makes its own change-return line from change_return

@@ -43,7 +43,10 @@ ContactPaymentState::ContactPaymentState(QObject *parent)
       chosenLocation_(setLocationEntry()),
       placeholder_(placeholderMethod()),
       accounts_(Json::array({noAccount()})),
-      chosenAccount_(noAccount()) {}
+      chosenAccount_(noAccount()) {
+    // "retry" of a due that failed: the same customer asked again.
+    status()->setRetry([this] { pickCustomer(chosenCustomer_); });
+}
 
 ContactPaymentState::~ContactPaymentState() { close(); }
 
@@ -126,27 +129,39 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     due_ = QStringLiteral("0.00");
     amountError_.clear();
     publish();
+    if (loadingDue_) {
+        // The due of an earlier pick is no longer waited for.
+        loadingDue_ = false;
+        emit idle();
+    }
     const qint64 id = jsonInt(picked, "id").value_or(0);
-    if (id == 0 || isClosed()) co_return;
+    if (id == 0 || isClosed()) {
+        status()->setLoaded();  // nobody's due: the screen asks for a customer
+        co_return;
+    }
     if (!Helper::checkConnectivity()) {
+        status()->setFailed(LoadFailure{LoadFailure::Kind::NoConnection, 0, {}, QStringLiteral("offline")});
         emit toast(QStringLiteral("check_connectivity"));
         co_return;
     }
     loadingDue_ = true;
+    status()->setLoading();
+    publish();
     emit busy(QStringLiteral("loading"));
     ContactPaymentApi api;
-    const std::optional<Json> reply = co_await api.getCustomerDue(id);
+    const ContactPaymentApi::Due due = co_await api.getCustomerDue(id);
     if (!self || isClosed()) co_return;
+    if (pick != pick_) co_return;  // another customer was picked meanwhile: that pick goes on
     loadingDue_ = false;
     emit idle();
-    if (pick != pick_) co_return;  // another customer was picked meanwhile
-    const std::optional<QString> due = reply ? ContactPaymentApi::sellDue(*reply) : std::nullopt;
-    if (!due) {
-        emit errorNotice(QStringLiteral("due_not_loaded"));
+    if (!due.text) {
+        // Shown in place of the due, with "retry"; never as a due of 0.
+        status()->setFailed(due.failure);
         publish();
         co_return;
     }
-    due_ = *due;
+    status()->setLoaded();
+    due_ = *due.text;
     paidCustomerId_ = id;
     amount.clear();
     awaitingCheck_ = false;  // another customer's due: another payment

@@ -21,7 +21,10 @@
 //
 // The customer shown and the customer paid are always the same one: picking
 // a customer clears the loaded due (the payment details hide) until that
-// customer's due has loaded. One payment is sent at a time.
+// customer's due has loaded. status() follows the due of the customer
+// picked: loading, failed (the reason; "retry" asks again), content (the due
+// loaded, or no customer picked). Nothing is paid while a due loads. One
+// payment is sent at a time.
 class ContactPaymentState : public StateHolder {
     Q_OBJECT
 public:

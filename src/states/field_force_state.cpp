@@ -74,6 +74,13 @@ void FieldForceState::onToggleFilter(int day) {
     publish();
 }
 
+void FieldForceState::reread() {
+    if (isClosed() || !loader_->isStarted()) return;
+    expanded_.reset();
+    loader_->refresh(firstAddress_);
+    publish();
+}
+
 void FieldForceState::pressDay(int day) {
     if (day < 0 || day > 2) return;
     expanded_.reset();

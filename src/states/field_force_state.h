@@ -46,6 +46,9 @@ public:
     void onToggleFilter(int day);
     // The day toggles: closes the open card, selects the toggle, applies it.
     void pressDay(int day);
+    // The list read again with the same choices (a visit was written); the
+    // cards shown stay until its first page is in, and none is open after.
+    void reread();
     // The status menu: applies the status with the current day (an open card stays open).
     void chooseStatus(const QString &key);
 

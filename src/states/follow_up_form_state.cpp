@@ -11,11 +11,13 @@
 Q_LOGGING_CATEGORY(lcFollowUpForm, "tillvoro.followupform")
 
 FollowUpFormState::FollowUpFormState(Json record, Json editFlag, QObject *parent)
-    : StateHolder(parent, Opens::Ready),
+    : StateHolder(parent),
       record_(record.is_object() ? std::move(record) : Json::object()),
       editing_(isEditFlag(editFlag)),
       categories_(Json::array({placeholderCategory()})),
-      selectedCategory_(placeholderCategory()) {}
+      selectedCategory_(placeholderCategory()) {
+    status()->setRetry([this] { retryCategories(); });
+}
 
 FollowUpFormState::~FollowUpFormState() { close(); }
 
@@ -66,24 +68,39 @@ void FollowUpFormState::retryCategories() {
 QCoro::Task<> FollowUpFormState::loadCategories() {
     if (loadingCategories_) co_return;
     loadingCategories_ = true;
+    const bool again = categoriesFailed_;
+    status()->setLoading();
     QPointer<FollowUpFormState> self(this);
     FollowUpApi api;
-    const std::optional<Json> loaded = co_await api.getFollowUpCategories();
+    const FollowUpApi::Categories loaded = co_await api.getFollowUpCategories();
     if (!self || isClosed()) co_return;
     loadingCategories_ = false;
     categoriesLoaded_ = true;
-    categoriesFailed_ = !loaded;
-    if (!loaded) {
-        emit toast(QStringLiteral("failed_to_load_categories"));
+    categoriesFailed_ = !loaded.list;
+    if (!loaded.list) {
+        // The form waits behind the failed view (no follow-up can be
+        // saved without a category); "retry" asks again.
+        status()->setFailed(loaded.failure);
     } else {
-        for (const Json &c : *loaded) {
+        for (const Json &c : *loaded.list) {
             // A category without a whole-number id cannot be sent: it is left out.
             const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(c, "id"));
             if (!id) continue;
             categories_.push_back(Json{{"id", *id}, {"name", ss(jsonText(c, "name"))}});
         }
+        // After a retry the follow-up's own category is chosen now, unless one was chosen meanwhile.
+        if (again && editing_ && jsonInt(selectedCategory_, "id").value_or(0) == 0) selectRecordCategory();
+        status()->setLoaded();
     }
     publish();
+}
+
+void FollowUpFormState::selectRecordCategory() {
+    const Json category = jsonMember(record_, "followup_category");
+    if (!category.is_object()) return;
+    const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(category, "id"));
+    for (const Json &c : categories_)
+        if (id && jsonInt(c, "id") == id) selectedCategory_ = c;
 }
 
 void FollowUpFormState::onEditFollowUp() {
@@ -95,12 +112,7 @@ void FollowUpFormState::onEditFollowUp() {
     const QString status = jsonText(record_, "status");
     status_ = status.isEmpty() ? QStringLiteral("scheduled") : status;
     scheduleType_ = jsonText(record_, "schedule_type");
-    const Json category = jsonMember(record_, "followup_category");
-    if (category.is_object()) {
-        const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(category, "id"));
-        for (const Json &c : categories_)
-            if (id && jsonInt(c, "id") == id) selectedCategory_ = c;
-    }
+    selectRecordCategory();
     emit filled();
     publish();
 }

@@ -30,8 +30,9 @@ public:
     // form (this contact's add, this follow-up's change) that waits for a
     // check fills them as typed then, and the submit checks with the server.
     QCoro::Task<> start();
-    // After a failed category load: loads them again (the category list is
-    // being opened).
+    // After a failed category load: loads them again (the failed view's
+    // "retry", or the category list being opened). status() follows the
+    // category load: loading, failed (with the reason), content.
     void retryCategories();
 
     bool editing() const { return editing_; }
@@ -86,6 +87,8 @@ signals:
 
 private:
     QCoro::Task<> loadCategories();
+    // The entry of the categories that the edited follow-up names, as the chosen one.
+    void selectRecordCategory();
     void onEditFollowUp();
     void offerPending();
     QString writeKind() const;

@@ -108,9 +108,13 @@ Json ProfitLossReportScreenState::pageMetrics() const {
 }
 
 QString ProfitLossReportScreenState::formatNumber(const QString &value) {
+    // A figure the server did not give (absent or null) is a dash, not "null".
+    if (value == QLatin1String("null")) return notGiven();
     const std::optional<DecimalFigure> f = DecimalFigure::parse(value);
     return f ? f->toFixed(Money::precision(), true) : value;
 }
+
+QString ProfitLossReportScreenState::notGiven() { return QString(QChar(0x2014)); }
 
 QByteArray ProfitLossReportScreenState::csv(const Json &metrics) {
     auto field = [](const QString &text) {

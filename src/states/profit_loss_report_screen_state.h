@@ -55,9 +55,12 @@ public:
     int last() const { return qMin(first() + rowsPerPage_, count()); }
     Json pageMetrics() const;
 
-    // The value text as "#,##0.00" (the same in every language); a text
-    // that is no number is shown unchanged.
+    // The value text as "#,##0.00" (the same in every language); a figure
+    // not given ("null") as notGiven(); another text that is no number is
+    // shown unchanged.
     static QString formatNumber(const QString &value);
+    // What stands for a figure the server did not give: a dash.
+    static QString notGiven();
     // The translated title of a metric (its key when the language has none).
     static QString title(const Json &metric);
     // The translation of a key, or the fallback (with a developer log line)

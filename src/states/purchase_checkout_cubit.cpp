@@ -268,6 +268,13 @@ QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
     return rows;
 }
 
+std::optional<Money> PurchaseCheckoutCubit::grandTotal() const {
+    if (!parameters_.products || parameters_.products->isEmpty()) return std::nullopt;
+    const std::optional<PurchaseRecord> purchase = makePurchase();
+    if (!purchase) return std::nullopt;
+    return purchase->finalTotal().rounded();
+}
+
 std::optional<PurchaseRecord> PurchaseCheckoutCubit::makePurchase() const {
     const PurchasesParameters &p = parameters_;
     const std::optional<QDateTime> date = System::parseDateTimeText(p.purchaseDate);

@@ -115,6 +115,9 @@ public:
     // product, a typed discount or payment amount is no number, or a chosen
     // product cannot be turned into a line (its id is logged).
     std::optional<PurchaseRecord> makePurchase() const;
+    // What the purchase comes to as sent (its final_total, at the currency
+    // precision); nullopt while no purchase can be made of the screen.
+    std::optional<Money> grandTotal() const;
     // Its request body (PurchaseRecord::body); "MM/dd/yyyy HH:mm" dates.
     std::optional<Json> makeCheckoutParameters() const;
     static QString formatDateTime(const QDateTime &local);

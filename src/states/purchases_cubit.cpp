@@ -21,10 +21,12 @@ void PurchasesCubit::emitState(PurchasesState state) {
 
 QCoro::Task<> PurchasesCubit::getPurchases() {
     QPointer<PurchasesCubit> self(this);
+    const int reading = ++readings_;
     emitState(PurchasesGetDataLoading{});
     PurchasesService service;
     const ApiResponse response = co_await service.getPurchases();
-    if (!self || isClosed()) co_return;
+    // A later reading (the list asked again) is the one shown.
+    if (!self || isClosed() || reading != readings_) co_return;
     if (!response.response) {
         emitState(PurchasesGetDataFailed{response.error.value_or(QString()), response.loadFailure()});
         co_return;

@@ -45,7 +45,8 @@ public:
     template <class T>
     bool is() const { return std::holds_alternative<T>(state_); }
 
-    // PurchasesGetDataLoading, then the outcome.
+    // PurchasesGetDataLoading, then the outcome (of the last call, when
+    // the list is asked again before an answer came).
     QCoro::Task<> getPurchases();
     // One card's texts per purchase, in list order, for the current language.
     static QList<PurchaseWidgetParameters> makeParameters(const QList<Purchase> &purchases);
@@ -54,4 +55,5 @@ private:
     void emitState(PurchasesState state);
 
     PurchasesState state_ = PurchasesInitial{};
+    int readings_ = 0;
 };

@@ -370,6 +370,12 @@ void SalesState::onFilter() {
     publish();
 }
 
+void SalesState::rereadServer() {
+    if (isClosed() || !viewPermission_ || !loader_->isStarted()) return;
+    loader_->refresh(listAddress());
+    publish();
+}
+
 void SalesState::reset() {
     chosenLocation_ = locationChoices_.at(0);
     chosenCustomer_ = customerChoices_.at(0);

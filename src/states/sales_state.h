@@ -99,6 +99,10 @@ public:
     // The address of the first page for the current choices (what onFilter reads).
     QString listAddress() const;
 
+    // The server's list read again from its first page with the applied
+    // choices (a write changed it), its rows shown until that page is in;
+    // nothing before the first reading.
+    void rereadServer();
     PagedLoader *serverSales() const { return loader_; }
     // What the server tab shows of its list (it follows serverSales()).
     LoadStatus *serverStatus() const { return serverStatus_; }

@@ -1,6 +1,7 @@
 #include "ui/choice_box.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
+#include <QWheelEvent>
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QPainter>
@@ -95,6 +96,8 @@ void ChoiceBox::showPopup() {
     emit aboutToOpen();
     QComboBox::showPopup();
 }
+
+void ChoiceBox::wheelEvent(QWheelEvent *event) { event->ignore(); }
 
 void ChoiceBox::paintEvent(QPaintEvent *event) {
     QComboBox::paintEvent(event);

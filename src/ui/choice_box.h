@@ -4,6 +4,8 @@
 
 // The drop-down of the screens: rounded, with the project's own chevron, and
 // a signal just before its list opens (a screen may lock a choice there).
+// Its choice changes only from its open list (or the keys while it has the
+// focus), never by the wheel turned over it closed.
 // Two tones: Light on white cards and pages, OnPrimary on the app bar (white
 // text on a veil of white over the bar's colour). Whatever the tone, the list
 // that opens is drawn light: dark text on white, the entry under the mouse
@@ -28,6 +30,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A closed drop-down keeps its choice under the wheel: the turn goes on
+    // to the page beneath (which scrolls); only the open list takes it.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void applyTone();

@@ -26,6 +26,7 @@ FormPage makeFormPage(QWidget *page, const QString &title, int columnShare, int 
     centre->addStretch(1);
     scroll->setWidget(out.content);
     column->addWidget(scroll, 1);
+    out.body = scroll;
     return out;
 }
 

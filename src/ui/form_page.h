@@ -11,6 +11,7 @@ struct FormPage {
     AppBar *bar = nullptr;
     QWidget *content = nullptr;  // the scrolled widget: the parent of the fields
     QVBoxLayout *form = nullptr;  // the column the fields go into
+    QWidget *body = nullptr;      // the scroll area under the bar (to put on a screen frame)
 };
 FormPage makeFormPage(QWidget *page, const QString &title, int columnShare, int spacing);
 

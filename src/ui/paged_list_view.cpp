@@ -52,13 +52,8 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
     setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
     verticalScrollBar()->setSingleStep(24);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        // Moving down toward the end is the user's scroll; a smaller range
-        // only ever pulls the position back up, which is not.
-        const bool down = value > lastScrollValue_;
-        lastScrollValue_ = value;
-        loader_->scrolled(value, verticalScrollBar()->maximum(), down);
-    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { loader_->scrolled(value, verticalScrollBar()->maximum()); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
     // The rows go before the reload's first page comes: keep where the
     // reader was, and stand there again once that page is laid out.
@@ -70,7 +65,6 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
         const int kept = keptScrollValue_;
         keptScrollValue_ = -1;
         doItemsLayout();
-        lastScrollValue_ = kept;  // not a scroll of the user's
         verticalScrollBar()->setValue(kept);
     });
 }

@@ -66,6 +66,5 @@ private:
     PagedListModel *model_;
     bool checkQueued_ = false;
     int endRoom_ = 0;
-    int lastScrollValue_ = 0;
     int keptScrollValue_ = -1;  // the position before a reload, until its first page is shown
 };

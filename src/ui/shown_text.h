@@ -31,6 +31,16 @@ inline QString own(const QString &text) {
 }  // namespace Bidi
 
 namespace ShownText {
+// A status or kind word the server or the program uses ("Ordered",
+// "met_contact", "Did not meet contact") in the user's language: its key
+// is the word in lower case with "_" for blanks; a word without a key
+// is shown as it came.
+inline QString word(const QString &raw) {
+    QString key = raw.trimmed().toLower();
+    key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return key.isEmpty() ? raw : AppLocalizations::of().translate(key, raw);
+}
+
 // A tooltip that shows text from outside (a product name) as it is: Qt reads
 // a tooltip that looks like markup as rich text, which could load pictures
 // or local files it names, so such a text is escaped into a paragraph.

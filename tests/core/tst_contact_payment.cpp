@@ -127,18 +127,22 @@ private slots:
     }
 
     // A customer whose due fails after one whose due loaded: nothing can be
-    // paid for the earlier one.
+    // paid for the earlier one; the status says why (shown in place of the due).
     void failedDueAfterAGoodOne_data() {
         QTest::addColumn<qint64>("second");
         QTest::addColumn<int>("status");
-        QTest::newRow("server error") << qint64(4) << 500;
-        QTest::newRow("null sell_due") << qint64(5) << 0;
-        QTest::newRow("sell_due not a number") << qint64(8) << 0;
-        QTest::newRow("the select entry") << qint64(0) << 0;
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("server error") << qint64(4) << 500 << "failed" << int(LoadFailure::Kind::Refused);
+        QTest::newRow("null sell_due") << qint64(5) << 0 << "failed" << int(LoadFailure::Kind::BrokenReply);
+        QTest::newRow("sell_due not a number") << qint64(8) << 0 << "failed" << int(LoadFailure::Kind::BrokenReply);
+        QTest::newRow("the select entry") << qint64(0) << 0 << "content" << -1;
     }
     void failedDueAfterAGoodOne() {
         QFETCH(qint64, second);
         QFETCH(int, status);
+        QFETCH(QString, phase);
+        QFETCH(int, kind);
         ContactPaymentState s;
         prepare(s, 2);
         QVERIFY(s.detailsShown());
@@ -153,7 +157,9 @@ private slots:
         QCoro::waitFor(s.pickCustomer(second ? customer(second) : ContactPaymentState::selectCustomerEntry()));
         QCOMPARE(s.paidCustomerId(), 0);
         QVERIFY(!s.detailsShown());
-        QCOMPARE(errors.count(), second ? 1 : 0);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(s.status()->phaseName(), phase);
+        if (kind >= 0) QCOMPARE(int(s.status()->failure()->kind), kind);
         QCoro::waitFor(s.onSubmit());
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
         QCOMPARE(toasts.last().first().toString(), QString("please_pick_customer"));

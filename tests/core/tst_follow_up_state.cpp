@@ -415,16 +415,25 @@ private slots:
         QCOMPARE(form.editing(), editing);
     }
 
-    // Categories that cannot be had: the user is told, only "Please select" is offered.
+    // Categories that cannot be had: the status says why (the screen's
+    // failed view, with "retry"), only "Please select" is offered; the
+    // retry reads them.
     void categoriesFailed() {
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(500));
         FollowUpFormState form(Json{{"id", 4}, {"name", "Lars Berg"}}, Json());
+        QCOMPARE(form.status()->phaseName(), QString("loading"));
         QSignalSpy toasts(&form, &FollowUpFormState::toast);
         form.start();
-        QTRY_COMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_categories"));
+        QTRY_COMPARE(form.status()->phaseName(), QString("failed"));
+        QCOMPARE(int(form.status()->failure()->kind), int(LoadFailure::Kind::Refused));
+        QCOMPARE(form.status()->failure()->status, 500);
+        QCOMPARE(toasts.size(), 0);
         QCOMPARE(int(form.categories().size()), 1);
+        TestEnv::backend().clearOverrides();
+        form.status()->retry();
+        QTRY_COMPARE(form.status()->phaseName(), QString("content"));
+        QCOMPARE(int(form.categories().size()), 4);
     }
 };
 

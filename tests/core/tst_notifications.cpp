@@ -91,7 +91,19 @@ private slots:
         QTest::newRow("read_at a number") << r << false;
         r = good;
         r.erase("link");
-        QTest::newRow("no link") << r << false;
+        QTest::newRow("no link") << r << true;
+        r["link"] = nullptr;
+        QTest::newRow("link null") << r << true;
+        r["icon_class"] = nullptr;
+        QTest::newRow("icon_class null too") << r << true;
+        r["link"] = 7;
+        QTest::newRow("link a number") << r << false;
+        r = good;
+        r["msg"] = nullptr;
+        QTest::newRow("msg null") << r << false;
+        r = good;
+        r.erase("created_at");
+        QTest::newRow("no created_at") << r << false;
         QTest::newRow("no object") << Json("m") << false;
     }
     void record() {

@@ -220,6 +220,28 @@ private slots:
         QCOMPARE(loader->count(), 20);
     }
 
+    // After a failed page, scrolling at the end (each notch of the wheel)
+    // asks for nothing; retry() asks once.
+    void failedPageWaitsForRetry() {
+        auto script = std::make_shared<Script>();
+        Script &s = *script;
+        s.answer = [&](const PagedLoader::Request &r) {
+            if (r.page == 2) return PagedLoader::Page::failed(QStringLiteral("server error"));
+            return PagedLoader::Page::of(rowsOf(r.page, 10));
+        };
+        std::unique_ptr<PagedLoader> loader(numbered(script));
+        loader->reload();
+        loader->scrolled(480, 480);
+        QCOMPARE(s.asked.size(), 2);
+        QVERIFY(loader->hasFailed());
+        for (int notch = 0; notch < 30; ++notch) loader->scrolled(notch % 2 ? 480 : 456, 480);
+        loader->scrolled(0, 0);
+        QCOMPARE(s.asked.size(), 2);
+        loader->retry();
+        QCOMPARE(s.asked.size(), 3);
+        QCOMPARE(s.asked.last().page, 2);
+    }
+
     // Server lists: each page names the next; a null, empty or absent "next" ends the list.
     void linkedPages_data() {
         QTest::addColumn<QString>("lastNextJson");  // "next" of the last page, as JSON

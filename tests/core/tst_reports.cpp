@@ -519,7 +519,7 @@ private slots:
             QTest::addRow("%s 100.0", language) << language << "100.0" << "100.00";
             QTest::addRow("%s half up", language) << language << "0.125" << "0.13";
             QTest::addRow("%s negative", language) << language << "-1234.5" << "-1,234.50";
-            QTest::addRow("%s null", language) << language << "null" << "null";
+            QTest::addRow("%s null", language) << language << "null" << QString(QChar(0x2014));
             QTest::addRow("%s abc", language) << language << "abc" << "abc";
         }
     }

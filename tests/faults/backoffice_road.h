@@ -415,7 +415,7 @@ inline bool isFirstPage(const Call &call) { return !call.path.contains("page=");
 // Scrolls on until the list has read its last page.
 inline void readToEnd(PagedLoader *loader, QAbstractItemView *list) {
     for (int i = 0; i < 5 && !loader->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(list);
+        faultmatrix::askOn(loader, list);
         (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
     }
     QVERIFY(loader->atEnd());

@@ -100,7 +100,7 @@ inline Check listedOnce(PagedLoader *list, int expected) {
 }
 inline bool scrollToTheEnd(PagedListView *view, PagedLoader *list) {
     for (int i = 0; i < 6 && !list->atEnd(); ++i) {
-        ScreenDriver::scrollToEnd(view);
+        faultmatrix::askOn(list, view);
         (void)QTest::qWaitFor([&] { return !list->isLoading(); }, 3000);
     }
     return list->atEnd();
@@ -302,8 +302,9 @@ inline FollowUpForm *openAddForm(ScreenDriver &driver, bool fill) {
     return fillAddForm(form) ? form : nullptr;
 }
 
-// The categories cannot be had: the user is told and only "Please select"
-// is offered; without the fault, opening the list reads them again.
+// The categories cannot be had: the form waits behind the failed view,
+// which tells why; without the fault, its "retry" reads them again and the
+// form shows.
 inline void categories(const Call &call, const Fault &fault, Round &round) {
     using namespace faultmatrix;
     const Snapshot before = Snapshot::of(round.userId);
@@ -312,16 +313,21 @@ inline void categories(const Call &call, const Fault &fault, Round &round) {
     FollowUpForm *form = nullptr;
     FM_VERIFY(underFault(call, fault, watch,
                          {.act = [&] { return (form = openAddForm(driver, false)) != nullptr; },
-                          .idle = [&] { return form->state()->categoriesLoaded(); }}));
+                          .idle = [&] { return form->state()->categoriesLoaded(); },
+                          .shown = [&] {
+                              return form->frame()->shownPage() == QLatin1String("failed")
+                                         ? form->frame()->failedView()->reasonLabel()->text()
+                                         : QString();
+                          }}));
     QCOMPARE(form->categoryChoice()->count(), 1);
-    ScreenDriver::type(form->titleField(), "Ask about the spring order");
+    QVERIFY(!form->submitButton()->isVisible());
     FM_VERIFY(storedKept(before, Snapshot::of(round.userId)));
 
     faultmatrix::clearFaults(call, fault);
-    QVERIFY(ScreenDriver::click(form->categoryChoice()));
-    QVERIFY(QTest::qWaitFor([&] { return form->categoryChoice()->count() == 4; }, 5000));
-    form->categoryChoice()->hidePopup();
+    QVERIFY(ScreenDriver::click(form->frame()->failedView()->retryButton()));
+    QVERIFY(QTest::qWaitFor([&] { return form->categoryChoice()->count() == 4 && form->categoryChoice()->isVisible(); }, 5000));
     QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+    ScreenDriver::type(form->titleField(), "Ask about the spring order");
     FM_VERIFY(typedKept({{form->titleField(), "Ask about the spring order"}}));
     FM_VERIFY(settle());
 }

@@ -699,7 +699,9 @@ inline Check underFault(const Call &call, const Fault &fault, MessageWatch &watc
 
 #include "helpers/paged_loader.h"
 #include "screen_driver.h"
+#include "ui/load_more_row.h"
 #include <QAbstractItemView>
+#include <QPushButton>
 
 namespace faultmatrix {
 
@@ -719,6 +721,19 @@ inline Check armLaterPage(const Call &call, const Fault &fault, PagedLoader *lis
     if (!QTest::qWaitFor([&] { return list->readsStarted() > reads; }, 5000))
         return Check::fail(QStringLiteral("scrolling to the end read nothing"));
     return {};
+}
+
+// One step on toward a list's end, as the user takes it: after a failed
+// later page the end row's "retry" (scrolling does not ask again), else a
+// scroll to the end.
+inline void askOn(PagedLoader *list, QAbstractItemView *view) {
+    if (list->hasFailed())
+        for (LoadMoreRow *row : view->window()->findChildren<LoadMoreRow *>())
+            if (row->retryButton()->isVisible()) {
+                ScreenDriver::click(row->retryButton());
+                return;
+            }
+    ScreenDriver::scrollToEnd(view);
 }
 
 // A page read under a fault has ended: the screen settled and the user was told.

@@ -124,7 +124,7 @@ inline void shipmentList(const Call &call, const Fault &fault, Round &round, fau
     }
     for (int i = 0; i < 3 && !loader->atEnd(); ++i) {
         screen->list()->verticalScrollBar()->setValue(0);  // up, and down to the end again
-        ScreenDriver::scrollToEnd(screen->list());
+        faultmatrix::askOn(loader, screen->list());
         (void)QTest::qWaitFor([&] { return loader->atEnd(); }, 1000);
     }
     QVERIFY(loader->atEnd());

@@ -129,7 +129,7 @@ class PurchaseFaults : public QObject {
             QVERIFY(QTest::qWaitFor([&] { return picker->cubit()->count() == 10 && !loader->isLoading(); }, 5000));
         }
         for (int i = 0; i < 5 && picker->cubit()->hasMore(); ++i) {
-            ScreenDriver::scrollToEnd(picker->productList());
+            faultmatrix::askOn(loader, picker->productList());
             (void)QTest::qWaitFor([&] { return !picker->cubit()->hasMore(); }, 1000);
         }
         FM_VERIFY(settle());

@@ -82,8 +82,9 @@ inline void pickAgain(const Call &call, const Fault &fault, ContactPayment *scre
     QVERIFY(QTest::qWaitFor([&] { return screen->details()->isVisible(); }, 10000));
 }
 
-// The due of the customer picked fails: no details, nothing to pay for; the
-// customer picked again without the fault shows the due.
+// The due of the customer picked fails: no details, nothing to pay for, the
+// reason in place of the due; the customer picked again without the fault
+// shows the due.
 inline void due(const Call &call, const Fault &fault, backofficeroad::Round &round, faultmatrix::Tally &tally) {
     using namespace faultmatrix;
     prepareCustomers();
@@ -94,8 +95,15 @@ inline void due(const Call &call, const Fault &fault, backofficeroad::Round &rou
     FM_VERIFY(settle());
     MessageWatch watch;
     FM_VERIFY(underFault(call, fault, watch,
-                         {.act = [&] { pickZoe(screen); return true; }, .idle = [&] { return !screen->state()->isLoadingDue(); }}));
+                         {.act = [&] { pickZoe(screen); return true; },
+                          .idle = [&] { return !screen->state()->isLoadingDue(); },
+                          .shown = [&] {
+                              return screen->dueFrame()->shownPage() == QLatin1String("failed")
+                                         ? screen->dueFrame()->failedView()->reasonLabel()->text()
+                                         : QString();
+                          }}));
     QVERIFY(!screen->details()->isVisible());
+    QVERIFY(!screen->dueText()->isVisible());  // never a due of 0
     QCOMPARE(screen->state()->paidCustomerId(), 0);
     FM_VERIFY(backofficeroad::storedKept(before, Snapshot::of(round.userId), tally));
 

@@ -1,7 +1,8 @@
 #pragma once
 // A later page of a server list that keeps failing: the list asks for it
 // once as the user scrolls to the end, once more by itself after a pause
-// (never in a loop), and its LoadMoreRow then offers "Retry", which
+// (never in a loop, nor at each turn of the wheel at the end), and its
+// LoadMoreRow then offers "Retry", which
 // reads the page once the server answers again. Screen tests of every paged
 // list call it with the list on screen and its first page shown.
 #include "test_env.h"
@@ -11,6 +12,7 @@
 #include "ui/load_more_row.h"
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
@@ -57,6 +59,15 @@ inline void checkFailingLaterPage(const FailingLaterPage &list) {
     // Nor does a pause passing again: only time shows that (the one timed
     // pause here, a few of the retry pauses).
     QTest::qWait(3 * pauseMs);
+    QVERIFY(TestEnv::settle());
+    // Nor the wheel: a hand that turns it at the end of the list, up a
+    // little and down to the end again, notch after notch.
+    QScrollBar *bar = list.view->verticalScrollBar();
+    for (int turn = 0; turn < 5; ++turn) {
+        ScreenDriver::wheel(list.view->viewport(), -2);
+        ScreenDriver::wheel(list.view->viewport(), 6);
+    }
+    QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(TestEnv::settle());
     const int asked = laterPages();
     QVERIFY2(asked == 2, qPrintable(QStringLiteral("page 2 was asked for %1 times").arg(asked)));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 ScreenDriver::ScreenDriver(const QSize &size) : nav_(std::make_unique<Navigator>()) {
@@ -162,6 +163,16 @@ void ScreenDriver::scrollToEnd(QAbstractItemView *view) {
     if (bar->maximum() > 0 && bar->value() >= bar->maximum()) bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
+}
+
+void ScreenDriver::wheel(QWidget *widget, int notches) {
+    const QPoint at = widget->rect().center();
+    const QPoint step(0, notches > 0 ? -120 : 120);
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), step, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        QCoreApplication::processEvents();
+    }
 }
 
 QDialog *ScreenDriver::waitForDialog(int timeoutMs) {

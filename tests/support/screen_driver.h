@@ -57,6 +57,9 @@ public:
     static bool choose(QComboBox *box, const QString &text);
     // Scrolls a list one screen further down (as the wheel or the scroll bar would).
     static void scrollToEnd(QAbstractItemView *view);
+    // Turns the mouse wheel over a widget (a scrolled view's viewport, a
+    // drop-down) by that many notches: positive down, negative up.
+    static void wheel(QWidget *widget, int notches);
 
     // The shown dialog (a modal question, the scan dialog), waited for.
     static QDialog *waitForDialog(int timeoutMs = 3000);

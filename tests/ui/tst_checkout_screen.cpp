@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 
@@ -157,6 +158,28 @@ private slots:
         QCOMPARE(payments[1]["method"], Json("card"));
         QCOMPARE(payments[1]["account_id"], Json(2));
         QCOMPARE(printer_->jobs.size(), qsizetype(1));
+    }
+
+    // The wheel turned over a closed drop-down keeps its choice (Cash stays
+    // Cash while the cashier scrolls the page); from its list it changes.
+    void wheelKeepsChoice_data() { ScreenDriver::languageRows(); }
+    void wheelKeepsChoice() {
+        QFETCH(QString, language);
+        ScreenFixture::useLanguage(language);
+        CheckoutScreen *screen = openCheckout(route(100));
+        QComboBox *method = screen->paymentCards()[0].method;
+        QTRY_VERIFY(method->isVisible());
+        QVERIFY(method->count() >= 2);
+        QVERIFY(ScreenDriver::choose(method, "Cash"));
+        for (int notches : {1, 2, -1, -3}) {
+            ScreenDriver::wheel(method, notches);
+            QCOMPARE(method->currentText(), QString("Cash"));
+        }
+        QVERIFY(!method->view()->isVisible());
+        QVERIFY(ScreenDriver::choose(method, "Card"));
+        QCOMPARE(method->currentText(), QString("Card"));
+        ScreenDriver::wheel(method, -1);
+        QCOMPARE(method->currentText(), QString("Card"));
     }
 
     // A stored sale reached with "sellId": its lines are shown, it is

@@ -13,6 +13,7 @@
 #include "pages/pos/pos_selectors.h"
 #include "platform/connectivity.h"
 #include "ui/choice_box.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QApplication>
 #include <QDir>
@@ -92,10 +93,24 @@ private slots:
     }
 
     // A customer whose due fails after one whose due loaded: the details go,
-    // nothing is paid for the first one, and the screen says why.
+    // nothing is paid for the first one, and the screen says why in place of
+    // the due (never a due of 0), with "retry", which loads it.
+    void failedDueHidesTheDetails_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("en") << "en" << "The server refused the request." << "Retry";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("رفض الخادم الطلب.") << QString::fromUtf8("إعادة المحاولة");
+    }
     void failedDueHidesTheDetails() {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        QFETCH(QString, retry);
+        ScreenFixture::useLanguage(language);
         ScreenDriver d;
         ContactPayment *screen = open(d);
+        QCOMPARE(screen->dueFrame()->shownPage(), QString("prompt"));
+        QCOMPARE(screen->dueFrame()->promptLabel()->text(), translate("please_pick_customer"));
         pickCustomer(screen, "zoe");
         QTRY_VERIFY(screen->details()->isVisible());
         ScreenDriver::type(screen->amountField(), "10");
@@ -104,13 +119,57 @@ private slots:
         o.status = 500;
         TestEnv::backend().setOverride("GET", "/connector/api/contactapi/4", o);
         pickCustomer(screen, "nordic");
-        QTRY_COMPARE(ScreenDriver::toast(), translate("due_not_loaded"));
+        QTRY_COMPARE(screen->dueFrame()->shownPage(), QString("failed"));
+        QCOMPARE(screen->dueFrame()->failedView()->reasonLabel()->text(), reason);
+        QCOMPARE(screen->dueFrame()->failedView()->retryButton()->text(), retry);
+        QVERIFY(!screen->dueText()->isVisible());
+        QVERIFY(!screen->dueText()->text().contains("0.00"));
+        QVERIFY(ScreenDriver::toast().isEmpty());
         QVERIFY(!screen->details()->isVisible());
         QVERIFY(screen->customerField()->searchField()->placeholderText().startsWith("Nordic Traders AB") ||
                 screen->customerField()->searchField()->text().startsWith("Nordic Traders AB"));
         QVERIFY(ScreenDriver::click(screen->submitButton()));
         QTRY_COMPARE(ScreenDriver::toast(), translate("please_pick_customer"));
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
+        TestEnv::backend().clearOverrides();
+        QVERIFY(ScreenDriver::click(screen->dueFrame()->failedView()->retryButton()));
+        QTRY_VERIFY(screen->details()->isVisible());
+        QCOMPARE(screen->dueFrame()->shownPage(), QString("content"));
+        QCOMPARE(screen->dueText()->text(), QString::fromUtf8("€ 1,200.50"));
+        QCOMPARE(screen->state()->paidCustomerId(), 4);
+    }
+
+    // While a due loads nothing can be paid, for this customer or the one
+    // before: the button is off, a press and Enter send nothing, and no due
+    // is shown; once it is in, the payment goes for that customer.
+    void noPaymentWhileTheDueLoads() {
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
+        ScreenDriver::type(screen->amountField(), "10");
+        QVERIFY(screen->submitButton()->isEnabled());
+        backend::Override slow;
+        slow.delayMs = 800;
+        TestEnv::backend().setOverride("GET", "/connector/api/contactapi/4", slow);
+        pickCustomer(screen, "nordic");
+        QTRY_VERIFY(screen->state()->isLoadingDue());
+        QCOMPARE(screen->dueFrame()->shownPage(), QString("loading"));
+        QVERIFY(!screen->dueText()->isVisible());
+        QVERIFY(!screen->submitButton()->isEnabled());
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        ScreenDriver::press(screen->amountField(), Qt::Key_Return);
+        QVERIFY(screen->state()->isLoadingDue());  // still loading: the presses came during the load
+        QTRY_VERIFY(screen->details()->isVisible());
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
+        QVERIFY(screen->submitButton()->isEnabled());
+        QCOMPARE(screen->amountField()->text(), QString());
+        ScreenDriver::type(screen->amountField(), "10");
+        ScreenDriver::press(screen->amountField(), Qt::Key_Return);
+        QTRY_COMPARE(TestEnv::backend().count("POST", kPayment), 1);
+        QCOMPARE(TestEnv::backend().requests("POST", kPayment)[0].json["contact_id"], Json(4));
     }
 
     // Two presses while the first payment is on its way send one payment;
@@ -135,6 +194,37 @@ private slots:
         ScreenDriver::press(screen->amountField(), Qt::Key_Return);
         QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/layout"}));
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 1);
+    }
+
+    // The choices' placeholders in the user's language: no location yet, no
+    // method of a branch without methods, no account.
+    void placeholderWords_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("none");
+        QTest::newRow("en") << "en" << "Set location" << "Choose a payment method" << "None";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("تحديد الموقع") << QString::fromUtf8("اختر طريقة الدفع")
+                            << QString::fromUtf8("لا شيء");
+    }
+    void placeholderWords() {
+        QFETCH(QString, language);
+        QFETCH(QString, location);
+        QFETCH(QString, method);
+        QFETCH(QString, none);
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        ContactPayment *screen = open(d);
+        pickCustomer(screen, "zoe");
+        QTRY_VERIFY(screen->details()->isVisible());
+        QCOMPARE(screen->locationChoice()->currentIndex(), -1);
+        QCOMPARE(screen->locationChoice()->placeholderText(), location);
+        QCOMPARE(screen->methodChoice()->placeholderText(), method);
+        QCOMPARE(screen->accountChoice()->currentText(), none);
+        QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Warehouse Outlet"));
+        QCOMPARE(screen->methodChoice()->currentIndex(), -1);
+        QCOMPARE(screen->methodChoice()->placeholderText(), method);
+        QCOMPARE(screen->accountChoice()->currentText(), none);
     }
 
     void screenshots_data() { ScreenDriver::languageRows(); }

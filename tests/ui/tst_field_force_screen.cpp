@@ -312,6 +312,55 @@ private slots:
         QVERIFY(!log[0].body.contains("\\n"));
     }
 
+    // The visit statuses in the user's language: on the cards and in the
+    // filter's menu (whose choice still asks the server by its key).
+    void statusWords_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("met");
+        QTest::addColumn<QString>("assigned");
+        QTest::newRow("en") << "en" << "MET CONTACT" << "Assigned";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("تمت مقابلة جهة الاتصال") << QString::fromUtf8("مُسنَدة");
+    }
+    void statusWords() {
+        QFETCH(QString, language);
+        QFETCH(QString, met);
+        QFETCH(QString, assigned);
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        FieldForce *screen = open(d);
+        QTRY_COMPARE(screen->cards().size(), 10);
+        const QString text = cardOf(screen, "FV00604")->text();
+        QVERIFY2(text.contains(" : " + met), qPrintable(text));
+        QVERIFY(!text.contains("MET_CONTACT"));
+        QCOMPARE(screen->statusChoice()->itemText(1), assigned);
+        QCOMPARE(screen->statusChoice()->itemData(1).toString(), QString("assigned"));
+    }
+
+    // Back from a recorded outcome, the list is read again: the visit shows
+    // its new status and no edit icon; a scheduled visit joins the list.
+    void listReadAgainAfterWrites() {
+        ScreenDriver d;
+        FieldForce *screen = open(d);
+        QTRY_COMPARE(screen->cards().size(), 10);
+        QVERIFY(cardOf(screen, "FV00601")->text().contains(" : ASSIGNED"));
+        const int reads = TestEnv::backend().count("GET", "/connector/api/field-force");
+        VisitForm *form = openOutcome(d, screen, "FV00601");
+        QVERIFY(form);
+        fillOutcome(form);
+        QVERIFY(ScreenDriver::click(form->updateButton()));
+        QTRY_COMPARE(d.page<FieldForce>(), screen);
+        QTRY_VERIFY(cardOf(screen, "FV00601") && cardOf(screen, "FV00601")->text().contains(" : MET CONTACT"));
+        QVERIFY(!cardOf(screen, "FV00601")->editButton());
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/field-force"), reads + 1);
+        // shown again without a write in between: nothing is read
+        QVERIFY(ScreenDriver::click(cardOf(screen, "FV00602")->editButton()));
+        QTRY_VERIFY(d.page<VisitForm>());
+        QVERIFY(d.navigator()->pop());
+        QTRY_COMPARE(d.page<FieldForce>(), screen);
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/field-force"), reads + 1);
+    }
+
     // A camera photo sits in the user's own folder (0700), readable by its
     // owner only (0600), and goes once its visit form is done; a picture the
     // user picked elsewhere stays.

@@ -13,6 +13,7 @@
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
 #include "ui/paged_list_view.h"
+#include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
 #include <QApplication>
 #include <QCalendarWidget>
@@ -22,8 +23,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 const QString kFollowUpList = QStringLiteral("/connector/api/crm/follow-ups");
@@ -38,9 +41,23 @@ FollowUp *openList(ScreenDriver &d) {
 }
 
 FollowUpCard *cardTitled(FollowUp *f, const QString &title) {
-    for (FollowUpCard *c : f->cards())
-        if (c->text().contains("\n" + title + "\n") || c->text().startsWith(title + "\n")) return c;
+    for (FollowUpCard *c : f->cards()) {
+        // A right-to-left screen wraps Latin texts in isolates.
+        const QString text = QString(c->text()).remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+        if (text.contains("\n" + title + "\n") || text.startsWith(title + "\n")) return c;
+    }
     return nullptr;
+}
+// The edit form of "Confirm the delivery date", from its card's edit icon;
+// `beforeEdit` runs once the card shows (to arm a fault).
+FollowUpForm *openEditForm(ScreenDriver &d, const std::function<void()> &beforeEdit = {}) {
+    FollowUp *f = openList(d);
+    if (!f || !QTest::qWaitFor([f] { return cardTitled(f, "Confirm the delivery date") != nullptr; }, 5000)) return nullptr;
+    if (beforeEdit) beforeEdit();
+    if (!ScreenDriver::click(cardTitled(f, "Confirm the delivery date")->editButton())) return nullptr;
+    FollowUpForm *form = nullptr;
+    (void)QTest::qWaitFor([&] { return (form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage())) != nullptr; }, 5000);
+    return form;
 }
 }  // namespace
 
@@ -213,6 +230,77 @@ private slots:
         QTRY_COMPARE(TestEnv::backend().requests("PUT", kFollowUpList + "/304").size(), 1);
         const auto put = TestEnv::backend().requests("PUT", kFollowUpList + "/304")[0];
         QVERIFY(jsonText(put.json, "end_datetime").contains("19:00"));
+    }
+
+    // Categories that cannot be had: the form waits behind the failed view
+    // (the reason, "retry"), no notice that vanishes; "retry" reads them and
+    // the form shows, filled, with its categories.
+    void categoriesFailed_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("en") << "en" << "The server refused the request." << "Retry";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("رفض الخادم الطلب.") << QString::fromUtf8("إعادة المحاولة");
+    }
+    void categoriesFailed() {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        QFETCH(QString, retry);
+        ScreenFixture::useLanguage(language);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUpForm *form = openEditForm(d, [] {
+            backend::Override fail;
+            fail.status = 503;
+            TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fail);
+        });
+        QVERIFY(form);
+        QTRY_COMPARE(form->frame()->shownPage(), QString("failed"));
+        QCOMPARE(form->frame()->failedView()->reasonLabel()->text(), reason);
+        QCOMPARE(form->frame()->failedView()->retryButton()->text(), retry);
+        QVERIFY(form->frame()->failedView()->retryButton()->isVisible());
+        QVERIFY(!form->submitButton()->isVisible());
+        QVERIFY(ScreenDriver::toast().isEmpty());
+        TestEnv::backend().clearOverrides();
+        QVERIFY(ScreenDriver::click(form->frame()->failedView()->retryButton()));
+        QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
+        QVERIFY(form->submitButton()->isVisible());
+        QCOMPARE(form->titleField()->text(), QString("Confirm the delivery date"));
+        QCOMPARE(form->categoryChoice()->count(), 4);
+        QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/taxonomy"), 2);
+    }
+
+    // A time typed into the picker after a click on its time field: the
+    // hours, then the minutes; a later click on the minutes takes them whole.
+    // In Arabic the time reads 17:45 too.
+    void timeTypedAfterAClick_data() { ScreenDriver::languageRows(); }
+    void timeTypedAfterAClick() {
+        QFETCH(QString, language);
+        ScreenFixture::useLanguage(language);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUpForm *form = openEditForm(d);
+        QVERIFY(form);
+        QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
+        QVERIFY(ScreenDriver::click(form->startField()));
+        QWidget *picker = nullptr;
+        QTRY_VERIFY((picker = form->window()->findChild<QWidget *>("dateTimePicker")) && picker->isVisible());
+        auto *time = picker->findChild<QTimeEdit *>("pickerTime");
+        QVERIFY(time);
+        QCOMPARE(time->layoutDirection(), Qt::LeftToRight);
+        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() - 30, time->height() / 2));
+        QTRY_VERIFY(time->hasFocus());
+        QTest::keyClicks(time, "1745");
+        QCOMPARE(time->time(), QTime(17, 45));
+        QCOMPARE(time->text(), QString("17:45"));
+        // a second click, on the minutes: typed minutes replace them
+        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->fontMetrics().horizontalAdvance("17:4") + 4, time->height() / 2));
+        QTest::keyClicks(time, "05");
+        QCOMPARE(time->time(), QTime(17, 5));
+        QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
+        QTRY_VERIFY(form->state()->startText().endsWith(" 17:05"));
+        QVERIFY2(form->startField()->text().contains("05:05 PM"), qPrintable(form->startField()->text()));
     }
 
     // A failed fetch of the edit road says so; the form is not opened.

@@ -131,12 +131,17 @@ private slots:
         QCOMPARE(checkout->orderTable()->cell(1, 3), QString("20.46"));
         QVERIFY(payCash(checkout, "150"));
         const int before = serverPurchases();
+        const int listed = list->cards().size();
+        const int listReads = TestEnv::backend().count("GET", "/connector/api/purchases");
         QVERIFY(ScreenDriver::click(checkout->checkoutButton()));
-        QTRY_COMPARE(driver_->route(), QString("/layout"));
+        // Back to the list the road started from (no second main layout over
+        // the stack), which reads the purchase just made.
+        QTRY_COMPARE(driver_->route(), QString("/purchases"));
         QCOMPARE(ScreenDriver::toast(), translate("purchase_success"));
         QCOMPARE(serverPurchases(), before + 1);
-        QCOMPARE(driver_->navigator()->routeNames(),
-                 QStringList({"/purchases", "/add_purchases", "/products_selection", "/purchase_checkout", "/layout"}));
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/purchases"}));
+        QTRY_COMPARE(list->cards().size(), listed + 1);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/purchases"), listReads + 1);
 
         const auto posts = TestEnv::backend().requests("POST", "/connector/api/purchases");
         QCOMPARE(posts.size(), 1);
@@ -316,22 +321,57 @@ private slots:
         QCOMPARE(screen->cardFields()->month()->field()->text(), QString("02"));
         QCOMPARE(screen->cardFields()->cvv()->field()->text(), QString("123"));
         QVERIFY(ScreenDriver::choose(screen->cardFields()->type()->box(), "Debit Card"));
+        QPointer<PurchaseCheckoutScreen> kept(screen);
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
         QTRY_COMPARE(driver_->route(), QString("/layout"));
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/layout"}));
         const Json payment = TestEnv::backend().requests("POST", "/connector/api/purchases")[0].json["payment"][0];
         QCOMPARE(keysOf(payment), QStringList({"amount", "paid_on", "card_type", "method", "card_number",
                                                "card_holder_name", "card_month", "card_year", "card_security"}));
         QCOMPARE(payment["card_type"], Json("debit"));
         QCOMPARE(payment["card_number"], Json("4111  1111  1111  1111"));
         QCOMPARE(payment["card_security"], Json("123"));
-        // The card number and the security code do not stay on the screen beneath the layout.
-        QVERIFY(screen->cardFields()->number()->field()->text().isEmpty());
-        QVERIFY(screen->cardFields()->cvv()->field()->text().isEmpty());
-        QVERIFY(screen->cubit()->cardNumber.isEmpty());
+        // The card number and the security code leave with the screen (or
+        // are cleared while it is still on its way out).
+        QVERIFY(!kept || kept->cardFields()->number()->field()->text().isEmpty());
+        QVERIFY(!kept || kept->cardFields()->cvv()->field()->text().isEmpty());
+        QVERIFY(!kept || kept->cubit()->cardNumber.isEmpty());
+        QTRY_VERIFY(!kept);
+    }
+
+    // The checkout shows what the purchase comes to (the lines and the
+    // shipping), the amount read left to right in Arabic too, and the
+    // product names whole (a long one wraps in its row, never cut).
+    void grandTotalAndNames_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("en") << "en" << "Total payable";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("الإجمالي المستحق");
+    }
+    void grandTotalAndNames() {
+        QFETCH(QString, language);
+        QFETCH(QString, caption);
+        ScreenFixture::useLanguage(language);
+        const QString longName = "Stavby Novák s.r.o. premium roasted Arabica coffee beans, 1 kg bag";
+        PurchasesParameters p = purchase({{productRecord(1, "12.09", "13.30", longName), 2}, {productRecord(2, "20.46", "22.50"), 1}});
+        p.shippingCharge = "12.50";
+        auto *screen = openCheckout(p);
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->grandTotal()->isVisible());
+        QCOMPARE(screen->grandTotal()->text(), caption + ": " + QChar(0x2066) + "57.14" + QChar(0x2069));
+        QTableWidget *table = screen->orderTable()->table();
+        QCOMPARE(table->item(0, 0)->text(), longName);
+        QTRY_VERIFY(table->columnWidth(0) > 0);
+        const QRect room(0, 0, table->columnWidth(0) - 8, 100000);
+        const QRect needed = table->fontMetrics().boundingRect(room, Qt::TextWordWrap, longName);
+        QVERIFY2(needed.width() <= room.width() && table->rowHeight(0) >= needed.height(),
+                 qPrintable(QString("%1 x %2 needed, %3 x %4 given").arg(needed.width()).arg(needed.height())
+                                .arg(table->columnWidth(0)).arg(table->rowHeight(0))));
+        QCOMPARE(table->textElideMode(), Qt::ElideNone);
     }
 
     // One purchase per screen: a second press while the first is on its way,
-    // and a press after success (from the screen beneath the layout), send nothing.
+    // and a press after success (while the screen is on its way out), send nothing.
     void sentOnce() {
         Override slow;
         slow.delayMs = 400;
@@ -343,14 +383,16 @@ private slots:
         QVERIFY(!button->isVisible());
         QVERIFY(screen->loadingIndicator()->isVisible());
         QTest::keyClick(screen->paymentAmount()->field(), Qt::Key_Return);
-        QCoro::waitFor(screen->cubit()->checkOut());
+        QPointer<QPushButton> kept(button);
+        QPointer<PurchaseCheckoutCubit> cubit(screen->cubit());
+        QCoro::waitFor(cubit->checkOut());
         QTRY_COMPARE(driver_->route(), QString("/layout"));
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
-        QVERIFY(!button->isEnabled());
-        QCoro::waitFor(screen->cubit()->checkOut());
+        QVERIFY(!kept || !kept->isEnabled());
+        if (cubit) QCoro::waitFor(cubit->checkOut());
         QVERIFY(TestEnv::settle());  // whatever that press sent is in the log
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 1);
-        QCOMPARE(driver_->navigator()->routeNames().count("/layout"), 1);
+        QCOMPARE(driver_->navigator()->routeNames(), QStringList({"/layout"}));
     }
 
     // 200 with output.success 0: the failure notice and no navigation.

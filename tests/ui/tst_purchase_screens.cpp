@@ -127,6 +127,34 @@ private slots:
         QTRY_COMPARE(screen->shownPage(), QString("list"));
     }
 
+    // The suppliers' names keep their own order in a right-to-left list
+    // (a final dot stays at the end); the purchase's status reads in the
+    // user's language.
+    void namesInRightToLeft_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("ordered");
+        QTest::newRow("en") << "en" << QString() << QString() << "Ordered";
+        QTest::newRow("ar") << "ar" << QString(QChar(0x2068)) << QString(QChar(0x2069)) << QString::fromUtf8("مطلوب");
+    }
+    void namesInRightToLeft() {
+        QFETCH(QString, language);
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        QFETCH(QString, ordered);
+        ScreenFixture::useLanguage(language);
+        AddPurchasesScreen *form = openForm();
+        QVERIFY(form);
+        QTRY_COMPARE(form->shownPage(), QString("form"));
+        QStringList suppliers;
+        for (int i = 0; i < form->supplier()->box()->count(); ++i) suppliers << form->supplier()->box()->itemText(i);
+        QVERIFY2(suppliers.contains(open + "Fjord Supplies AS" + close), qPrintable(suppliers.join(" | ")));
+        QStringList statuses;
+        for (int i = 0; i < form->status()->box()->count(); ++i) statuses << form->status()->box()->itemText(i);
+        QVERIFY2(statuses.contains(open + ordered + close), qPrintable(statuses.join(" | ")));
+    }
+
     // The form: required choices say "not_empty" until chosen; the date
     // popup writes as the wheel turns, "cancel" keeps it; the form is as
     // left when the picker is closed; a failed load offers a retry.
@@ -251,14 +279,17 @@ private slots:
         QVERIFY(!picker->nextButton()->isEnabled());
     }
 
-    // A later page that fails: the rows stay and the screen says why; the
-    // next scroll reads it again.
+    // A later page that fails: the rows stay and the screen says why;
+    // scrolling does not ask again, the end row's "Retry" does.
     void pickerLaterPageFails() {
         serveProducts(14);
         Override o;
         o.status = 500;
         o.times = 1;
         TestEnv::backend().setOverride("GET", "/connector/api/product?page=2", o);
+        // No read by itself after the pause within the test.
+        PagedLoader::setRetryPauseMs(600000);
+        const auto pauseBack = qScopeGuard([] { PagedLoader::setRetryPauseMs(-1); });
         auto *picker = openPicker();
         QTRY_COMPARE(picker->cubit()->count(), 10);
         ScreenDriver::scrollToEnd(picker->productList());
@@ -266,11 +297,14 @@ private slots:
         QCOMPARE(picker->shownPage(), QString("list"));
         QCOMPARE(picker->cubit()->count(), 10);
         QTRY_COMPARE(ScreenDriver::toast(), QString("Internal Server Error"));
-        for (int i = 0; i < 5 && picker->cubit()->count() < 14; ++i) {
-            ScreenDriver::scrollToEnd(picker->productList());
-            (void)QTest::qWaitFor([&] { return picker->cubit()->count() == 14; }, 1000);
-        }
-        QCOMPARE(picker->cubit()->count(), 14);
+        const int asked = TestEnv::backend().count("GET", "/connector/api/product");
+        ScreenDriver::wheel(picker->productList()->viewport(), -2);
+        ScreenDriver::wheel(picker->productList()->viewport(), 4);
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(picker->cubit()->count(), 10);
+        QVERIFY(ScreenDriver::click(picker->endRow()->retryButton()));
+        QTRY_COMPARE(picker->cubit()->count(), 14);
+        QCOMPARE(TestEnv::backend().count("GET", "/connector/api/product"), asked + 1);
     }
 
     // A later page that keeps failing is not asked for in a loop; the end

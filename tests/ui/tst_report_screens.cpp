@@ -230,6 +230,38 @@ private slots:
     // A report that cannot be had is the shared failed view with the reason
     // in the user's words, never totals of an empty inventory; "retry"
     // downloads it again.
+    // In a right-to-left table each cell keeps its own order: a negative
+    // stock reads -5.0000 (not 5.0000-), a Latin name ends with its dot.
+    void stockTableCellsKeepTheirOrder_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("en") << "en" << QString() << QString();
+        QTest::newRow("ar") << "ar" << QString(QChar(0x2068)) << QString(QChar(0x2069));
+    }
+    void stockTableCellsKeepTheirOrder() {
+        QFETCH(QString, language);
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        Json &rows = TestEnv::backend().data("product_stock_report");
+        rows[0]["stock"] = "-5.0000";
+        rows[0]["product"] = "Stavby Novák s.r.o.";
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        ProductStockReportScreen *s = openStock(d);
+        QVERIFY(s);
+        QTRY_COMPARE(s->frame()->shownPage(), QString("content"));
+        QVERIFY(ScreenDriver::click(s->toggleButton()));
+        QTableWidget *t = s->table();
+        QTRY_VERIFY(t->isVisible());
+        QStringList cells;
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (t->item(r, c)) cells << t->item(r, c)->text();
+        QVERIFY2(cells.contains(open + "-5.0000" + close), qPrintable(cells.join(" | ")));
+        QVERIFY2(cells.contains(open + QString::fromUtf8("Stavby Novák s.r.o.") + close), qPrintable(cells.join(" | ")));
+    }
+
     void stockReportFails_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
@@ -314,7 +346,7 @@ private slots:
         QCOMPARE(s->cards().size(), 3);
         QCOMPARE(s->pagerText()->text(), QString("Showing 17-19 of 19"));
         QVERIFY(!s->forwardButton()->isEnabled());
-        QCOMPARE(s->cards()[0]->value(), QString("null"));  // total_reward_amount
+        QCOMPARE(s->cards()[0]->value(), QString(QChar(0x2014)));  // total_reward_amount: not given, never "null"
         QCOMPARE(s->cards()[1]->value(), QString("7,618.95"));
         QCOMPARE(s->rowsChoice()->itemText(1), QString("16 rows"));
         QVERIFY(ScreenDriver::choose(s->rowsChoice(), "16 rows"));
@@ -408,7 +440,7 @@ private slots:
         QCOMPARE(u->table()->rowCount(), 19);
         QCOMPARE(u->table()->item(17, 0)->text(), QString("Net profit"));
         QCOMPARE(u->table()->item(17, 1)->text(), QString("7618.95"));
-        QCOMPARE(u->table()->item(16, 1)->text(), QString("null"));
+        QCOMPARE(u->table()->item(16, 1)->text(), QString(QChar(0x2014)));  // not given, never "null"
         QVERIFY(u->table()->item(0, 0)->font().bold());
         // a language without the figure's key shows the key
         AppLocalizations::setCurrent(std::make_shared<AppLocalizations>("en"));

@@ -14,6 +14,8 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
+#include "pages/checkout/checkout_screen.h"
+#include "pages/layout.h"
 #include "pages/sales/sales.h"
 #include "platform/connectivity.h"
 #include "ui/custom_snackbar.h"
@@ -81,6 +83,12 @@ template <class F>
 bool clickWhenShown(F widget) {
     if (!QTest::qWaitFor([&] { QWidget *w = widget(); return w && w->isVisible(); }, 5000)) return false;
     return ScreenDriver::click(widget());
+}
+
+// Clicks the tab's title, as the cashier does.
+void showTab(Sales *s, int index) {
+    QTabBar *bar = s->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
 QStringList serverIds(Sales *s) {
@@ -255,6 +263,57 @@ private slots:
         QCOMPARE(b.saleCount(), 0);
         QVERIFY(SellDatabase().getSellBySellId(id)->empty());
         QVERIFY(s->recentEmpty()->isVisible());
+    }
+
+    // The sales tab of the main layout reads its sales again when it shows
+    // after a write elsewhere: paid in the checkout opened from it (no old
+    // due), deleted in the sales list opened over it (no deleted sale), on
+    // both tabs.
+    void tabReadAgainAfterWrites() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update", "sell.delete"}));
+        const qint64 id = localSale(100, 40, 0);
+        ScreenDriver d;
+        QVERIFY(d.open("/layout"));
+        auto *layout = d.page<Layout>();
+        QVERIFY(ScreenDriver::click(layout->tabBar()->item(2)));
+        QPointer<Sales> tab;
+        QTRY_VERIFY((tab = qobject_cast<Sales *>(layout->currentPage())) && tab->recentCards().size() == 1);
+        QCOMPARE(tab->recentCards().first()->badge()->text(), QString("PARTIAL"));
+        showTab(tab, 1);
+        QTRY_VERIFY(tab->state()->serverSales()->isStarted() && !tab->state()->serverSales()->isLoading());
+        const QStringList before = serverIds(tab);
+        showTab(tab, 0);
+
+        QVERIFY(clickWhenShown([&] { return tab->recentCards().first()->action("pay"); }));
+        QTRY_COMPARE(d.route(), QString("/checkout"));
+        auto *checkout = d.page<CheckoutScreen>();
+        QVERIFY(ScreenDriver::click(checkout->addPaymentButton()));
+        QTRY_VERIFY(checkout->paymentCards().size() == 2 && checkout->paymentCards()[1].amount->isVisible());
+        ScreenDriver::clearField(checkout->paymentCards()[1].amount);
+        ScreenDriver::type(checkout->paymentCards()[1].amount, "40");
+        QVERIFY(ScreenDriver::click(checkout->finishButton()));
+        QTRY_COMPARE_WITH_TIMEOUT(d.route(), QString("/sale"), 5000);
+        QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/sale"}));
+        QVERIFY(d.navigator()->pop());
+        QTRY_COMPARE(tab->recentCards().size(), 1);
+        QTRY_COMPARE(tab->recentCards().first()->badge()->text(), QString("PAID"));
+        const QString serverId = jsonText((*SellDatabase().getSellBySellId(id))[0], "transaction_id");
+        QVERIFY(!serverId.isEmpty());
+        showTab(tab, 1);
+        QTRY_COMPARE(serverIds(tab), QStringList{serverId} + before);
+
+        // Deleted in the list the dashboard opens over the layout.
+        QVERIFY(d.navigator()->pushNamed("/sale"));
+        Sales *list = d.page<Sales>();
+        QTRY_COMPARE(list->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return list->recentCards().first()->action("delete"); }));
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE(list->recentCards().size(), 0);
+        QVERIFY(d.navigator()->pop());
+        QTRY_COMPARE(serverIds(tab), before);
+        showTab(tab, 0);
+        QTRY_COMPARE(tab->recentCards().size(), 0);
+        QVERIFY(tab->recentEmpty()->isVisible());
     }
 
     // The server refuses the delete: the sale and its local copy stay.

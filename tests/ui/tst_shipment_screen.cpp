@@ -11,6 +11,8 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "pages/shipment/shipment.h"
+#include "helpers/paged_loader.h"
+#include "ui/load_more_row.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include "apis/http.h"
 #include "config.h"
@@ -71,6 +74,32 @@ private slots:
     void cleanup() {
         TestEnv::backend().clearOverrides();
         ScreenFixture::finish();
+    }
+
+    // The status words in the user's language: the menu (its choice still
+    // the status the server knows) and the cards' badges.
+    void statusWords_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ordered");
+        QTest::addColumn<QString>("delivered");
+        QTest::newRow("en") << "en" << "Ordered" << "Delivered";
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("مطلوب") << QString::fromUtf8("تم التسليم");
+    }
+    void statusWords() {
+        QFETCH(QString, language);
+        QFETCH(QString, ordered);
+        QFETCH(QString, delivered);
+        ScreenFixture::useLanguage(language);
+        ScreenDriver d;
+        Shipment *s = openShipments(d);
+        QVERIFY(s);
+        QCOMPARE(s->statusChoice()->currentText(), ordered);
+        QTRY_VERIFY(!s->cards().isEmpty());
+        QCOMPARE(s->cards().first()->badge()->text(), ordered.toUpper());
+        const int asked = TestEnv::backend().count("GET", "/connector/api/sell/");
+        QVERIFY(ScreenDriver::choose(s->statusChoice(), delivered));
+        QTRY_COMPARE(TestEnv::backend().count("GET", "/connector/api/sell/"), asked + 1);
+        QVERIFY(TestEnv::backend().requests("GET", "/connector/api/sell/").last().queryItems.queryItemValue("shipping_status") == "Delivered");
     }
 
     // The day's ordered sales as cards; a customer missing here still shows
@@ -217,7 +246,8 @@ private slots:
         QCOMPARE(b.requests("POST", "/connector/api/update-shipping-status").size(), 2);
     }
 
-    // A page that cannot be read says so; the next scroll asks again.
+    // A page that cannot be read says so; scrolling again asks nothing, the
+    // end row's "retry" asks again.
     void failedPageSaysSo() {
         auto &b = TestEnv::backend();
         Override o;
@@ -225,6 +255,9 @@ private slots:
         o.skip = 1;
         o.times = 1;
         b.setOverride("GET", "/connector/api/sell/", o);
+        // No read by itself after the pause within the test.
+        PagedLoader::setRetryPauseMs(600000);
+        const auto pauseBack = qScopeGuard([] { PagedLoader::setRetryPauseMs(-1); });
         ScreenDriver d;
         Shipment *s = openShipments(d);
         QVERIFY(s);
@@ -232,9 +265,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return ScreenDriver::toast() == "The shipments could not be loaded"; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !s->state()->shipments()->isLoading(); }, 5000));
         QCOMPARE(s->cards().size(), 10);
+        const int asked = b.count("GET", "/connector/api/sell/");
         s->list()->verticalScrollBar()->setValue(0);  // up a little and down to the end again
         ScreenDriver::scrollToEnd(s->list());
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(b.count("GET", "/connector/api/sell/"), asked);
+        QVERIFY(ScreenDriver::click(s->endRow()->retryButton()));
         QVERIFY(QTest::qWaitFor([&] { return s->cards().size() == 12; }, 5000));
+        QCOMPARE(b.count("GET", "/connector/api/sell/"), asked + 1);
     }
 
     // A slow list shows the spinner, not an empty page; a first page that
@@ -302,7 +340,7 @@ private slots:
         QVERIFY(s);
         QVERIFY(ScreenDriver::click(s->cards()[0]->badge()));
         QPointer<ShipmentStatusDialog> dialog = s->statusDialog();
-        QVERIFY(ScreenDriver::choose(dialog->statusChoice(), "Packed"));
+        QVERIFY(ScreenDriver::choose(dialog->statusChoice(), translate("packed")));  // the status in the language shown
         Override o;
         if (fault == "422") {
             o.status = 422;

@@ -140,6 +140,22 @@ private slots:
         QCOMPARE(TestEnv::backend().count("GET", kStaffScreensApi + "/notifications"), 1);
     }
 
+    // A notification whose link is null, or that has no icon, is shown
+    // with the others: the list is not refused for it.
+    void notificationWithoutLink() {
+        Json &list = TestEnv::backend().data("notifications");
+        QVERIFY(list.size() == 3);
+        list[1]["link"] = nullptr;
+        list[2].erase("icon_class");
+        start();
+        QVERIFY(nav()->pushNamed("/notify"));
+        auto *screen = qobject_cast<NotificationScreen *>(nav()->currentPage());
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->shownState(), QString("list"));
+        QCOMPARE(screen->cards().size(), 3);
+        QCOMPARE(screen->cards().first().first, QString("Stock of Arabica Coffee Beans 1kg is low at Main Street Store"));
+    }
+
     // A user switch with the notifications opened: the logout drops the
     // holder, and the next user's visit asks the server again and shows only
     // what it answers for them.

@@ -7,6 +7,7 @@
 #include "ui/choice_box.h"
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include "ui/wait_dialog.h"
 #include <QFrame>
@@ -92,16 +93,25 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     customer_ = new CustomerSelector(source, left);
     leftColumn->addWidget(customer_);
     leftColumn->addSpacing(8);
-    dueCaption_ = new QLabel(translate(QStringLiteral("due")).toUpper(), left);
+    // The due, once loaded: while it loads a spinner, when it failed the
+    // reason with "retry", before a customer is picked a prompt; never a
+    // due of 0 that was not loaded.
+    auto *dueBox = new QWidget(left);
+    auto *dueColumn = new QVBoxLayout(dueBox);
+    dueColumn->setContentsMargins(0, 0, 0, 0);
+    dueCaption_ = new QLabel(translate(QStringLiteral("due")).toUpper(), dueBox);
     dueCaption_->setAlignment(Qt::AlignCenter);
     dueCaption_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #6B7380; border: none;"));
-    leftColumn->addWidget(dueCaption_);
-    due_ = new QLabel(left);
+    dueColumn->addWidget(dueCaption_);
+    due_ = new QLabel(dueBox);
     due_->setObjectName(QStringLiteral("dueText"));
     due_->setAlignment(Qt::AlignCenter);
     due_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1; border: none;").arg(theme().error.name()));
-    leftColumn->addWidget(due_);
-    leftColumn->addStretch(1);
+    dueColumn->addWidget(due_);
+    dueColumn->addStretch(1);
+    dueFrame_ = new ScreenFrame(state_->status(), dueBox, left);
+    dueFrame_->setObjectName(QStringLiteral("dueFrame"));
+    leftColumn->addWidget(dueFrame_, 1);
     cards->addWidget(left, 1);
 
     // The payment details.
@@ -229,9 +239,13 @@ void ContactPayment::render() {
     customer_->render();
     // After a send without a confirmation the button checks with the server first.
     submit_->setText(translate(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
-    const std::optional<QString> formatted = Helper::formatCurrency(state_->due());
-    due_->setText(state_->currencySymbol() + QLatin1Char(' ') + formatted.value_or(Helper::formatCurrency(0.0)));
     const bool shown = state_->detailsShown();
+    dueFrame_->setPrompt(jsonInt(state_->chosenCustomer(), "id").value_or(0) == 0
+                             ? translate(QStringLiteral("please_pick_customer"))
+                             : QString());
+    // Only a loaded due is shown.
+    const std::optional<QString> formatted = shown ? Helper::formatCurrency(state_->due()) : std::nullopt;
+    due_->setText(formatted ? state_->currencySymbol() + QLatin1Char(' ') + *formatted : QString());
     details_->setVisible(shown);
     symbol_->setText(state_->currencySymbol());
     if (amount_->text() != state_->amount) amount_->setText(state_->amount);
@@ -247,7 +261,7 @@ void ContactPayment::render() {
     }
     // The start entry "Set Location" is shown until a location is chosen.
     if (jsonInt(state_->chosenLocation(), "id").value_or(0) == 0) {
-        location_->setPlaceholderText(jsonText(state_->chosenLocation(), "name"));
+        location_->setPlaceholderText(translate(QStringLiteral("set_location")));
         at = -1;
     }
     fill(location_, names, at);
@@ -259,18 +273,21 @@ void ContactPayment::render() {
         if (&m == &state_->chosenMethod()) at = i;
         ++i;
     }
-    method_->setPlaceholderText(jsonText(state_->chosenMethod(), "value"));
+    // The placeholder method (no location chosen, or one without methods) asks for one.
+    method_->setPlaceholderText(at < 0 ? translate(QStringLiteral("choose_payment_method")) : jsonText(state_->chosenMethod(), "value"));
     fill(method_, names, at);
     names.clear();
     at = 0;
     i = 0;
     for (const Json &a : state_->accountChoices()) {
-        names << jsonText(a, "name");
+        // The entry without an account ("None") in the user's language.
+        names << (jsonMember(a, "id").is_null() ? translate(QStringLiteral("none")) : jsonText(a, "name"));
         if (jsonMember(a, "id") == jsonMember(state_->chosenAccount(), "id")) at = i;
         ++i;
     }
     fill(account_, names, at);
-    submit_->setEnabled(!state_->isSending());
+    // Nothing is paid while a due loads.
+    submit_->setEnabled(!state_->isSending() && !state_->isLoadingDue());
     if (shown && !detailsWereShown_) QTimer::singleShot(0, amount_, [a = amount_] { a->setFocus(); });
     detailsWereShown_ = shown;
 }

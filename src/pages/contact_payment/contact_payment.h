@@ -7,6 +7,7 @@ class AppBar;
 class ChoiceBox;
 class CustomerSelector;
 class QLabel;
+class ScreenFrame;
 class QLineEdit;
 class QPushButton;
 class WaitDialog;
@@ -25,6 +26,8 @@ public:
     AppBar *appBar() const { return bar_; }
     CustomerSelector *customerField() const { return customer_; }
     QLabel *dueText() const { return due_; }
+    // The due's loading, failed (with "retry"), prompt or due view.
+    ScreenFrame *dueFrame() const { return dueFrame_; }
     QWidget *details() const { return details_; }
     QLineEdit *amountField() const { return amount_; }
     QLabel *amountError() const { return amountError_; }
@@ -42,6 +45,7 @@ private:
     CustomerSelector *customer_;
     QLabel *dueCaption_;
     QLabel *due_;
+    ScreenFrame *dueFrame_;
     QWidget *details_;
     QLabel *symbol_;
     QLineEdit *amount_;

@@ -10,6 +10,7 @@
 #include "ui/choice_box.h"
 #include "ui/helper_views.h"
 #include "ui/navigator.h"
+#include "ui/list_watch.h"
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
@@ -86,7 +87,8 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
         wide->addWidget(visitLine(translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(jsonText(contact, "name")), this));
     wide->addWidget(visitLine(translate(QStringLiteral("assigned_to")) + QStringLiteral(" : ") +
                              Bidi::own(jsonText(jsonMember(visit, "user"), "name")), this));
-    const QString status = jsonMember(visit, "status").is_null() ? QStringLiteral("-") : jsonText(visit, "status").toUpper();
+    const QString status =
+        jsonMember(visit, "status").is_null() ? QStringLiteral("-") : ShownText::word(jsonText(visit, "status")).toUpper();
     wide->addWidget(visitLine(translate(QStringLiteral("status")) + QStringLiteral(" : ") + status, this, 14, 600));
     if (jsonMember(visit, "visited_on").is_null())
         wide->addWidget(visitLine(translate(QStringLiteral("visit_on")) + QStringLiteral(" : ") +
@@ -255,7 +257,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     statusBox_ = new ChoiceBox(panel);
     statusBox_->setObjectName(QStringLiteral("statusChoice"));
     statusBox_->setMinimumHeight(40);
-    for (const Json &s : FieldForceState::statusList()) statusBox_->addItem(jsonText(s, "value"), jsonText(s, "key"));
+    for (const Json &s : FieldForceState::statusList())
+        statusBox_->addItem(ShownText::word(jsonText(s, "key")), jsonText(s, "key"));
     panelColumn->addWidget(statusBox_);
     panelColumn->addWidget(divider());
     panelColumn->addStretch(1);
@@ -273,6 +276,8 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
     state_->start();
     render();
+    // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
+    new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
 }
 
 FieldForce::~FieldForce() { state_->close(); }

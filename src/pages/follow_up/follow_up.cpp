@@ -57,22 +57,24 @@ CardLines linesOf(const Json &record) {
     const QString status = jsonText(record, "status");
     c.labels << labelled("status", status.isEmpty() ? QStringLiteral("-") : status.toUpper());
     const Json category = jsonMember(record, "followup_category");
-    if (category.is_object()) c.labels << labelled("follow_up_category", jsonText(category, "name"));
+    if (category.is_object()) c.labels << labelled("follow_up_category", Bidi::own(jsonText(category, "name")));
     if (const QString s = shown(record, "start_datetime"); !s.isEmpty()) c.labels << labelled("start", ShownText::serverDate(s));
     if (const QString e = shown(record, "end_datetime"); !e.isEmpty()) c.labels << labelled("end", ShownText::serverDate(e));
 
+    // Names, addresses and numbers keep their own order (brackets, dots
+    // and signs where they were written) in a right-to-left card.
     for (const char *key : {"name", "supplier_business_name"})
-        if (const QString v = shown(customer, key); !v.isEmpty()) c.details << v;
+        if (const QString v = shown(customer, key); !v.isEmpty()) c.details << Bidi::own(v);
     for (const char *key : {"address_line_1", "address_line_2"})
-        if (const QString v = jsonText(customer, key); !v.isEmpty()) c.details << v;
+        if (const QString v = jsonText(customer, key); !v.isEmpty()) c.details << Bidi::own(v);
     QString place;
     for (const char *key : {"city", "state", "country", "zip_code"}) place += jsonText(customer, key) + QLatin1Char(' ');
-    c.details << place;
-    if (const QString v = jsonText(customer, "email"); !v.isEmpty()) c.details << v;
+    c.details << Bidi::own(place);
+    if (const QString v = jsonText(customer, "email"); !v.isEmpty()) c.details << Bidi::ltr(v);
     if (!jsonText(customer, "mobile").isEmpty()) {
         QString numbers;
         for (const char *key : {"mobile", "alternate_number", "landline"}) numbers += jsonText(customer, key) + QLatin1Char(' ');
-        c.details << numbers;
+        c.details << Bidi::ltr(numbers);
     }
     return c;
 }

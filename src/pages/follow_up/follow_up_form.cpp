@@ -8,6 +8,7 @@
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
 #include "ui/overlay_dialog.h"
+#include "ui/screen_frame.h"
 #include "ui/time_field.h"
 #include "ui/toast.h"
 #include <QCalendarWidget>
@@ -194,6 +195,19 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     form->addSpacing(12);
     form->addWidget(submit_);
     form->addStretch(1);
+    // The form shows once the categories are in; a failed load shows the
+    // failed view with its reason and "retry" in its place.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const int at = column->indexOf(frame.body);
+    frame_ = new ScreenFrame(state_->status(), frame.body, this);
+    column->insertWidget(at, frame_, 1);
+    // The title takes the focus when the form first shows.
+    auto firstShown = std::make_shared<QMetaObject::Connection>();
+    *firstShown = connect(frame_, &ScreenFrame::shownPageChanged, this, [this, firstShown] {
+        if (frame_->shownPage() != QLatin1String("content")) return;
+        title_->setFocus();
+        disconnect(*firstShown);
+    });
 
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString shown = sentenceCase(text);

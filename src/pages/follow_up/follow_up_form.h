@@ -8,6 +8,7 @@
 class AppBar;
 class ChoiceBox;
 class QLabel;
+class ScreenFrame;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -55,6 +56,8 @@ public:
     DateTimeField *endField() const { return end_; }
     QPlainTextEdit *descriptionField() const { return description_; }
     QPushButton *submitButton() const { return submit_; }
+    // The loading, failed (with "retry") or form view.
+    ScreenFrame *frame() const { return frame_; }
     // The check message under a field ("title", "status", "follow_up_type",
     // "follow_up_category", "start_datetime", "end_datetime").
     QLabel *message(const QString &key) const { return messages_.value(key); }
@@ -80,6 +83,7 @@ private:
     DateTimeField *end_;
     QPlainTextEdit *description_;
     QPushButton *submit_;
+    ScreenFrame *frame_;
     QHash<QString, QLabel *> messages_;
     bool started_ = false;
     bool rendering_ = false;

@@ -1,5 +1,6 @@
 #include "pages/product_stock_report/product_stock_report_screen.h"
 #include "locale/my_localizations.h"
+#include "ui/shown_text.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -287,7 +288,9 @@ void ProductStockReportScreen::renderTable(const QList<ProductStockReportModel> 
     table_->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
-            auto *item = new QTableWidgetItem(lines.at(r).column(columns.at(c).key));
+            // Each cell keeps its own order in a right-to-left table: a
+            // negative stock reads "-5.0000", a Latin name ends with its dot.
+            auto *item = new QTableWidgetItem(Bidi::own(lines.at(r).column(columns.at(c).key)));
             if (columns.at(c).key == QLatin1String("stock")) {
                 item->setForeground(stockColor(lines.at(r)));
                 QFont f = item->font();

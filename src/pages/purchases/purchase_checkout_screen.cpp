@@ -107,6 +107,13 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     form->setSpacing(16);
     table_ = new FixedHeaderDataTableWidget(inner);
     form->addWidget(table_);
+    // What the purchase comes to (the lines less their discount, with the
+    // shipping), under the table.
+    grandTotal_ = new QLabel(inner);
+    grandTotal_->setObjectName(QStringLiteral("grandTotal"));
+    grandTotal_->setTextFormat(Qt::PlainText);
+    grandTotal_->setStyleSheet(QStringLiteral("color: #1B1F3B; font-size: 18px; font-weight: 700;"));
+    form->addWidget(grandTotal_);
     way_ = new CustomDropDownButton(QStringLiteral("payments"), inner);
     form->addWidget(way_);
     amountRow_ = new QWidget(inner);
@@ -229,8 +236,15 @@ QCoro::Task<> PurchaseCheckoutScreen::checkOutPressed() {
     co_await cubit_->checkOut();
     if (!self || !cubit_->is<CheckOutSuccessState>() || navigated_) co_return;
     navigated_ = true;
-    // The main layout goes on top; the purchase screens stay beneath it.
-    if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/layout"));
+    // Back to the purchases list the road started from, which reads the
+    // purchase just made; without one, back to the main layout beneath (a
+    // second main layout over the stack would only lead back to this form).
+    if (Navigator *n = Navigator::of(this)) {
+        const QStringList below = n->routeNames();
+        if (below.contains(QStringLiteral("/purchases"))) n->popUntil(QStringLiteral("/purchases"));
+        else if (below.contains(QStringLiteral("/layout"))) n->popUntil(QStringLiteral("/layout"));
+        else n->startOver(QStringLiteral("/layout"), QStringLiteral("/layout"));
+    }
 }
 
 void PurchaseCheckoutScreen::retranslate() {
@@ -241,6 +255,12 @@ void PurchaseCheckoutScreen::retranslate() {
     }
     table_->setContent(PurchaseCheckoutCubit::makeTableColumns(), cubit_->makeTableCells(),
                        AppLocalizations::of().languageCode() == QStringLiteral("en"));
+    const std::optional<Money> total = cubit_->grandTotal();
+    // The amount reads left to right in a right-to-left line.
+    grandTotal_->setText(translate(QStringLiteral("total_payable")) + QStringLiteral(": ") +
+                         (total ? QChar(0x2066) + Helper::formatCurrency(*total) + QChar(0x2069) : QStringLiteral("-")));
+    grandTotal_->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                              Qt::AlignVCenter);
     QList<QPair<QString, QString>> ways;
     for (const auto &item : PurchaseCheckoutCubit::paymentItems()) ways.append({QString::number(int(item.way)), item.text});
     way_->setEntries(ways);

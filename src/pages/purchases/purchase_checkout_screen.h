@@ -56,6 +56,8 @@ public:
     PurchaseCheckoutCubit *cubit() const { return cubit_; }
     AppBar *appBar() const { return bar_; }
     FixedHeaderDataTableWidget *orderTable() const { return table_; }
+    // "Total payable: " and what the purchase comes to.
+    QLabel *grandTotal() const { return grandTotal_; }
     CustomDropDownButton *paymentWay() const { return way_; }
     CustomTextField *paymentAmount() const { return amount_; }
     CustomTextField *paymentDate() const { return date_; }
@@ -83,6 +85,7 @@ private:
     ScreenFrame *frame_;
     QWidget *form_;
     FixedHeaderDataTableWidget *table_ = nullptr;
+    QLabel *grandTotal_ = nullptr;
     CustomDropDownButton *way_ = nullptr;
     QWidget *amountRow_ = nullptr;
     CustomTextField *amount_ = nullptr, *date_ = nullptr, *cheque_ = nullptr, *bank_ = nullptr;

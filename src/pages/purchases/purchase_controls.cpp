@@ -1,6 +1,7 @@
 #include "pages/purchases/purchase_controls.h"
 #include "ui/shown_text.h"
 #include "locale/my_localizations.h"
+#include "ui/shown_text.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include <QSpinBox>
@@ -126,7 +127,9 @@ CustomDropDownButton::CustomDropDownButton(const QString &labelKey, QWidget *par
 void CustomDropDownButton::setEntries(const QList<QPair<QString, QString>> &entries) {
     const QString kept = value();
     box_->clear();
-    for (const auto &[value, text] : entries) box_->addItem(text, value);
+    // A Latin name keeps its own order in a right-to-left list (its final
+    // dot stays at its end: "Stavby Novák s.r.o.").
+    for (const auto &[value, text] : entries) box_->addItem(Bidi::own(text), value);
     box_->setCurrentIndex(kept.isEmpty() ? -1 : box_->findData(kept));
 }
 
@@ -294,11 +297,16 @@ FixedHeaderDataTableWidget::FixedHeaderDataTableWidget(QWidget *parent) : QWidge
     table_->horizontalHeader()->setFixedHeight(50);
     table_->horizontalHeader()->setDefaultSectionSize(70);
     table_->horizontalHeader()->setMinimumSectionSize(70);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The product's name is never cut: its column takes the width the
+    // figures leave, and a long name wraps onto more lines of its row.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideNone);
     table_->verticalHeader()->setFixedWidth(50);
     table_->verticalHeader()->setDefaultSectionSize(50);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setMinimumSectionSize(50);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table_->setCornerButtonEnabled(false);
     const ThemeData &t = AppTheme::lightTheme();
@@ -334,7 +342,7 @@ void FixedHeaderDataTableWidget::setContent(const QStringList &columns, const QL
             item->setToolTip(ShownText::toolTip(rows[r][c]));
             table_->setItem(r, c, item);
         }
-    table_->setColumnWidth(0, 160);
+    if (!columns.isEmpty()) table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     placeCorner();
 }
 

@@ -1,6 +1,7 @@
 #include "pages/purchases/purchases_screen.h"
 #include "locale/my_localizations.h"
 #include "pages/purchases/purchase_controls.h"
+#include "ui/list_watch.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -125,6 +126,8 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     add_->setAccessibleName(add_->toolTip());
     onState();
     cubit_->getPurchases();
+    // A purchase made meanwhile is in the list when it shows again.
+    new ListWatch(this, ListChanges::List::Purchases, [this] { cubit_->getPurchases(); });
 }
 
 PurchasesScreen::~PurchasesScreen() { cubit_->close(); }

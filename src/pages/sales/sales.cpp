@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/list_watch.h"
 #include "ui/shown_text.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"
@@ -192,6 +193,10 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
     connect(loader, &PagedLoader::removed, this, &Sales::renderServer);
     connect(loader, &PagedLoader::loadingChanged, this, &Sales::renderServer);
     connect(loader, &PagedLoader::endReached, this, &Sales::renderServer);
+    // A sale stored, paid, sent or deleted elsewhere (the checkout, another
+    // copy of this list) shows when a tab shows again.
+    new ListWatch(recentStack_, ListChanges::List::Sales, [this] { state_->sells(); });
+    new ListWatch(serverStack_, ListChanges::List::Sales, [this] { state_->rereadServer(); });
     renderRecent();
     renderServer();
 }

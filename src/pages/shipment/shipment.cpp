@@ -6,6 +6,7 @@
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
 #include "ui/paged_list_view.h"
+#include "ui/load_more_row.h"
 #include "ui/screen_frame.h"
 #include "ui/shown_text.h"
 #include "ui/toast.h"
@@ -107,7 +108,7 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
         left->addLayout(line);
     }
     middle->addLayout(left, 1);
-    badge_ = new QPushButton(jsonText(row, "shipping_status").toUpper(), this);
+    badge_ = new QPushButton(ShownText::word(jsonText(row, "shipping_status")).toUpper(), this);
     badge_->setObjectName(QStringLiteral("statusBadge"));
     badge_->setCursor(Qt::PointingHandCursor);
     badge_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1.5px solid %1; border-radius: 6px;"
@@ -154,7 +155,7 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
     addBlock(QStringLiteral("shipping_address"), jsonText(row, "shipping_address"), QStringLiteral("shippingAddress"));
     status_ = new ChoiceBox(card());
     status_->setObjectName(QStringLiteral("dialogStatus"));
-    status_->addItems(state_->statuses());
+    for (const QString &s : state_->statuses()) status_->addItem(ShownText::word(s), s);
     // A status the menu does not list (another letter case) is shown as it came.
     int at = int(state_->statuses().indexOf(dialogStatus_));
     if (at < 0) {
@@ -162,12 +163,12 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
             if (state_->statuses().at(i).compare(dialogStatus_, Qt::CaseInsensitive) == 0) at = i;
     }
     if (at < 0 && !dialogStatus_.isEmpty()) {
-        status_->addItem(dialogStatus_);
+        status_->addItem(dialogStatus_, dialogStatus_);
         at = status_->count() - 1;
     }
     status_->setCurrentIndex(qMax(0, at));
-    if (dialogStatus_.isEmpty()) dialogStatus_ = status_->currentText();
-    connect(status_, &QComboBox::activated, this, [this](int i) { dialogStatus_ = status_->itemText(i); });
+    if (dialogStatus_.isEmpty()) dialogStatus_ = status_->currentData().toString();
+    connect(status_, &QComboBox::activated, this, [this](int i) { dialogStatus_ = status_->itemData(i).toString(); });
     content()->addWidget(status_);
     content()->addWidget(shipmentLabel(translate(QStringLiteral("delivered_to")), card(), 13, 600, muted));
     delivered_ = new QLineEdit(card());
@@ -251,8 +252,10 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     frame_ = new ScreenFrame(state_->status(), list_, this);
     column->addWidget(frame_, 1);
+    endRow_ = new LoadMoreRow(state_->shipments(), this);
+    column->addWidget(endRow_);
 
-    connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemText(i)); });
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemData(i).toString()); });
     connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);
     connect(state_, &ShipmentState::stateChanged, this, &Shipment::renderFilter);
     connect(state_, &ShipmentState::failure, this, [this](const QString &key) { Toast::error(this, translate(key), 16); });
@@ -281,7 +284,7 @@ void Shipment::changeEvent(QEvent *event) {
 void Shipment::renderFilter() {
     if (status_->count() != state_->statuses().size()) {
         status_->clear();
-        status_->addItems(state_->statuses());
+        for (const QString &s : state_->statuses()) status_->addItem(ShownText::word(s), s);
     }
     status_->setCurrentIndex(qMax(0, int(state_->statuses().indexOf(state_->statusFilter()))));
     date_->setText(state_->dateText());

@@ -7,6 +7,7 @@
 
 class AppBar;
 class ChoiceBox;
+class LoadMoreRow;
 class PagedListView;
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,8 @@ public:
     QPushButton *dateButton() const { return date_; }
     PagedListView *list() const { return list_; }
     ScreenFrame *frame() const { return frame_; }
+    // Under the list: a spinner while a page comes, "retry" after one failed.
+    LoadMoreRow *endRow() const { return endRow_; }
     QList<ShipmentCard *> cards() const;
     // The status dialog shown (null when none is).
     ShipmentStatusDialog *statusDialog() const { return dialog_; }
@@ -107,6 +110,7 @@ private:
     QPushButton *date_;
     PagedListView *list_;
     ScreenFrame *frame_;
+    LoadMoreRow *endRow_;
     QPointer<ShipmentStatusDialog> dialog_;
     QPointer<OverlayDialog> picker_;
     bool started_ = false;

@@ -1,5 +1,6 @@
 #include "pages/units/units_screen.h"
 #include "locale/my_localizations.h"
+#include "states/profit_loss_report_screen_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -71,7 +72,10 @@ void UnitsScreen::render() {
     int r = 0;
     for (const Json &row : rows) {
         // A figure without a translation shows its key.
-        const QStringList cells{translate(jsonText(row, "title")), jsonText(row, "data", QStringLiteral("null"))};
+        // A figure the server did not give is a dash, not "null".
+        const QString value = jsonText(row, "data", QStringLiteral("null"));
+        const QStringList cells{translate(jsonText(row, "title")),
+                                value == QLatin1String("null") ? ProfitLossReportScreenState::notGiven() : value};
         for (int c = 0; c < 2; ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment(Qt::AlignCenter);
