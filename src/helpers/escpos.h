@@ -17,7 +17,7 @@ struct CodePage {
     int table = 0;     // ESC t n
     QByteArray charset;  // the system's name of the same page ("CP852")
 };
-// Every page this client can send, in the order of the README's table.
+// Every page this client can send, in the order of the list in docs/settings.md.
 const QList<CodePage> &codePages();
 std::optional<CodePage> codePageNamed(const QString &name);
 // The page for a language ("PC858" for English, "PC852" for Czech), or

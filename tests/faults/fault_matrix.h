@@ -18,7 +18,7 @@
 //   before still there (Snapshot), and, after the faults are cleared and the
 //   next sync has run, no sale twice on the server;
 // - Tally: the pairs tried and the sales saved, lost and doubled, printed as
-//   one line per test ("fault matrix: ...") for the README's figures.
+//   one line per test ("fault matrix: ...") for the figures in docs/reliability.md.
 //
 // Use: Http::setTimeoutMs(faultmatrix::timeoutMs) after TestEnv::reset(), so
 // the "late" fault lands past the client's transfer time-out.
