@@ -319,8 +319,8 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->appBar()->title(), QString("Add follow-up"));
         QCOMPARE(form->customerLine()->text(), QString("Customer name:Amal Haddad"));
-        QCOMPARE(form->statusChoice()->currentText(), QString("completed"));
-        QCOMPARE(form->typeChoice()->currentText(), QString("call"));
+        QCOMPARE(form->statusChoice()->currentText(), QString("Completed"));
+        QCOMPARE(form->typeChoice()->currentText(), QString("Call"));
         QTRY_COMPARE(form->categoryChoice()->count(), 4);
         QTRY_VERIFY(form->titleField()->hasFocus());
         QVERIFY(ScreenDriver::click(form->submitButton()));
@@ -340,6 +340,8 @@ private slots:
         QCOMPARE(posts.size(), 1);
         QCOMPARE(jsonText(posts[0].json, "title"), QString("Call about the order"));
         QCOMPARE(jsonText(posts[0].json, "contact_id"), QString("5001"));
+        QCOMPARE(jsonText(posts[0].json, "status"), QString("completed"));  // the server's words, not the shown ones
+        QCOMPARE(jsonText(posts[0].json, "schedule_type"), QString("call"));
     }
 
     void screenshots_data() {

@@ -160,12 +160,13 @@ private slots:
         auto *form = qobject_cast<FollowUpForm *>(d.navigator()->currentPage());
         QCOMPARE(form->appBar()->title(), QString("Edit follow-up"));
         QTRY_COMPARE(form->titleField()->text(), QString("Confirm the delivery date"));
-        QCOMPARE(form->statusChoice()->currentText(), QString("open"));
+        QCOMPARE(form->statusChoice()->currentText(), QString("Open"));  // the server's "open", in the language shown
         QCOMPARE(form->categoryChoice()->currentText(), QString("Please select"));
         // A description the server does not have shows as empty, not "null".
         QCOMPARE(form->descriptionField()->toPlainText(), QString());
         QVERIFY(form->startField()->text().contains("    03:00 PM"));
         QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
+        QVERIFY(ScreenDriver::choose(form->statusChoice(), "Completed"));
         ScreenDriver::type(form->descriptionField(), "left at the gate");
         QVERIFY(ScreenDriver::click(form->submitButton()));
         QTRY_COMPARE(d.navigator()->routeNames(), QStringList{"/followUp"});
@@ -175,6 +176,7 @@ private slots:
         QCOMPARE(jsonText(puts[0].json, "description"), QString("Left at the gate"));
         QCOMPARE(jsonText(puts[0].json, "followup_category_id"), QString("3"));
         QCOMPARE(jsonText(puts[0].json, "contact_id"), QString("8"));
+        QCOMPARE(jsonText(puts[0].json, "status"), QString("completed"));  // the server's word, not the shown one
     }
 
     // The picker's time is typed as hours then minutes; an end before the

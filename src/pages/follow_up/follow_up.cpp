@@ -53,9 +53,9 @@ CardLines linesOf(const Json &record) {
     c.title = Bidi::own(jsonText(record, "title"));
     if (const QString name = shown(customer, "name"); !name.isEmpty())
         c.customer = translate(QStringLiteral("customer")) + QStringLiteral(" : ") + Bidi::own(name);
-    c.labels << labelled("follow_up_type", jsonText(record, "schedule_type").toUpper());
+    c.labels << labelled("follow_up_type", ShownText::word(jsonText(record, "schedule_type")).toUpper());
     const QString status = jsonText(record, "status");
-    c.labels << labelled("status", status.isEmpty() ? QStringLiteral("-") : status.toUpper());
+    c.labels << labelled("status", status.isEmpty() ? QStringLiteral("-") : ShownText::word(status).toUpper());
     const Json category = jsonMember(record, "followup_category");
     if (category.is_object()) c.labels << labelled("follow_up_category", Bidi::own(jsonText(category, "name")));
     if (const QString s = shown(record, "start_datetime"); !s.isEmpty()) c.labels << labelled("start", ShownText::serverDate(s));

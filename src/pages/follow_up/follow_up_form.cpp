@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/overlay_dialog.h"
 #include "ui/screen_frame.h"
+#include "ui/shown_text.h"
 #include "ui/time_field.h"
 #include "ui/toast.h"
 #include <QCalendarWidget>
@@ -140,10 +141,11 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     choices->addWidget(formHeading(translate(QStringLiteral("follow_up_type")) + QStringLiteral(":"), content), 0, 1);
     status_ = new ChoiceBox(content);
     status_->setObjectName(QStringLiteral("statusChoice"));
-    status_->addItems(FollowUpFormState::statusValues());
+    // The server's words stay the items' data; the user reads them in their language.
+    for (const QString &v : FollowUpFormState::statusValues()) status_->addItem(ShownText::word(v), v);
     type_ = new ChoiceBox(content);
     type_->setObjectName(QStringLiteral("typeChoice"));
-    type_->addItems(FollowUpFormState::typeValues());
+    for (const QString &v : FollowUpFormState::typeValues()) type_->addItem(ShownText::word(v), v);
     type_->setPlaceholderText(translate(QStringLiteral("please_select")));
     choices->addWidget(status_, 1, 0);
     choices->addWidget(type_, 1, 1);
@@ -235,8 +237,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
         }
         state_->setDescription(text);
     });
-    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemText(i)); });
-    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemText(i)); });
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemData(i).toString()); });
+    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemData(i).toString()); });
     connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
     connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
     connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
