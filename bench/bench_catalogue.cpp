@@ -161,7 +161,15 @@ int main(int argc, char *argv[]) {
     // counter shows first are read in between, as the layout after a
     // sign-in reads them.
     Variations variations;
-    double mirrorMs[2] = {0, 0}, derivedMs[2] = {0, 0}, firstPagesMs[2] = {0, 0};
+    double mirrorMs[2] = {0, 0}, derivedMs[2] = {0, 0}, firstPagesMs[2] = {0, 0}, keyPressMs[2] = {0, 0};
+    int keyPresses[2] = {0, 0};
+    // A key press in the counter's search: an event loop turn and the first
+    // page of the search, found as on a first visit.
+    auto keyPress = [] {
+        QCoreApplication::processEvents();
+        CatalogueQuery::forgetPositions();
+        Variations().get(1, 1, QStringLiteral("te"), {});
+    };
     VariationFilter inStockFilter;
     inStockFilter.inStock = true;
     auto firstPages = [&] {
@@ -178,7 +186,19 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         firstPagesMs[i] = firstPages();
-        derivedMs[i] = bench::elapsedMs([] { QCoreApplication::processEvents(); });
+        // The derived tables are made aside: meanwhile a key press (an event
+        // loop turn and the search it asks for) is answered again and again
+        // until they are in place; the slowest answer is the figure.
+        double slowest = 0;
+        int presses = 0;
+        derivedMs[i] = bench::elapsedMs([&] {
+            do {
+                slowest = std::max(slowest, bench::elapsedMs(keyPress));
+                ++presses;
+            } while (DbProvider::derivedPending());
+        });
+        keyPressMs[i] = slowest;
+        keyPresses[i] = presses;
         QSqlQuery kept(DbProvider().database());
         if (!kept.exec("SELECT valid FROM variations_stock_state") || !kept.next() || kept.value(0).toInt() != 1) {
             std::fprintf(stderr, "the derived tables were not made after the download\n");
@@ -186,6 +206,10 @@ int main(int argc, char *argv[]) {
         }
     }
     const double firstPagesAfter = firstPages();
+    // The same key press once they are made: the fastest of a few.
+    double keyPressAfter = 1e9;
+    for (int i = 0; i < 20; ++i)
+        keyPressAfter = std::min(keyPressAfter, bench::elapsedMs(keyPress));
     const QString file = DbProvider().database().databaseName();
     const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
     const QString bareFile = TestEnv::dir() + "/bare.db";
@@ -258,12 +282,17 @@ int main(int argc, char *argv[]) {
     double derivedBare = 0;
     for (const auto &[name, ms] : floor)
         if (name == "derived tables") derivedBare = ms;
-    std::printf("  the derived tables (and the chosen orders' indexes), made after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
+    std::printf("  the derived tables (and the chosen orders' indexes), made aside after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
                 "the mirror and them %.1fx / %.1fx the bare insert\n",
                 derivedMs[0], derivedMs[1], derivedBare, (mirrorMs[0] + derivedMs[0]) / bare,
                 (mirrorMs[1] + derivedMs[1]) / bare);
     std::printf("  the counter's first two pages (all, in stock) before them: %.2f / %.2f ms, after them %.2f ms\n",
                 firstPagesMs[0], firstPagesMs[1], firstPagesAfter);
+    std::printf("  a key press (event loop turn and a search) while they are made aside: slowest %.2f / %.2f ms of %d / %d, "
+                "after them %.2f ms\n",
+                keyPressMs[0], keyPressMs[1], keyPresses[0], keyPresses[1], keyPressAfter);
+    bench::row("key press right after the download, slowest", count, QStringLiteral("%1 ms").arg(keyPressMs[1], 0, 'f', 2),
+               QStringLiteral("after the derived tables %1 ms").arg(keyPressAfter, 0, 'f', 2), keyPressMs[1] / keyPressAfter);
     bench::row("the derived tables, after the mirror (replacing)", count, QStringLiteral("%1 ms").arg(qRound(derivedMs[1])),
                QStringLiteral("built bare %1 ms").arg(qRound(derivedBare)), derivedMs[1] / derivedBare);
     bench::row("first two pages before the derived tables", count, QStringLiteral("%1 ms").arg(firstPagesMs[1], 0, 'f', 2),

@@ -31,6 +31,7 @@ targets=(
   'memory after the customers|20000' 'peak memory during the sign-in|20000'
   'mirror into an empty catalogue|*' 'mirror replacing a catalogue|*'
   'the derived tables, after the mirror (replacing)|*' 'first two pages before the derived tables|*'
+  'key press right after the download, slowest|100000'
   'stock report|*'
   'back office first page: sales list|*' 'back office first page: shipments|*'
   'back office first page: purchases|*' 'back office first page: stock report (a long answer)|*'

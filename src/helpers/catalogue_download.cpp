@@ -284,7 +284,7 @@ public:
 
 private:
     bool begin(QString *error) {
-        if (!execSql(handle_, QStringLiteral("BEGIN"), error)) return false;
+        if (!execSql(handle_, QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
         open_ = true;
         std::copy(std::begin(last_), std::end(last_), std::begin(atBegin_));
         return true;

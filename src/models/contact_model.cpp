@@ -143,7 +143,7 @@ Outcome writeContacts(QSqlDatabase db, const QString &table, const Json &contact
     }
 
     if (!db.isOpen()) return Outcome::failed(QStringLiteral("The local database is not available: ") + DbProvider::lastError());
-    if (!db.transaction()) return Outcome::failed(db.lastError().text());
+    if (QString error; !beginWrite(db, &error)) return Outcome::failed(error);
     QSqlQuery q(db);
     q.prepare("INSERT OR REPLACE INTO " + table + " (id, name, city, state, country, address_line_1, "
               "address_line_2, zip_code, mobile) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");

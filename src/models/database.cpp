@@ -14,16 +14,20 @@
 #include <QEvent>
 #include <QTimer>
 #include <QDebug>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 std::optional<int> g_userId;
 QString g_connection;  // name of the shared connection
 int g_connectionUser = -1;
-QString g_lastError;
+thread_local QString g_lastError;  // the derived tables' worker has its own
 
 const char *const kCreate[] = {
     "CREATE TABLE system (id INTEGER PRIMARY KEY AUTOINCREMENT, keyId INTEGER default null, key TEXT, value TEXT)",
@@ -125,6 +129,148 @@ private:
 };
 }  // namespace
 
+namespace {
+// Which of the tables made from the catalogue are in step with it.
+struct DerivedState {
+    bool stock = false, pairs = false, orders = false;
+    bool all() const { return stock && pairs && orders; }
+};
+
+DerivedState derivedState(QSqlDatabase &db) {
+    DerivedState kept;
+    QSqlQuery state(db);
+    kept.stock = state.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && state.next() &&
+                 state.value(0).toInt() == 1;
+    state.finish();
+    kept.pairs = state.exec("SELECT 1 FROM variations_pairs WHERE pair = ''") && state.next();
+    state.finish();
+    kept.orders = state.exec("SELECT EXISTS (SELECT 1 FROM variations_order_parts) OR "
+                             "NOT EXISTS (SELECT 1 FROM product_locations)") &&
+                  state.next() && state.value(0).toBool();
+    return kept;
+}
+
+// Makes those not in step, after the indexes of the chosen orders, inside
+// the caller's transaction.
+bool writeDerived(QSqlDatabase &db, const DerivedState &kept, QString *error) {
+    for (const QString &index : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::ChosenOrders)) {
+        QSqlQuery q(db);
+        if (!q.exec(index)) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return (kept.stock || CatalogueQuery::writeStock(db, std::nullopt, error)) &&
+           (kept.orders || CatalogueQuery::writeOrders(db, error)) &&
+           (kept.pairs || CatalogueQuery::writePairs(db, error));
+}
+
+// The derived tables made after a download, on a thread and a connection
+// of their own, in one transaction: the window's reads go on meanwhile
+// (the build holds the file's write lock only; its pages stay in its cache
+// until the commit, which is the one short step the readers may wait for),
+// and a program killed before the commit leaves them as the download left
+// them, emptied, to be made at the next open (the query works the same rows
+// out meanwhile). A lock it cannot have (another transaction open on the
+// file) is given up at once and asked for again a little later, so that a
+// transaction of the window never waits on the build for longer than the
+// build itself. Stopped (cancelled, then joined) before the file is closed
+// or another one opened, and before the program ends.
+class DerivedWorker {
+public:
+    static DerivedWorker &instance() {
+        static DerivedWorker *worker = [] {
+            auto *w = new DerivedWorker;  // kept to the end: stopped by the post routine
+            qAddPostRoutine([] { DerivedWorker::instance().stop(); });
+            return w;
+        }();
+        return *worker;
+    }
+
+    void start(const QString &file) {
+        stop();
+        cancel_ = false;
+        done_ = false;
+        thread_ = std::thread([this, file] {
+            build(file);
+            done_ = true;
+        });
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancel_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    bool running() const { return thread_.joinable() && !done_; }
+
+private:
+    DerivedWorker() = default;
+
+    // False when cancelled while waiting.
+    bool pause(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return cancel_.load(); });
+    }
+
+    void build(const QString &file) {
+        static std::atomic<int> serial{0};
+        const QString name = QStringLiteral("tillvoro_derived_%1").arg(++serial);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                buildOn(db);
+                db.close();
+            } else {
+                qWarning().noquote() << "The tables made from the catalogue were not made:" << db.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void buildOn(QSqlDatabase &db) {
+        sqlite3 *h = KeptStatements::handleOf(db);
+        if (!h) return;
+        // Cancelled within a few thousand steps of SQLite's machine.
+        sqlite3_progress_handler(
+            h, 1000, [](void *cancel) { return static_cast<std::atomic<bool> *>(cancel)->load() ? 1 : 0; }, &cancel_);
+        // Its pages kept in memory until the commit: written to the file
+        // before, they would keep the window's reads out until it.
+        // Quiet: a lock refused is asked for again.
+        auto step = [&db](const char *sql) { return QSqlQuery(db).exec(QLatin1String(sql)); };
+        step("PRAGMA cache_spill = OFF");
+        QString error;
+        for (int attempt = 0; attempt < 200 && !cancel_; ++attempt) {
+            if (attempt > 0 && !pause(50)) return;
+            if (!step("BEGIN IMMEDIATE")) continue;  // the file's writer goes first
+            const DerivedState kept = derivedState(db);
+            const bool ok = kept.all() || writeDerived(db, kept, &error);
+            if (ok && step("COMMIT")) return;
+            const int code = sqlite3_extended_errcode(h) & 0xff;
+            step("ROLLBACK");
+            if (cancel_) return;
+            if (ok || code == SQLITE_BUSY || code == SQLITE_LOCKED) continue;  // readers still on the file
+            if (code == SQLITE_INTERRUPT) return;
+            qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
+            return;
+        }
+    }
+
+    std::thread thread_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
+}  // namespace
+
 // A file whose stock per branch, orders or pairs of letters are not in step
 // with its catalogue (made before they were kept, emptied by a download that
 // replaced the catalogue, or the catalogue changed outside a download) gets
@@ -132,31 +278,12 @@ private:
 // download leaves out of its publish (the stored orders are read through
 // them).
 void DbProvider::keepDerived(QSqlDatabase &db) {
-    QSqlQuery state(db);
-    const bool stockKept = state.exec("SELECT valid FROM variations_stock_state WHERE id = 1") && state.next() &&
-                           state.value(0).toInt() == 1;
-    state.finish();
-    const bool pairsKept = state.exec("SELECT 1 FROM variations_pairs WHERE pair = ''") && state.next();
-    state.finish();
-    const bool ordersKept = state.exec("SELECT EXISTS (SELECT 1 FROM variations_order_parts) OR "
-                                       "NOT EXISTS (SELECT 1 FROM product_locations)") &&
-                            state.next() && state.value(0).toBool();
-    state.finish();
-    if (stockKept && pairsKept && ordersKept) return;
+    const DerivedState kept = derivedState(db);
+    if (kept.all()) return;
     // In one transaction (one wait for the disk); without them the query
     // works the same rows out, only slower.
     QString error;
-    if (!inTransaction(db, &error, [&] {
-            for (const QString &index : catalogueIndexes(CatalogueIndexes::ChosenOrders)) {
-                if (!run(db, index)) {
-                    error = g_lastError;
-                    return false;
-                }
-            }
-            return (stockKept || CatalogueQuery::writeStock(db, std::nullopt, &error)) &&
-                   (ordersKept || CatalogueQuery::writeOrders(db, &error)) &&
-                   (pairsKept || CatalogueQuery::writePairs(db, &error));
-        }))
+    if (!inTransaction(db, &error, [&] { return writeDerived(db, kept, &error); }))
         qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
 }
 
@@ -180,7 +307,7 @@ void keepDerivedAfterRepaints(const QString &file) {
             return;
         }
         derivedWaiting().removeAll(file);
-        if (stillOpen) DbProvider::keepDerived(open);
+        if (stillOpen) DerivedWorker::instance().start(file);
     });
 }
 }  // namespace
@@ -193,6 +320,12 @@ void DbProvider::keepDerivedSoon(const QSqlDatabase &db) {
     derivedWaiting() << file;
     keepDerivedAfterRepaints(file);
 }
+
+bool DbProvider::derivedPending() {
+    return !derivedWaiting().isEmpty() || DerivedWorker::instance().running();
+}
+
+void DbProvider::stopDerived() { DerivedWorker::instance().stop(); }
 
 namespace {
 
@@ -635,11 +768,16 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
         g_lastError = QStringLiteral("the SQLite driver is not available");
         return {};
     }
+    stopDerived();  // nothing closed or opened under it
     if (!lockUserFile(filePath(userId))) return {};
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase("QSQLITE", name);
     if (db.isOpen()) db.close();  // the documents folder moved (tests): open the file at the new path
     db.setDatabaseName(filePath(userId));
+    // A save that comes while the catalogue's derived tables are being made
+    // waits for their commit: however slow the machine, it is never refused
+    // for a lock the build holds (SQLite's own wait would give up at 5 s).
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     // It holds customers' names, phones and addresses.
     restrictToOwner(filePath(userId));
     if (!db.open()) {
@@ -681,6 +819,7 @@ QSqlDatabase DbProvider::database() {
 }
 
 void DbProvider::closeDatabase() {
+    stopDerived();
     for (const QString &name : QSqlDatabase::connectionNames())
         if (name.startsWith(QLatin1String("tillvoro_user_"))) QSqlDatabase::database(name, false).close();
     g_connection.clear();

@@ -59,12 +59,18 @@ public:
     // The tables made from the catalogue for its query (the stored orders,
     // the stock per branch, the search's pairs of letters), made where they
     // are missing or out of step with it: at every open, and soon after a
-    // download has replaced the catalogue and emptied them. The soon one runs
-    // from the event loop once the caller is done (the screens that follow a
-    // download are not kept waiting; meanwhile the query works the same rows
-    // out from the catalogue tables), on that file if it is still open.
+    // download has replaced the catalogue and emptied them. The soon one
+    // starts from the event loop once the caller is done, on that file if it
+    // is still open, and runs off the window's thread (the screens that
+    // follow a download are not kept waiting; meanwhile the query works the
+    // same rows out from the catalogue tables).
     static void keepDerived(QSqlDatabase &db);
     static void keepDerivedSoon(const QSqlDatabase &db);
+    // Whether the soon one is still to come or under way (on a thread and a
+    // connection of its own: the window's reads go on meanwhile), and its
+    // stop (cancelled, then waited for; the file keeps what it had).
+    static bool derivedPending();
+    static void stopDerived();
     // The triggers on the sale tables that keep "variations_stock" up to date.
     static const QStringList &stockTriggers();
     // The quantity that the local sale lines take from the stock of a

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace saledb {
 
@@ -83,8 +84,16 @@ std::atomic<int> g_savepoint{0};
 Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
     name_ = QStringLiteral("sale_tx_%1").arg(++g_savepoint);
     QSqlQuery q(db_);
-    begun_ = q.exec("SAVEPOINT " + name_);
-    if (!begun_) error_ = queryError(q);
+    // Outside any transaction the file's write lock is taken first: another
+    // connection writing meanwhile (the tables made from the catalogue) is
+    // waited for, where a transaction that had read first would be refused.
+    sqlite3 *h = KeptStatements::handleOf(db_);
+    outer_ = h && sqlite3_get_autocommit(h);
+    begun_ = (!outer_ || q.exec(QStringLiteral("BEGIN IMMEDIATE"))) && q.exec("SAVEPOINT " + name_);
+    if (!begun_) {
+        error_ = queryError(q);
+        if (outer_ && h && !sqlite3_get_autocommit(h)) QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 Transaction::~Transaction() {
@@ -92,12 +101,13 @@ Transaction::~Transaction() {
     QSqlQuery q(db_);
     q.exec("ROLLBACK TO " + name_);
     q.exec("RELEASE " + name_);
+    if (outer_) q.exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Transaction::commit() {
     if (!begun_ || done_) return false;
     QSqlQuery q(db_);
-    if (!q.exec("RELEASE " + name_)) {
+    if (!q.exec("RELEASE " + name_) || (outer_ && !q.exec(QStringLiteral("COMMIT")))) {
         error_ = queryError(q);
         return false;
     }

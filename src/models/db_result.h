@@ -80,6 +80,7 @@ private:
     QString error_;
     bool begun_ = false;
     bool done_ = false;
+    bool outer_ = false;  // it began the connection's transaction
 };
 
 }  // namespace saledb

@@ -65,11 +65,15 @@ void StagingTables::drop() {
     for (const QString &table : std::as_const(tables_)) QSqlQuery(db_).exec("DROP TABLE IF EXISTS " + copyOf(table));
 }
 
+bool beginWrite(QSqlDatabase &db, QString *error) {
+    QSqlQuery begin(db);
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+    if (error) *error = begin.lastError().text();
+    return false;
+}
+
 bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work) {
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
+    if (!beginWrite(db, error)) return false;
     if (!work()) {
         db.rollback();
         return false;

@@ -45,3 +45,7 @@ private:
 // Runs the work in one transaction: committed when it succeeds, else rolled
 // back (error set when the transaction itself fails).
 bool inTransaction(QSqlDatabase &db, QString *error, const std::function<bool()> &work);
+// Begins a transaction holding the file's write lock from its start, so that
+// another connection writing meanwhile is waited for (a transaction that has
+// read first is refused at its first write instead).
+bool beginWrite(QSqlDatabase &db, QString *error = nullptr);

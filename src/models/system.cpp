@@ -1,4 +1,5 @@
 #include "system.h"
+#include "models/staging.h"
 #include "platform/token_protection.h"
 #include <QDebug>
 #include <QRegularExpression>
@@ -54,7 +55,7 @@ bool System::replace(const QString &key, const QList<Row> &rows) {
 
 bool System::replace(const QList<KeyRows> &keys) {
     QSqlDatabase db = dbProvider.database();
-    if (!db.isOpen() || !db.transaction()) return false;
+    if (!db.isOpen() || !beginWrite(db)) return false;
     QSqlQuery del(db);
     del.prepare("DELETE FROM system WHERE key = ?");
     QSqlQuery ins(db);

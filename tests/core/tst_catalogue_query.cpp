@@ -609,6 +609,26 @@ private slots:
         QTRY_VERIFY(stockKept());
     }
 
+    // The tables made after a download are made off the window's thread,
+    // while pages go on being read on the window's connection, and are the
+    // same as those made at an open; a build stopped half-way leaves them
+    // as the download left them, and the next open makes them.
+    void derivedTablesMadeAside() {
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        QVERIFY(!stockKept());
+        QVERIFY(DbProvider::derivedPending());
+        QCOMPARE(differsAnyPage(1, {}, filterOf("{}")), QString());
+        QTRY_VERIFY(!DbProvider::derivedPending());
+        QVERIFY(stockKept());
+        QCOMPARE(differsAnyPage(1, {}, filterOf(R"({"name":0})")), QString());
+
+        QVERIFY(QCoro::waitFor(Variations().refresh()).ok);
+        QCOMPARE(differsAnyPage(2, {}, filterOf("{}")), QString());
+        DbProvider::closeDatabase();
+        QVERIFY(stockKept());
+        QCOMPARE(differsAnyPage(2, {}, filterOf(R"({"price":1})")), QString());
+    }
+
     // After a download, a page anywhere in a whole branch in a single order
     // is read by its position in the orders the download stored. Pages read
     // in any order with nothing remembered are the reference's: right after
@@ -660,7 +680,7 @@ private slots:
         QCOMPARE(stored(), 0);
         QVERIFY(!stockKept());
         QCOMPARE(readAll(), QString());
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!DbProvider::derivedPending());
         QVERIFY(stored() > 0);
         QVERIFY(stockKept());
         QCOMPARE(readAll(), QString());

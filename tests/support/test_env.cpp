@@ -200,7 +200,8 @@ bool TestEnv::signInWithCatalogue(const QString &username, const QString &passwo
 
 Outcome TestEnv::refreshCatalogue() {
     const Outcome outcome = QCoro::waitFor(Variations().refresh());
-    QCoreApplication::processEvents();
+    // and the tables made from the catalogue, made aside once it returned
+    QTest::qWaitFor([] { return !DbProvider::derivedPending(); }, 30000);
     return outcome;
 }
 
