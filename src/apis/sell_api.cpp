@@ -36,9 +36,7 @@ std::optional<Json> failureOf(const HttpResult &r, const char *op, const char *f
         qWarning().noquote() << QStringLiteral("Error in SellApi.%1: %2, %3: %4%5")
                                     .arg(QLatin1String(op), where, saleRef(localId), why,
                                          notSent ? QStringLiteral(" (nothing was sent)") : QString());
-        Json out = exception(why);
-        if (notSent) out["not_sent"] = true;  // the request never reached the server
-        return out;
+        return exception(why);
     }
     if (r.reply->status == 200) return std::nullopt;
     qWarning().noquote() << QStringLiteral("%1: Status %2, %3, %4")
@@ -109,7 +107,13 @@ QList<qint64> paymentKeys(const Json &payments) {
 
 }  // namespace
 
-bool SellApi::notSent(const Json &reply) { return jsonMember(reply, "not_sent") == Json(true); }
+QString SellApi::outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NotSent: return QStringLiteral("not_reached");
+    case Outcome::Refused: return QStringLiteral("refused");
+    default: return QStringLiteral("unclear");
+    }
+}
 
 SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
     if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;

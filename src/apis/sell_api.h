@@ -103,8 +103,9 @@ public:
     // which also knows whether the request left (NotSent) and whether a reply
     // came that could not be read (Unreadable).
     Outcome outcome(const Json &reply) const;
-    // An error map of a request that never reached the server ("not_sent").
-    static bool notSent(const Json &reply);
+    // What a failed request's outcome tells the user: "not_reached" (nothing
+    // was sent), "refused", or "unclear" (it may have been applied).
+    static QString outcomeName(Outcome outcome);
 
 
 private:

@@ -1055,9 +1055,7 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
             const SellApi::Outcome outcome = api.outcome(reply);
             auto settled = settleSend(sellId, method, outcome);
             out.error = settled ? replyError(reply) : settled.error;
-            out.serverOutcome = SellApi::notSent(reply)                ? QStringLiteral("not_reached")
-                                : outcome == SellApi::Outcome::Refused ? QStringLiteral("refused")
-                                                                       : QStringLiteral("unclear");
+            out.serverOutcome = SellApi::outcomeName(outcome);
             co_return out;
         }
         out.onServer = true;

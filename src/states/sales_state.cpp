@@ -513,10 +513,7 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     if (!self || isClosed()) co_return false;
     if (reply.contains("error")) {
         qCWarning(lcSales).noquote() << "Server sale" << id << "kept:" << jsonText(reply, "error");
-        const QString outcome = SellApi::notSent(reply)                                  ? QStringLiteral("not_reached")
-                                : SellApi::outcomeOf(reply) == SellApi::Outcome::Refused ? QStringLiteral("refused")
-                                                                                         : QStringLiteral("unclear");
-        emit failure(translate(deleteFailureKey(outcome)));
+        emit failure(translate(deleteFailureKey(SellApi::outcomeName(api.outcome(reply)))));
         co_return false;
     }
     // By id: a reload meanwhile may have moved the row, or taken it away.
