@@ -221,12 +221,14 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         row = **found;
         // Whether the server may still be making an earlier send: one
         // without an answer younger than the working time.
-        const bool mayBeAtWork = row.sentAt > 0 && now - row.sentAt < serverWorkMs();
+        // Measured so that a wall clock moved since never shortens the wait.
+        const qint64 sinceSend = row.lastSend().elapsedMs();
+        const bool mayBeAtWork = row.sentAt > 0 && sinceSend < serverWorkMs();
         if (choice == Choice::Check && row.sentAt < 0) {
             qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "that never reached the server is sent now";
         } else if (choice == Choice::Check) {
-            if (row.sentAt > 0 && now - row.sentAt < gracePeriodMs()) {
-                qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "sent" << (now - row.sentAt)
+            if (row.sentAt > 0 && sinceSend < gracePeriodMs()) {
+                qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "sent" << sinceSend
                                                     << "ms ago without an answer waits for a check";
                 out.end = End::WaitsForCheck;
                 co_return out;

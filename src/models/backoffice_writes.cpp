@@ -12,6 +12,8 @@ BackOfficeWriteRow writeRowOf(const Json &row) {
     if (w.identity.is_discarded()) w.identity = Json::object();
     w.madeAt = jsonInt(row, "made_at").value_or(0);
     w.sentAt = jsonInt(row, "sent_at").value_or(0);
+    w.sentMono = jsonInt(row, "sent_mono").value_or(-1);
+    w.sentBoot = jsonText(row, "sent_boot");
     w.confirmed = jsonInt(row, "confirmed").value_or(0) != 0;
     w.serverId = jsonText(row, "server_id");
     const QString form = jsonText(row, "form");
@@ -36,7 +38,7 @@ DbResult<bool> writeChange(const QString &sql, const QVariantList &binds) {
     return DbResult<bool>::success(*r > 0);
 }
 
-const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, confirmed, server_id, "
+const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, sent_mono, sent_boot, confirmed, server_id, "
                                              "(SELECT form FROM backoffice_write_forms WHERE write_id = backoffice_writes.id) AS form");
 }  // namespace
 
@@ -71,10 +73,11 @@ DbResult<QList<BackOfficeWriteRow>> BackOfficeWrites::confirmedSince(const QStri
 }
 
 DbResult<qint64> BackOfficeWrites::add(const QString &kind, const QString &ref, const Json &identity, const Json &form) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    auto r = saledb::change(QStringLiteral("INSERT INTO backoffice_writes (kind, ref, identity, made_at, sent_at, confirmed) "
-                                           "VALUES (?, ?, ?, ?, ?, 0)"),
-                            {kind, ref, identityText(identity), now, now});
+    const SendTime sent = SendTime::now();
+    auto r = saledb::change(QStringLiteral("INSERT INTO backoffice_writes (kind, ref, identity, made_at, sent_at, sent_mono, "
+                                           "sent_boot, confirmed) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+                            {kind, ref, identityText(identity), QDateTime::currentMSecsSinceEpoch(), sent.wall, sent.mono,
+                             sent.boot});
     if (!r) return r.as<qint64>();
     auto id = saledb::select(QStringLiteral("SELECT id FROM backoffice_writes WHERE ref = ?"), {ref});
     if (!id) return id.as<qint64>();
@@ -100,8 +103,9 @@ DbResult<std::optional<BackOfficeWriteRow>> BackOfficeWrites::newestPending(cons
 }
 
 DbResult<bool> BackOfficeWrites::sentAgain(qint64 id) {
-    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = ? WHERE id = ?"),
-                       {QDateTime::currentMSecsSinceEpoch(), id});
+    const SendTime sent = SendTime::now();
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = ?, sent_mono = ?, sent_boot = ? WHERE id = ?"),
+                       {sent.wall, sent.mono, sent.boot, id});
 }
 
 DbResult<bool> BackOfficeWrites::answered(qint64 id) {

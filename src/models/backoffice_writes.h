@@ -1,6 +1,7 @@
 #pragma once
 #include "json.h"
 #include "models/db_result.h"
+#include "models/send_clock.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -24,9 +25,17 @@ struct BackOfficeWriteRow {
     // ms: the last send without an answer; 0 once an answer came; -1 when
     // no send of it can have reached the server (the connection was refused)
     qint64 sentAt = 0;
+    // Beside sentAt, the monotonic time of that send and the boot it was in
+    // (-1 and empty for sends recorded before these were kept).
+    qint64 sentMono = -1;
+    QString sentBoot;
     bool confirmed = false;
     QString serverId;   // the server record it ended as, when known
     Json form;          // what its form held as typed (a JSON map; null when none was kept)
+
+    // The last send without an answer as a SendTime: how long ago it left,
+    // never longer than it was, whichever way the wall clock was moved.
+    SendTime lastSend() const { return SendTime{sentAt, sentMono, sentBoot}; }
 };
 
 class BackOfficeWrites {

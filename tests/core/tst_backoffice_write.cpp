@@ -4,8 +4,11 @@
 // write of this client already holds (by its server id, or, confirmed
 // without one, one row of the same identity that its kept form can be).
 #include "helpers/backoffice_write.h"
+#include "models/send_clock.h"
+#include "models/sell.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include <QCoroTask>
 #include <QTest>
 
 namespace {
@@ -62,6 +65,58 @@ private slots:
             BackOfficeWrite::match(rows, pending, claimed, "ref_no", [](const Json &) { return true; }, holds);
         QCOMPARE(lookup.result == BackOfficeWrite::Lookup::Result::Found, !found.isEmpty());
         QCOMPARE(lookup.serverId, found);
+    }
+
+    // A send without an answer, then the wall clock moved: the press that
+    // follows waits while the server may still be at work, measured by the
+    // time that really passed, and sends again once the working time is over
+    // by that measure (a clock put forward once let it send at once; one put
+    // back held it for as long as the clock was moved).
+    void clockMovedAfterAnUnansweredSend_data() {
+        QTest::addColumn<qint64>("moved");
+        QTest::addColumn<qint64>("workMs");
+        QTest::addColumn<bool>("sendsAgain");
+        const qint64 twoHours = 2 * 3600 * 1000;
+        QTest::newRow("put forward, within the working time") << twoHours << qint64(3600 * 1000) << false;
+        QTest::newRow("put back, within the working time") << -twoHours << qint64(3600 * 1000) << false;
+        QTest::newRow("put back, the working time over") << -twoHours << qint64(300) << true;
+    }
+    void clockMovedAfterAnUnansweredSend() {
+        QFETCH(qint64, moved);
+        QFETCH(qint64, workMs);
+        QFETCH(bool, sendsAgain);
+        QVERIFY(TestEnv::start());
+        Sell::setGracePeriodMs(0);
+        Sell::setServerWorkMs(workMs);
+        int sends = 0;
+        BackOfficeWrite::Spec spec;
+        spec.kind = QStringLiteral("expense");
+        spec.identity = kHeldIdentity;
+        spec.send = [&sends](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
+            ++sends;
+            co_return BackOfficeWrite::Sent{};  // no answer
+        };
+        spec.find = [](BackOfficeWriteRow, QList<BackOfficeWriteRow>) -> QCoro::Task<BackOfficeWrite::Lookup> {
+            co_return BackOfficeWrite::Lookup::notFound();
+        };
+        QCOMPARE(QCoro::waitFor(BackOfficeWrite::submit(spec)).end, BackOfficeWrite::End::Unclear);
+        QCOMPARE(sends, 1);
+
+        SendClock::setWallOffsetMs(moved);
+        if (!sendsAgain) {
+            const BackOfficeWrite::Result next = QCoro::waitFor(BackOfficeWrite::submit(spec));
+            QCOMPARE(next.end, BackOfficeWrite::End::WaitsForCheck);
+            QVERIFY(next.mayBeAtWork);
+            QCOMPARE(sends, 1);
+        } else {
+            // Pressed again and again until the working time is over by the
+            // monotonic clock; the press then sends.
+            auto pressUntilSent = [&] {
+                if (sends < 2) (void)QCoro::waitFor(BackOfficeWrite::submit(spec));
+                return sends;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(pressUntilSent(), 2, 10000);
+        }
     }
 };
 
