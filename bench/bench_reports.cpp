@@ -7,7 +7,9 @@
 //     and its reply's decoding alone (the reply's text into the lines)
 //     beside the same text read into the same lines by the parser alone,
 //     warm (taking turns, median) and as the first reading in a new process
-//     (each in a process of its own, taking turns, median);
+//     (each in a process of its own, taking turns, median); and the whole
+//     report as a new process's first after its sign-in, beside its request
+//     alone as such a process's first;
 // (2) the first page of the server sales list, of the shipments, of the
 //     purchases and the stock report again (GET on a connection already open,
 //     the reply read), median,
