@@ -6,6 +6,11 @@
 // comparison is a bare SQLite C-API insert of exactly the rows the download
 // wrote, in one transaction. Each query case runs against the same query
 // written plainly (every row's stock computed, the whole branch sorted).
+// The download is run three times into an empty catalogue and three times
+// replacing one, taking turns with its floors: the same rows written bare
+// into the same tables, the same indexes and the search index made after
+// them, in one transaction (into an empty file, and replacing the same
+// catalogue in a full one); medians.
 #include "bench_support.h"
 #include "catalogue_reference.h"
 #include "test_env.h"
@@ -213,11 +218,45 @@ int main(int argc, char *argv[]) {
     const QString file = DbProvider().database().databaseName();
     const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
     const QString bareFile = TestEnv::dir() + "/bare.db";
-    // The same end state built bare, each step after the rows are in, in one
-    // transaction: what the mirror cannot do without.
     std::vector<std::string> tables = bench::schemaOf(file, false), searchIndex;
     for (const std::string &sql : bench::schemaOf(file, true))
         if (sql.rfind("CREATE VIRTUAL TABLE", 0) == 0) searchIndex.push_back(sql);
+    // The download's floor: the rows, the indexes the download makes with
+    // them and the search index, bare; replacing, the old tables dropped
+    // first (their freed pages not zeroed, as the download drops them).
+    std::vector<std::string> floorSchema = tables, floorAfter, floorReplace{"PRAGMA secure_delete = FAST"};
+    floorSchema.insert(floorSchema.end(), searchIndex.begin(), searchIndex.end());
+    for (const QString &sql : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists))
+        floorAfter.push_back(sql.toStdString());
+    floorAfter.push_back("INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
+    for (const char *table : {"variations_search", "variations", "variations_location_details", "product_locations"})
+        floorReplace.push_back(std::string("DROP TABLE ") + table);
+    floorReplace.insert(floorReplace.end(), floorSchema.begin(), floorSchema.end());
+    std::vector<double> mirrorEmpty{mirrorMs[0]}, mirrorFull{mirrorMs[1]}, floorEmpty, floorFull, bareRows;
+    auto floors = [&] {
+        floorEmpty.push_back(bench::bareInsertMs(bareFile, floorSchema, rows, floorAfter));
+        floorFull.push_back(bench::bareReplaceMs(bareFile, floorReplace, rows, floorAfter));
+        bareRows.push_back(bench::bareInsertMs(bareFile, tables, rows));
+    };
+    floors();
+    for (int round = 1; round < 3; ++round) {
+        if (!variations.deleteVariationDetails()) {
+            std::fprintf(stderr, "the catalogue cannot be emptied\n");
+            return 1;
+        }
+        for (std::vector<double> *into : {&mirrorEmpty, &mirrorFull}) {
+            Outcome outcome;
+            into->push_back(bench::elapsedMs([&] { outcome = QCoro::waitFor(variations.refresh()); }));
+            if (!outcome.ok) {
+                std::fprintf(stderr, "download failed: %s\n", qPrintable(outcome.error));
+                return 1;
+            }
+            while (DbProvider::derivedPending()) QCoreApplication::processEvents();
+        }
+        floors();
+    }
+    // The same end state built bare, each step after the rows are in, in one
+    // transaction: what the mirror cannot do without.
     auto exec = [](QSqlDatabase &db, const QStringList &statements) {
         for (const QString &sql : statements)
             if (!QSqlQuery(db).exec(sql)) return false;
@@ -246,11 +285,12 @@ int main(int argc, char *argv[]) {
                     CatalogueQuery::writePairs(db, &error);
          }},
     };
-    double bare = 1e9;
+    const double bare = bench::statsOf(bareRows).median;
+    const double empty = bench::statsOf(mirrorEmpty).median, full = bench::statsOf(mirrorFull).median;
+    const double emptyFloor = bench::statsOf(floorEmpty).median, fullFloor = bench::statsOf(floorFull).median;
     std::vector<std::pair<std::string, double>> floor;
     double floorMs = 1e9;
     for (int i = 0; i < 3; ++i) {
-        bare = std::min(bare, bench::bareInsertMs(bareFile, tables, rows));
         const auto steps = bench::bareEndStateMs(bareFile, tables, rows, endState);
         double total = 0;
         for (const auto &step : steps) total += step.second;
@@ -260,32 +300,46 @@ int main(int argc, char *argv[]) {
         }
     }
     QFile::remove(bareFile);
-    std::printf("mirror into an empty catalogue: %8.0f ms   bare C-API insert of the same %zu + %zu + %zu rows: %.0f ms "
-                "(%.1fx; target at most 2x)\n",
-                mirrorMs[0], rows[0].values.size(), rows[1].values.size(), rows[2].values.size(), bare, mirrorMs[0] / bare);
-    std::printf("mirror replacing a catalogue:   %8.0f ms   (%.1fx the bare insert; target at most 2x)\n", mirrorMs[1],
-                mirrorMs[1] / bare);
+    std::printf("mirror into an empty catalogue: %8.0f ms   the same %zu + %zu + %zu rows, indexes and search index "
+                "written bare: %.0f ms (%.2fx; target at most 2x)\n",
+                empty, rows[0].values.size(), rows[1].values.size(), rows[2].values.size(), emptyFloor, empty / emptyFloor);
+    std::printf("mirror replacing a catalogue:   %8.0f ms   the same replacing it bare: %.0f ms (%.2fx; target at most 2x)\n",
+                full, fullFloor, full / fullFloor);
+    std::printf("  (medians of three runs each; the rows alone written bare %.0f ms: the mirror %.1fx / %.1fx that)\n", bare,
+                empty / bare, full / bare);
+    auto runsOf = [](const std::vector<double> &ms) {
+        QString out;
+        for (const double m : ms) out += QStringLiteral("%1%2").arg(out.isEmpty() ? "" : " / ").arg(qRound(m));
+        return out;
+    };
+    std::printf("  each run: the mirror %s ms (empty), %s ms (replacing); bare %s ms (empty), %s ms (replacing), %s ms (the "
+                "rows alone)\n",
+                qPrintable(runsOf(mirrorEmpty)), qPrintable(runsOf(mirrorFull)), qPrintable(runsOf(floorEmpty)),
+                qPrintable(runsOf(floorFull)), qPrintable(runsOf(bareRows)));
     QString steps;
     for (const auto &[name, ms] : floor) steps += QStringLiteral("%1%2 %3").arg(steps.isEmpty() ? "" : " + ").arg(qRound(ms)).arg(name.c_str());
     std::printf("  the same end state built bare, in one transaction: %s = %.0f ms (%.1fx the bare insert); "
                 "the mirror %.1fx / %.1fx that\n",
-                qPrintable(steps), floorMs, floorMs / bare, mirrorMs[0] / floorMs, mirrorMs[1] / floorMs);
-    bench::growth("mirror, empty / replacing (x the bare insert)", count,
-                  QStringLiteral("%1 / %2 ms (%3x / %4x)").arg(qRound(mirrorMs[0])).arg(qRound(mirrorMs[1]))
-                      .arg(mirrorMs[0] / bare, 0, 'f', 1).arg(mirrorMs[1] / bare, 0, 'f', 1));
-    bench::row("mirror into an empty catalogue", count, QStringLiteral("%1 ms").arg(qRound(mirrorMs[0])),
-               QStringLiteral("bare C insert %1 ms").arg(qRound(bare)), mirrorMs[0] / bare);
-    bench::row("mirror replacing a catalogue", count, QStringLiteral("%1 ms").arg(qRound(mirrorMs[1])),
-               QStringLiteral("bare C insert %1 ms").arg(qRound(bare)), mirrorMs[1] / bare);
-    bench::growth("bare insert; same end state built bare", count,
-                  QStringLiteral("%1 ms; %2 ms").arg(qRound(bare)).arg(qRound(floorMs)));
+                qPrintable(steps), floorMs, floorMs / bare, empty / floorMs, full / floorMs);
+    bench::growth("mirror, empty / replacing (x the same written bare)", count,
+                  QStringLiteral("%1 / %2 ms (%3x / %4x)").arg(qRound(empty)).arg(qRound(full))
+                      .arg(empty / emptyFloor, 0, 'f', 2).arg(full / fullFloor, 0, 'f', 2));
+    bench::row("mirror into an empty catalogue", count, QStringLiteral("%1 ms").arg(qRound(empty)),
+               QStringLiteral("bare, same indexes and search index %1 ms").arg(qRound(emptyFloor)), empty / emptyFloor);
+    bench::row("mirror replacing a catalogue", count, QStringLiteral("%1 ms").arg(qRound(full)),
+               QStringLiteral("bare replace, same indexes, search %1 ms").arg(qRound(fullFloor)), full / fullFloor);
+    bench::row("mirror into an empty catalogue, beside the rows alone", count, QStringLiteral("%1 ms").arg(qRound(empty)),
+               QStringLiteral("bare C insert of the rows %1 ms").arg(qRound(bare)), empty / bare);
+    bench::row("mirror replacing a catalogue, beside the rows alone", count, QStringLiteral("%1 ms").arg(qRound(full)),
+               QStringLiteral("bare C insert of the rows %1 ms").arg(qRound(bare)), full / bare);
+    bench::growth("bare: the rows; with indexes, search index; replacing; the end state", count,
+                  QStringLiteral("%1; %2; %3; %4 ms").arg(qRound(bare)).arg(qRound(emptyFloor)).arg(qRound(fullFloor)).arg(qRound(floorMs)));
     double derivedBare = 0;
     for (const auto &[name, ms] : floor)
         if (name == "derived tables") derivedBare = ms;
     std::printf("  the derived tables (and the chosen orders' indexes), made aside after the download returned: %.0f / %.0f ms (built bare %.0f ms); "
                 "the mirror and them %.1fx / %.1fx the bare insert\n",
-                derivedMs[0], derivedMs[1], derivedBare, (mirrorMs[0] + derivedMs[0]) / bare,
-                (mirrorMs[1] + derivedMs[1]) / bare);
+                derivedMs[0], derivedMs[1], derivedBare, (empty + derivedMs[0]) / bare, (full + derivedMs[1]) / bare);
     std::printf("  the counter's first two pages (all, in stock) before them: %.2f / %.2f ms, after them %.2f ms\n",
                 firstPagesMs[0], firstPagesMs[1], firstPagesAfter);
     std::printf("  a key press (event loop turn and a search) while they are made aside: slowest %.2f / %.2f ms of %d / %d, "

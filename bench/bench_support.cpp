@@ -98,18 +98,41 @@ void insertRows(sqlite3 *db, const std::vector<Rows> &rows) {
 }
 }  // namespace
 
+namespace {
+// One transaction on an open file: the statements before, the rows, the
+// statements after; its ms from BEGIN to the end of COMMIT.
+double bareTransactionMs(sqlite3 *db, const std::vector<std::string> &before, const std::vector<Rows> &rows,
+                         const std::vector<std::string> &after) {
+    bool ok = true;
+    auto exec = [&](const std::string &sql) { ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    const double ms = elapsedMs([&] {
+        exec("BEGIN");
+        for (const std::string &sql : before) exec(sql);
+        insertRows(db, rows);
+        for (const std::string &sql : after) exec(sql);
+        exec("COMMIT");
+    });
+    if (!ok) std::fprintf(stderr, "the bare transaction failed: %s\n", sqlite3_errmsg(db));
+    return ok ? ms : -1;
+}
+}  // namespace
+
 double bareInsertMs(const QString &file, const std::vector<std::string> &schema, const std::vector<Rows> &rows,
                     const std::vector<std::string> &after) {
     QFile::remove(file);
     sqlite3 *db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return -1;
     for (const std::string &s : schema) sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr);
-    const double ms = elapsedMs([&] {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        insertRows(db, rows);
-        for (const std::string &sql : after) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
+    const double ms = bareTransactionMs(db, {}, rows, after);
+    sqlite3_close(db);
+    return ms;
+}
+
+double bareReplaceMs(const QString &file, const std::vector<std::string> &before, const std::vector<Rows> &rows,
+                     const std::vector<std::string> &after) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return -1;
+    const double ms = bareTransactionMs(db, before, rows, after);
     sqlite3_close(db);
     return ms;
 }

@@ -69,6 +69,11 @@ std::vector<std::string> schemaOf(const QString &file, bool extras);
 // after. Returns the ms of the transaction (from BEGIN to the end of COMMIT).
 double bareInsertMs(const QString &file, const std::vector<std::string> &schema, const std::vector<Rows> &rows,
                     const std::vector<std::string> &after = {});
+// The same on the file as bareInsertMs left it, in one transaction: the
+// statements before (the old tables dropped and made anew), the rows, then
+// the statements after.
+double bareReplaceMs(const QString &file, const std::vector<std::string> &before, const std::vector<Rows> &rows,
+                     const std::vector<std::string> &after);
 
 // The same rows inserted as bareInsertMs does, then each step, all in one
 // transaction on a fresh file (through a Qt connection, for the steps that

@@ -32,7 +32,7 @@ targets=(
   'mirror into an empty catalogue|*' 'mirror replacing a catalogue|*'
   'the derived tables, after the mirror (replacing)|*' 'first two pages before the derived tables|*'
   'key press right after the download, slowest|100000'
-  'stock report|*'
+  'stock report|*' 'stock report decoded, warm|*' 'stock report decoded, new process|*' 'stock report, first in a new process|*'
   'back office first page: sales list|*' 'back office first page: shipments|*'
   'back office first page: purchases|*' 'back office first page: stock report (a long answer)|*'
 )

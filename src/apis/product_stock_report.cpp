@@ -221,15 +221,27 @@ StockReportText readStockReportTree(const QByteArray &utf8) {
     return out;
 }
 
+// The reply's text read by the fast parser, or, where it refuses the text,
+// through the JSON tree.
+StockReportText readStockReport(const QByteArray &utf8) {
+    StockReportText read = readStockReportText(utf8);
+    if (read.outcome == StockReportText::Outcome::Unread) read = readStockReportTree(utf8);
+    return read;
+}
+
 }  // namespace
+
+std::optional<QList<ProductStockReportModel>> ProductStockReportService::readLines(const QByteArray &text) {
+    StockReportText read = readStockReport(text);
+    if (read.outcome != StockReportText::Outcome::Lines) return std::nullopt;
+    return std::move(read.lines);
+}
 
 QCoro::Task<ProductStockReportService::Result> ProductStockReportService::getProductStockReport() {
     DataReply reply = co_await getSuccessReply(QStringLiteral("/product-stock-report"));
     Result out;
     if (reply.reply) {
-        const QByteArray text = reply.reply->jsonText();
-        StockReportText read = readStockReportText(text);
-        if (read.outcome == StockReportText::Outcome::Unread) read = readStockReportTree(text);
+        StockReportText read = readStockReport(reply.reply->jsonText());
         switch (read.outcome) {
         case StockReportText::Outcome::Lines: out.lines = std::move(read.lines); co_return out;
         case StockReportText::Outcome::NotJson: notJson(reply); break;

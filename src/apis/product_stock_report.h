@@ -16,4 +16,8 @@ public:
     // read as one, or the whole report fails ("ERROR " and the reason go to
     // the developer log).
     QCoro::Task<Result> getProductStockReport();
+
+    // The lines of a reply's text, read as getProductStockReport reads them;
+    // none when the text is not a stock report whose every line reads.
+    static std::optional<QList<ProductStockReportModel>> readLines(const QByteArray &text);
 };

@@ -69,7 +69,7 @@ qint64 sequenceOf(sqlite3 *db, const QString &table) {
 // there; flush() inserts the few left one by one.
 class BatchInsert {
 public:
-    static constexpr int kRows = 32;
+    static constexpr int kRows = 128;
 
     BatchInsert() = default;
     ~BatchInsert() { finalize(); }

@@ -470,6 +470,40 @@ private slots:
         QCOMPARE(scalar("SELECT count(*) FROM variations WHERE product_id = 8").toInt(), 1);
     }
 
+    // A page's rows go into the file many to a statement: the whole fixture
+    // in one page (several statements' worth of each table, and some left
+    // over) stores the same rows, every column and its type, as the same
+    // records in pages of seven (each row on its own). A product's branches
+    // are stored once per page, so those are compared once each.
+    void rowsTheSameInPagesOfAnySize() {
+        auto rowsWithoutIds = [] {
+            QStringList lines;
+            std::set<std::string> branches;
+            for (const QString &line : catalogueRows()) {
+                Json row = Json::parse(ss(line));
+                row.erase(1);  // the id
+                if (row[0] == "product_locations" && !branches.insert(row.dump()).second) continue;
+                lines << qs(row.dump());
+            }
+            return lines;
+        };
+        catalogue()["max_per_page"] = 7;
+        QVERIFY(refreshAsCaller().ok);
+        QCOMPARE(TestEnv::backend().count("GET", kVariationPath), int(records().size() + 6) / 7);
+        const QStringList small = rowsWithoutIds();
+        QVERIFY(TestEnv::start());
+        const int all = int(records().size());
+        QVERIFY(all > 2 * 128);
+        catalogue()["max_per_page"] = all;
+        QVERIFY(refreshAsCaller().ok);
+        QCOMPARE(TestEnv::backend().count("GET", kVariationPath), 1);
+        QCOMPARE(count("variations"), all);
+        QCOMPARE(count("product_locations"), expectedLocationRows(records(), all));
+        const QStringList whole = rowsWithoutIds();
+        QCOMPARE(whole.size(), small.size());
+        for (int i = 0; i < whole.size(); ++i) QCOMPARE(whole[i], small[i]);
+    }
+
     // What the mirror stores, every column of every row of the three tables,
     // stays what it has always been: the fixture catalogue, whose fifth page is
     // replaced by records of odd shapes (nulls, numbers given as texts, missing
