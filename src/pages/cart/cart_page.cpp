@@ -91,8 +91,7 @@ void fillDiscountTypes(QComboBox *box, const QString &value) {
 QFrame *cartCard(QWidget *parent, const char *name) {
     auto *f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E8ECF4; border-radius: 10px; }")
-                         .arg(QString::fromLatin1(name)));
+    AppTheme::setRole(f, "card");
     return f;
 }
 }  // namespace
@@ -313,7 +312,7 @@ void CartPage::build() {
 
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #DCDEE3;"));
+    AppTheme::setRole(divider, "rule");
     inner->addWidget(divider);
 
     flip_ = new FlipCard(buildFront(), buildBack(), content);
@@ -336,9 +335,8 @@ QWidget *CartPage::buildFront() {
     continue_->setObjectName(QStringLiteral("flipButton"));
     continue_->setCursor(Qt::PointingHandCursor);
     continue_->setMinimumSize(180, 44);
-    continue_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                            " font-size: 16px; padding: 6px 24px; } QPushButton:hover { background: %2; }")
-                                 .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(continue_, "primary");
+    AppTheme::setText(continue_, theme().onPrimary, 16);
     connect(continue_, &QPushButton::clicked, this, [this] { flip_->flip(); });
     c->addStretch(1);
     c->addWidget(subTotal_);

@@ -29,8 +29,7 @@ using Field = ExpenseState::Field;
 QWidget *expenseCard(QWidget *parent, const QString &name) {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }").arg(name));
+    AppTheme::setRole(w, "card");
     return w;
 }
 
@@ -58,9 +57,6 @@ TitledCard titledCard(QWidget *parent, const QString &name, const char *titleNam
     return {w, column, title};
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit, QPlainTextEdit { border: 1px solid #CBD2DC; border-radius: 10px; padding: 6px 10px; background: white; }"
-    "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }");
 }  // namespace
 
 Expense::Expense(QWidget *parent) : QWidget(parent), state_(new ExpenseState(this)) {
@@ -94,7 +90,7 @@ QLineEdit *Expense::makeAmount(QWidget *parent) {
     f->setMinimumHeight(42);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setAmountFilter(f);
-    f->setStyleSheet(kFieldStyle.arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(f, "field");
     connect(f, &QLineEdit::returnPressed, this, &Expense::submit);
     return f;
 }
@@ -191,7 +187,7 @@ void Expense::build() {
     note_ = new QPlainTextEdit(details);
     note_->setObjectName(QStringLiteral("expenseNoteField"));
     note_->setTabChangesFocus(true);
-    note_->setStyleSheet(kFieldStyle.arg(t.primary.name()));
+    AppTheme::setRole(note_, "field");
     note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 22);
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { state_->setNote(note_->toPlainText()); });
     left->addWidget(fieldBlock(details, QStringLiteral("note"), QStringLiteral("expense_note"), note_));
@@ -245,10 +241,7 @@ void Expense::build() {
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setMinimumHeight(46);
     submit_->setCursor(Qt::PointingHandCursor);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                                          " font-weight: 800; font-size: 16px; }"
-                                          "QPushButton:focus { border: 2px solid %3; }")
-                               .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(140).name()));
+    AppTheme::setRole(submit_, "finish");
     connect(submit_, &QPushButton::clicked, this, &Expense::submit);
     sum->addWidget(submit_);
     right->addWidget(summary);

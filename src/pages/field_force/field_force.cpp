@@ -28,13 +28,13 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *visitLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
+QLabel *visitLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = AppTheme::roles().ink) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     // At the reading start of the screen's direction, whatever script the text is in.
     l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
                     (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none;").arg(size).arg(weight).arg(color));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -70,7 +70,7 @@ QString metLine(const Json &visit, int n) {
 
 VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("visitCard"));
-    setStyleSheet(QStringLiteral("QFrame#visitCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     const Json contact = jsonMember(visit, "contact");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 12, 6);
@@ -130,7 +130,7 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
             more->addWidget(visitLine(jsonText(contact, "supplier_business_name"), details_));
         if (!jsonMember(contact, "address").is_null()) placeText->addWidget(visitLine(jsonText(contact, "address"), details_));
         if (jsonText(contact, "email") != QString() || !contact.contains("email"))
-            placeText->addWidget(visitLine(jsonText(contact, "email"), details_, 13, 400, QStringLiteral("#6B7380")));
+            placeText->addWidget(visitLine(jsonText(contact, "email"), details_, 13, 400, AppTheme::roles().inkMuted));
         if (!numbers.isEmpty()) placeText->addWidget(visitLine(numbers.join(QStringLiteral(", ")) + QLatin1Char(' '), details_));
     } else {
         placeText->addWidget(visitLine(jsonText(visit, "visited_address"), details_));
@@ -181,7 +181,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("fieldForceBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#fieldForceBody { background: #F4F6F9; }"));
+    AppTheme::setRole(body, "page");
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(10);
@@ -195,9 +195,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(38);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; padding: 0 22px;"
-                                        " font-weight: 600; } QPushButton:checked { background: %1; color: white; }")
-                             .arg(theme().primary.name()));
+        AppTheme::setRole(b, "segment");
         group->addButton(b, i);
         toggles->addWidget(b);
         days_ << b;
@@ -219,7 +217,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setResizeMode(QListView::Adjust);
     list_->setUniformItemSizes(false);  // a card opened is taller than the others
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    AppTheme::setRole(list_, "page");
     frame_ = new ScreenFrame(state_->status(), list_, body);
     inner->addWidget(frame_, 1);
 
@@ -231,9 +229,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     add_->setObjectName(QStringLiteral("addVisitButton"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setMinimumHeight(48);
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px;"
-                                       " padding: 0 26px; font-size: 16px; font-weight: 700; }")
-                            .arg(theme().primary.name()));
+    AppTheme::setRole(add_, "pill");
     add_->raise();
 
     drawer_ = new SideDrawer(this);
@@ -249,7 +245,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     auto divider = [panel] {
         auto *d = new QFrame(panel);
         d->setFrameShape(QFrame::HLine);
-        d->setStyleSheet(QStringLiteral("color: #E3E7EF;"));
+        AppTheme::setRole(d, "rule");
         return d;
     };
     panelColumn->addWidget(divider());

@@ -30,8 +30,7 @@ QToolButton *listEntry(const char *name, const QString &text, QWidget *parent) {
     b->setIconSize({22, 22});
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { font-size: 14px; font-weight: 600; color: %1; padding: 4px; }")
-                         .arg(theme().primary.name()));
+    AppTheme::setRole(b, "toolLink");
     return b;
 }
 }  // namespace
@@ -62,9 +61,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
                                    translate(QStringLiteral("choose_file")), content);
     photoButton_->setObjectName(QStringLiteral("photoButton"));
     photoButton_->setCursor(Qt::PointingHandCursor);
-    photoButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px solid %1; color: %1; border-radius: 8px;"
-                                               " padding: 6px 16px; font-weight: 600; background: white; }")
-                                    .arg(theme().primary.name()));
+    AppTheme::setRole(photoButton_, "outline");
     photoRow->addWidget(photoButton_);
     photoName_ = new ElidedLabel(content);
     photoName_->setObjectName(QStringLiteral("photoName"));
@@ -83,7 +80,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
             auto *edit = new QLineEdit(holder);
             edit->setObjectName(QStringLiteral("person%1_%2").arg(person + 1).arg(QString::fromLatin1(fieldKeys[f])));
             edit->setPlaceholderText(translate(QString::fromLatin1(fieldKeys[f])));
-            edit->setStyleSheet(VisitFormParts::lineEditStyle());
+            VisitFormParts::styleField(edit);
             if (f == 1) edit->setValidator(TruncatingFilter::digits(edit));
             persons_[size_t(index)] = edit;
             cell->addWidget(edit);
@@ -119,7 +116,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
                                 translate(QStringLiteral("get_current_location")), content);
     location_->setObjectName(QStringLiteral("locationButton"));
     location_->setCursor(Qt::PointingHandCursor);
-    location_->setStyleSheet(photoButton_->styleSheet());
+    AppTheme::setRole(location_, "outline");
     placeRow->addWidget(location_);
     placeRow->addStretch(1);
     form->addLayout(placeRow);
@@ -134,7 +131,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     update_ = new QPushButton(translate(QStringLiteral("update")), content);
     update_->setObjectName(QStringLiteral("updateButton"));
     update_->setCursor(Qt::PointingHandCursor);
-    update_->setStyleSheet(VisitFormParts::primaryButtonStyle());
+    VisitFormParts::styleSubmit(update_);
     form->addWidget(update_);
     finishForm();
 

@@ -29,14 +29,9 @@ namespace {
 constexpr qint64 kBackSecs = 31622400;   // 366 days
 constexpr qint64 kAheadSecs = 15552000;  // 180 days
 
-QString fieldStyle() {
-    return QStringLiteral("border: 1px solid #DCDEE3; border-radius: 8px; padding: 6px 10px; font-size: 15px;"
-                          " background: white; color: #22252B;");
-}
-
 QLabel *formHeading(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #3A3F4B; font-size: 14px; font-weight: 600;"));
+    AppTheme::setText(l, AppTheme::roles().inkSoft, 14, 600);
     return l;
 }
 
@@ -48,8 +43,7 @@ DateTimeField::DateTimeField(QWidget *parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setIcon(AppIcons::icon(QStringLiteral("calendar"), theme().primary));
     setMinimumHeight(40);
-    setStyleSheet(QStringLiteral("QPushButton { %1 text-align: left; } QPushButton:focus { border-color: %2; }")
-                      .arg(fieldStyle(), theme().primary.name()));
+    AppTheme::setRole(this, "pickerField");
     connect(this, &QPushButton::clicked, this, &DateTimeField::pick);
     setValue({});
 }
@@ -122,7 +116,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     customer_ = new QLabel(translate(QStringLiteral("customer_name")) + QStringLiteral(":") + state_->customerName(), content);
     customer_->setObjectName(QStringLiteral("customerName"));
     customer_->setTextFormat(Qt::PlainText);
-    customer_->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700; padding: 12px 0;"));
+    customer_->setContentsMargins(0, 12, 0, 12);
+    AppTheme::setText(customer_, AppTheme::roles().inkStrong, 16, 700);
     form->addWidget(customer_);
 
     form->addWidget(formHeading(translate(QStringLiteral("title")) + QStringLiteral(":"), content));
@@ -130,7 +125,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     title_->setObjectName(QStringLiteral("titleField"));
     title_->setPlaceholderText(translate(QStringLiteral("title")));
     title_->setMinimumHeight(40);
-    title_->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border-color: %2; }").arg(fieldStyle(), theme().primary.name()));
+    AppTheme::setRole(title_, "field");
+    AppTheme::setText(title_, AppTheme::roles().inkStrong, 15);
     form->addWidget(title_);
     form->addWidget(addMessage(QStringLiteral("title"), content));
 
@@ -179,7 +175,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     description_->setObjectName(QStringLiteral("descriptionField"));
     description_->setPlaceholderText(translate(QStringLiteral("description")));
     description_->setTabChangesFocus(true);
-    description_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldStyle()));
+    AppTheme::setRole(description_, "field");
+    AppTheme::setText(description_, AppTheme::roles().inkStrong, 15);
     const int lineHeight = description_->fontMetrics().lineSpacing();
     description_->setMinimumHeight(2 * lineHeight + 20);
     description_->setMaximumHeight(6 * lineHeight + 20);
@@ -189,11 +186,8 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setAutoDefault(true);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                          " padding: 10px 24px; font-size: 15px; font-weight: 600; }"
-                                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B9B6F2; }"
-                                          "QPushButton:focus { border: 2px solid #1B1F3B; }")
-                               .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(submit_, "primary");
+    AppTheme::setText(submit_, theme().onPrimary, 15);
     form->addSpacing(12);
     form->addWidget(submit_);
     form->addStretch(1);

@@ -16,8 +16,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("drawerPanel"));
-    panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
+    AppTheme::setRole(panel_, "sheet");
     setPanel(panel_);
     setDimming(0);
     auto *column = new QVBoxLayout(panel_);
@@ -26,10 +25,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
 
     auto *header = new QWidget(panel_);
     header->setObjectName(QStringLiteral("drawerHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                         "stop:0 %1, stop:1 %2); }")
-                              .arg(t.primary.name(), t.primary.lighter(135).name()));
+    AppTheme::setRole(header, "drawerHeader");
     header->setMinimumHeight(140);
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(20, 20, 20, 18);
@@ -61,10 +57,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(46);
         b->setFont(AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 600, 0.1).font());
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: none; "
-                                        "border-radius: 10px; background: transparent; color: %1; }"
-                                        "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                             .arg(t.onSurface.name()));
+        AppTheme::setRole(b, "menuEntry");
         const HomeEntry entry = item.entry;
         connect(b, &QPushButton::clicked, this, [this, entry, onEntry] {
             close();
@@ -96,7 +89,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
 
     auto *divider = new QFrame(panel_);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(t.divider.name()));
+    AppTheme::setRole(divider, "rule");
     column->addWidget(divider);
     auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
     version->setObjectName(QStringLiteral("drawerVersion"));
@@ -127,16 +120,13 @@ QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
 
 void HomeDrawer::setAttendance(const QString &label, bool clockedIn, const QString &elapsed, bool busy) {
     const ThemeData &t = AppTheme::lightTheme();
-    const QColor back = clockedIn ? t.surface : t.primary;
     const QColor text = clockedIn ? t.primary : t.onPrimary;
     attendance_->setText(label);
     attendance_->setIcon(AppIcons::icon(QStringLiteral("clock"), text));
     attendance_->setEnabled(!busy);
-    attendance_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                              " font-weight: 800; font-size: 15px; padding: 0 16px; }"
-                                              "QPushButton:focus { border: 2px solid %3; }"
-                                              "QPushButton:disabled { color: #9AA3AE; }")
-                                   .arg(back.name(), text.name(), t.primary.name()));
+    // Clocked in: the outline that clocks out; else the filled key that clocks in.
+    AppTheme::setRole(attendance_, clockedIn ? "outline" : "primary");
+    AppTheme::setText(attendance_, text, 15, 800);
     attendance_->show();
     elapsed_->setText(elapsed);
     elapsed_->setVisible(!elapsed.isEmpty());

@@ -38,8 +38,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 QWidget *homeCard(QWidget *parent, const char *name) {
     auto *w = new QWidget(parent);
     w->setObjectName(QString::fromLatin1(name));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }").arg(QString::fromLatin1(name)));
+    AppTheme::setRole(w, "card");
     return w;
 }
 

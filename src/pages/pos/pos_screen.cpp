@@ -45,10 +45,8 @@ QPushButton *barButton(QWidget *parent, const char *name, const QString &icon, c
     b->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the scanner's typing in the search field
     b->setIcon(AppIcons::icon(icon, Qt::white));
     b->setIconSize(QSize(20, 20));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                    " padding: 6px 18px; font-size: 15px; font-weight: 700; }"
-                                    "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B8BEC8; }")
-                         .arg(color.name(), color.darker(112).name()));
+    AppTheme::setKey(b, color);
+    AppTheme::setText(b, theme().onPrimary, 15, 700);
     return b;
 }
 }  // namespace
@@ -110,7 +108,7 @@ PosScreen::~PosScreen() {
 
 void PosScreen::build() {
     const ThemeData &t = theme();
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF1, 0xF3, 0xF7));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().counter);
 
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
@@ -127,7 +125,8 @@ void PosScreen::build() {
     // The receipt printer's state and the cash drawer, with a receipt printer set up.
     printerState_ = new QLabel(bar_);
     printerState_->setObjectName(QStringLiteral("printerState"));
-    printerState_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: 700; padding: 0 6px; }"));
+    printerState_->setContentsMargins(6, 0, 6, 0);
+    AppTheme::setText(printerState_, t.onPrimary, 14, 700);
     bar_->addWidget(printerState_);
     drawer_ = bar_->addAction(QStringLiteral("cash_register"), QString());
     drawer_->setObjectName(QStringLiteral("drawerButton"));
@@ -152,18 +151,17 @@ void PosScreen::build() {
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("posBottomBar"));
-    bottom->setAttribute(Qt::WA_StyledBackground);
-    bottom->setStyleSheet(QStringLiteral("QWidget#posBottomBar { background: white; border-top: 1px solid #E3E7ED; }"));
+    AppTheme::setRole(bottom, "bottomBar");
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
     totalPayable_ = new QLabel(bottom);
     totalPayable_->setObjectName(QStringLiteral("totalPayable"));
-    totalPayable_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #2B333D;"));
+    AppTheme::setText(totalPayable_, AppTheme::roles().ink, 20, 800);
     row->addWidget(totalPayable_, 1);
-    cash_ = barButton(bottom, "cashButton", QStringLiteral("banknote"), QColor(0x2E, 0x9E, 0x5B));
-    credit_ = barButton(bottom, "creditButton", QStringLiteral("card"), QColor(0xF0, 0x8C, 0x1A));
-    cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), QColor(0xE5, 0x39, 0x35));
+    cash_ = barButton(bottom, "cashButton", QStringLiteral("banknote"), AppTheme::roles().cash);
+    credit_ = barButton(bottom, "creditButton", QStringLiteral("card"), AppTheme::roles().credit);
+    cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), AppTheme::roles().remove);
     previous_ = barButton(bottom, "previousPaymentsButton", QStringLiteral("sales"), t.primary);
     for (QPushButton *b : {cash_, credit_, cancel_, previous_}) row->addWidget(b);
     column->addWidget(bottom);

@@ -30,8 +30,7 @@ constexpr int kColumns = 3;
 ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     : QWidget(parent), state_(state), debouncer_(new Debouncer(ProductGridState::searchDelayMs, this)) {
     setObjectName(QStringLiteral("productGrid"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#productGrid { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 6);
     column->setSpacing(10);
@@ -49,10 +48,8 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     search_->setClearButtonEnabled(true);
     search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
     search_->addAction(AppIcons::icon(QStringLiteral("barcode"), theme().hint), QLineEdit::TrailingPosition);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#posProductSearch { border-radius: 12px; padding: 4px 10px; font-size: 15px;"
-                                          " border: 1px solid #DCE1E8; background: #F4F6F9; }"
-                                          "QLineEdit#posProductSearch:focus { border: 1.5px solid %1; background: white; }")
-                               .arg(theme().primary.name()));
+    AppTheme::setRole(search_, "search");
+    AppTheme::setText(search_, theme().onSurface, 15);
     column->addWidget(search_);
 
     emptyView_ = new QWidget(this);
@@ -60,11 +57,11 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     emptyColumn->addStretch(1);
     emptyIcon_ = new QLabel(emptyView_);
     emptyIcon_->setAlignment(Qt::AlignCenter);
-    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
+    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
     emptyText_ = new QLabel(emptyView_);
     emptyText_->setObjectName(QStringLiteral("noProductsText"));
     emptyText_->setAlignment(Qt::AlignCenter);
-    emptyText_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #4A5566; border: none;"));
+    AppTheme::setText(emptyText_, AppTheme::roles().emptyText, 16, 600);
     emptyColumn->addWidget(emptyIcon_);
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addStretch(2);
@@ -99,7 +96,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     list_->setResizeMode(QListView::Adjust);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::StrongFocus);
-    list_->setStyleSheet(QStringLiteral("QListView#posProductList { background: transparent; border: none; }"));
+    AppTheme::setRole(list_, "transparent");
     list_->viewport()->setAutoFillBackground(false);
     delegate_ = new ProductItemDelegate(list_);
     delegate_->setGrid(true);

@@ -23,14 +23,15 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kStockRed(0xD3, 0x2F, 0x2F), kStockGreen(0x2E, 0x9E, 0x4F), kStockText(0x22, 0x25, 0x2B), kStockMuted(0x6B, 0x72, 0x80);
+const QColor &kStockRed = AppTheme::roles().stockLow, &kStockGreen = AppTheme::roles().inStock,
+             &kStockText = AppTheme::roles().inkStrong, &kStockMuted = AppTheme::roles().inkMuted;
 
 QString tr2(const QString &key, const QString &fallback) { return AppLocalizations::of().translate(key, fallback); }
 
 QLabel *stockTextLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kStockText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -75,7 +76,7 @@ ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget 
     head->addWidget(icon);
     auto *name = new ElidedLabel(body());
     name->setText(ProductStockReportModel::shown(line.product));
-    name->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700;"));
+    AppTheme::setText(name, kStockText, 16, 700);
     lines_ << name;
     head->addWidget(name, 1);
     column->addLayout(head);
@@ -97,9 +98,7 @@ ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget 
     details_ = new QPushButton(tr2(QStringLiteral("view_details"), QStringLiteral("View Details")), body());
     details_->setObjectName(QStringLiteral("viewDetails"));
     details_->setCursor(Qt::PointingHandCursor);
-    details_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 8px;"
-                                           " padding: 4px 12px; font-weight: 600; } QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                                .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(details_, "small");
     connect(details_, &QPushButton::clicked, this, &ProductStockCard::detailsRequested);
     column->addWidget(details_, 0, Qt::AlignTrailing);
 }
@@ -134,11 +133,11 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     inner->setSpacing(6);
     auto *summary = new QFrame(content);
     summary->setObjectName(QStringLiteral("summaryCard"));
-    summary->setStyleSheet(QStringLiteral("QFrame#summaryCard { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }"));
+    AppTheme::setRole(summary, "card");
     auto *tiles = new QHBoxLayout(summary);
     tiles->setContentsMargins(8, 8, 8, 8);
     total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
-    low_ = new StockMetricTile(QStringLiteral("warning"), QColor(0xF5, 0x8A, 0x07), summary);
+    low_ = new StockMetricTile(QStringLiteral("warning"), AppTheme::roles().stockWarning, summary);
     value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
     total_->setObjectName(QStringLiteral("totalProducts"));
     low_->setObjectName(QStringLiteral("lowStock"));
@@ -156,7 +155,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     cardScroll_->setObjectName(QStringLiteral("cardView"));
     cardScroll_->setWidgetResizable(true);
     cardScroll_->setFrameShape(QFrame::NoFrame);
-    cardScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    AppTheme::setRole(cardScroll_, "transparent");
     table_ = new QTableWidget(views_);
     table_->setObjectName(QStringLiteral("stockTable"));
     table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
@@ -168,9 +167,7 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     table_->horizontalHeader()->setSectionsClickable(true);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setMinimumSectionSize(90);
-    table_->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #E3E7EF; border-radius: 10px; }"
-                                         "QHeaderView::section { background: #EEF0FF; padding: 6px 10px; border: none;"
-                                         " font-weight: 700; }"));
+    AppTheme::setRole(table_, "reportTable");
     views_->addWidget(cardScroll_);
     views_->addWidget(table_);
     inner->addWidget(views_, 1);
@@ -321,7 +318,7 @@ void ProductStockReportScreen::fixColumnWidths() {
 void ProductStockReportScreen::renderCards(const QList<ProductStockReportModel> &lines) {
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("cardHolder"));
-    holder->setStyleSheet(QStringLiteral("QWidget#cardHolder { background: transparent; }"));
+    AppTheme::setRole(holder, "transparent");
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(2, 2, 2, 2);
     grid_ = new AspectGrid(2, 3.4, 14, holder);

@@ -71,14 +71,14 @@ QLabel *productsHeading(QWidget *parent, const char *name) {
 QLabel *sectionTitle(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    AppTheme::getTextStyle(theme().textTheme.titleMedium, QColor(0x2B, 0x33, 0x3D), 16.5, 700, 0.1).applyTo(l);
+    AppTheme::getTextStyle(theme().textTheme.titleMedium, AppTheme::roles().ink, 16.5, 700, 0.1).applyTo(l);
     return l;
 }
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E9EE;"));
+    AppTheme::setRole(line, "fillRule");
     return line;
 }
 
@@ -109,7 +109,7 @@ Products::~Products() { cubit_->close(); }
 
 void Products::build() {
     const ThemeData &t = theme();
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
 
     // app bar: title, location choice, cart with badge
     bar_ = new AppBar(this);
@@ -145,10 +145,8 @@ void Products::build() {
     search_->setMinimumHeight(46);
     search_->addAction(AppIcons::icon(QStringLiteral("search"), t.hint), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#productSearch { border-radius: 12px; padding: 4px 10px; font-size: 15px;"
-                                          " border: 1px solid #DCE1E8; background: white; }"
-                                          "QLineEdit#productSearch:focus { border: 1.5px solid %1; }")
-                               .arg(t.primary.name()));
+    AppTheme::setRole(search_, "search");
+    AppTheme::setText(search_, t.onSurface, 15);
     row->addWidget(search_, 1);
     scan_ = new ActionButton(QStringLiteral("barcode"), searchArea_);
     scan_->setObjectName(QStringLiteral("scanButton"));
@@ -207,7 +205,7 @@ void Products::build() {
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView#productList { background: transparent; }"));
+    AppTheme::setRole(list_, "transparent");
     list_->viewport()->setAutoFillBackground(false);
     delegate_ = new ProductItemDelegate(list_);
     list_->setItemDelegate(delegate_);
@@ -262,8 +260,8 @@ QWidget *Products::buildDrawer() {
     inStock_ = new QCheckBox(panel);
     inStock_->setObjectName(QStringLiteral("inStockBox"));
     inStock_->setCursor(Qt::PointingHandCursor);
-    AppTheme::getTextStyle(theme().textTheme.bodyLarge, QColor(0x2B, 0x33, 0x3D), 15.5, 600, 0.1).applyTo(inStock_);
-    inStock_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
+    AppTheme::getTextStyle(theme().textTheme.bodyLarge, AppTheme::roles().ink, 15.5, 600, 0.1).applyTo(inStock_);
+    AppTheme::setRole(inStock_, "bigCheck");
     inStock_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);  // the click area is the box and its text
     column->addWidget(inStock_, 0, Qt::AlignLeading);
     column->addWidget(divider(panel));
@@ -402,7 +400,7 @@ void Products::render() {
 
     auto showNotice = [&](const QString &icon, const QString &key, const QColor &color) {
         noticeIcon_->setVisible(!icon.isEmpty());
-        if (!icon.isEmpty()) noticeIcon_->setPixmap(AppIcons::pixmap(icon, 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
+        if (!icon.isEmpty()) noticeIcon_->setPixmap(AppIcons::pixmap(icon, 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
         noticeText_->setText(translate(key));
         AppTheme::getTextStyle(t.textTheme.titleMedium, color, 17, 600, 0.1).applyTo(noticeText_);
         area_->setCurrentWidget(noticeView_);

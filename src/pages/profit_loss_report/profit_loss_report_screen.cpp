@@ -24,13 +24,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kProfitText(0x22, 0x25, 0x2B), kProfitMuted(0x6B, 0x72, 0x80);
-const QColor kExportGreen(0x3C, 0xD2, 0x78), kExportRed(0xF0, 0x32, 0x3C);
+const QColor &kProfitText = AppTheme::roles().inkStrong, &kProfitMuted = AppTheme::roles().inkMuted;
+const QColor &kExportGreen = AppTheme::roles().exported, &kExportRed = AppTheme::roles().exportFailed;
 
 QLabel *profitLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kProfitText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -46,8 +46,7 @@ QWidget *centred(QWidget *child, QWidget *parent) {
 
 MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("metricCard"));
-    setStyleSheet(QStringLiteral("QFrame#metricCard { background: %1; border: 1px solid #E3E7EF; border-radius: 10px; }")
-                      .arg(darker ? QStringLiteral("#EEF0F6") : QStringLiteral("white")));
+    AppTheme::setRole(this, darker ? "stripeCard" : "card");
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     // The title takes the room the figure leaves and wraps onto more lines
@@ -57,7 +56,7 @@ MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFram
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setText(ProfitLossReportScreenState::title(metric));
-    title->setStyleSheet(QStringLiteral("color: #4B5160; font-size: 14px; font-weight: 600;"));
+    AppTheme::setText(title, AppTheme::roles().inkSoft, 14, 600);
     title_ = title;
     value_ = profitLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -112,7 +111,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     gridHolder_ = new QWidget(scroll);
     gridHolder_->setObjectName(QStringLiteral("gridHolder"));
-    gridHolder_->setStyleSheet(QStringLiteral("QWidget#gridHolder { background: #F4F6F9; }"));
+    AppTheme::setRole(gridHolder_, "page");
     auto *gridColumn = new QVBoxLayout(gridHolder_);
     gridColumn->setContentsMargins(0, 0, 0, 0);
     grid_ = new AspectGrid(1, 4.0, 20, gridHolder_);
@@ -138,8 +137,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     forward_->setAutoRaise(true);
     badge_ = profitLabel(QString(), pager_, 14, 700, Qt::white);
     badge_->setObjectName(QStringLiteral("pageBadge"));
-    badge_->setStyleSheet(badge_->styleSheet() +
-                          QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 12px;").arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setFill(badge_, AppTheme::lightTheme().primary, Qt::white, 10, QStringLiteral("3px 12px"));
     pagerRow->addWidget(pagerText_);
     pagerRow->addStretch(1);
     pagerRow->addWidget(back_);
@@ -164,9 +162,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     retry_->setObjectName(QStringLiteral("retryButton"));
     retry_->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
     retry_->setCursor(Qt::PointingHandCursor);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 8px 22px; font-weight: 600; } QPushButton:focus { border: 2px solid #1B1F3B; }")
-                              .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(retry_, "primary");
     emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
     emptyColumn->addStretch(2);
     body_->setEmptyView(empty_);

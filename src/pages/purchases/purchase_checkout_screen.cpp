@@ -80,7 +80,7 @@ void CreditCardDataWidget::retranslate() {
 
 PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("purchaseCheckoutScreen"));
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
@@ -101,7 +101,7 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
 
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("purchaseCheckoutForm"));
-    inner->setStyleSheet(QStringLiteral("#purchaseCheckoutForm { background: #F6F7F9; }"));
+    AppTheme::setRole(inner, "formPage");
     auto *form = new QVBoxLayout(inner);
     form->setContentsMargins(20, 16, 20, 20);
     form->setSpacing(16);
@@ -112,7 +112,7 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     grandTotal_ = new QLabel(inner);
     grandTotal_->setObjectName(QStringLiteral("grandTotal"));
     grandTotal_->setTextFormat(Qt::PlainText);
-    grandTotal_->setStyleSheet(QStringLiteral("color: #1B1F3B; font-size: 18px; font-weight: 700;"));
+    AppTheme::setText(grandTotal_, AppTheme::roles().inkDeep, 18, 700);
     form->addWidget(grandTotal_);
     way_ = new CustomDropDownButton(QStringLiteral("payments"), inner);
     form->addWidget(way_);
