@@ -69,7 +69,7 @@ struct ThemeRoles {
     QColor accentSoft = QColor(0xEE, 0xF0, 0xFF);   // hover and focus behind a primary outline
     QColor selection = QColor(0xEE, 0xF1, 0xF5);    // the chosen row of a list
     QColor disabledFill = QColor(0xB8, 0xBE, 0xC8);  // a filled button that cannot be pressed
-    QColor disabledPrimary = QColor(0xB9, 0xB6, 0xF2);
+    QColor disabledPrimary = QColor(0x9A, 0xA8, 0xBC);  // the primary key that cannot be pressed
     QColor danger = QColor(0xD6, 0x3B, 0x3B);       // a field's refusal, an unread count
     QColor amountDue = QColor(0xD3, 0x2F, 0x2F);    // still to pay, to give back, out of stock
     QColor settled = QColor(0x2E, 0x9E, 0x4F);      // paid, in stock

@@ -113,6 +113,48 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     QWidget *content = frame.content;
     QVBoxLayout *form = frame.form;
 
+    buildTitle(content, form);
+    buildChoices(content, form);
+    buildDescription(content, form);
+    // The form shows once the categories are in; a failed load shows the
+    // failed view with its reason and "retry" in its place.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const int at = column->indexOf(frame.body);
+    frame_ = new ScreenFrame(state_->status(), frame.body, this);
+    column->insertWidget(at, frame_, 1);
+    // The title takes the focus when the form first shows.
+    auto firstShown = std::make_shared<QMetaObject::Connection>();
+    *firstShown = connect(frame_, &ScreenFrame::shownPageChanged, this, [this, firstShown] {
+        if (frame_->shownPage() != QLatin1String("content")) return;
+        title_->setFocus();
+        disconnect(*firstShown);
+    });
+
+    connectTexts();
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemData(i).toString()); });
+    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemData(i).toString()); });
+    connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
+    connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
+    connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
+    connect(end_, &DateTimeField::picked, state_, &FollowUpFormState::setEnd);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        for (QLabel *m : std::as_const(messages_)) m->hide();
+        state_->onSubmit();
+    });
+    connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
+    connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
+    connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
+    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
+    // Queued: closing the form deletes the holder that sends it.
+    connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
+    render();
+}
+
+FollowUpForm::~FollowUpForm() { state_->close(); }
+
+// The customer's name and the title.
+void FollowUpForm::buildTitle(QWidget *content, QVBoxLayout *form) {
     customer_ = new QLabel(translate(QStringLiteral("customer_name")) + QStringLiteral(":") + state_->customerName(), content);
     customer_->setObjectName(QStringLiteral("customerName"));
     customer_->setTextFormat(Qt::PlainText);
@@ -129,7 +171,10 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     AppTheme::setText(title_, AppTheme::roles().inkStrong, 15);
     form->addWidget(title_);
     form->addWidget(addMessage(QStringLiteral("title"), content));
+}
 
+// Status and type side by side, the category, the start and the end.
+void FollowUpForm::buildChoices(QWidget *content, QVBoxLayout *form) {
     auto *choices = new QGridLayout;
     choices->setHorizontalSpacing(16);
     choices->setVerticalSpacing(4);
@@ -169,7 +214,9 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     dates->addWidget(addMessage(QStringLiteral("start_datetime"), content), 2, 0);
     dates->addWidget(addMessage(QStringLiteral("end_datetime"), content), 2, 1);
     form->addLayout(dates);
+}
 
+void FollowUpForm::buildDescription(QWidget *content, QVBoxLayout *form) {
     form->addWidget(formHeading(translate(QStringLiteral("description")) + QStringLiteral(":"), content));
     description_ = new QPlainTextEdit(content);
     description_->setObjectName(QStringLiteral("descriptionField"));
@@ -191,20 +238,10 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     form->addSpacing(12);
     form->addWidget(submit_);
     form->addStretch(1);
-    // The form shows once the categories are in; a failed load shows the
-    // failed view with its reason and "retry" in its place.
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    const int at = column->indexOf(frame.body);
-    frame_ = new ScreenFrame(state_->status(), frame.body, this);
-    column->insertWidget(at, frame_, 1);
-    // The title takes the focus when the form first shows.
-    auto firstShown = std::make_shared<QMetaObject::Connection>();
-    *firstShown = connect(frame_, &ScreenFrame::shownPageChanged, this, [this, firstShown] {
-        if (frame_->shownPage() != QLatin1String("content")) return;
-        title_->setFocus();
-        disconnect(*firstShown);
-    });
+}
 
+// The title and the description start each sentence with a capital as typed.
+void FollowUpForm::connectTexts() {
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString shown = sentenceCase(text);
         if (shown != text) {
@@ -231,27 +268,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
         }
         state_->setDescription(text);
     });
-    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemData(i).toString()); });
-    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemData(i).toString()); });
-    connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
-    connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
-    connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
-    connect(end_, &DateTimeField::picked, state_, &FollowUpFormState::setEnd);
-    connect(submit_, &QPushButton::clicked, this, [this] {
-        for (QLabel *m : std::as_const(messages_)) m->hide();
-        state_->onSubmit();
-    });
-    connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
-    connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
-    connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
-    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
-    // Queued: closing the form deletes the holder that sends it.
-    connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
-    render();
 }
-
-FollowUpForm::~FollowUpForm() { state_->close(); }
 
 void FollowUpForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

@@ -123,6 +123,25 @@ void LoginScreen::build() {
     form->addWidget(title_);
     form->addSpacing(8);
 
+    buildFields(form);
+    buildButtons(form);
+    // The texts go to the holder as typed; fields are validated only on "login".
+    connect(username_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->username = s; });
+    connect(password_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->password = s; });
+    connect(username_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
+    connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
+    connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
+    connect(cubit_, &LoginCubit::busyChanged, this, &LoginScreen::showBusy);
+    AppTheme::applyHintStyle(username_);
+    AppTheme::applyHintStyle(password_);
+    retranslate();
+}
+
+// The user name and the password, each with its message.
+void LoginScreen::buildFields(QVBoxLayout *form) {
+    const ThemeData &t = AppTheme::lightTheme();
     username_ = new QLineEdit(card_);
     username_->setObjectName(QStringLiteral("usernameField"));
     username_->setMaxLength(maxUsernameLength);
@@ -143,7 +162,11 @@ void LoginScreen::build() {
     passwordMessage_ = fieldMessage(card_, "passwordMessage");
     form->addWidget(passwordMessage_);
     form->addSpacing(8);
+}
 
+// "Login" with its spinner, and "register".
+void LoginScreen::buildButtons(QVBoxLayout *form) {
+    const ThemeData &t = AppTheme::lightTheme();
     login_ = formButton(card_, "loginButton", 46,
                         AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2),
                         "primary");
@@ -164,19 +187,6 @@ void LoginScreen::build() {
                            AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 15, 600, 0.2),
                            "outline");
     form->addWidget(register_);
-
-    // The texts go to the holder as typed; fields are validated only on "login".
-    connect(username_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->username = s; });
-    connect(password_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->password = s; });
-    connect(username_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
-    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
-    connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
-    connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
-    connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
-    connect(cubit_, &LoginCubit::busyChanged, this, &LoginScreen::showBusy);
-    AppTheme::applyHintStyle(username_);
-    AppTheme::applyHintStyle(password_);
-    retranslate();
 }
 
 void LoginScreen::showBusy(bool busy) {

@@ -108,10 +108,43 @@ Products::Products(const RouteArgument &argument, QWidget *parent)
 Products::~Products() { cubit_->close(); }
 
 void Products::build() {
-    const ThemeData &t = theme();
     QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
 
-    // app bar: title, location choice, cart with badge
+    column->addWidget(buildBar());
+
+    content_ = new QWidget(this);
+    auto *body = new QVBoxLayout(content_);
+    body->setContentsMargins(16, 16, 16, 0);
+    body->setSpacing(12);
+    body->addWidget(buildSearch());
+    body->addWidget(buildProductArea(), 1);
+    // The catalogue is local: the frame shows it from the start.
+    frame_ = new ScreenFrame(cubit_->status(), content_, this);
+    column->addWidget(frame_, 1);
+
+    drawer_ = new SideDrawer(this);
+    drawer_->setWidthFraction(0.4);
+    drawer_->setContent(buildDrawer());
+
+    // input goes to the holder
+    connect(location_, &ChoiceBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
+    connect(location_, &QComboBox::activated, this, [this](int index) { pickLocation(index); });
+    connect(cart_, &QToolButton::clicked, cubit_, &ProductsCubit::pressCart);
+    connect(search_, &QLineEdit::textEdited, cubit_, &ProductsCubit::setSearchText);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !cubit_->state().searchText.isEmpty()) cubit_->setSearchText(text);  // the clear button
+    });
+    connect(search_, &QLineEdit::returnPressed, cubit_, &ProductsCubit::submitSearch);
+    connect(scan_, &QToolButton::clicked, this, [this] { cubit_->scanBarcode(); });
+    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
+    connect(view_, &QToolButton::clicked, cubit_, &ProductsCubit::toggleView);
+    connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(priceGroup_, index); });
+    connect(list_, &PagedListView::rowActivated, cubit_, &ProductsCubit::onTapProduct);
+}
+
+// The app bar: title, location choice, cart with its badge.
+AppBar *Products::buildBar() {
+    const ThemeData &t = theme();
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
     location_ = new ChoiceBox(bar_, ChoiceBox::Tone::OnPrimary);
@@ -126,14 +159,12 @@ void Products::build() {
     cart_->setToolTip(translate(QStringLiteral("cart")));
     bar_->addWidget(cart_);
     bar_->addSpacing(16);
-    column->addWidget(bar_);
+    return bar_;
+}
 
-    content_ = new QWidget(this);
-    auto *body = new QVBoxLayout(content_);
-    body->setContentsMargins(16, 16, 16, 0);
-    body->setSpacing(12);
-
-    // search row and price-group choice
+// The search row and the price-group choice.
+QWidget *Products::buildSearch() {
+    const ThemeData &t = theme();
     searchArea_ = new QWidget(content_);
     auto *searchColumn = new QVBoxLayout(searchArea_);
     searchColumn->setContentsMargins(4, 0, 4, 0);
@@ -160,9 +191,11 @@ void Products::build() {
     searchColumn->addLayout(row);
     priceGroup_ = fullWidthChoice(searchArea_, "priceGroupChoice");
     searchColumn->addWidget(priceGroup_);
-    body->addWidget(searchArea_);
+    return searchArea_;
+}
 
-    // the product area: a notice, the first page loading, or the products
+// The product area: a notice, the first page loading, or the products.
+QWidget *Products::buildProductArea() {
     auto *areaHolder = new QWidget(content_);
     area_ = new QStackedLayout(areaHolder);
     noticeView_ = new QWidget(areaHolder);
@@ -210,29 +243,7 @@ void Products::build() {
     delegate_ = new ProductItemDelegate(list_);
     list_->setItemDelegate(delegate_);
     area_->addWidget(list_);
-    body->addWidget(areaHolder, 1);
-    // The catalogue is local: the frame shows it from the start.
-    frame_ = new ScreenFrame(cubit_->status(), content_, this);
-    column->addWidget(frame_, 1);
-
-    drawer_ = new SideDrawer(this);
-    drawer_->setWidthFraction(0.4);
-    drawer_->setContent(buildDrawer());
-
-    // input goes to the holder
-    connect(location_, &ChoiceBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
-    connect(location_, &QComboBox::activated, this, [this](int index) { pickLocation(index); });
-    connect(cart_, &QToolButton::clicked, cubit_, &ProductsCubit::pressCart);
-    connect(search_, &QLineEdit::textEdited, cubit_, &ProductsCubit::setSearchText);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && !cubit_->state().searchText.isEmpty()) cubit_->setSearchText(text);  // the clear button
-    });
-    connect(search_, &QLineEdit::returnPressed, cubit_, &ProductsCubit::submitSearch);
-    connect(scan_, &QToolButton::clicked, this, [this] { cubit_->scanBarcode(); });
-    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
-    connect(view_, &QToolButton::clicked, cubit_, &ProductsCubit::toggleView);
-    connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(priceGroup_, index); });
-    connect(list_, &PagedListView::rowActivated, cubit_, &ProductsCubit::onTapProduct);
+    return areaHolder;
 }
 
 QWidget *Products::buildDrawer() {
