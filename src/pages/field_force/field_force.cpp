@@ -80,7 +80,7 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     auto *head = new QHBoxLayout;
     auto *wide = new QVBoxLayout;
     wide->setSpacing(3);
-    wide->addWidget(visitLine(jsonText(visit, "visit_id"), this, 15, 700, theme().primary.name()));
+    wide->addWidget(visitLine(jsonText(visit, "visit_id"), this, 15, 700, theme().primary));
     if (!jsonMember(visit, "contact_id").is_null())
         wide->addWidget(visitLine(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
     if (!jsonMember(contact, "name").is_null())
@@ -117,6 +117,17 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     head->addLayout(narrow, 1);
     column->addLayout(head);
 
+    buildDetails(visit, contact, numbers);
+    column->addWidget(details_);
+    details_->hide();
+
+    chevron_ = visitIconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
+    connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
+    column->addWidget(chevron_, 0, Qt::AlignHCenter);
+}
+
+// What an opened card shows more: the place, its map and whom the visit met.
+void VisitCard::buildDetails(const Json &visit, const Json &contact, const QStringList &numbers) {
     details_ = new QWidget(this);
     details_->setObjectName(QStringLiteral("visitDetails"));
     auto *more = new QVBoxLayout(details_);
@@ -143,12 +154,6 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     more->addWidget(visitLine(translate(QStringLiteral("meet_with")) + QStringLiteral(" : "), details_, 14, 600));
     for (int n = 1; n <= 3; ++n)
         if (const QString met = metLine(visit, n); !met.isEmpty()) more->addWidget(visitLine(met, details_));
-    column->addWidget(details_);
-    details_->hide();
-
-    chevron_ = visitIconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
-    connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
-    column->addWidget(chevron_, 0, Qt::AlignHCenter);
 }
 
 void VisitCard::setExpanded(bool expanded) {
@@ -185,25 +190,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(10);
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
-    auto *group = new QButtonGroup(this);
-    const char *keys[3] = {"today", "tomorrow", "all"};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(keys[i])), body);
-        b->setObjectName(QStringLiteral("dayToggle%1").arg(i));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        AppTheme::setRole(b, "segment");
-        group->addButton(b, i);
-        toggles->addWidget(b);
-        days_ << b;
-        connect(b, &QPushButton::clicked, this, [this, i] { state_->pressDay(i); });
-    }
-    toggles->addStretch(1);
-    inner->addLayout(toggles);
-
+    inner->addLayout(buildDayToggles(body));
     list_ = new PagedListView(state_->visits(), [this](const Json &, int row, int role) -> QVariant {
         if (role != Qt::SizeHintRole) return {};
         auto *card = qobject_cast<VisitCard *>(list_->indexWidget(list_->model()->index(row, 0)));
@@ -234,6 +221,48 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
 
     drawer_ = new SideDrawer(this);
     drawer_->setWidthFraction(0.75);
+    drawer_->setContent(buildFilterPanel());
+
+    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
+    connect(drawer_, &SideDrawer::opened, statusBox_, qOverload<>(&QWidget::setFocus));
+    connect(statusBox_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(statusBox_->itemData(i).toString()); });
+    connect(add_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->pushPage(new NewVisitForm);
+    });
+    PagedLoader *loader = state_->visits();
+    connect(loader, &PagedLoader::appended, this, &FieldForce::addCards);
+    connect(state_, &FieldForceState::stateChanged, this, &FieldForce::render);
+    connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    state_->start();
+    render();
+    // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
+    new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
+}
+
+// Today, tomorrow or all: one of the three at a time.
+QHBoxLayout *FieldForce::buildDayToggles(QWidget *body) {
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(0);
+    auto *group = new QButtonGroup(this);
+    const char *keys[3] = {"today", "tomorrow", "all"};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QPushButton(translate(QString::fromLatin1(keys[i])), body);
+        b->setObjectName(QStringLiteral("dayToggle%1").arg(i));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(38);
+        AppTheme::setRole(b, "segment");
+        group->addButton(b, i);
+        toggles->addWidget(b);
+        days_ << b;
+        connect(b, &QPushButton::clicked, this, [this, i] { state_->pressDay(i); });
+    }
+    toggles->addStretch(1);
+    return toggles;
+}
+
+// The filter drawer's content: the visit status.
+QWidget *FieldForce::buildFilterPanel() {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("filterPanel"));
     auto *panelColumn = new QVBoxLayout(panel);
@@ -258,22 +287,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     panelColumn->addWidget(statusBox_);
     panelColumn->addWidget(divider());
     panelColumn->addStretch(1);
-    drawer_->setContent(panel);
-
-    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
-    connect(drawer_, &SideDrawer::opened, statusBox_, qOverload<>(&QWidget::setFocus));
-    connect(statusBox_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(statusBox_->itemData(i).toString()); });
-    connect(add_, &QPushButton::clicked, this, [this] {
-        if (Navigator *nav = Navigator::of(this)) nav->pushPage(new NewVisitForm);
-    });
-    PagedLoader *loader = state_->visits();
-    connect(loader, &PagedLoader::appended, this, &FieldForce::addCards);
-    connect(state_, &FieldForceState::stateChanged, this, &FieldForce::render);
-    connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    state_->start();
-    render();
-    // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
-    new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
+    return panel;
 }
 
 FieldForce::~FieldForce() { state_->close(); }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
 class AppBar;
 class ChoiceBox;
 class NoDataView;
@@ -39,6 +40,7 @@ signals:
     void mapPressed();
 
 private:
+    void buildDetails(const Json &visit, const Json &contact, const QStringList &numbers);
     QToolButton *edit_ = nullptr;
     QToolButton *chevron_;
     QToolButton *map_;
@@ -75,6 +77,8 @@ protected:
 
 private:
     void render();
+    QHBoxLayout *buildDayToggles(QWidget *body);
+    QWidget *buildFilterPanel();
     void addCards(int first, int count);
     void relayout();
     void placeAddButton();

@@ -98,7 +98,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
     column->setContentsMargins(14, 10, 14, 2);
     column->setSpacing(3);
     if (!c.business.isEmpty()) lines_ << followUpLine(c.business, this, 700);
-    lines_ << followUpLine(c.title, this, 700, 15, theme().primary.name());
+    lines_ << followUpLine(c.title, this, 700, 15, theme().primary);
     if (!c.customer.isEmpty()) {
         QLabel *l = followUpLine(c.customer, this);
         l->setWordWrap(true);
@@ -211,7 +211,6 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     inner->setSpacing(8);
     auto *toggles = new QHBoxLayout;
     toggles->setSpacing(0);
-    const QString primary = theme().primary.name();
     const char *dayKeys[] = {"today", "tomorrow", "all"};
     for (int day = 0; day < 3; ++day) {
         auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), page);

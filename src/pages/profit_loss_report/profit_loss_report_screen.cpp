@@ -121,6 +121,30 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     scroll->setWidget(gridHolder_);
     inner->addWidget(scroll, 1);
 
+    inner->addWidget(buildPager());
+    body_ = new ScreenFrame(state_->status(), content_, page);
+
+    body_->setEmptyView(buildEmptyState());
+    column->addWidget(body_, 1);
+    frame_->addWidget(page);
+
+    connect(refresh_, &QToolButton::clicked, this, [this] { state_->getProfitLossReport(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { state_->getProfitLossReport(); });
+    connect(export_, &QToolButton::clicked, this, &ProfitLossReportScreen::exportCsv);
+    connect(search_, &QLineEdit::textChanged, state_, &ProfitLossReportScreenState::filterReports);
+    connect(rows_, &QComboBox::activated, this, [this](int i) {
+        state_->setRowsPerPage(ProfitLossReportScreenState::rowsChoices().value(i, 8));
+    });
+    connect(back_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::previousPage);
+    connect(forward_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::nextPage);
+    connect(state_, &ProfitLossReportScreenState::stateChanged, this, &ProfitLossReportScreen::render);
+    connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
+        Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
+    });
+}
+
+// Under the figures: where the page is, back, its number and forward.
+QWidget *ProfitLossReportScreen::buildPager() {
     pager_ = new QWidget(content_);
     pager_->setObjectName(QStringLiteral("pager"));
     auto *pagerRow = new QHBoxLayout(pager_);
@@ -143,10 +167,11 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     pagerRow->addWidget(back_);
     pagerRow->addWidget(badge_);
     pagerRow->addWidget(forward_);
-    inner->addWidget(pager_);
-    body_ = new ScreenFrame(state_->status(), content_, page);
+    return pager_;
+}
 
-    // The empty state offers "retry" too: the server may have figures later.
+// The empty state offers "retry" too: the server may have figures later.
+QWidget *ProfitLossReportScreen::buildEmptyState() {
     empty_ = new QWidget;
     empty_->setObjectName(QStringLiteral("emptyState"));
     auto *emptyColumn = new QVBoxLayout(empty_);
@@ -165,23 +190,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     AppTheme::setRole(retry_, "primary");
     emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
     emptyColumn->addStretch(2);
-    body_->setEmptyView(empty_);
-    column->addWidget(body_, 1);
-    frame_->addWidget(page);
-
-    connect(refresh_, &QToolButton::clicked, this, [this] { state_->getProfitLossReport(); });
-    connect(retry_, &QPushButton::clicked, this, [this] { state_->getProfitLossReport(); });
-    connect(export_, &QToolButton::clicked, this, &ProfitLossReportScreen::exportCsv);
-    connect(search_, &QLineEdit::textChanged, state_, &ProfitLossReportScreenState::filterReports);
-    connect(rows_, &QComboBox::activated, this, [this](int i) {
-        state_->setRowsPerPage(ProfitLossReportScreenState::rowsChoices().value(i, 8));
-    });
-    connect(back_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::previousPage);
-    connect(forward_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::nextPage);
-    connect(state_, &ProfitLossReportScreenState::stateChanged, this, &ProfitLossReportScreen::render);
-    connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
-        Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
-    });
+    return empty_;
 }
 
 ProfitLossReportScreen::~ProfitLossReportScreen() { state_->close(); }
