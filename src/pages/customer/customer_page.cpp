@@ -169,6 +169,47 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     bar_->setTitle(translate("customer"));
     column->addWidget(bar_);
 
+    column->addWidget(buildSearchCard(), 1);
+
+    column->addWidget(buildBottomBar());
+
+    fab_ = new QToolButton(this);
+    fab_->setObjectName(QStringLiteral("addCustomerButton"));
+    fab_->setToolTip(translate(QStringLiteral("create_contact")));
+    fab_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), Qt::white));
+    fab_->setIconSize({26, 26});
+    fab_->setFixedSize(56, 56);
+    fab_->setCursor(Qt::PointingHandCursor);
+    AppTheme::setRole(fab_, "fab");
+    fab_->raise();
+
+    connect(search_, &QLineEdit::textChanged, this, &CustomerPage::fillResults);
+    search_->installEventFilter(this);
+    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(results_->row(item)); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (results_->isVisible() && results_->count() > 0) pick(qMax(0, results_->currentRow()));
+        else if (QPushButton *b = checkoutButton()) b->click();
+    });
+    connect(quotation_, &QPushButton::clicked, this, &CustomerPage::openQuotation);
+    connect(fab_, &QToolButton::clicked, this, [this] { openForm(); });
+    connect(cubit_, &CustomerCubit::stateChanged, this, &CustomerPage::render);
+    connect(cubit_, &CustomerCubit::toast, this, [this](const QString &t) { Toast::show(this, t); });
+    connect(cubit_, &CustomerCubit::failure, this, [this](const QString &t) { Toast::error(this, t); });
+    connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed, bool uploadFailed) {
+        if (dialog_) dialog_->accept();
+        QWidget *window = this->window();
+        if (auto *n = Navigator::of(this))
+            n->startOver(QStringLiteral("/products"), QStringLiteral("/layout"));  // the next cart starts there
+        if (printed) Toast::show(window, translate("quotation_added"));
+        // As after a sale: stored here, not on the server yet.
+        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true, NoticeTopic::KeptHere);
+    });
+    cubit_->selectCustomer();
+    render();
+}
+
+// The search card in the middle, the hint under it.
+QWidget *CustomerPage::buildSearchCard() {
     auto *body = new QWidget(this);
     auto *centre = new QHBoxLayout(body);
     centre->setContentsMargins(16, 16, 16, 16);
@@ -204,8 +245,11 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     hint_->setWordWrap(true);
     inner->addWidget(hint_);
     inner->addStretch(1);
-    column->addWidget(body, 1);
+    return body;
+}
 
+// The bar under the card: a quotation, and the checkout once a customer is chosen.
+QWidget *CustomerPage::buildBottomBar() {
     bottom_ = new QWidget(this);
     bottom_->setObjectName(QStringLiteral("customerBottomBar"));
     bottom_->setAutoFillBackground(true);
@@ -225,41 +269,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     hostRow->setContentsMargins(0, 0, 0, 0);
     row->addWidget(quotation_);
     row->addWidget(checkoutHost_, 1);
-    column->addWidget(bottom_);
-
-    fab_ = new QToolButton(this);
-    fab_->setObjectName(QStringLiteral("addCustomerButton"));
-    fab_->setToolTip(translate(QStringLiteral("create_contact")));
-    fab_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), Qt::white));
-    fab_->setIconSize({26, 26});
-    fab_->setFixedSize(56, 56);
-    fab_->setCursor(Qt::PointingHandCursor);
-    AppTheme::setRole(fab_, "fab");
-    fab_->raise();
-
-    connect(search_, &QLineEdit::textChanged, this, &CustomerPage::fillResults);
-    search_->installEventFilter(this);
-    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(results_->row(item)); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-        if (results_->isVisible() && results_->count() > 0) pick(qMax(0, results_->currentRow()));
-        else if (QPushButton *b = checkoutButton()) b->click();
-    });
-    connect(quotation_, &QPushButton::clicked, this, &CustomerPage::openQuotation);
-    connect(fab_, &QToolButton::clicked, this, [this] { openForm(); });
-    connect(cubit_, &CustomerCubit::stateChanged, this, &CustomerPage::render);
-    connect(cubit_, &CustomerCubit::toast, this, [this](const QString &t) { Toast::show(this, t); });
-    connect(cubit_, &CustomerCubit::failure, this, [this](const QString &t) { Toast::error(this, t); });
-    connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed, bool uploadFailed) {
-        if (dialog_) dialog_->accept();
-        QWidget *window = this->window();
-        if (auto *n = Navigator::of(this))
-            n->startOver(QStringLiteral("/products"), QStringLiteral("/layout"));  // the next cart starts there
-        if (printed) Toast::show(window, translate("quotation_added"));
-        // As after a sale: stored here, not on the server yet.
-        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true, NoticeTopic::KeptHere);
-    });
-    cubit_->selectCustomer();
-    render();
+    return bottom_;
 }
 
 CustomerPage::~CustomerPage() { cubit_->close(); }

@@ -23,6 +23,43 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
 
+    column->addWidget(buildHeader());
+
+    auto *scroll = new QScrollArea(panel_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    QWidget *list = buildEntries(entries, onEntry);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    auto *divider = new QFrame(panel_);
+    divider->setFrameShape(QFrame::HLine);
+    AppTheme::setRole(divider, "rule");
+    column->addWidget(divider);
+    auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
+    version->setObjectName(QStringLiteral("drawerVersion"));
+    version->setContentsMargins(20, 10, 20, 0);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
+    column->addWidget(version);
+
+    slide_.setParent(this);  // a child, so a look over the window finds it moving
+    slide_.setDuration(220);
+    slide_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        shown_ = v.toReal();
+        place();
+    });
+    connect(&slide_, &QVariantAnimation::finished, this, [this] {
+        if (!closing_) return;
+        hide();
+        emit closed();
+        deleteLater();
+    });
+}
+
+// The drawer's head: the product's name and what it is for.
+QWidget *HomeDrawer::buildHeader() {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *header = new QWidget(panel_);
     header->setObjectName(QStringLiteral("drawerHeader"));
     AppTheme::setRole(header, "drawerHeader");
@@ -39,11 +76,12 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     subtitle->setObjectName(QStringLiteral("drawerSubtitle"));
     AppTheme::getTextStyle(t.textTheme.bodyMedium, QColor(255, 255, 255, 220), 14, 500, 0.2).applyTo(subtitle);
     headerColumn->addWidget(subtitle);
-    column->addWidget(header);
+    return header;
+}
 
-    auto *scroll = new QScrollArea(panel_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+// The entries, then attendance once its status is known.
+QWidget *HomeDrawer::buildEntries(const QList<MenuItem> &entries, const std::function<void(HomeEntry)> &onEntry) {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("drawerEntries"));
     list->setAutoFillBackground(false);
@@ -84,32 +122,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     elapsed_->hide();
     entryColumn->addWidget(elapsed_);
     entryColumn->addStretch(1);
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
-
-    auto *divider = new QFrame(panel_);
-    divider->setFrameShape(QFrame::HLine);
-    AppTheme::setRole(divider, "rule");
-    column->addWidget(divider);
-    auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
-    version->setObjectName(QStringLiteral("drawerVersion"));
-    version->setContentsMargins(20, 10, 20, 0);
-    AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
-    column->addWidget(version);
-
-    slide_.setParent(this);  // a child, so a look over the window finds it moving
-    slide_.setDuration(220);
-    slide_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        shown_ = v.toReal();
-        place();
-    });
-    connect(&slide_, &QVariantAnimation::finished, this, [this] {
-        if (!closing_) return;
-        hide();
-        emit closed();
-        deleteLater();
-    });
+    return list;
 }
 
 QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {

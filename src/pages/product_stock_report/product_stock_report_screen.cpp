@@ -131,67 +131,16 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(20, 16, 20, 12);
     inner->setSpacing(6);
-    auto *summary = new QFrame(content);
-    summary->setObjectName(QStringLiteral("summaryCard"));
-    AppTheme::setRole(summary, "card");
-    auto *tiles = new QHBoxLayout(summary);
-    tiles->setContentsMargins(8, 8, 8, 8);
-    total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
-    low_ = new StockMetricTile(QStringLiteral("warning"), AppTheme::roles().stockWarning, summary);
-    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
-    total_->setObjectName(QStringLiteral("totalProducts"));
-    low_->setObjectName(QStringLiteral("lowStock"));
-    value_->setObjectName(QStringLiteral("stockValue"));
-    for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
-    inner->addWidget(summary);
+    inner->addWidget(buildSummary(content));
     inner->addSpacing(8);
     heading_ = stockTextLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
     line_ = stockTextLabel(QString(), content, 14, 400, kStockMuted);
     inner->addWidget(heading_);
     inner->addWidget(line_);
 
-    views_ = new QStackedWidget(content);
-    cardScroll_ = new QScrollArea(views_);
-    cardScroll_->setObjectName(QStringLiteral("cardView"));
-    cardScroll_->setWidgetResizable(true);
-    cardScroll_->setFrameShape(QFrame::NoFrame);
-    AppTheme::setRole(cardScroll_, "transparent");
-    table_ = new QTableWidget(views_);
-    table_->setObjectName(QStringLiteral("stockTable"));
-    table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionsClickable(true);
-    table_->horizontalHeader()->setHighlightSections(false);
-    table_->horizontalHeader()->setMinimumSectionSize(90);
-    AppTheme::setRole(table_, "reportTable");
-    views_->addWidget(cardScroll_);
-    views_->addWidget(table_);
-    inner->addWidget(views_, 1);
+    inner->addWidget(buildViews(content), 1);
 
-    pager_ = new QWidget(content);
-    pager_->setObjectName(QStringLiteral("pager"));
-    auto *pagerRow = new QHBoxLayout(pager_);
-    pagerRow->setContentsMargins(0, 4, 0, 0);
-    pagerRow->addStretch(1);
-    back_ = new QToolButton(pager_);
-    back_->setObjectName(QStringLiteral("pageBack"));
-    back_->setToolTip(translate(QStringLiteral("previous_page")));
-    back_->setAutoRaise(true);
-    forward_ = new QToolButton(pager_);
-    forward_->setObjectName(QStringLiteral("pageForward"));
-    forward_->setToolTip(translate(QStringLiteral("next_page")));
-    forward_->setAutoRaise(true);
-    pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
-    pagerText_->setObjectName(QStringLiteral("pagerText"));
-    pagerRow->addWidget(back_);
-    pagerRow->addWidget(pagerText_);
-    pagerRow->addWidget(forward_);
-    pagerRow->addStretch(1);
-    inner->addWidget(pager_);
+    inner->addWidget(buildPager(content));
     frame_ = new ScreenFrame(state_->status(), content, this);
     column->addWidget(frame_, 1);
 
@@ -213,6 +162,72 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     setFocusProxy(search_);
     retranslate();
     render();
+}
+
+// The three figures over the report: products, running low, stock value.
+QFrame *ProductStockReportScreen::buildSummary(QWidget *content) {
+    auto *summary = new QFrame(content);
+    summary->setObjectName(QStringLiteral("summaryCard"));
+    AppTheme::setRole(summary, "card");
+    auto *tiles = new QHBoxLayout(summary);
+    tiles->setContentsMargins(8, 8, 8, 8);
+    total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
+    low_ = new StockMetricTile(QStringLiteral("warning"), AppTheme::roles().stockWarning, summary);
+    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
+    total_->setObjectName(QStringLiteral("totalProducts"));
+    low_->setObjectName(QStringLiteral("lowStock"));
+    value_->setObjectName(QStringLiteral("stockValue"));
+    for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
+    return summary;
+}
+
+// The report as cards or as a table.
+QStackedWidget *ProductStockReportScreen::buildViews(QWidget *content) {
+    views_ = new QStackedWidget(content);
+    cardScroll_ = new QScrollArea(views_);
+    cardScroll_->setObjectName(QStringLiteral("cardView"));
+    cardScroll_->setWidgetResizable(true);
+    cardScroll_->setFrameShape(QFrame::NoFrame);
+    AppTheme::setRole(cardScroll_, "transparent");
+    table_ = new QTableWidget(views_);
+    table_->setObjectName(QStringLiteral("stockTable"));
+    table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setMinimumSectionSize(90);
+    AppTheme::setRole(table_, "reportTable");
+    views_->addWidget(cardScroll_);
+    views_->addWidget(table_);
+    return views_;
+}
+
+// Back, the page, forward.
+QWidget *ProductStockReportScreen::buildPager(QWidget *content) {
+    pager_ = new QWidget(content);
+    pager_->setObjectName(QStringLiteral("pager"));
+    auto *pagerRow = new QHBoxLayout(pager_);
+    pagerRow->setContentsMargins(0, 4, 0, 0);
+    pagerRow->addStretch(1);
+    back_ = new QToolButton(pager_);
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setToolTip(translate(QStringLiteral("previous_page")));
+    back_->setAutoRaise(true);
+    forward_ = new QToolButton(pager_);
+    forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setToolTip(translate(QStringLiteral("next_page")));
+    forward_->setAutoRaise(true);
+    pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
+    pagerText_->setObjectName(QStringLiteral("pagerText"));
+    pagerRow->addWidget(back_);
+    pagerRow->addWidget(pagerText_);
+    pagerRow->addWidget(forward_);
+    pagerRow->addStretch(1);
+    return pager_;
 }
 
 ProductStockReportScreen::~ProductStockReportScreen() { state_->close(); }
