@@ -95,6 +95,20 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     AppTheme::setRole(line, "fillRule");
     column->addWidget(line);
 
+    buildTotals(column);
+
+    connect(cart_, &PosCart::stateChanged, this, &CartSummary::render);
+    connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
+    connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
+    connect(discountType_, &QComboBox::activated, this,
+            [this](int i) { cart_->setDiscountType(discountType_->itemData(i).toString()); });
+    connect(discount_, &QLineEdit::textChanged, cart_, &PosCart::setDiscountText);
+    connect(deleteAll_, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
+    retranslate();
+}
+
+// Under the lines: the tax, the discount and the total.
+void CartSummary::buildTotals(QVBoxLayout *column) {
     auto *taxRow = new QHBoxLayout;
     taxLabel_ = text(this, "taxLabel", 14, 600, kSummaryText);
     taxRow->addWidget(taxLabel_);
@@ -126,15 +140,6 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     total_ = text(this, "cartTotal", 19, 800, theme().primary);
     totalRow->addWidget(total_);
     column->addLayout(totalRow);
-
-    connect(cart_, &PosCart::stateChanged, this, &CartSummary::render);
-    connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
-    connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
-    connect(discountType_, &QComboBox::activated, this,
-            [this](int i) { cart_->setDiscountType(discountType_->itemData(i).toString()); });
-    connect(discount_, &QLineEdit::textChanged, cart_, &PosCart::setDiscountText);
-    connect(deleteAll_, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
-    retranslate();
 }
 
 void CartSummary::retranslate() {

@@ -107,9 +107,42 @@ PosScreen::~PosScreen() {
 }
 
 void PosScreen::build() {
-    const ThemeData &t = theme();
     QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().counter);
 
+    column->addWidget(buildBar());
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 12, 12, 8);
+    body->setSpacing(12);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(10);
+    customer_ = new CustomerSelector(state_, this);
+    summary_ = new CartSummary(state_, this);
+    left->addWidget(customer_);
+    left->addWidget(summary_, 1);
+    body->addLayout(left, 1);
+    grid_ = new ProductGrid(gridState_, this);
+    body->addWidget(grid_, 1);
+    column->addLayout(body, 1);
+
+    column->addWidget(buildBottomBar());
+
+    connect(cash_, &QPushButton::clicked, this, [this] { submit(false); });
+    connect(credit_, &QPushButton::clicked, this, [this] { submit(true); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/sale"), RouteArgument(1));
+    });
+    connect(expenses_, &QToolButton::clicked, this, &PosScreen::openExpenses);
+    connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
+    connect(drawer_, &QToolButton::clicked, this, &PosScreen::openDrawer);
+    connect(help_, &QToolButton::clicked, this, &PosScreen::showKeys);
+    bindKeys();
+}
+
+// The app bar: branch, date, full screen, expenses, printer state, drawer and keys.
+AppBar *PosScreen::buildBar() {
+    const ThemeData &t = theme();
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
     branch_ = new BranchSelector(state_, bar_);
@@ -133,22 +166,12 @@ void PosScreen::build() {
     help_ = bar_->addAction(QStringLiteral("keyboard"), QString());
     help_->setObjectName(QStringLiteral("keyHelpButton"));
     bar_->addSpacing(8);
-    column->addWidget(bar_);
+    return bar_;
+}
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(12, 12, 12, 8);
-    body->setSpacing(12);
-    auto *left = new QVBoxLayout;
-    left->setSpacing(10);
-    customer_ = new CustomerSelector(state_, this);
-    summary_ = new CartSummary(state_, this);
-    left->addWidget(customer_);
-    left->addWidget(summary_, 1);
-    body->addLayout(left, 1);
-    grid_ = new ProductGrid(gridState_, this);
-    body->addWidget(grid_, 1);
-    column->addLayout(body, 1);
-
+// The bar under the screen: the total payable and the four keys.
+QWidget *PosScreen::buildBottomBar() {
+    const ThemeData &t = theme();
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("posBottomBar"));
     AppTheme::setRole(bottom, "bottomBar");
@@ -164,18 +187,11 @@ void PosScreen::build() {
     cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), AppTheme::roles().remove);
     previous_ = barButton(bottom, "previousPaymentsButton", QStringLiteral("sales"), t.primary);
     for (QPushButton *b : {cash_, credit_, cancel_, previous_}) row->addWidget(b);
-    column->addWidget(bottom);
+    return bottom;
+}
 
-    connect(cash_, &QPushButton::clicked, this, [this] { submit(false); });
-    connect(credit_, &QPushButton::clicked, this, [this] { submit(true); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(previous_, &QPushButton::clicked, this, [this] {
-        if (Navigator *n = Navigator::of(this)) n->pushNamed(QStringLiteral("/sale"), RouteArgument(1));
-    });
-    connect(expenses_, &QToolButton::clicked, this, &PosScreen::openExpenses);
-    connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
-    connect(drawer_, &QToolButton::clicked, this, &PosScreen::openDrawer);
-    connect(help_, &QToolButton::clicked, this, &PosScreen::showKeys);
+// The keyboard: the keys' shortcuts and the Tab order in reading order.
+void PosScreen::bindKeys() {
     KeyHelp::bind(cash_, kCashKey, this);
     KeyHelp::bind(credit_, kCreditKey, this);
     KeyHelp::bind(fullScreen_, kFullScreenKey, this);

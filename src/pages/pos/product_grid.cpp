@@ -52,55 +52,8 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     AppTheme::setText(search_, theme().onSurface, 15);
     column->addWidget(search_);
 
-    emptyView_ = new QWidget(this);
-    auto *emptyColumn = new QVBoxLayout(emptyView_);
-    emptyColumn->addStretch(1);
-    emptyIcon_ = new QLabel(emptyView_);
-    emptyIcon_->setAlignment(Qt::AlignCenter);
-    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
-    emptyText_ = new QLabel(emptyView_);
-    emptyText_->setObjectName(QStringLiteral("noProductsText"));
-    emptyText_->setAlignment(Qt::AlignCenter);
-    AppTheme::setText(emptyText_, AppTheme::roles().emptyText, 16, 600);
-    emptyColumn->addWidget(emptyIcon_);
-    emptyColumn->addWidget(emptyText_);
-    emptyColumn->addStretch(2);
-    list_ = new PagedListView(
-        state_->products(),
-        [this](const Json &row, int, int role) -> QVariant {
-            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
-            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
-            const auto stock = [&] {
-                if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
-                return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
-            };
-            switch (role) {
-            case ProductRoles::Name: return name();
-            case ProductRoles::PriceText: return price();
-            case ProductRoles::StockText: return stock();
-            case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
-            case ProductRoles::Added: return false;
-            case Qt::AccessibleTextRole:  // what the tile shows
-                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
-                       QStringLiteral(": ") + stock();
-            default: return {};
-            }
-        },
-        this);
-    list_->setObjectName(QStringLiteral("posProductList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setViewMode(QListView::IconMode);
-    list_->setFlow(QListView::LeftToRight);
-    list_->setWrapping(true);
-    list_->setMovement(QListView::Static);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::StrongFocus);
-    AppTheme::setRole(list_, "transparent");
-    list_->viewport()->setAutoFillBackground(false);
-    delegate_ = new ProductItemDelegate(list_);
-    delegate_->setGrid(true);
-    list_->setItemDelegate(delegate_);
+    buildEmptyView();
+    buildTiles();
     // The tiles, the spinner of a branch's first page, the empty view, or
     // the prompt for a branch.
     frame_ = new ScreenFrame(state_->status(), list_, this);
@@ -186,6 +139,63 @@ void ProductGrid::render() {
     const QString prompt = located ? QString() : translate(QStringLiteral("pos_choose_branch"));
     if (frame_->prompt() != prompt) frame_->setPrompt(prompt, QStringLiteral("map_pin"));
     list_->pagedModel()->refreshAll();
+}
+
+// What the grid shows when the search matches no product.
+void ProductGrid::buildEmptyView() {
+    emptyView_ = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(emptyView_);
+    emptyColumn->addStretch(1);
+    emptyIcon_ = new QLabel(emptyView_);
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
+    emptyText_ = new QLabel(emptyView_);
+    emptyText_->setObjectName(QStringLiteral("noProductsText"));
+    emptyText_->setAlignment(Qt::AlignCenter);
+    AppTheme::setText(emptyText_, AppTheme::roles().emptyText, 16, 600);
+    emptyColumn->addWidget(emptyIcon_);
+    emptyColumn->addWidget(emptyText_);
+    emptyColumn->addStretch(2);
+}
+
+// The tiles: three a row, each the product's picture, name, price and stock.
+void ProductGrid::buildTiles() {
+    list_ = new PagedListView(
+        state_->products(),
+        [this](const Json &row, int, int role) -> QVariant {
+            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
+            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
+            const auto stock = [&] {
+                if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
+                return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
+            };
+            switch (role) {
+            case ProductRoles::Name: return name();
+            case ProductRoles::PriceText: return price();
+            case ProductRoles::StockText: return stock();
+            case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
+            case ProductRoles::Added: return false;
+            case Qt::AccessibleTextRole:  // what the tile shows
+                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
+                       QStringLiteral(": ") + stock();
+            default: return {};
+            }
+        },
+        this);
+    list_->setObjectName(QStringLiteral("posProductList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setViewMode(QListView::IconMode);
+    list_->setFlow(QListView::LeftToRight);
+    list_->setWrapping(true);
+    list_->setMovement(QListView::Static);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    AppTheme::setRole(list_, "transparent");
+    list_->viewport()->setAutoFillBackground(false);
+    delegate_ = new ProductItemDelegate(list_);
+    delegate_->setGrid(true);
+    list_->setItemDelegate(delegate_);
 }
 
 QCoro::Task<> ProductGrid::pickPriceGroup(int index) {
