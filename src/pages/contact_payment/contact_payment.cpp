@@ -78,8 +78,63 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     outer->setSpacing(18);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(18);
+    cards->addWidget(buildCustomerCard(content), 1);
+    cards->addWidget(buildPaymentCard(content), 1);
+    outer->addLayout(cards);
 
-    // The customer and the due.
+    submit_ = new QPushButton(translate(QStringLiteral("submit")), content);
+    submit_->setObjectName(QStringLiteral("submitButton"));
+    submit_->setCursor(Qt::PointingHandCursor);
+    submit_->setMinimumHeight(46);
+    submit_->setMinimumWidth(240);
+    AppTheme::setRole(submit_, "finish");
+    outer->addWidget(submit_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    connect(amount_, &QLineEdit::textEdited, this, [this](const QString &text) { state_->amount = text; });
+    connect(amount_, &QLineEdit::returnPressed, submit_, &QPushButton::click);
+    connect(submit_, &QPushButton::clicked, this, [this] { state_->onSubmit(); });
+    connect(location_, &QComboBox::activated, this, [this](int i) { state_->chooseLocation(i); });
+    connect(method_, &QComboBox::activated, this, [this](int i) { state_->chooseMethod(i); });
+    connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
+
+    connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
+    connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
+    connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
+    connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
+    connect(state_, &ContactPaymentState::formReset, this, [this] {
+        amount_->clear();
+        amountError_->hide();
+    });
+    connect(state_, &ContactPaymentState::paid, this, [this] {
+        Navigator *nav = Navigator::of(this);
+        QWidget *top = window();
+        if (!nav) return;
+        // Back to the main layout, the notice, and a fresh main layout on top.
+        nav->popUntil(QStringLiteral("/layout"));
+        Toast::Style green;
+        green.background = AppTheme::roles().settled;
+        Toast::show(top, translate(QStringLiteral("payment_successful")), green);
+        nav->pushNamed(QStringLiteral("/layout"));
+    });
+    state_->start();
+    render();
+    QTimer::singleShot(0, this, [this] {
+        if (customer_) customer_->searchField()->setFocus();
+    });
+}
+
+ContactPayment::~ContactPayment() {
+    state_->close();
+    showBusy(false);
+}
+
+// The customer and the due.
+QFrame *ContactPayment::buildCustomerCard(QWidget *content) {
     auto *left = paymentCard(content, "customerCard");
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(20, 18, 20, 20);
@@ -111,9 +166,11 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     dueFrame_ = new ScreenFrame(state_->status(), dueBox, left);
     dueFrame_->setObjectName(QStringLiteral("dueFrame"));
     leftColumn->addWidget(dueFrame_, 1);
-    cards->addWidget(left, 1);
+    return left;
+}
 
-    // The payment details.
+// The payment details: the amount, the branch, the method and the account.
+QFrame *ContactPayment::buildPaymentCard(QWidget *content) {
     auto *right = paymentCard(content, "paymentCard");
     auto *rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(20, 18, 20, 20);
@@ -166,58 +223,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     grid->setColumnStretch(2, 1);
     rightColumn->addWidget(details_);
     rightColumn->addStretch(1);
-    cards->addWidget(right, 1);
-    outer->addLayout(cards);
-
-    submit_ = new QPushButton(translate(QStringLiteral("submit")), content);
-    submit_->setObjectName(QStringLiteral("submitButton"));
-    submit_->setCursor(Qt::PointingHandCursor);
-    submit_->setMinimumHeight(46);
-    submit_->setMinimumWidth(240);
-    AppTheme::setRole(submit_, "finish");
-    outer->addWidget(submit_, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-
-    connect(amount_, &QLineEdit::textEdited, this, [this](const QString &text) { state_->amount = text; });
-    connect(amount_, &QLineEdit::returnPressed, submit_, &QPushButton::click);
-    connect(submit_, &QPushButton::clicked, this, [this] { state_->onSubmit(); });
-    connect(location_, &QComboBox::activated, this, [this](int i) { state_->chooseLocation(i); });
-    connect(method_, &QComboBox::activated, this, [this](int i) { state_->chooseMethod(i); });
-    connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
-
-    connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
-    connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });
-    connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
-    connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
-    connect(state_, &ContactPaymentState::formReset, this, [this] {
-        amount_->clear();
-        amountError_->hide();
-    });
-    connect(state_, &ContactPaymentState::paid, this, [this] {
-        Navigator *nav = Navigator::of(this);
-        QWidget *top = window();
-        if (!nav) return;
-        // Back to the main layout, the notice, and a fresh main layout on top.
-        nav->popUntil(QStringLiteral("/layout"));
-        Toast::Style green;
-        green.background = AppTheme::roles().settled;
-        Toast::show(top, translate(QStringLiteral("payment_successful")), green);
-        nav->pushNamed(QStringLiteral("/layout"));
-    });
-    state_->start();
-    render();
-    QTimer::singleShot(0, this, [this] {
-        if (customer_) customer_->searchField()->setFocus();
-    });
-}
-
-ContactPayment::~ContactPayment() {
-    state_->close();
-    showBusy(false);
+    return right;
 }
 
 void ContactPayment::showBusy(bool busy) {
