@@ -209,22 +209,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     auto *inner = new QVBoxLayout(page);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(8);
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
-    const char *dayKeys[] = {"today", "tomorrow", "all"};
-    for (int day = 0; day < 3; ++day) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), page);
-        b->setObjectName(QStringLiteral("day%1").arg(day));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        AppTheme::setRole(b, "segment");
-        days_[size_t(day)] = b;
-        toggles->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, day] { state_->chooseDay(day); });
-    }
-    toggles->addStretch(1);
-    inner->addLayout(toggles);
+    inner->addLayout(buildDayToggles(page));
     list_ = new PagedListView(
         state_->list(),
         [this](const Json &row, int index, int role) -> QVariant {
@@ -276,6 +261,26 @@ void FollowUp::showEvent(QShowEvent *event) {
     started_ = true;
     state_->getPermission();
     days_[size_t(state_->dayIndex())]->setFocus();
+}
+
+// Today, tomorrow or all: one of the three at a time.
+QHBoxLayout *FollowUp::buildDayToggles(QWidget *page) {
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(0);
+    const char *dayKeys[] = {"today", "tomorrow", "all"};
+    for (int day = 0; day < 3; ++day) {
+        auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), page);
+        b->setObjectName(QStringLiteral("day%1").arg(day));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(38);
+        AppTheme::setRole(b, "segment");
+        days_[size_t(day)] = b;
+        toggles->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, day] { state_->chooseDay(day); });
+    }
+    toggles->addStretch(1);
+    return toggles;
 }
 
 QWidget *FollowUp::buildFilterPanel() {

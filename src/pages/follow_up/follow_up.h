@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class QHBoxLayout;
 class AppBar;
 class ChoiceBox;
 class LoadMoreRow;
@@ -74,6 +75,7 @@ protected:
 
 private:
     QWidget *buildFilterPanel();
+    QHBoxLayout *buildDayToggles(QWidget *page);
     void addCards(int first, int count);
     void setCard(int row);
     void render();
