@@ -127,7 +127,6 @@ QWidget *Expense::fieldBlock(QWidget *parent, const QString &icon, const QString
 }
 
 void Expense::build() {
-    const ThemeData &t = AppTheme::lightTheme();
     QVBoxLayout *page = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     clear_ = bar_->addAction(QStringLiteral("refresh"), QString());
@@ -152,7 +151,37 @@ void Expense::build() {
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
 
-    // Left: the expense details.
+    columns->addWidget(buildDetails(content), 1);
+    columns->addLayout(buildPaymentColumn(content), 1);
+
+    scroll->setWidget(content);
+    body_->addWidget(scroll);
+    // The frame: the spinner while the choices load, the failed view when
+    // they cannot be had, else the form (behind its own spinner while it is sent).
+    frame_ = new ScreenFrame(state_->status(), holder, this);
+    page->addWidget(frame_, 1);
+    retranslate();
+}
+
+// An amount field behind the currency's symbol.
+QWidget *Expense::amountRow(QWidget *parent, QLineEdit *edit) {
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *w = new QWidget(parent);
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(6);
+    auto *prefix = new QLabel(w);
+    prefix->setObjectName(QStringLiteral("currencyPrefix"));
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(prefix);
+    prefixes_ << prefix;
+    r->addWidget(prefix);
+    r->addWidget(edit, 1);
+    w->setFocusProxy(edit);
+    return w;
+}
+
+// Left: the expense details.
+QWidget *Expense::buildDetails(QWidget *content) {
     const TitledCard detailsCard = titledCard(content, QStringLiteral("expenseDetailsCard"), "expenseDetailsTitle", 12);
     QWidget *details = detailsCard.card;
     QVBoxLayout *left = detailsCard.column;
@@ -164,20 +193,6 @@ void Expense::build() {
                                makeChoice(Field::Category, details), QStringLiteral("category")));
     left->addWidget(fieldBlock(details, QStringLiteral("categories"), QStringLiteral("sub_categories"),
                                makeChoice(Field::SubCategory, details)));
-    auto amountRow = [&](QWidget *parent, QLineEdit *edit) {
-        auto *w = new QWidget(parent);
-        auto *r = new QHBoxLayout(w);
-        r->setContentsMargins(0, 0, 0, 0);
-        r->setSpacing(6);
-        auto *prefix = new QLabel(w);
-        prefix->setObjectName(QStringLiteral("currencyPrefix"));
-        AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(prefix);
-        prefixes_ << prefix;
-        r->addWidget(prefix);
-        r->addWidget(edit, 1);
-        w->setFocusProxy(edit);
-        return w;
-    };
     expenseAmount_ = makeAmount(details);
     expenseAmount_->setObjectName(QStringLiteral("expenseAmountField"));
     expenseAmount_->setAccessibleName(translate(QStringLiteral("expense_amount")));
@@ -192,9 +207,12 @@ void Expense::build() {
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { state_->setNote(note_->toPlainText()); });
     left->addWidget(fieldBlock(details, QStringLiteral("note"), QStringLiteral("expense_note"), note_));
     left->addStretch(1);
-    columns->addWidget(details, 1);
+    return details;
+}
 
-    // Right: the payment, then the summary.
+// Right: the payment, then the summary.
+QVBoxLayout *Expense::buildPaymentColumn(QWidget *content) {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
     const TitledCard paymentCard = titledCard(content, QStringLiteral("paymentDetailsCard"), "paymentDetailsTitle", 12);
@@ -246,15 +264,7 @@ void Expense::build() {
     sum->addWidget(submit_);
     right->addWidget(summary);
     right->addStretch(1);
-    columns->addLayout(right, 1);
-
-    scroll->setWidget(content);
-    body_->addWidget(scroll);
-    // The frame: the spinner while the choices load, the failed view when
-    // they cannot be had, else the form (behind its own spinner while it is sent).
-    frame_ = new ScreenFrame(state_->status(), holder, this);
-    page->addWidget(frame_, 1);
-    retranslate();
+    return right;
 }
 
 void Expense::retranslate() {
