@@ -144,10 +144,12 @@ public:
 
     static const ThemeRoles &roles();
 
-    // The application's one style sheet. Shapes are chosen by a widget's
-    // "role" property: "card", "inset", "page", "primary", "outline",
-    // "dashed", "link", "fab", "flat", "field", "search", "list", "table",
-    // "rule", "title", "heading", "label", "caption", "error", "choice".
+    // The application's one style sheet, built from the roles. Shapes are
+    // chosen by a widget's "role" property: surfaces ("page", "formPage",
+    // "sheet", "card", "inset", "tile", "bottomBar", ...), buttons ("primary",
+    // "finish", "outline", "segment", "link", "fab", "pill", ...), fields
+    // ("field", "search", "quantity", "tapField", ...), lists and tables, and
+    // texts ("title", "heading", "label", "caption", "error", "notice").
     static QString styleSheet();
     // Gives a widget one of the style sheet's roles (and draws it again when
     // the role changes after it was shown).

@@ -190,7 +190,10 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(10);
-    inner->addLayout(buildDayToggles(body));
+    // Today, tomorrow or all: one of the three at a time.
+    inner->addLayout(HelperViews::dayToggles(body, QStringLiteral("dayToggle"), [this](int i) { state_->pressDay(i); }, days_));
+    auto *group = new QButtonGroup(this);
+    for (int i = 0; i < days_.size(); ++i) group->addButton(days_[i], i);
     list_ = new PagedListView(state_->visits(), [this](const Json &, int row, int role) -> QVariant {
         if (role != Qt::SizeHintRole) return {};
         auto *card = qobject_cast<VisitCard *>(list_->indexWidget(list_->model()->index(row, 0)));
@@ -237,28 +240,6 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     render();
     // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
     new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
-}
-
-// Today, tomorrow or all: one of the three at a time.
-QHBoxLayout *FieldForce::buildDayToggles(QWidget *body) {
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
-    auto *group = new QButtonGroup(this);
-    const char *keys[3] = {"today", "tomorrow", "all"};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(keys[i])), body);
-        b->setObjectName(QStringLiteral("dayToggle%1").arg(i));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        AppTheme::setRole(b, "segment");
-        group->addButton(b, i);
-        toggles->addWidget(b);
-        days_ << b;
-        connect(b, &QPushButton::clicked, this, [this, i] { state_->pressDay(i); });
-    }
-    toggles->addStretch(1);
-    return toggles;
 }
 
 // The filter drawer's content: the visit status.

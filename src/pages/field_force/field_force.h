@@ -4,7 +4,6 @@
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
 class AppBar;
 class ChoiceBox;
 class NoDataView;
@@ -77,7 +76,6 @@ protected:
 
 private:
     void render();
-    QHBoxLayout *buildDayToggles(QWidget *body);
     QWidget *buildFilterPanel();
     void addCards(int first, int count);
     void relayout();

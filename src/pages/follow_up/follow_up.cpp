@@ -209,7 +209,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     auto *inner = new QVBoxLayout(page);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(8);
-    inner->addLayout(buildDayToggles(page));
+    inner->addLayout(HelperViews::dayToggles(page, QStringLiteral("day"), [this](int day) { state_->chooseDay(day); }, days_));
     list_ = new PagedListView(
         state_->list(),
         [this](const Json &row, int index, int role) -> QVariant {
@@ -260,27 +260,7 @@ void FollowUp::showEvent(QShowEvent *event) {
     if (started_) return;
     started_ = true;
     state_->getPermission();
-    days_[size_t(state_->dayIndex())]->setFocus();
-}
-
-// Today, tomorrow or all: one of the three at a time.
-QHBoxLayout *FollowUp::buildDayToggles(QWidget *page) {
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
-    const char *dayKeys[] = {"today", "tomorrow", "all"};
-    for (int day = 0; day < 3; ++day) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), page);
-        b->setObjectName(QStringLiteral("day%1").arg(day));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        AppTheme::setRole(b, "segment");
-        days_[size_t(day)] = b;
-        toggles->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, day] { state_->chooseDay(day); });
-    }
-    toggles->addStretch(1);
-    return toggles;
+    days_[state_->dayIndex()]->setFocus();
 }
 
 QWidget *FollowUp::buildFilterPanel() {
@@ -343,7 +323,7 @@ QList<FollowUpCard *> FollowUp::cards() const { return list_->rowWidgets<FollowU
 void FollowUp::render() {
     body_->setCurrentIndex(state_->permitted() ? 1 : 0);
     filter_->setEnabled(state_->permitted());
-    for (int day = 0; day < 3; ++day) days_[size_t(day)]->setChecked(day == state_->dayIndex());
+    for (int day = 0; day < 3; ++day) days_[day]->setChecked(day == state_->dayIndex());
     status_->setCurrentText(state_->statusFilter());
     type_->setCurrentText(state_->typeFilter());
     // The unfolded card moved: both cards are drawn again at their new height.

@@ -3,9 +3,7 @@
 #include "ui/navigator.h"
 #include <QFrame>
 #include <QWidget>
-#include <array>
 
-class QHBoxLayout;
 class AppBar;
 class ChoiceBox;
 class LoadMoreRow;
@@ -60,7 +58,7 @@ public:
     AppBar *appBar() const { return bar_; }
     QToolButton *filterButton() const { return filter_; }
     QLabel *unauthorised() const { return unauthorised_; }
-    QPushButton *dayButton(int day) const { return days_.at(size_t(day)); }
+    QPushButton *dayButton(int day) const { return days_.at(day); }
     PagedListView *list() const { return list_; }
     QWidget *emptyView() const;
     ScreenFrame *frame() const { return frame_; }
@@ -75,7 +73,6 @@ protected:
 
 private:
     QWidget *buildFilterPanel();
-    QHBoxLayout *buildDayToggles(QWidget *page);
     void addCards(int first, int count);
     void setCard(int row);
     void render();
@@ -86,7 +83,7 @@ private:
     QToolButton *filter_;
     QStackedWidget *body_;
     QLabel *unauthorised_;
-    std::array<QPushButton *, 3> days_{};
+    QList<QPushButton *> days_;
     ScreenFrame *frame_;
     PagedListView *list_;
     LoadMoreRow *end_;
