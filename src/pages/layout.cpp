@@ -66,7 +66,7 @@ void BottomTabBar::addItem(const QString &iconName, const QString &title) {
     b->setIconSize({24, 24});
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    AppTheme::setRole(b, "flat");
     connect(b, &QToolButton::clicked, this, [this, index] { emit itemSelected(index); });
     items_.append(b);
     icons_.append(iconName);
@@ -106,13 +106,12 @@ void BottomTabBar::restyle() {
     for (int i = 0; i < count(); ++i) {
         const bool on = i == current_;
         QToolButton *b = items_[i];
-        const QColor c = on ? t.primary : QColor(0x8A, 0x93, 0x9B);
+        const QColor c = on ? t.primary : AppTheme::roles().tabIdle;
         b->setIcon(AppIcons::icon(icons_[i], c));
         b->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, c, 13, on ? 800 : 600, 0.2).font());
         QPalette p = b->palette();
         p.setColor(QPalette::ButtonText, c);
         b->setPalette(p);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }").arg(c.name()));
         b->setChecked(on);
         b->setProperty("current", on);
     }

@@ -111,14 +111,8 @@ void Splash::build() {
         b->setFixedWidth(220);
         b->setFocusPolicy(Qt::StrongFocus);
     }
-    login_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: %1; border: 2px solid white; border-radius: 26px; padding: 0 20px; }"
-        "QPushButton:hover { background: #E8EDF3; border-color: #E8EDF3; }"
-        "QPushButton:focus { border-color: #9FB3CC; }").arg(t.primary.name()));
-    register_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: 2px solid white; border-radius: 26px; padding: 0 20px; }"
-        "QPushButton:hover { background: rgba(255,255,255,0.12); }"
-        "QPushButton:focus { border-color: #C9D6E6; }"));
+    AppTheme::setRole(login_, "splashLogin");
+    AppTheme::setRole(register_, "splashRegister");
     row->addStretch(1);
     row->addWidget(login_);
     row->addWidget(register_);

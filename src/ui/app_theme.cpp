@@ -2,9 +2,11 @@
 #include <QVBoxLayout>
 #include <QApplication>
 #include <QDirIterator>
+#include <QFrame>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -163,22 +165,289 @@ TextStyle AppTheme::getTextStyle(const TextStyle &base, std::optional<QColor> co
     return s;
 }
 
+const ThemeRoles &AppTheme::roles() {
+    static const ThemeRoles r;
+    return r;
+}
+
+namespace {
+// Fills a template's {name} slots with colours and sizes of the theme.
+QString filledSheet(QString sheet, const std::initializer_list<std::pair<const char *, QString>> &values) {
+    for (const auto &[name, value] : values)
+        sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
+    return sheet;
+}
+
+QString sheetColor(const QColor &c) { return c.alpha() == 255 ? c.name() : c.name(QColor::HexArgb); }
+}  // namespace
+
 QString AppTheme::styleSheet() {
     const ThemeData &t = lightTheme();
-    const QString border = QStringLiteral("rgba(0,0,0,138)");
-    return QStringLiteral(
-               "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit {"
-               " background: white; color: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 8px; }"
-               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
-               " QDoubleSpinBox:focus, QDateTimeEdit:focus { border: 1px solid %4; }"
-               "QComboBox QAbstractItemView { background: white; color: %1; border: 1px solid %5; outline: none;"
-               " selection-background-color: %6; selection-color: %4; }"
-               "QMenu { background: white; color: %1; border: 1px solid %5; padding: 4px 0; }"
-               "QMenu::item { padding: 8px 24px; } QMenu::item:selected { background: %6; }"
-               "QToolTip { background: %4; color: white; border: none; padding: 4px 8px; }")
-        .arg(t.onSurface.name(), border)
-        .arg(t.inputRadius)
-        .arg(t.inputBorderFocused.name(), t.divider.name(), QStringLiteral("#EEF1F5"));
+    const ThemeRoles &r = roles();
+    return filledSheet(QStringLiteral(
+        // Fields, lists and menus everywhere.
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit {"
+        " background: white; color: {onSurface}; border: 1px solid {inputBorder}; border-radius: {inputRadius}px;"
+        " padding: 6px 8px; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
+        " QDoubleSpinBox:focus, QDateTimeEdit:focus { border: 1px solid {primary}; }"
+        "QComboBox QAbstractItemView { background: white; color: {onSurface}; border: 1px solid {divider}; outline: none;"
+        " selection-background-color: {selection}; selection-color: {primary}; }"
+        "QMenu { background: white; color: {onSurface}; border: 1px solid {divider}; padding: 4px 0; }"
+        "QMenu::item { padding: 8px 24px; } QMenu::item:selected { background: {selection}; }"
+        "QToolTip { background: {primary}; color: white; border: none; padding: 4px 8px; }"
+
+        // Surfaces.
+        "*[role=\"page\"] { background: {page}; }"
+        "*[role=\"formPage\"] { background: {formPage}; }"
+        "QListView[role=\"paddedPage\"] { background: {page}; padding: 0 11px; }"
+        "*[role=\"sheet\"] { background: {card}; }"
+        "*[role=\"transparent\"] { background: transparent; border: none; }"
+        "*[role=\"card\"] { background: {card}; border: 1px solid {cardBorder}; border-radius: 12px; }"
+        "*[role=\"shadowCard\"] { background: {card}; border-radius: 10px; }"
+        "*[role=\"raisedCard\"] { background: {card}; border-radius: 16px; }"
+        "*[role=\"stripeCard\"] { background: {stripe}; border: 1px solid {cardBorder}; border-radius: 12px; }"
+        "*[role=\"inset\"] { background: {inset}; border: 1px solid {insetBorder}; border-radius: 10px; }"
+        "*[role=\"tile\"] { background: {card}; border: 1px solid {cardBorder}; border-radius: 12px; }"
+        "*[role=\"tile\"]:hover, *[role=\"tile\"]:focus { border: 1px solid {primary}; }"
+        "*[role=\"drawerHeader\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {primary},"
+        " stop:1 {primaryLight}); }"
+        "*[role=\"bottomSheet\"] { background: {card}; border-top-left-radius: 16px; border-top-right-radius: 16px; }"
+        "*[role=\"bottomBar\"] { background: {card}; border-top: 1px solid {cardBorder}; }"
+        "*[role=\"overlay\"] { background: {overlay}; }"
+        "QFrame[role=\"rule\"] { color: {cardBorder}; }"
+        "QFrame[role=\"fillRule\"] { background: {insetBorder}; border: none; }"
+
+        // Buttons.
+        "QPushButton[role=\"primary\"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 8px;"
+        " padding: 8px 24px; font-weight: 600; }"
+        "QPushButton[role=\"primary\"]:hover { background: {primaryHover}; }"
+        "QPushButton[role=\"primary\"]:focus { border: 2px solid {inkDeep}; }"
+        "QPushButton[role=\"primary\"]:disabled { background: {disabledPrimary}; }"
+        // The one big key that ends a form.
+        "QPushButton[role=\"finish\"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 12px;"
+        " padding: 0 32px; font-size: 17px; font-weight: 800; }"
+        "QPushButton[role=\"finish\"]:hover { background: {primaryHover}; }"
+        "QPushButton[role=\"finish\"]:focus { border: 2px solid {inkDeep}; }"
+        "QPushButton[role=\"finish\"]:disabled { background: {disabledPrimary}; }"
+        "QPushButton[role=\"outline\"] { background: white; color: {primary}; border: 1.5px solid {primary};"
+        " border-radius: 8px; padding: 7px 18px; font-weight: 600; }"
+        "QPushButton[role=\"outline\"]:hover, QPushButton[role=\"outline\"]:focus { background: {accentSoft}; }"
+        "QPushButton[role=\"small\"] { color: {primary}; background: transparent; border: 1px solid {primary};"
+        " border-radius: 8px; padding: 4px 12px; font-weight: 600; }"
+        "QPushButton[role=\"small\"]:hover, QPushButton[role=\"small\"]:focus { background: {accentSoft}; }"
+        "QPushButton[role=\"phone\"] { color: {inkStrong}; border: none; padding: 0; text-align: left; font-size: 14px;"
+        " background: transparent; }"
+        "QPushButton[role=\"phone\"]:focus { text-decoration: underline; }"
+        "QPushButton[role=\"outline\"]:checked { background: {primary}; color: {onPrimary}; }"
+        "QPushButton[role=\"dashed\"] { background: white; color: {primary}; border: 1px dashed {primary};"
+        " border-radius: 10px; padding: 6px 18px; font-weight: 700; }"
+        "QPushButton[role=\"dashed\"]:hover, QPushButton[role=\"dashed\"]:focus { background: {accentSoft}; }"
+        "QPushButton[role=\"link\"] { background: transparent; color: {primary}; border: none; padding: 6px 8px;"
+        " font-weight: 600; }"
+        "QPushButton[role=\"link\"]:hover, QPushButton[role=\"link\"]:focus { background: {accentSoft}; border-radius: 6px; }"
+        "QPushButton[role=\"onPrimary\"] { color: {onPrimary}; background: transparent; border: 1px solid {onPrimary};"
+        " border-radius: 4px; padding: 8px 18px; }"
+        "QPushButton[role=\"onPrimary\"]:hover, QPushButton[role=\"onPrimary\"]:focus { background: {onPrimaryHover}; }"
+        "QPushButton[role=\"fieldButton\"] { background: white; color: {ink}; border: 1px solid {fieldBorder};"
+        " border-radius: 8px; padding: 4px 14px; font-weight: 600; }"
+        "QPushButton[role=\"fieldButton\"]:focus { border: 1.5px solid {primary}; }"
+        "QPushButton[role=\"barPill\"] { background: rgba(255,255,255,36); color: {onPrimary};"
+        " border: 1px solid rgba(255,255,255,70); border-radius: 18px; padding: 4px 14px; font-weight: 600; }"
+        "QPushButton[role=\"barPill\"]:focus { border-color: {onPrimary}; }"
+        "QPushButton[role=\"drawerLink\"] { background: transparent; color: {primary}; border: none; font-size: 15px;"
+        " font-weight: 600; padding: 6px 4px; text-align: left; }"
+        "QPushButton[role=\"drawerLink\"]:focus { text-decoration: underline; }"
+        "QPushButton[role=\"menuEntry\"] { text-align: left; padding: 0 16px; border: none; border-radius: 10px;"
+        " background: transparent; color: {onSurface}; }"
+        "QPushButton[role=\"menuEntry\"]:hover, QPushButton[role=\"menuEntry\"]:focus { background: {accentSoft}; }"
+        "QPushButton[role=\"text\"] { color: {primary}; background: transparent; border: none; padding: 8px 24px;"
+        " border-radius: 18px; }"
+        "QPushButton[role=\"text\"]:hover, QPushButton[role=\"text\"]:focus { background: {accentSoft}; }"
+        "QPushButton[role=\"onFill\"] { color: {onPrimary}; background: transparent; border: none; }"
+        "QPushButton[role=\"onFill\"]:focus { text-decoration: underline; }"
+        "QPushButton[role=\"segment\"] { background: white; color: {primary}; border: 1px solid {primary};"
+        " padding: 6px 22px; font-weight: 600; }"
+        "QPushButton[role=\"segment\"]:checked { background: {primary}; color: {onPrimary}; }"
+        "QPushButton[role=\"segment\"]:focus { text-decoration: underline; }"
+        "QPushButton[role=\"pill\"] { background: {primary}; color: {onPrimary}; border: none; border-radius: 24px;"
+        " padding: 0 26px; font-size: 16px; font-weight: 700; }"
+        "QPushButton[role=\"pill\"]:hover { background: {primaryHover}; }"
+        "QPushButton[role=\"pill\"]:focus { border: 2px solid {inkDeep}; }"
+        "QPushButton[role=\"pickerField\"] { background: white; color: {inkStrong}; border: 1px solid {fieldBorder};"
+        " border-radius: 8px; padding: 6px 10px; font-size: 15px; text-align: left; }"
+        "QPushButton[role=\"pickerField\"]:focus { border-color: {primary}; }"
+        "QToolButton[role=\"toolLink\"] { font-size: 14px; font-weight: 600; color: {primary}; padding: 4px; }"
+        "QToolButton[role=\"square\"] { background: {page}; border: 1px solid {cardBorder}; border-radius: 12px; }"
+        "QToolButton[role=\"square\"]:hover { background: {squareHover}; border-color: {squareHoverBorder}; }"
+        "QToolButton[role=\"square\"]:pressed { background: {squarePressed}; }"
+        "QToolButton[role=\"square\"]:focus { border-color: {primary}; }"
+        "QPushButton[role=\"splashLogin\"] { background: white; color: {primary}; border: 2px solid white;"
+        " border-radius: 26px; padding: 0 20px; }"
+        "QPushButton[role=\"splashLogin\"]:hover { background: {splashHover}; border-color: {splashHover}; }"
+        "QPushButton[role=\"splashLogin\"]:focus { border-color: {splashFocus}; }"
+        "QPushButton[role=\"splashRegister\"] { background: transparent; color: white; border: 2px solid white;"
+        " border-radius: 26px; padding: 0 20px; }"
+        "QPushButton[role=\"splashRegister\"]:hover { background: rgba(255,255,255,0.12); }"
+        "QPushButton[role=\"splashRegister\"]:focus { border-color: {splashFocusLight}; }"
+        "QCheckBox[role=\"bigCheck\"] { spacing: 10px; }"
+        "QCheckBox[role=\"bigCheck\"]::indicator { width: 20px; height: 20px; }"
+        "QToolButton[role=\"fab\"] { background: {primary}; border: none; border-radius: 28px; }"
+        "QToolButton[role=\"fab\"]:hover { background: {primaryHover}; }"
+        "QToolButton[role=\"fab\"]:focus { border: 2px solid {inkDeep}; }"
+        "QToolButton[role=\"flat\"] { background: transparent; border: none; }"
+        "QToolButton[role=\"onPrimary\"] { background: transparent; border: none; }"
+        "QToolButton[role=\"onPrimary\"]:hover, QToolButton[role=\"onPrimary\"]:focus { background: {onPrimaryHover};"
+        " border-radius: 6px; }"
+        "QRadioButton[role=\"choice\"] { background: {inset}; border: 1px solid {insetBorder}; border-radius: 10px;"
+        " padding: 0 12px; font-weight: 600; }"
+        "QRadioButton[role=\"choice\"]:checked { background: {accentSoft}; border: 1px solid {primary}; color: {primary}; }"
+
+        // Fields with a shape of their own.
+        "QLineEdit[role=\"search\"] { border: 1px solid {fieldBorder}; border-radius: 10px; padding: 4px 10px;"
+        " background: {inset}; }"
+        "QLineEdit[role=\"search\"]:focus { border: 1.5px solid {primary}; background: white; }"
+        "QLineEdit[role=\"field\"], QPlainTextEdit[role=\"field\"], QDateTimeEdit[role=\"field\"] {"
+        " background: white; color: {ink}; border: 1px solid {fieldBorder}; border-radius: 8px; padding: 6px 10px; }"
+        "QLineEdit[role=\"field\"]:focus, QPlainTextEdit[role=\"field\"]:focus, QDateTimeEdit[role=\"field\"]:focus {"
+        " border: 1.5px solid {primary}; }"
+        "QDateTimeEdit[role=\"field\"]::drop-down { border: none; width: 22px; }"
+        "QFrame[role=\"fieldFrame\"] { background: white; border: 1px solid {fieldBorder}; border-radius: 10px; }"
+        "QLineEdit[role=\"tapField\"] { background: {tapField}; border: 1px solid {tapFieldBorder}; border-radius: 4px;"
+        " padding: 4px 10px; }"
+        "QSpinBox[role=\"wheel\"] { background: white; border: 1px solid {fieldBorder}; border-radius: 10px; }"
+        "QSpinBox[role=\"wheel\"]:focus { border: 2px solid {primary}; }"
+        "QTableWidget[role=\"orderTable\"] { background: white; border-radius: 8px; gridline-color: {tableLine}; }"
+        "QTableWidget[role=\"orderTable\"] QHeaderView::section { background: {tableHead}; color: black; border: none;"
+        " border-bottom: 1px solid {tableLine}; padding: 4px; }"
+        "QTableWidget[role=\"orderTable\"] QTableCornerButton::section { background: {tableHead}; border: none; }"
+        "QLineEdit[role=\"bare\"] { border: none; background: transparent; }"
+        "QLineEdit[role=\"quantity\"] { font-size: 14px; font-weight: 700; color: {ink}; background: transparent;"
+        " border: 1px solid transparent; border-radius: 6px; padding: 1px 2px; }"
+        "QLineEdit[role=\"quantity\"]:hover { border-color: {fieldBorder}; }"
+        "QLineEdit[role=\"quantity\"]:focus { background: white; border-color: {primary}; }"
+        "QListWidget[role=\"list\"] { background: white; border: 1px solid {fieldBorder}; border-radius: 6px; }"
+        "QListWidget[role=\"list\"]::item { padding: 8px; border-bottom: 1px solid {selection}; }"
+        "QListWidget[role=\"list\"]::item:selected { background: {selection}; color: {ink}; }"
+        "QTableWidget[role=\"table\"] { background: white; gridline-color: {inkFaint}; border: 1px solid {inkFaint}; }"
+        "QTableWidget[role=\"table\"]::item { padding: 6px; }"
+        "QTableWidget[role=\"reportTable\"] { background: white; border: 1px solid {cardBorder}; border-radius: 10px; }"
+        "QTableWidget[role=\"reportTable\"] QHeaderView::section { background: {accentSoft}; padding: 6px 10px;"
+        " border: none; font-weight: 700; }"
+        "QTabBar[role=\"tabs\"] { background: white; }"
+        "QTabBar[role=\"tabs\"]::tab { padding: 10px 24px; font-size: 15px; font-weight: 600; color: {inkMuted};"
+        " border: none; border-bottom: 3px solid transparent; background: white; }"
+        "QTabBar[role=\"tabs\"]::tab:selected { color: {primary}; border-bottom: 3px solid {primary}; }"
+        "QTabBar[role=\"tabs\"]::tab:focus { text-decoration: underline; }"
+
+        // Texts.
+        "QLabel[role=\"title\"] { color: {ink}; font-size: 18px; font-weight: 700; }"
+        "QLabel[role=\"heading\"] { color: {ink}; font-size: 17px; font-weight: 700; }"
+        "QLabel[role=\"label\"] { color: {ink}; font-weight: 600; }"
+        "QLabel[role=\"caption\"] { color: {inkMuted}; font-size: 14px; }"
+        "QLabel[role=\"error\"] { color: {error}; font-size: 12px; }"
+        "QLabel[role=\"notice\"] { color: black; font-size: 18px; }"),
+        {{"onSurface", t.onSurface.name()},
+         {"inputBorder", QStringLiteral("rgba(0,0,0,138)")},
+         {"inputRadius", QString::number(t.inputRadius)},
+         {"primary", t.primary.name()},
+         {"primaryHover", t.primary.darker(115).name()},
+         {"primaryLight", t.primary.lighter(135).name()},
+         {"onPrimary", t.onPrimary.name()},
+         {"onPrimaryHover", QStringLiteral("rgba(255,255,255,40)")},
+         {"divider", t.divider.name()},
+         {"page", r.page.name()},
+         {"formPage", r.formPage.name()},
+         {"card", r.card.name()},
+         {"cardBorder", r.cardBorder.name()},
+         {"inset", r.inset.name()},
+         {"insetBorder", r.insetBorder.name()},
+         {"fieldBorder", r.fieldBorder.name()},
+         {"ink", r.ink.name()},
+         {"inkDeep", r.inkDeep.name()},
+         {"inkStrong", r.inkStrong.name()},
+         {"inkMuted", r.inkMuted.name()},
+         {"inkFaint", r.inkFaint.name()},
+         {"accentSoft", r.accentSoft.name()},
+         {"selection", r.selection.name()},
+         {"disabledPrimary", r.disabledPrimary.name()},
+         {"danger", r.danger.name()},
+         {"error", t.error.name()},
+         {"squareHover", QColor(0xEA, 0xEE, 0xF4).name()},
+         {"squareHoverBorder", QColor(0xD3, 0xDA, 0xE4).name()},
+         {"squarePressed", QColor(0xE0, 0xE6, 0xEE).name()},
+         {"splashHover", QColor(0xE8, 0xED, 0xF3).name()},
+         {"splashFocus", QColor(0x9F, 0xB3, 0xCC).name()},
+         {"splashFocusLight", QColor(0xC9, 0xD6, 0xE6).name()},
+         {"stripe", r.stripe.name()},
+         {"tableLine", QColor(0xE1, 0xE4, 0xEA).name()},
+         {"tableHead", r.tableHead.name()},
+         {"tapField", r.tapField.name()},
+         {"tapFieldBorder", r.tapFieldBorder.name()},
+         {"overlay", sheetColor(r.overlay)}});
+}
+
+void AppTheme::setRole(QWidget *widget, const char *role) {
+    const QString name = QString::fromLatin1(role);
+    if (widget->property("role").toString() == name) return;
+    widget->setProperty("role", name);
+    // A plain widget paints a style sheet's background only when asked to.
+    static const QStringList surfaces = {QStringLiteral("page"),     QStringLiteral("formPage"),
+                                         QStringLiteral("sheet"),    QStringLiteral("card"),
+                                         QStringLiteral("shadowCard"), QStringLiteral("raisedCard"), QStringLiteral("inset"),
+                                         QStringLiteral("bottomBar"), QStringLiteral("overlay"),
+                                         QStringLiteral("tile"), QStringLiteral("drawerHeader"),
+                                         QStringLiteral("bottomSheet"), QStringLiteral("stripeCard")};
+    if (surfaces.contains(name) && !qobject_cast<QFrame *>(widget)) widget->setAttribute(Qt::WA_StyledBackground);
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void AppTheme::setText(QWidget *widget, const QColor &color, double pixelSize, int weight) {
+    TextStyle s;
+    s.families = fontFamilies();
+    s.color = color;
+    s.fontSize = pixelSize;
+    s.fontWeight = weight;
+    s.applyTo(widget);
+}
+
+void AppTheme::setFill(QWidget *widget, const QColor &fill, const QColor &text, int radius, const QString &padding) {
+    QString sheet = QStringLiteral("background: %1; color: %2; border: none; border-radius: %3px;")
+                        .arg(sheetColor(fill), sheetColor(text))
+                        .arg(radius);
+    if (!padding.isEmpty()) sheet += QStringLiteral(" padding: %1;").arg(padding);
+    // Named, the fill stays on the widget and its texts keep their own colours.
+    if (!widget->objectName().isEmpty()) sheet = QLatin1Char('#') + widget->objectName() + QStringLiteral(" { ") + sheet + QStringLiteral(" }");
+    if (!qobject_cast<QFrame *>(widget)) widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(sheet);
+}
+
+void AppTheme::setKey(QWidget *button, const QColor &fill) {
+    button->setStyleSheet(filledSheet(QStringLiteral(
+        "QPushButton { background: {fill}; color: {onPrimary}; border: none; border-radius: 10px; padding: 6px 18px;"
+        " font-weight: 700; }"
+        "QPushButton:hover { background: {hover}; } QPushButton:focus { border: 2px solid {inkDeep}; }"
+        "QPushButton:disabled { background: {disabled}; }"),
+        {{"fill", fill.name()},
+         {"hover", fill.darker(112).name()},
+         {"onPrimary", lightTheme().onPrimary.name()},
+         {"inkDeep", roles().inkDeep.name()},
+         {"disabled", roles().disabledFill.name()}}));
+}
+
+void AppTheme::setTint(QWidget *button, const QColor &color) {
+    QColor rest = color, hover = color;
+    rest.setAlpha(28);
+    hover.setAlpha(60);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
+                                         "QToolButton:hover, QToolButton:focus { background: %3; }")
+                              .arg(sheetColor(rest))
+                              .arg(button->height() / 2)
+                              .arg(sheetColor(hover)));
 }
 
 void AppTheme::applyPageBackground(QWidget *page, const QColor &background) {
@@ -198,13 +467,20 @@ QVBoxLayout *AppTheme::pageColumn(QWidget *page, const QColor &background) {
 
 void AppTheme::apply(QApplication &app) {
     loadFonts();
+    QFont f = lightTextTheme().bodyMedium.font();
+    f.setWeight(QFont::Normal);
+    app.setFont(f);
+    applyStyle(app);
+}
+
+void AppTheme::applyStyle(QApplication &app) {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
     const ThemeData &t = lightTheme();
     QPalette p;
     p.setColor(QPalette::Window, t.scaffoldBackground);
     p.setColor(QPalette::WindowText, t.onSurface);
     p.setColor(QPalette::Base, t.surface);
-    p.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF6, 0xF8));
+    p.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF6, 0xF8));  // every other row of a table
     p.setColor(QPalette::Text, t.onSurface);
     p.setColor(QPalette::PlaceholderText, t.hint);
     p.setColor(QPalette::Button, t.surface);
@@ -218,8 +494,5 @@ void AppTheme::apply(QApplication &app) {
     p.setColor(QPalette::Disabled, QPalette::Text, t.disabled.darker(160));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, t.disabled.darker(160));
     app.setPalette(p);
-    QFont f = lightTextTheme().bodyMedium.font();
-    f.setWeight(QFont::Normal);
-    app.setFont(f);
     app.setStyleSheet(styleSheet());
 }

@@ -10,6 +10,8 @@
 #include "ui/size_config.h"
 #include "ui/spinner.h"
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -101,4 +103,24 @@ QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *pa
 }
 
 }  // namespace HelperViews
+QHBoxLayout *HelperViews::dayToggles(QWidget *parent, const QString &namePrefix,
+                                     const std::function<void(int)> &pressed, QList<QPushButton *> &keys) {
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(0);
+    const char *dayKeys[] = {"today", "tomorrow", "all"};
+    for (int day = 0; day < 3; ++day) {
+        auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), parent);
+        b->setObjectName(namePrefix + QString::number(day));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(38);
+        AppTheme::setRole(b, "segment");
+        toggles->addWidget(b);
+        keys << b;
+        QObject::connect(b, &QPushButton::clicked, parent, [pressed, day] { pressed(day); });
+    }
+    toggles->addStretch(1);
+    return toggles;
+}
+
 #include "moc_helper_views.cpp"

@@ -2,10 +2,13 @@
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 class LottieView;
 class NetworkImage;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
 // The empty-state view: the server's no-data picture (the "empty" animation
 // in its place when the picture cannot be loaded) above the text "no_data".
@@ -39,4 +42,8 @@ QWidget *loadingIndicator(QWidget *parent = nullptr);
 // telephone in the primary colour and opens a "tel:" link; "whatsApp" shows a
 // green chat icon and opens a click-to-chat link; any other kind opens nothing.
 QToolButton *callDropdown(QStringList &numbers, const QString &kind, QWidget *parent = nullptr);
+// Today, tomorrow or all: three checkable segment keys in a row, named
+// <namePrefix>0 to 2; pressed(i) on a click. The row, its keys in order.
+QHBoxLayout *dayToggles(QWidget *parent, const QString &namePrefix, const std::function<void(int)> &pressed,
+                        QList<QPushButton *> &keys);
 }  // namespace HelperViews

@@ -2,10 +2,17 @@
 #include "test_env.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
+#include "ui/app_theme.h"
 #include <QApplication>
 
 bool ScreenFixture::start(SignIn signIn, const QString &language, const QString &username,
                           const QString &password) {
+    // The screens' shapes and colours come from the application's style sheet.
+    static const bool styled = [] {
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::applyStyle(*app);
+        return true;
+    }();
+    Q_UNUSED(styled);
     const bool signedIn = TestEnv::start(signIn, username, password);
     if (!language.isEmpty()) useLanguage(language);
     return signedIn;

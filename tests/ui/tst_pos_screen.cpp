@@ -1235,6 +1235,8 @@ private slots:
     void cartScreenshots() {
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("TILLVORO_SCREENSHOT_DIR not set");
+        // As the program shows it: the theme's font too.
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) AppTheme::apply(*app);
         ScreenDriver driver(QSize(1366, 800));
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));

@@ -22,7 +22,7 @@ constexpr int kDescriptionRole = Qt::UserRole + 1;
 
 // The page's background and its column with the app bar (title centred) on top.
 QVBoxLayout *pageWithBar(QWidget *page, AppBar *&bar) {
-    QVBoxLayout *column = AppTheme::pageColumn(page, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(page, AppTheme::roles().formPage);
     bar = new AppBar(page);
     bar->setTitleCentered(true);
     column->addWidget(bar);
@@ -44,7 +44,7 @@ BrandsScreen::BrandsScreen(QWidget *parent) : QWidget(parent), cubit_(new Brands
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setUniformItemSizes(true);
-    list_->setStyleSheet(QStringLiteral("QListWidget#brandList { background: transparent; }"));
+    AppTheme::setRole(list_, "transparent");
     list_->setItemDelegate(new BrandCardDelegate(list_));
     frame_ = new ScreenFrame(cubit_->status(), list_, this);
     column->addWidget(frame_, 1);
@@ -105,11 +105,11 @@ void BrandCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
                   AppIcons::pixmap(QStringLiteral("categories"), 22, t.primary, p->device()->devicePixelRatioF()));
     const QRectF text = rtl ? QRectF(card.left() + 16, card.top() + 12, card.width() - 88, card.height() - 24)
                             : QRectF(badge.right() + 16, card.top() + 12, card.right() - badge.right() - 32, card.height() - 24);
-    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 16, 700, 0.1).font();
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, AppTheme::roles().inkStrong, 16, 700, 0.1).font();
     const QFont descFont = AppTheme::getTextStyle(t.textTheme.bodyMedium, t.onSurface, 14, 500, 0.1, true).font();
     const int align = int(Qt::AlignLeading | Qt::AlignVCenter);
     p->setFont(nameFont);
-    p->setPen(QColor(0x22, 0x2B, 0x38));
+    p->setPen(AppTheme::roles().inkStrong);
     p->drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), align,
                 QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(text.width())));
     p->setFont(descFont);
@@ -150,7 +150,7 @@ protected:
             p.setBrush(QColor(16, 24, 40, 12 / i + 2));
             p.drawRoundedRect(card.adjusted(-i * 0.5, -i * 0.5 + 1.5, i * 0.5, i * 0.5 + 1.5), 5, 5);
         }
-        p.setBrush(underMouse() || hasFocus() ? QColor(0xF1, 0xF4, 0xF9) : t.card);
+        p.setBrush(underMouse() || hasFocus() ? AppTheme::roles().cardHover : t.card);
         p.drawRoundedRect(card, 5, 5);
         // the 50 by 50 tap area holds the icon and the text
         const QRect area(int(card.center().x()) - 25, int(card.top()) + 12, 50, 50);
@@ -158,7 +158,7 @@ protected:
                      AppIcons::pixmap(icon_, 26, t.primary, devicePixelRatioF()));
         QFont f = AppTheme::getTextStyle(t.textTheme.labelMedium, t.onSurface, 12, 700, 0.1).font();
         p.setFont(f);
-        p.setPen(QColor(0x2B, 0x33, 0x3D));
+        p.setPen(AppTheme::roles().ink);
         // up to two lines: longer names (other languages) wrap
         p.drawText(QRect(int(card.left()) + 4, area.top() + 30, int(card.width()) - 8, int(card.bottom()) - area.top() - 32),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);

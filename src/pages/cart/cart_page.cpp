@@ -91,8 +91,7 @@ void fillDiscountTypes(QComboBox *box, const QString &value) {
 QFrame *cartCard(QWidget *parent, const char *name) {
     auto *f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E8ECF4; border-radius: 10px; }")
-                         .arg(QString::fromLatin1(name)));
+    AppTheme::setRole(f, "card");
     return f;
 }
 }  // namespace
@@ -128,6 +127,30 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     texts->addWidget(totalLabel);
     top->addLayout(texts, 1);
 
+    top->addLayout(buildQuantity(frame));
+
+    editButton = cartIconButton(QStringLiteral("edit"), theme().primary, "editButton", frame);
+    deleteButton = cartIconButton(QStringLiteral("delete"), kCartRed, "deleteButton", frame);
+    top->addWidget(editButton, 0, Qt::AlignTop);
+    top->addWidget(deleteButton, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    column->addWidget(buildEditPanel(frame));
+
+    connect(editButton, &QToolButton::clicked, this, &CartLineCard::editPressed);
+    connect(deleteButton, &QToolButton::clicked, this, &CartLineCard::deletePressed);
+    connect(plusButton, &QToolButton::clicked, this, &CartLineCard::plusPressed);
+    connect(minusButton, &QToolButton::clicked, this, &CartLineCard::minusPressed);
+    connect(quantityField, &QLineEdit::textEdited, this, &CartLineCard::quantityEdited);
+    connect(unitPriceField, &QLineEdit::textEdited, this, &CartLineCard::unitPriceEdited);
+    connect(discountField, &QLineEdit::textEdited, this, &CartLineCard::discountEdited);
+    connect(discountTypeChoice, &QComboBox::activated, this,
+            [this](int i) { emit discountTypeChosen(discountTypeChoice->itemData(i).toString()); });
+    connect(taxChoice, &QComboBox::activated, this, [this](int i) { emit taxChosen(taxChoice->itemData(i).toInt()); });
+}
+
+// The quantity: typed, or one more or one less.
+QHBoxLayout *CartLineCard::buildQuantity(QFrame *frame) {
     auto *quantityBox = new QHBoxLayout;
     quantityBox->setSpacing(6);
     quantityLabel = new QLabel(frame);
@@ -145,14 +168,11 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     steps->addWidget(plusButton);
     steps->addWidget(minusButton);
     quantityBox->addLayout(steps);
-    top->addLayout(quantityBox);
+    return quantityBox;
+}
 
-    editButton = cartIconButton(QStringLiteral("edit"), theme().primary, "editButton", frame);
-    deleteButton = cartIconButton(QStringLiteral("delete"), kCartRed, "deleteButton", frame);
-    top->addWidget(editButton, 0, Qt::AlignTop);
-    top->addWidget(deleteButton, 0, Qt::AlignTop);
-    column->addLayout(top);
-
+// What the edit key opens: the unit price, the discount and the tax of the line.
+QWidget *CartLineCard::buildEditPanel(QFrame *frame) {
     editPanel = new QWidget(frame);
     editPanel->setObjectName(QStringLiteral("editPanel"));
     auto *grid = new QGridLayout(editPanel);
@@ -182,18 +202,7 @@ CartLineCard::CartLineCard(qint64 lineId, QWidget *parent) : QWidget(parent), li
     grid->addLayout(taxRow, 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    column->addWidget(editPanel);
-
-    connect(editButton, &QToolButton::clicked, this, &CartLineCard::editPressed);
-    connect(deleteButton, &QToolButton::clicked, this, &CartLineCard::deletePressed);
-    connect(plusButton, &QToolButton::clicked, this, &CartLineCard::plusPressed);
-    connect(minusButton, &QToolButton::clicked, this, &CartLineCard::minusPressed);
-    connect(quantityField, &QLineEdit::textEdited, this, &CartLineCard::quantityEdited);
-    connect(unitPriceField, &QLineEdit::textEdited, this, &CartLineCard::unitPriceEdited);
-    connect(discountField, &QLineEdit::textEdited, this, &CartLineCard::discountEdited);
-    connect(discountTypeChoice, &QComboBox::activated, this,
-            [this](int i) { emit discountTypeChosen(discountTypeChoice->itemData(i).toString()); });
-    connect(taxChoice, &QComboBox::activated, this, [this](int i) { emit taxChosen(taxChoice->itemData(i).toInt()); });
+    return editPanel;
 }
 
 void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selected) {
@@ -313,7 +322,7 @@ void CartPage::build() {
 
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #DCDEE3;"));
+    AppTheme::setRole(divider, "rule");
     inner->addWidget(divider);
 
     flip_ = new FlipCard(buildFront(), buildBack(), content);
@@ -336,9 +345,8 @@ QWidget *CartPage::buildFront() {
     continue_->setObjectName(QStringLiteral("flipButton"));
     continue_->setCursor(Qt::PointingHandCursor);
     continue_->setMinimumSize(180, 44);
-    continue_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                            " font-size: 16px; padding: 6px 24px; } QPushButton:hover { background: %2; }")
-                                 .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(continue_, "primary");
+    AppTheme::setText(continue_, theme().onPrimary, 16);
     connect(continue_, &QPushButton::clicked, this, [this] { flip_->flip(); });
     c->addStretch(1);
     c->addWidget(subTotal_);

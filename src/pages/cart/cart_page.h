@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFrame;
+class QHBoxLayout;
 class AppBar;
 class FlipCard;
 class QComboBox;
@@ -56,6 +58,9 @@ signals:
     void taxChosen(int taxId);
 
 private:
+    QHBoxLayout *buildQuantity(QFrame *frame);
+    QWidget *buildEditPanel(QFrame *frame);
+
     qint64 lineId_;
     bool wasSelected_ = false;
 };

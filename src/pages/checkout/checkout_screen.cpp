@@ -30,9 +30,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kCheckoutText(0x2B, 0x33, 0x3D);
-const QColor kCheckoutMuted(0x6B, 0x74, 0x80);
-const QColor kCheckoutRed(0xD3, 0x2F, 0x2F);
+const QColor &kCheckoutText = AppTheme::roles().ink;
+const QColor &kCheckoutMuted = AppTheme::roles().inkMuted;
+const QColor &kCheckoutRed = AppTheme::roles().amountDue;
 
 // A change or a balance shows red from the smallest unit of the currency on.
 bool aboveZero(const Money &amount) { return amount.rounded().isPositive(); }
@@ -42,8 +42,7 @@ QString labelText(const QString &key) { return translate(key) + QStringLiteral("
 QFrame *checkoutCard(QWidget *parent, const char *name) {
     auto *f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E6E9EE; border-radius: 12px; }")
-                         .arg(QString::fromLatin1(name)));
+    AppTheme::setRole(f, "card");
     return f;
 }
 
@@ -102,7 +101,7 @@ QVariant variantOf(const Json &v) {
 
 BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kCheckoutText) {
     setObjectName(QStringLiteral("blockItem"));
-    setStyleSheet(QStringLiteral("QFrame#blockItem { background: #F7F8FA; border: 1px solid #E6E9EE; border-radius: 10px; }"));
+    AppTheme::setRole(this, "inset");
     setFixedHeight(72);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(14, 10, 14, 10);
@@ -157,7 +156,7 @@ CheckoutScreen::~CheckoutScreen() { cubit_->close(); }
 bool CheckoutScreen::loadingShown() const { return body_->currentWidget() == loading_; }
 
 void CheckoutScreen::build() {
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitle(translate(QStringLiteral("checkout")));
     column->addWidget(bar_);
@@ -174,9 +173,10 @@ void CheckoutScreen::build() {
     scroll->setObjectName(QStringLiteral("checkoutScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#checkoutScroll, QWidget#checkoutPage { background: transparent; }"));
+    AppTheme::setRole(scroll, "transparent");
     auto *page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("checkoutPage"));
+    AppTheme::setRole(page, "transparent");
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(16, 16, 16, 24);
     form_ = new QWidget(page);
@@ -214,8 +214,18 @@ void CheckoutScreen::buildForm() {
         }
     cards_.clear();
     tiles_.clear();
+    buildDate(s);
+    buildPayments();
+    buildShipping(s);
+    buildTotals();
+    buildInvoiceType(s);
+    buildFinish();
+    column_->addStretch();
+    formBuilt_ = true;
+}
 
-    // date and time
+// The transaction's date and time, centred in a card of its own.
+void CheckoutScreen::buildDate(const CheckoutState &s) {
     auto *dateCard = checkoutCard(form_, "dateSection");
     auto *dateRow = new QHBoxLayout(dateCard);
     dateRow->setContentsMargins(16, 10, 16, 10);
@@ -238,11 +248,7 @@ void CheckoutScreen::buildForm() {
     }
     date_->setCalendarPopup(true);
     // A light edge like the other fields of the form.
-    date_->setStyleSheet(QStringLiteral("QDateTimeEdit#transactionDate { background: white; border: 1px solid #DCE1E8;"
-                                        " border-radius: 8px; padding: 4px 10px; font-weight: 600; }"
-                                        "QDateTimeEdit#transactionDate:focus { border: 1.5px solid %1; }"
-                                        "QDateTimeEdit#transactionDate::drop-down { border: none; width: 22px; }")
-                             .arg(theme().primary.name()));
+    AppTheme::setRole(date_, "field");
     const QDate today = QDate::currentDate();
     date_->setDateTimeRange(QDateTime(today.addDays(-oldestDayBack), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59)));
     date_->setDisplayFormat(english ? QStringLiteral("MMM d, yyyy - HH:mm") : QStringLiteral("d MMM yyyy - HH:mm"));
@@ -257,8 +263,10 @@ void CheckoutScreen::buildForm() {
     dateRow->addWidget(date_);
     dateRow->addStretch();
     column_->addWidget(dateCard);
+}
 
-    // payment lines
+// The payment lines and the button that adds one.
+void CheckoutScreen::buildPayments() {
     auto *payments = new QWidget(form_);
     paymentBox_ = new QVBoxLayout(payments);
     paymentBox_->setContentsMargins(0, 0, 0, 0);
@@ -271,11 +279,7 @@ void CheckoutScreen::buildForm() {
     addPayment_->setObjectName(QStringLiteral("addPayment"));
     addPayment_->setCursor(Qt::PointingHandCursor);
     addPayment_->setMinimumHeight(40);
-    addPayment_->setStyleSheet(QStringLiteral(
-        "QPushButton#addPayment { background: white; color: %1; border: 1px dashed %1; border-radius: 10px;"
-        " padding: 6px 18px; font-weight: 700; }"
-        "QPushButton#addPayment:hover, QPushButton#addPayment:focus { background: #F1F0FF; }")
-                                  .arg(theme().primary.name()));
+    AppTheme::setRole(addPayment_, "dashed");
     connect(addPayment_, &QPushButton::clicked, this, [this] {
         const Json &methods = cubit_->state().paymentMethods;
         if (methods.empty()) return;
@@ -289,8 +293,9 @@ void CheckoutScreen::buildForm() {
         }
     });
     column_->addWidget(addPayment_, 0, Qt::AlignLeft);
+}
 
-    // shipping
+void CheckoutScreen::buildShipping(const CheckoutState &s) {
     auto *shipping = checkoutCard(form_, "shippingSection");
     auto *shipGrid = new QGridLayout(shipping);
     shipGrid->setContentsMargins(16, 14, 16, 14);
@@ -313,8 +318,10 @@ void CheckoutScreen::buildForm() {
     shipGrid->setColumnStretch(0, 1);
     shipGrid->setColumnStretch(1, 2);
     column_->addWidget(shipping);
+}
 
-    // totals
+// The four tiles of the totals, two by two.
+void CheckoutScreen::buildTotals() {
     auto *totals = new QWidget(form_);
     auto *grid = new QGridLayout(totals);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -326,8 +333,10 @@ void CheckoutScreen::buildForm() {
         grid->addWidget(tile, i / 2, i % 2);
     }
     side_->addWidget(totals);
+}
 
-    // notes, receipt layout, print
+// The notes, the receipt layout and whether to print.
+void CheckoutScreen::buildInvoiceType(const CheckoutState &s) {
     auto *type = checkoutCard(form_, "invoiceTypeSection");
     auto *typeCol = new QVBoxLayout(type);
     typeCol->setContentsMargins(16, 14, 16, 14);
@@ -355,11 +364,7 @@ void CheckoutScreen::buildForm() {
         r->setCursor(Qt::PointingHandCursor);
         r->setMinimumHeight(42);
         r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        r->setStyleSheet(QStringLiteral(
-            "QRadioButton { background: #F7F8FA; border: 1px solid #E6E9EE; border-radius: 10px; padding: 0 12px;"
-            " font-weight: 600; }"
-            "QRadioButton:checked { background: #F1F0FF; border: 1px solid %1; color: %1; }")
-                             .arg(theme().primary.name()));
+        AppTheme::setRole(r, "choice");
         group->addButton(r);
         options->addWidget(r);
     }
@@ -377,21 +382,17 @@ void CheckoutScreen::buildForm() {
     connect(print_, &QCheckBox::toggled, cubit_, &CheckoutCubit::setPrintInvoice);
     typeCol->addWidget(print_);
     side_->addWidget(type);
+}
 
+void CheckoutScreen::buildFinish() {
     finish_ = new QPushButton(translate(QStringLiteral("create_invoice")), form_);
     finish_->setObjectName(QStringLiteral("createInvoice"));
     finish_->setCursor(Qt::PointingHandCursor);
     finish_->setMinimumHeight(50);
-    finish_->setStyleSheet(QStringLiteral(
-        "QPushButton#createInvoice { background: %1; color: %2; border: none; border-radius: 12px; font-size: 17px;"
-        " font-weight: 800; letter-spacing: 0.3px; }"
-        "QPushButton#createInvoice:hover, QPushButton#createInvoice:focus { background: %3; }")
-                               .arg(theme().primary.name(), theme().onPrimary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(finish_, "finish");
     connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
     side_->addWidget(finish_);
     side_->addStretch();
-    column_->addStretch();
-    formBuilt_ = true;
 }
 
 void CheckoutScreen::rebuildPayments() {

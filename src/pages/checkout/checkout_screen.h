@@ -96,6 +96,12 @@ protected:
 private:
     void build();
     void buildForm();
+    void buildDate(const CheckoutState &s);
+    void buildPayments();
+    void buildShipping(const CheckoutState &s);
+    void buildTotals();
+    void buildInvoiceType(const CheckoutState &s);
+    void buildFinish();
     void rebuildPayments();
     void render();
     void finish();

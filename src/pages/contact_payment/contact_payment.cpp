@@ -24,14 +24,13 @@ namespace {
 QFrame *paymentCard(QWidget *parent, const char *name) {
     auto *c = new QFrame(parent);
     c->setObjectName(QString::fromLatin1(name));
-    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }")
-                         .arg(QString::fromLatin1(name)));
+    AppTheme::setRole(c, "card");
     return c;
 }
 
 QLabel *caption(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #2B333D; border: none;"));
+    AppTheme::setRole(l, "heading");
     return l;
 }
 
@@ -73,101 +72,14 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("contactPaymentContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#contactPaymentContent { background: #F4F6F9; }"));
+    AppTheme::setRole(content, "page");
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(24, 20, 24, 20);
     outer->setSpacing(18);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(18);
-
-    // The customer and the due.
-    auto *left = paymentCard(content, "customerCard");
-    auto *leftColumn = new QVBoxLayout(left);
-    leftColumn->setContentsMargins(20, 18, 20, 20);
-    leftColumn->setSpacing(12);
-    leftColumn->addWidget(caption(translate(QStringLiteral("select_customer")), left));
-    CustomerSource source;
-    source.search = [this](const QString &text) { return state_->searchCustomers(text); };
-    source.picked = [this](const Json &entry) { state_->pickCustomer(entry); };
-    source.selected = [this] { return state_->chosenCustomer(); };
-    customer_ = new CustomerSelector(source, left);
-    leftColumn->addWidget(customer_);
-    leftColumn->addSpacing(8);
-    // The due, once loaded: while it loads a spinner, when it failed the
-    // reason with "retry", before a customer is picked a prompt; never a
-    // due of 0 that was not loaded.
-    auto *dueBox = new QWidget(left);
-    auto *dueColumn = new QVBoxLayout(dueBox);
-    dueColumn->setContentsMargins(0, 0, 0, 0);
-    dueCaption_ = new QLabel(translate(QStringLiteral("due")).toUpper(), dueBox);
-    dueCaption_->setAlignment(Qt::AlignCenter);
-    dueCaption_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #6B7380; border: none;"));
-    dueColumn->addWidget(dueCaption_);
-    due_ = new QLabel(dueBox);
-    due_->setObjectName(QStringLiteral("dueText"));
-    due_->setAlignment(Qt::AlignCenter);
-    due_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1; border: none;").arg(theme().error.name()));
-    dueColumn->addWidget(due_);
-    dueColumn->addStretch(1);
-    dueFrame_ = new ScreenFrame(state_->status(), dueBox, left);
-    dueFrame_->setObjectName(QStringLiteral("dueFrame"));
-    leftColumn->addWidget(dueFrame_, 1);
-    cards->addWidget(left, 1);
-
-    // The payment details.
-    auto *right = paymentCard(content, "paymentCard");
-    auto *rightColumn = new QVBoxLayout(right);
-    rightColumn->setContentsMargins(20, 18, 20, 20);
-    details_ = new QWidget(right);
-    details_->setObjectName(QStringLiteral("paymentDetails"));
-    auto *grid = new QGridLayout(details_);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(caption(translate(QStringLiteral("payment_details")), details_), 0, 0, 1, 3);
-    auto *amountLabel = new QLabel(translate(QStringLiteral("payment_amount")), details_);
-    amountLabel->setStyleSheet(QStringLiteral("color: #6B7380; border: none;"));
-    grid->addWidget(amountLabel, 1, 0, 1, 3);
-    auto *amountRow = new QFrame(details_);
-    amountRow->setObjectName(QStringLiteral("amountRow"));
-    amountRow->setStyleSheet(QStringLiteral("QFrame#amountRow { border: 1px solid #DCE1E8; border-radius: 10px; background: white; }"));
-    auto *amountLine = new QHBoxLayout(amountRow);
-    amountLine->setContentsMargins(12, 2, 8, 2);
-    symbol_ = new QLabel(amountRow);
-    symbol_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #2B333D; border: none;"));
-    amountLine->addWidget(symbol_);
-    amount_ = new QLineEdit(amountRow);
-    amount_->setObjectName(QStringLiteral("amountField"));
-    amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount_->setMinimumHeight(40);
-    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    setAmountFilter(amount_);
-    amount_->setStyleSheet(QStringLiteral("QLineEdit { border: none; font-size: 18px; background: transparent; }"));
-    amountLine->addWidget(amount_, 1);
-    grid->addWidget(amountRow, 2, 0, 1, 3);
-    amountError_ = new QLabel(details_);
-    amountError_->setObjectName(QStringLiteral("amountError"));
-    amountError_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border: none;").arg(theme().error.name()));
-    amountError_->hide();
-    grid->addWidget(amountError_, 3, 0, 1, 3);
-    location_ = paymentChoice("locationChoice", details_);
-    method_ = paymentChoice("methodChoice", details_);
-    account_ = paymentChoice("accountChoice", details_);
-    int row = 4;
-    for (auto [key, box] : {std::pair{"location", location_}, {"payment_method", method_}, {"payment_account", account_}}) {
-        auto *label = new QLabel(translate(QString::fromLatin1(key)), details_);
-        label->setStyleSheet(QStringLiteral("font-weight: 600; color: #2B333D; border: none;"));
-        grid->addWidget(label, row, 0);
-        auto *colon = new QLabel(QStringLiteral(" : "), details_);
-        colon->setStyleSheet(QStringLiteral("border: none;"));
-        grid->addWidget(colon, row, 1);
-        grid->addWidget(box, row, 2);
-        ++row;
-    }
-    grid->setColumnStretch(2, 1);
-    rightColumn->addWidget(details_);
-    rightColumn->addStretch(1);
-    cards->addWidget(right, 1);
+    cards->addWidget(buildCustomerCard(content), 1);
+    cards->addWidget(buildPaymentCard(content), 1);
     outer->addLayout(cards);
 
     submit_ = new QPushButton(translate(QStringLiteral("submit")), content);
@@ -175,10 +87,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setMinimumHeight(46);
     submit_->setMinimumWidth(240);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                          " font-size: 16px; font-weight: 700; padding: 0 32px; }"
-                                          "QPushButton:disabled { background: #B9B6F2; }")
-                               .arg(theme().primary.name()));
+    AppTheme::setRole(submit_, "finish");
     outer->addWidget(submit_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     scroll->setWidget(content);
@@ -208,7 +117,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
         // Back to the main layout, the notice, and a fresh main layout on top.
         nav->popUntil(QStringLiteral("/layout"));
         Toast::Style green;
-        green.background = QColor(0x2E, 0x9E, 0x4F);
+        green.background = AppTheme::roles().settled;
         Toast::show(top, translate(QStringLiteral("payment_successful")), green);
         nav->pushNamed(QStringLiteral("/layout"));
     });
@@ -222,6 +131,99 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
 ContactPayment::~ContactPayment() {
     state_->close();
     showBusy(false);
+}
+
+// The customer and the due.
+QFrame *ContactPayment::buildCustomerCard(QWidget *content) {
+    auto *left = paymentCard(content, "customerCard");
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(20, 18, 20, 20);
+    leftColumn->setSpacing(12);
+    leftColumn->addWidget(caption(translate(QStringLiteral("select_customer")), left));
+    CustomerSource source;
+    source.search = [this](const QString &text) { return state_->searchCustomers(text); };
+    source.picked = [this](const Json &entry) { state_->pickCustomer(entry); };
+    source.selected = [this] { return state_->chosenCustomer(); };
+    customer_ = new CustomerSelector(source, left);
+    leftColumn->addWidget(customer_);
+    leftColumn->addSpacing(8);
+    // The due, once loaded: while it loads a spinner, when it failed the
+    // reason with "retry", before a customer is picked a prompt; never a
+    // due of 0 that was not loaded.
+    auto *dueBox = new QWidget(left);
+    auto *dueColumn = new QVBoxLayout(dueBox);
+    dueColumn->setContentsMargins(0, 0, 0, 0);
+    dueCaption_ = new QLabel(translate(QStringLiteral("due")).toUpper(), dueBox);
+    dueCaption_->setAlignment(Qt::AlignCenter);
+    AppTheme::setText(dueCaption_, AppTheme::roles().inkMuted, 14, 600);
+    dueColumn->addWidget(dueCaption_);
+    due_ = new QLabel(dueBox);
+    due_->setObjectName(QStringLiteral("dueText"));
+    due_->setAlignment(Qt::AlignCenter);
+    AppTheme::setText(due_, theme().error, 26, 700);
+    dueColumn->addWidget(due_);
+    dueColumn->addStretch(1);
+    dueFrame_ = new ScreenFrame(state_->status(), dueBox, left);
+    dueFrame_->setObjectName(QStringLiteral("dueFrame"));
+    leftColumn->addWidget(dueFrame_, 1);
+    return left;
+}
+
+// The payment details: the amount, the branch, the method and the account.
+QFrame *ContactPayment::buildPaymentCard(QWidget *content) {
+    auto *right = paymentCard(content, "paymentCard");
+    auto *rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(20, 18, 20, 20);
+    details_ = new QWidget(right);
+    details_->setObjectName(QStringLiteral("paymentDetails"));
+    auto *grid = new QGridLayout(details_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(caption(translate(QStringLiteral("payment_details")), details_), 0, 0, 1, 3);
+    auto *amountLabel = new QLabel(translate(QStringLiteral("payment_amount")), details_);
+    AppTheme::setRole(amountLabel, "caption");
+    grid->addWidget(amountLabel, 1, 0, 1, 3);
+    auto *amountRow = new QFrame(details_);
+    amountRow->setObjectName(QStringLiteral("amountRow"));
+    AppTheme::setRole(amountRow, "fieldFrame");
+    auto *amountLine = new QHBoxLayout(amountRow);
+    amountLine->setContentsMargins(12, 2, 8, 2);
+    symbol_ = new QLabel(amountRow);
+    AppTheme::setText(symbol_, AppTheme::roles().ink, 16, 600);
+    amountLine->addWidget(symbol_);
+    amount_ = new QLineEdit(amountRow);
+    amount_->setObjectName(QStringLiteral("amountField"));
+    amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount_->setMinimumHeight(40);
+    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setAmountFilter(amount_);
+    AppTheme::setRole(amount_, "bare");
+    AppTheme::setText(amount_, theme().onSurface, 18);
+    amountLine->addWidget(amount_, 1);
+    grid->addWidget(amountRow, 2, 0, 1, 3);
+    amountError_ = new QLabel(details_);
+    amountError_->setObjectName(QStringLiteral("amountError"));
+    AppTheme::setRole(amountError_, "error");
+    amountError_->hide();
+    grid->addWidget(amountError_, 3, 0, 1, 3);
+    location_ = paymentChoice("locationChoice", details_);
+    method_ = paymentChoice("methodChoice", details_);
+    account_ = paymentChoice("accountChoice", details_);
+    int row = 4;
+    for (auto [key, box] : {std::pair{"location", location_}, {"payment_method", method_}, {"payment_account", account_}}) {
+        auto *label = new QLabel(translate(QString::fromLatin1(key)), details_);
+        AppTheme::setRole(label, "label");
+        grid->addWidget(label, row, 0);
+        auto *colon = new QLabel(QStringLiteral(" : "), details_);
+        grid->addWidget(colon, row, 1);
+        grid->addWidget(box, row, 2);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    rightColumn->addWidget(details_);
+    rightColumn->addStretch(1);
+    return right;
 }
 
 void ContactPayment::showBusy(bool busy) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFrame;
 class AppBar;
 class ChoiceBox;
 class CustomerSelector;
@@ -38,6 +39,8 @@ public:
 
 private:
     void render();
+    QFrame *buildCustomerCard(QWidget *content);
+    QFrame *buildPaymentCard(QWidget *content);
     void showBusy(bool busy);
 
     ContactPaymentState *state_;

@@ -35,7 +35,7 @@ QString present(const Json &record, const char *key) { return jsonText(record, k
 QLabel *cardLine(const QString &text, QWidget *parent, bool bold = false) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: #22252B; font-size: 14px; font-weight: %1;").arg(bold ? 700 : 400));
+    AppTheme::setText(l, AppTheme::roles().inkStrong, 14, bold ? 700 : 400);
     // At the reading side of the screen, whatever the script of the text.
     l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (QApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return l;
@@ -64,20 +64,13 @@ constexpr int kCardPadding = 14;
 constexpr int kLineGap = 4;
 constexpr int kActionRow = 40;
 constexpr int kCardSpacing = 8;
-
-QString drawerButtonStyle() {
-    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; font-size: 15px;"
-                          " font-weight: 600; padding: 6px 4px; text-align: left; }"
-                          "QPushButton:focus { text-decoration: underline; }")
-        .arg(theme().primary.name());
-}
 }  // namespace
 
 // ---------------------------------------------------------------- ContactCard
 
 ContactCard::ContactCard(const Json &record, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("contactCard"));
-    setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, 4);
     column->setSpacing(kLineGap);
@@ -105,9 +98,7 @@ ContactCard::ContactCard(const Json &record, QWidget *parent) : QFrame(parent) {
     add_->setObjectName(QStringLiteral("addFollowUp"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFlat(true);
-    add_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 6px 8px; }"
-                                       "QPushButton:hover { background: #F0EFFF; border-radius: 6px; }")
-                            .arg(theme().primary.name()));
+    AppTheme::setRole(add_, "link");
     actions->addWidget(add_);
     column->addLayout(actions);
     connect(add_, &QPushButton::clicked, this, &ContactCard::addFollowUp);
@@ -164,11 +155,7 @@ Contacts::Contacts(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     tabs_->addTab(AppIcons::icon(QStringLiteral("people"), primary), translate(QStringLiteral("leads")));
     tabs_->addTab(AppIcons::icon(QStringLiteral("person"), primary), translate(QStringLiteral("customer")));
     tabs_->addTab(AppIcons::icon(QStringLiteral("store"), primary), translate(QStringLiteral("suppliers")));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar { background: white; }"
-                                        "QTabBar::tab { padding: 12px 18px; font-size: 15px; color: #5A5F6B;"
-                                        " border: none; border-bottom: 3px solid transparent; background: white; }"
-                                        "QTabBar::tab:selected { color: %1; font-weight: 700; border-bottom-color: %1; }")
-                             .arg(primary.name()));
+    AppTheme::setRole(tabs_, "tabs");
     column->addWidget(tabs_);
 
     pages_ = new QStackedWidget(this);
@@ -182,9 +169,7 @@ Contacts::Contacts(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     fab_->setFixedSize(56, 56);
     fab_->setCursor(Qt::PointingHandCursor);
     fab_->setToolTip(translate(QStringLiteral("create_contact")));
-    fab_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
-                                       "QToolButton:focus { border: 2px solid #1B1F3B; }")
-                            .arg(primary.name()));
+    AppTheme::setRole(fab_, "fab");
     fab_->raise();
 
     drawer_ = new SideDrawer(this);
@@ -255,7 +240,7 @@ QWidget *Contacts::buildTab(int tab) {
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setSpacing(kCardSpacing / 2);
-    list->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    AppTheme::setRole(list, "page");
     auto *frame = new ScreenFrame(state_->status(tab), list, page);
     column->addWidget(frame, 1);
     auto *end = new LoadMoreRow(loader, page);
@@ -296,15 +281,13 @@ QWidget *Contacts::buildFilterPanel() {
     search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(40);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #DCDEE3; border-radius: 8px; padding: 4px 8px;"
-                                          " font-size: 15px; background: white; }"
-                                          "QLineEdit:focus { border-color: %1; }")
-                               .arg(theme().primary.name()));
+    AppTheme::setRole(search_, "search");
+    AppTheme::setText(search_, theme().onSurface, 15);
     column->addWidget(search_);
     auto divider = [panel, column] {
         auto *line = new QFrame(panel);
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #E3E7EF;"));
+        AppTheme::setRole(line, "rule");
         column->addWidget(line);
     };
     divider();
@@ -312,11 +295,11 @@ QWidget *Contacts::buildFilterPanel() {
     sort_ = new QPushButton(panel);
     sort_->setObjectName(QStringLiteral("sortSwitch"));
     sort_->setCursor(Qt::PointingHandCursor);
-    sort_->setStyleSheet(drawerButtonStyle());
+    AppTheme::setRole(sort_, "drawerLink");
     direction_ = new QPushButton(panel);
     direction_->setObjectName(QStringLiteral("directionButton"));
     direction_->setCursor(Qt::PointingHandCursor);
-    direction_->setStyleSheet(drawerButtonStyle());
+    AppTheme::setRole(direction_, "drawerLink");
     sortRow->addWidget(sort_);
     sortRow->addStretch(1);
     sortRow->addWidget(direction_);

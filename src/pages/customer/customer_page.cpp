@@ -26,13 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString primaryButtonStyle() {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                          " padding: 10px 24px; font-size: 15px; font-weight: 600; }"
-                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B9B6F2; }")
-        .arg(theme().primary.name(), theme().primary.darker(115).name());
-}
-
 QString tileText(const Json &entry) { return Bidi::own(ShownText::customer(entry)); }
 
 }  // namespace
@@ -77,7 +70,7 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
     add_ = new QPushButton(translate("add_to_contact").toUpper(), content);
     add_->setObjectName(QStringLiteral("addToContact"));
     add_->setCursor(Qt::PointingHandCursor);
-    add_->setStyleSheet(primaryButtonStyle());
+    AppTheme::setRole(add_, "primary");
     form->addSpacing(8);
     form->addWidget(add_);
     // Enter in any field sends the form.
@@ -140,7 +133,7 @@ QuotationDialog::QuotationDialog(QWidget *parent) : QDialog(parent) {
     setModal(true);
     setWindowTitle(translate("quotation"));
     setMinimumWidth(360);
-    setStyleSheet(QStringLiteral("QDialog#quotationDialog { background: white; }"));
+    AppTheme::setRole(this, "sheet");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     auto *title = new QLabel(translate("quotation"), this);
@@ -154,7 +147,7 @@ QuotationDialog::QuotationDialog(QWidget *parent) : QDialog(parent) {
     savePrint_ = new QPushButton(translate("save_n_print").replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     savePrint_->setObjectName(QStringLiteral("quotationSavePrint"));
     for (QPushButton *b : {save_, savePrint_}) {
-        b->setStyleSheet(primaryButtonStyle());
+        AppTheme::setRole(b, "primary");
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(true);  // Enter presses the button with the focus
         row->addWidget(b);
@@ -176,77 +169,18 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     bar_->setTitle(translate("customer"));
     column->addWidget(bar_);
 
-    auto *body = new QWidget(this);
-    auto *centre = new QHBoxLayout(body);
-    centre->setContentsMargins(16, 16, 16, 16);
-    auto *inner = new QVBoxLayout;
-    centre->addStretch(1);
-    centre->addLayout(inner, 4);
-    centre->addStretch(1);
-    auto *frame = new QFrame(body);
-    frame->setObjectName(QStringLiteral("customerCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#customerCard { background: white; border: 1px solid #E8ECF4; border-radius: 10px; }"));
-    auto *card = new QVBoxLayout(frame);
-    card->setContentsMargins(20, 16, 20, 16);
-    title_ = new QLabel(frame);
-    AppTheme::getTextStyle(theme().textTheme.titleMedium, theme().onSurface, 17, 600).applyTo(title_);
-    search_ = new QLineEdit(frame);
-    search_->setObjectName(QStringLiteral("customerSearch"));
-    search_->setMinimumHeight(44);
-    search_->setClearButtonEnabled(true);
-    search_->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    results_ = new QListWidget(frame);
-    results_->setObjectName(QStringLiteral("customerResults"));
-    results_->setAccessibleName(translate(QStringLiteral("customer")));
-    results_->setMinimumHeight(260);
-    results_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #E8ECF4; border-radius: 6px; }"
-                                           "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F0F2F6; }"
-                                           "QListWidget::item:selected { background: #EEF1FF; color: black; }"));
-    results_->hide();
-    card->addWidget(title_);
-    card->addWidget(search_);
-    card->addWidget(results_, 1);
-    inner->addWidget(frame);
-    hint_ = new QLabel(body);
-    hint_->setObjectName(QStringLiteral("selectHint"));
-    hint_->setStyleSheet(QStringLiteral("color: #D63B3B; font-size: 15px;"));
-    hint_->setWordWrap(true);
-    inner->addWidget(hint_);
-    inner->addStretch(1);
-    column->addWidget(body, 1);
+    column->addWidget(buildSearchCard(), 1);
 
-    bottom_ = new QWidget(this);
-    bottom_->setObjectName(QStringLiteral("customerBottomBar"));
-    bottom_->setAutoFillBackground(true);
-    bottom_->setFixedHeight(55);
-    QPalette p = bottom_->palette();
-    p.setColor(QPalette::Window, QColor(0x3C, 0x62, 0x55));
-    bottom_->setPalette(p);
-    auto *row = new QHBoxLayout(bottom_);
-    row->setContentsMargins(16, 0, 16, 0);
-    quotation_ = new QPushButton(AppIcons::icon(QStringLiteral("plus"), Qt::white), QString(), bottom_);
-    quotation_->setObjectName(QStringLiteral("addQuotation"));
-    quotation_->setCursor(Qt::PointingHandCursor);
-    quotation_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white;"
-                                             " border-radius: 4px; padding: 8px 18px; font-size: 15px; }"
-                                             "QPushButton:hover { background: rgba(255,255,255,40); }"));
-    checkoutHost_ = new QWidget(bottom_);
-    auto *hostRow = new QHBoxLayout(checkoutHost_);
-    hostRow->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(quotation_);
-    row->addWidget(checkoutHost_, 1);
-    column->addWidget(bottom_);
+    column->addWidget(buildBottomBar());
 
     fab_ = new QToolButton(this);
     fab_->setObjectName(QStringLiteral("addCustomerButton"));
     fab_->setToolTip(translate(QStringLiteral("create_contact")));
     fab_->setIcon(AppIcons::icon(QStringLiteral("user_plus"), Qt::white));
     fab_->setIconSize({26, 26});
-    fab_->setFixedSize(58, 58);
+    fab_->setFixedSize(56, 56);
     fab_->setCursor(Qt::PointingHandCursor);
-    fab_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 29px; }"
-                                       "QToolButton:hover { background: %2; }")
-                            .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(fab_, "fab");
     fab_->raise();
 
     connect(search_, &QLineEdit::textChanged, this, &CustomerPage::fillResults);
@@ -272,6 +206,70 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     });
     cubit_->selectCustomer();
     render();
+}
+
+// The search card in the middle, the hint under it.
+QWidget *CustomerPage::buildSearchCard() {
+    auto *body = new QWidget(this);
+    auto *centre = new QHBoxLayout(body);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *inner = new QVBoxLayout;
+    centre->addStretch(1);
+    centre->addLayout(inner, 4);
+    centre->addStretch(1);
+    auto *frame = new QFrame(body);
+    frame->setObjectName(QStringLiteral("customerCard"));
+    AppTheme::setRole(frame, "card");
+    auto *card = new QVBoxLayout(frame);
+    card->setContentsMargins(20, 16, 20, 16);
+    title_ = new QLabel(frame);
+    AppTheme::getTextStyle(theme().textTheme.titleMedium, theme().onSurface, 17, 600).applyTo(title_);
+    search_ = new QLineEdit(frame);
+    search_->setObjectName(QStringLiteral("customerSearch"));
+    search_->setMinimumHeight(44);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    results_ = new QListWidget(frame);
+    results_->setObjectName(QStringLiteral("customerResults"));
+    results_->setAccessibleName(translate(QStringLiteral("customer")));
+    results_->setMinimumHeight(260);
+    AppTheme::setRole(results_, "list");
+    results_->hide();
+    card->addWidget(title_);
+    card->addWidget(search_);
+    card->addWidget(results_, 1);
+    inner->addWidget(frame);
+    hint_ = new QLabel(body);
+    hint_->setObjectName(QStringLiteral("selectHint"));
+    AppTheme::setText(hint_, AppTheme::roles().danger, 15);
+    hint_->setWordWrap(true);
+    inner->addWidget(hint_);
+    inner->addStretch(1);
+    return body;
+}
+
+// The bar under the card: a quotation, and the checkout once a customer is chosen.
+QWidget *CustomerPage::buildBottomBar() {
+    bottom_ = new QWidget(this);
+    bottom_->setObjectName(QStringLiteral("customerBottomBar"));
+    bottom_->setAutoFillBackground(true);
+    bottom_->setFixedHeight(55);
+    QPalette p = bottom_->palette();
+    p.setColor(QPalette::Window, AppTheme::roles().proceedBar);
+    bottom_->setPalette(p);
+    auto *row = new QHBoxLayout(bottom_);
+    row->setContentsMargins(16, 0, 16, 0);
+    quotation_ = new QPushButton(AppIcons::icon(QStringLiteral("plus"), Qt::white), QString(), bottom_);
+    quotation_->setObjectName(QStringLiteral("addQuotation"));
+    quotation_->setCursor(Qt::PointingHandCursor);
+    AppTheme::setRole(quotation_, "onPrimary");
+    AppTheme::setText(quotation_, theme().onPrimary, 15);
+    checkoutHost_ = new QWidget(bottom_);
+    auto *hostRow = new QHBoxLayout(checkoutHost_);
+    hostRow->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(quotation_);
+    row->addWidget(checkoutHost_, 1);
+    return bottom_;
 }
 
 CustomerPage::~CustomerPage() { cubit_->close(); }

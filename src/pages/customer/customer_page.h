@@ -77,6 +77,8 @@ protected:
 
 private:
     void render();
+    QWidget *buildSearchCard();
+    QWidget *buildBottomBar();
     void fillResults();
     void pick(int row);
     void openQuotation();

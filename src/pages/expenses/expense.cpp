@@ -29,8 +29,7 @@ using Field = ExpenseState::Field;
 QWidget *expenseCard(QWidget *parent, const QString &name) {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }").arg(name));
+    AppTheme::setRole(w, "card");
     return w;
 }
 
@@ -58,9 +57,6 @@ TitledCard titledCard(QWidget *parent, const QString &name, const char *titleNam
     return {w, column, title};
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit, QPlainTextEdit { border: 1px solid #CBD2DC; border-radius: 10px; padding: 6px 10px; background: white; }"
-    "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }");
 }  // namespace
 
 Expense::Expense(QWidget *parent) : QWidget(parent), state_(new ExpenseState(this)) {
@@ -94,7 +90,7 @@ QLineEdit *Expense::makeAmount(QWidget *parent) {
     f->setMinimumHeight(42);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setAmountFilter(f);
-    f->setStyleSheet(kFieldStyle.arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(f, "field");
     connect(f, &QLineEdit::returnPressed, this, &Expense::submit);
     return f;
 }
@@ -131,7 +127,6 @@ QWidget *Expense::fieldBlock(QWidget *parent, const QString &icon, const QString
 }
 
 void Expense::build() {
-    const ThemeData &t = AppTheme::lightTheme();
     QVBoxLayout *page = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     clear_ = bar_->addAction(QStringLiteral("refresh"), QString());
@@ -156,7 +151,37 @@ void Expense::build() {
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
 
-    // Left: the expense details.
+    columns->addWidget(buildDetails(content), 1);
+    columns->addLayout(buildPaymentColumn(content), 1);
+
+    scroll->setWidget(content);
+    body_->addWidget(scroll);
+    // The frame: the spinner while the choices load, the failed view when
+    // they cannot be had, else the form (behind its own spinner while it is sent).
+    frame_ = new ScreenFrame(state_->status(), holder, this);
+    page->addWidget(frame_, 1);
+    retranslate();
+}
+
+// An amount field behind the currency's symbol.
+QWidget *Expense::amountRow(QWidget *parent, QLineEdit *edit) {
+    const ThemeData &t = AppTheme::lightTheme();
+    auto *w = new QWidget(parent);
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(6);
+    auto *prefix = new QLabel(w);
+    prefix->setObjectName(QStringLiteral("currencyPrefix"));
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(prefix);
+    prefixes_ << prefix;
+    r->addWidget(prefix);
+    r->addWidget(edit, 1);
+    w->setFocusProxy(edit);
+    return w;
+}
+
+// Left: the expense details.
+QWidget *Expense::buildDetails(QWidget *content) {
     const TitledCard detailsCard = titledCard(content, QStringLiteral("expenseDetailsCard"), "expenseDetailsTitle", 12);
     QWidget *details = detailsCard.card;
     QVBoxLayout *left = detailsCard.column;
@@ -168,20 +193,6 @@ void Expense::build() {
                                makeChoice(Field::Category, details), QStringLiteral("category")));
     left->addWidget(fieldBlock(details, QStringLiteral("categories"), QStringLiteral("sub_categories"),
                                makeChoice(Field::SubCategory, details)));
-    auto amountRow = [&](QWidget *parent, QLineEdit *edit) {
-        auto *w = new QWidget(parent);
-        auto *r = new QHBoxLayout(w);
-        r->setContentsMargins(0, 0, 0, 0);
-        r->setSpacing(6);
-        auto *prefix = new QLabel(w);
-        prefix->setObjectName(QStringLiteral("currencyPrefix"));
-        AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(prefix);
-        prefixes_ << prefix;
-        r->addWidget(prefix);
-        r->addWidget(edit, 1);
-        w->setFocusProxy(edit);
-        return w;
-    };
     expenseAmount_ = makeAmount(details);
     expenseAmount_->setObjectName(QStringLiteral("expenseAmountField"));
     expenseAmount_->setAccessibleName(translate(QStringLiteral("expense_amount")));
@@ -191,14 +202,17 @@ void Expense::build() {
     note_ = new QPlainTextEdit(details);
     note_->setObjectName(QStringLiteral("expenseNoteField"));
     note_->setTabChangesFocus(true);
-    note_->setStyleSheet(kFieldStyle.arg(t.primary.name()));
+    AppTheme::setRole(note_, "field");
     note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 22);
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { state_->setNote(note_->toPlainText()); });
     left->addWidget(fieldBlock(details, QStringLiteral("note"), QStringLiteral("expense_note"), note_));
     left->addStretch(1);
-    columns->addWidget(details, 1);
+    return details;
+}
 
-    // Right: the payment, then the summary.
+// Right: the payment, then the summary.
+QVBoxLayout *Expense::buildPaymentColumn(QWidget *content) {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
     const TitledCard paymentCard = titledCard(content, QStringLiteral("paymentDetailsCard"), "paymentDetailsTitle", 12);
@@ -245,23 +259,12 @@ void Expense::build() {
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setMinimumHeight(46);
     submit_->setCursor(Qt::PointingHandCursor);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                                          " font-weight: 800; font-size: 16px; }"
-                                          "QPushButton:focus { border: 2px solid %3; }")
-                               .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(140).name()));
+    AppTheme::setRole(submit_, "finish");
     connect(submit_, &QPushButton::clicked, this, &Expense::submit);
     sum->addWidget(submit_);
     right->addWidget(summary);
     right->addStretch(1);
-    columns->addLayout(right, 1);
-
-    scroll->setWidget(content);
-    body_->addWidget(scroll);
-    // The frame: the spinner while the choices load, the failed view when
-    // they cannot be had, else the form (behind its own spinner while it is sent).
-    frame_ = new ScreenFrame(state_->status(), holder, this);
-    page->addWidget(frame_, 1);
-    retranslate();
+    return right;
 }
 
 void Expense::retranslate() {

@@ -48,6 +48,9 @@ protected:
 
 private:
     void build();
+    QWidget *buildDetails(QWidget *content);
+    QVBoxLayout *buildPaymentColumn(QWidget *content);
+    QWidget *amountRow(QWidget *parent, QLineEdit *edit);
     void retranslate();
     void redraw();
     QWidget *fieldBlock(QWidget *parent, const QString &icon, const QString &labelKey, QWidget *input,

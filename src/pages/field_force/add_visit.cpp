@@ -36,7 +36,7 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     other->addWidget(VisitFormParts::label(translate(QStringLiteral("person_or_company")) + QStringLiteral(" : "), otherPart_));
     person_ = new QLineEdit(otherPart_);
     person_->setObjectName(QStringLiteral("personField"));
-    person_->setStyleSheet(VisitFormParts::lineEditStyle());
+    VisitFormParts::styleField(person_);
     other->addWidget(person_);
     personError_ = VisitFormParts::checkMessage("personError", otherPart_);
     other->addWidget(personError_);
@@ -74,7 +74,7 @@ NewVisitForm::NewVisitForm(NewVisitFormState *state, QWidget *parent)
     save_ = new QPushButton(translate(QStringLiteral("save")), content);
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setCursor(Qt::PointingHandCursor);
-    save_->setStyleSheet(VisitFormParts::primaryButtonStyle());
+    VisitFormParts::styleSubmit(save_);
     form->addWidget(save_);
     finishForm();
     // What the holder starts with (a visit offered again for its check).

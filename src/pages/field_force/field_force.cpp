@@ -28,13 +28,13 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *visitLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QString &color = QStringLiteral("#2B333D")) {
+QLabel *visitLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = AppTheme::roles().ink) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     // At the reading start of the screen's direction, whatever script the text is in.
     l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
                     (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none;").arg(size).arg(weight).arg(color));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -70,7 +70,7 @@ QString metLine(const Json &visit, int n) {
 
 VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("visitCard"));
-    setStyleSheet(QStringLiteral("QFrame#visitCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     const Json contact = jsonMember(visit, "contact");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 12, 6);
@@ -80,7 +80,7 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     auto *head = new QHBoxLayout;
     auto *wide = new QVBoxLayout;
     wide->setSpacing(3);
-    wide->addWidget(visitLine(jsonText(visit, "visit_id"), this, 15, 700, theme().primary.name()));
+    wide->addWidget(visitLine(jsonText(visit, "visit_id"), this, 15, 700, theme().primary));
     if (!jsonMember(visit, "contact_id").is_null())
         wide->addWidget(visitLine(QStringLiteral("Contact Id : ") + jsonText(visit, "contact_id"), this));
     if (!jsonMember(contact, "name").is_null())
@@ -117,6 +117,17 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     head->addLayout(narrow, 1);
     column->addLayout(head);
 
+    buildDetails(visit, contact, numbers);
+    column->addWidget(details_);
+    details_->hide();
+
+    chevron_ = visitIconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
+    connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
+    column->addWidget(chevron_, 0, Qt::AlignHCenter);
+}
+
+// What an opened card shows more: the place, its map and whom the visit met.
+void VisitCard::buildDetails(const Json &visit, const Json &contact, const QStringList &numbers) {
     details_ = new QWidget(this);
     details_->setObjectName(QStringLiteral("visitDetails"));
     auto *more = new QVBoxLayout(details_);
@@ -130,7 +141,7 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
             more->addWidget(visitLine(jsonText(contact, "supplier_business_name"), details_));
         if (!jsonMember(contact, "address").is_null()) placeText->addWidget(visitLine(jsonText(contact, "address"), details_));
         if (jsonText(contact, "email") != QString() || !contact.contains("email"))
-            placeText->addWidget(visitLine(jsonText(contact, "email"), details_, 13, 400, QStringLiteral("#6B7380")));
+            placeText->addWidget(visitLine(jsonText(contact, "email"), details_, 13, 400, AppTheme::roles().inkMuted));
         if (!numbers.isEmpty()) placeText->addWidget(visitLine(numbers.join(QStringLiteral(", ")) + QLatin1Char(' '), details_));
     } else {
         placeText->addWidget(visitLine(jsonText(visit, "visited_address"), details_));
@@ -143,12 +154,6 @@ VisitCard::VisitCard(const Json &visit, bool editable, QWidget *parent) : QFrame
     more->addWidget(visitLine(translate(QStringLiteral("meet_with")) + QStringLiteral(" : "), details_, 14, 600));
     for (int n = 1; n <= 3; ++n)
         if (const QString met = metLine(visit, n); !met.isEmpty()) more->addWidget(visitLine(met, details_));
-    column->addWidget(details_);
-    details_->hide();
-
-    chevron_ = visitIconButton("visitChevron", QStringLiteral("chevron_down"), theme().onSurface, this);
-    connect(chevron_, &QToolButton::clicked, this, &VisitCard::chevronPressed);
-    column->addWidget(chevron_, 0, Qt::AlignHCenter);
 }
 
 void VisitCard::setExpanded(bool expanded) {
@@ -181,31 +186,14 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("fieldForceBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#fieldForceBody { background: #F4F6F9; }"));
+    AppTheme::setRole(body, "page");
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(10);
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
+    // Today, tomorrow or all: one of the three at a time.
+    inner->addLayout(HelperViews::dayToggles(body, QStringLiteral("dayToggle"), [this](int i) { state_->pressDay(i); }, days_));
     auto *group = new QButtonGroup(this);
-    const char *keys[3] = {"today", "tomorrow", "all"};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(keys[i])), body);
-        b->setObjectName(QStringLiteral("dayToggle%1").arg(i));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; padding: 0 22px;"
-                                        " font-weight: 600; } QPushButton:checked { background: %1; color: white; }")
-                             .arg(theme().primary.name()));
-        group->addButton(b, i);
-        toggles->addWidget(b);
-        days_ << b;
-        connect(b, &QPushButton::clicked, this, [this, i] { state_->pressDay(i); });
-    }
-    toggles->addStretch(1);
-    inner->addLayout(toggles);
-
+    for (int i = 0; i < days_.size(); ++i) group->addButton(days_[i], i);
     list_ = new PagedListView(state_->visits(), [this](const Json &, int row, int role) -> QVariant {
         if (role != Qt::SizeHintRole) return {};
         auto *card = qobject_cast<VisitCard *>(list_->indexWidget(list_->model()->index(row, 0)));
@@ -219,7 +207,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setResizeMode(QListView::Adjust);
     list_->setUniformItemSizes(false);  // a card opened is taller than the others
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    AppTheme::setRole(list_, "page");
     frame_ = new ScreenFrame(state_->status(), list_, body);
     inner->addWidget(frame_, 1);
 
@@ -231,38 +219,12 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     add_->setObjectName(QStringLiteral("addVisitButton"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setMinimumHeight(48);
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px;"
-                                       " padding: 0 26px; font-size: 16px; font-weight: 700; }")
-                            .arg(theme().primary.name()));
+    AppTheme::setRole(add_, "pill");
     add_->raise();
 
     drawer_ = new SideDrawer(this);
     drawer_->setWidthFraction(0.75);
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("filterPanel"));
-    auto *panelColumn = new QVBoxLayout(panel);
-    panelColumn->setContentsMargins(20, 20, 20, 20);
-    panelColumn->setSpacing(12);
-    auto *title = visitLine(translate(QStringLiteral("filter")), panel, 18, 700);
-    title->setAlignment(Qt::AlignCenter);
-    panelColumn->addWidget(title);
-    auto divider = [panel] {
-        auto *d = new QFrame(panel);
-        d->setFrameShape(QFrame::HLine);
-        d->setStyleSheet(QStringLiteral("color: #E3E7EF;"));
-        return d;
-    };
-    panelColumn->addWidget(divider());
-    panelColumn->addWidget(visitLine(translate(QStringLiteral("visit_status")) + QStringLiteral(" : "), panel, 15, 600));
-    statusBox_ = new ChoiceBox(panel);
-    statusBox_->setObjectName(QStringLiteral("statusChoice"));
-    statusBox_->setMinimumHeight(40);
-    for (const Json &s : FieldForceState::statusList())
-        statusBox_->addItem(ShownText::word(jsonText(s, "key")), jsonText(s, "key"));
-    panelColumn->addWidget(statusBox_);
-    panelColumn->addWidget(divider());
-    panelColumn->addStretch(1);
-    drawer_->setContent(panel);
+    drawer_->setContent(buildFilterPanel());
 
     connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
     connect(drawer_, &SideDrawer::opened, statusBox_, qOverload<>(&QWidget::setFocus));
@@ -278,6 +240,35 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     render();
     // A visit scheduled or recorded meanwhile shows its new status when the list shows again.
     new ListWatch(this, ListChanges::List::Visits, [this] { state_->reread(); });
+}
+
+// The filter drawer's content: the visit status.
+QWidget *FieldForce::buildFilterPanel() {
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("filterPanel"));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(20, 20, 20, 20);
+    panelColumn->setSpacing(12);
+    auto *title = visitLine(translate(QStringLiteral("filter")), panel, 18, 700);
+    title->setAlignment(Qt::AlignCenter);
+    panelColumn->addWidget(title);
+    auto divider = [panel] {
+        auto *d = new QFrame(panel);
+        d->setFrameShape(QFrame::HLine);
+        AppTheme::setRole(d, "rule");
+        return d;
+    };
+    panelColumn->addWidget(divider());
+    panelColumn->addWidget(visitLine(translate(QStringLiteral("visit_status")) + QStringLiteral(" : "), panel, 15, 600));
+    statusBox_ = new ChoiceBox(panel);
+    statusBox_->setObjectName(QStringLiteral("statusChoice"));
+    statusBox_->setMinimumHeight(40);
+    for (const Json &s : FieldForceState::statusList())
+        statusBox_->addItem(ShownText::word(jsonText(s, "key")), jsonText(s, "key"));
+    panelColumn->addWidget(statusBox_);
+    panelColumn->addWidget(divider());
+    panelColumn->addStretch(1);
+    return panel;
 }
 
 FieldForce::~FieldForce() { state_->close(); }

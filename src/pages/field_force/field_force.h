@@ -39,6 +39,7 @@ signals:
     void mapPressed();
 
 private:
+    void buildDetails(const Json &visit, const Json &contact, const QStringList &numbers);
     QToolButton *edit_ = nullptr;
     QToolButton *chevron_;
     QToolButton *map_;
@@ -75,6 +76,7 @@ protected:
 
 private:
     void render();
+    QWidget *buildFilterPanel();
     void addCards(int first, int count);
     void relayout();
     void placeAddButton();

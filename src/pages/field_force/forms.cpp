@@ -30,8 +30,7 @@ QToolButton *listEntry(const char *name, const QString &text, QWidget *parent) {
     b->setIconSize({22, 22});
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { font-size: 14px; font-weight: 600; color: %1; padding: 4px; }")
-                         .arg(theme().primary.name()));
+    AppTheme::setRole(b, "toolLink");
     return b;
 }
 }  // namespace
@@ -62,9 +61,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
                                    translate(QStringLiteral("choose_file")), content);
     photoButton_->setObjectName(QStringLiteral("photoButton"));
     photoButton_->setCursor(Qt::PointingHandCursor);
-    photoButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px solid %1; color: %1; border-radius: 8px;"
-                                               " padding: 6px 16px; font-weight: 600; background: white; }")
-                                    .arg(theme().primary.name()));
+    AppTheme::setRole(photoButton_, "outline");
     photoRow->addWidget(photoButton_);
     photoName_ = new ElidedLabel(content);
     photoName_->setObjectName(QStringLiteral("photoName"));
@@ -72,46 +69,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     form->addLayout(photoRow);
 
     form->addWidget(VisitFormParts::heading(translate(QStringLiteral("meet_with")) + QStringLiteral(" :* "), content));
-    const char *fieldKeys[3] = {"name", "mobile_no", "designation"};
-    auto personRow = [&](int person, QWidget *holder, QVBoxLayout *into) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(10);
-        for (int f = 0; f < 3; ++f) {
-            const int index = person * 3 + f;
-            auto *cell = new QVBoxLayout;
-            cell->setSpacing(2);
-            auto *edit = new QLineEdit(holder);
-            edit->setObjectName(QStringLiteral("person%1_%2").arg(person + 1).arg(QString::fromLatin1(fieldKeys[f])));
-            edit->setPlaceholderText(translate(QString::fromLatin1(fieldKeys[f])));
-            edit->setStyleSheet(VisitFormParts::lineEditStyle());
-            if (f == 1) edit->setValidator(TruncatingFilter::digits(edit));
-            persons_[size_t(index)] = edit;
-            cell->addWidget(edit);
-            if (person == 0) {
-                personErrors_[size_t(f)] = VisitFormParts::checkMessage(f == 0 ? "meetWithError" : f == 1 ? "mobileError" : "designationError", holder);
-                cell->addWidget(personErrors_[size_t(f)]);
-            }
-            cell->addStretch(1);
-            row->addLayout(cell, 1);
-            connect(edit, &QLineEdit::textEdited, this, [this, index](const QString &t) { state_->persons[size_t(index)] = t; });
-        }
-        into->addLayout(row);
-    };
-    auto *first = new QVBoxLayout;
-    personRow(0, content, first);
-    form->addLayout(first);
-    // The second and third person met: "add_meet N" over the row it unfolds.
-    auto morePerson = [&](int index, const char *name, QToolButton *&entry, QWidget *&part) {
-        entry = listEntry(name, translate(QStringLiteral("add_meet")) + QStringLiteral(" %1").arg(index + 1), content);
-        form->addWidget(entry, 0, Qt::AlignLeft);
-        part = new QWidget(content);
-        auto *partColumn = new QVBoxLayout(part);
-        partColumn->setContentsMargins(0, 0, 0, 0);
-        personRow(index, part, partColumn);
-        form->addWidget(part);
-    };
-    morePerson(1, "addMeet2", second_, secondPart_);
-    morePerson(2, "addMeet3", third_, thirdPart_);
+    buildPersons(content, form);
 
     auto *placeRow = new QHBoxLayout;
     placeRow->addWidget(VisitFormParts::label(translate(QStringLiteral("visited_address")) + QStringLiteral(" : "), content));
@@ -119,7 +77,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
                                 translate(QStringLiteral("get_current_location")), content);
     location_->setObjectName(QStringLiteral("locationButton"));
     location_->setCursor(Qt::PointingHandCursor);
-    location_->setStyleSheet(photoButton_->styleSheet());
+    AppTheme::setRole(location_, "outline");
     placeRow->addWidget(location_);
     placeRow->addStretch(1);
     form->addLayout(placeRow);
@@ -134,7 +92,7 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     update_ = new QPushButton(translate(QStringLiteral("update")), content);
     update_->setObjectName(QStringLiteral("updateButton"));
     update_->setCursor(Qt::PointingHandCursor);
-    update_->setStyleSheet(VisitFormParts::primaryButtonStyle());
+    VisitFormParts::styleSubmit(update_);
     form->addWidget(update_);
     finishForm();
 
@@ -150,6 +108,53 @@ VisitForm::VisitForm(VisitFormState *state, QWidget *parent)
     connect(state_, &VisitFormState::stateChanged, this, &VisitForm::render);
     render();
     QTimer::singleShot(0, yes_, [y = yes_] { y->setFocus(); });
+}
+
+// One row of a person met: name, mobile number and designation (the
+// first row with their check messages under them).
+void VisitForm::personRow(int person, QWidget *holder, QVBoxLayout *into) {
+    const char *fieldKeys[3] = {"name", "mobile_no", "designation"};
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    for (int f = 0; f < 3; ++f) {
+        const int index = person * 3 + f;
+        auto *cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        auto *edit = new QLineEdit(holder);
+        edit->setObjectName(QStringLiteral("person%1_%2").arg(person + 1).arg(QString::fromLatin1(fieldKeys[f])));
+        edit->setPlaceholderText(translate(QString::fromLatin1(fieldKeys[f])));
+        VisitFormParts::styleField(edit);
+        if (f == 1) edit->setValidator(TruncatingFilter::digits(edit));
+        persons_[size_t(index)] = edit;
+        cell->addWidget(edit);
+        if (person == 0) {
+            personErrors_[size_t(f)] = VisitFormParts::checkMessage(f == 0 ? "meetWithError" : f == 1 ? "mobileError" : "designationError", holder);
+            cell->addWidget(personErrors_[size_t(f)]);
+        }
+        cell->addStretch(1);
+        row->addLayout(cell, 1);
+        connect(edit, &QLineEdit::textEdited, this, [this, index](const QString &t) { state_->persons[size_t(index)] = t; });
+    }
+    into->addLayout(row);
+}
+
+// Whom the visit met: the first person, and "add_meet N" over the rows of the second and third.
+void VisitForm::buildPersons(QWidget *content, QVBoxLayout *form) {
+    auto *first = new QVBoxLayout;
+    personRow(0, content, first);
+    form->addLayout(first);
+    // The second and third person met: "add_meet N" over the row it unfolds.
+    auto morePerson = [&](int index, const char *name, QToolButton *&entry, QWidget *&part) {
+        entry = listEntry(name, translate(QStringLiteral("add_meet")) + QStringLiteral(" %1").arg(index + 1), content);
+        form->addWidget(entry, 0, Qt::AlignLeft);
+        part = new QWidget(content);
+        auto *partColumn = new QVBoxLayout(part);
+        partColumn->setContentsMargins(0, 0, 0, 0);
+        personRow(index, part, partColumn);
+        form->addWidget(part);
+    };
+    morePerson(1, "addMeet2", second_, secondPart_);
+    morePerson(2, "addMeet3", third_, thirdPart_);
 }
 
 VisitForm::~VisitForm() { state_->close(); }

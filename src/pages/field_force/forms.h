@@ -3,6 +3,7 @@
 #include "states/visit_form_state.h"
 #include <array>
 
+class QVBoxLayout;
 class ElidedLabel;
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,8 @@ public:
 
 private:
     VisitForm(VisitFormState *state, QWidget *parent);
+    void personRow(int person, QWidget *holder, QVBoxLayout *into);
+    void buildPersons(QWidget *content, QVBoxLayout *form);
     void render();
 
     VisitFormState *state_;

@@ -10,6 +10,8 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -24,9 +26,7 @@ QPlainTextEdit *textArea(const char *name, QWidget *parent) {
     auto *edit = new QPlainTextEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setTabChangesFocus(true);
-    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #DCE1E8; border-radius: 8px; background: white;"
-                                       " padding: 4px; font-size: 14px; } QPlainTextEdit:focus { border: 1.5px solid %1; }")
-                            .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(edit, "field");
     const int lineHeight = edit->fontMetrics().lineSpacing();
     auto fit = [edit, lineHeight] {
         const int lines = qBound(2, edit->document()->lineCount(), 6);
@@ -40,13 +40,13 @@ QPlainTextEdit *textArea(const char *name, QWidget *parent) {
 QLabel *heading(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #2B333D;"));
+    AppTheme::setRole(l, "heading");
     return l;
 }
 
 QLabel *label(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #4A5361;"));
+    AppTheme::setText(l, AppTheme::roles().inkSoft, 14, 600);
     return l;
 }
 
@@ -60,16 +60,14 @@ void showCheck(QLabel *message, const QString &key) {
     message->setVisible(!key.isEmpty());
 }
 
-QString lineEditStyle() {
-    return QStringLiteral("QLineEdit { border: 1px solid #DCE1E8; border-radius: 8px; background: white; padding: 2px 8px;"
-                          " font-size: 14px; min-height: 36px; } QLineEdit:focus { border: 1.5px solid %1; }")
-        .arg(AppTheme::lightTheme().primary.name());
+void styleField(QLineEdit *edit) {
+    AppTheme::setRole(edit, "field");
+    edit->setMinimumHeight(36);
 }
 
-QString primaryButtonStyle() {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 0 32px;"
-                          " min-height: 46px; font-size: 16px; font-weight: 700; } QPushButton:disabled { background: #B9B6F2; }")
-        .arg(AppTheme::lightTheme().primary.name());
+void styleSubmit(QPushButton *button) {
+    AppTheme::setRole(button, "finish");
+    button->setMinimumHeight(46);
 }
 
 QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,

@@ -6,6 +6,8 @@
 class AppBar;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -22,8 +24,9 @@ QLabel *label(const QString &text, QWidget *parent);
 QLabel *checkMessage(const char *name, QWidget *parent);
 // The message of one check: shown with its translated text, or hidden.
 void showCheck(QLabel *message, const QString &key);
-QString lineEditStyle();
-QString primaryButtonStyle();
+// A one-line input and the form's send button in the theme's shapes.
+void styleField(QLineEdit *edit);
+void styleSubmit(QPushButton *button);
 // Two radio buttons in one row (object names and texts given); the row.
 QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QString &firstText, QRadioButton *&second,
                        const char *secondName, const QString &secondText, QWidget *parent);

@@ -27,10 +27,10 @@ QString shown(const Json &record, const char *key) {
     return v.trimmed().isEmpty() || v == QLatin1String("null") ? QString() : v;
 }
 
-QLabel *followUpLine(const QString &text, QWidget *parent, int weight = 400, int size = 14, const QString &color = "#22252B") {
+QLabel *followUpLine(const QString &text, QWidget *parent, int weight = 400, int size = 14, const QColor &color = AppTheme::roles().inkStrong) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     // At the reading side of the screen, whatever the script of the text.
     l->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (QApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return l;
@@ -92,13 +92,13 @@ QStringList followUpNumbers(const Json &record) {
 
 FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) : QFrame(parent), expanded_(expanded) {
     setObjectName(QStringLiteral("followUpCard"));
-    setStyleSheet(QStringLiteral("QFrame#followUpCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     const CardLines c = linesOf(record);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 2);
     column->setSpacing(3);
     if (!c.business.isEmpty()) lines_ << followUpLine(c.business, this, 700);
-    lines_ << followUpLine(c.title, this, 700, 15, theme().primary.name());
+    lines_ << followUpLine(c.title, this, 700, 15, theme().primary);
     if (!c.customer.isEmpty()) {
         QLabel *l = followUpLine(c.customer, this);
         l->setWordWrap(true);
@@ -111,7 +111,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
     auto *labels = new QVBoxLayout;
     labels->setSpacing(3);
     for (const QString &text : c.labels) {
-        QLabel *l = followUpLine(text, this, 400, 13, QStringLiteral("#3A3F4B"));
+        QLabel *l = followUpLine(text, this, 400, 13, AppTheme::roles().inkSoft);
         lines_ << l;
         labels->addWidget(l);
     }
@@ -158,7 +158,7 @@ FollowUpCard::FollowUpCard(const Json &record, bool expanded, QWidget *parent) :
         d->setContentsMargins(0, 0, 0, 8);
         d->setSpacing(3);
         for (const QString &text : c.details) {
-            QLabel *l = followUpLine(text, details, 400, 13, QStringLiteral("#3A3F4B"));
+            QLabel *l = followUpLine(text, details, 400, 13, AppTheme::roles().inkSoft);
             lines_ << l;
             d->addWidget(l);
         }
@@ -202,33 +202,14 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     unauthorised_ = new QLabel(translate(QStringLiteral("unauthorised")), body_);
     unauthorised_->setObjectName(QStringLiteral("unauthorised"));
     unauthorised_->setAlignment(Qt::AlignCenter);
-    unauthorised_->setStyleSheet(QStringLiteral("color: black; font-size: 18px;"));
+    AppTheme::setRole(unauthorised_, "notice");
     body_->addWidget(unauthorised_);
 
     auto *page = new QWidget(body_);
     auto *inner = new QVBoxLayout(page);
     inner->setContentsMargins(16, 12, 16, 8);
     inner->setSpacing(8);
-    auto *toggles = new QHBoxLayout;
-    toggles->setSpacing(0);
-    const QString primary = theme().primary.name();
-    const char *dayKeys[] = {"today", "tomorrow", "all"};
-    for (int day = 0; day < 3; ++day) {
-        auto *b = new QPushButton(translate(QString::fromLatin1(dayKeys[day])), page);
-        b->setObjectName(QStringLiteral("day%1").arg(day));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(38);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; padding: 6px 22px;"
-                                        " font-weight: 600; } QPushButton:checked { background: %1; color: white; }"
-                                        "QPushButton:focus { text-decoration: underline; }")
-                             .arg(primary));
-        days_[size_t(day)] = b;
-        toggles->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, day] { state_->chooseDay(day); });
-    }
-    toggles->addStretch(1);
-    inner->addLayout(toggles);
+    inner->addLayout(HelperViews::dayToggles(page, QStringLiteral("day"), [this](int day) { state_->chooseDay(day); }, days_));
     list_ = new PagedListView(
         state_->list(),
         [this](const Json &row, int index, int role) -> QVariant {
@@ -243,7 +224,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setSpacing(kSpacing / 2);
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    AppTheme::setRole(list_, "page");
     frame_ = new ScreenFrame(state_->status(), list_, page);
     inner->addWidget(frame_, 1);
     end_ = new LoadMoreRow(state_->list(), page);
@@ -279,13 +260,13 @@ void FollowUp::showEvent(QShowEvent *event) {
     if (started_) return;
     started_ = true;
     state_->getPermission();
-    days_[size_t(state_->dayIndex())]->setFocus();
+    days_[state_->dayIndex()]->setFocus();
 }
 
 QWidget *FollowUp::buildFilterPanel() {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("followUpFilter"));
-    panel->setStyleSheet(QStringLiteral("QWidget#followUpFilter { background: white; }"));
+    AppTheme::setRole(panel, "sheet");
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(12);
@@ -295,7 +276,7 @@ QWidget *FollowUp::buildFilterPanel() {
     auto divider = [panel, column] {
         auto *rule = new QFrame(panel);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: #E3E7EF;"));
+        AppTheme::setRole(rule, "rule");
         column->addWidget(rule);
     };
     auto choice = [&](const char *label, const QStringList &items, const QString &name) {
@@ -342,7 +323,7 @@ QList<FollowUpCard *> FollowUp::cards() const { return list_->rowWidgets<FollowU
 void FollowUp::render() {
     body_->setCurrentIndex(state_->permitted() ? 1 : 0);
     filter_->setEnabled(state_->permitted());
-    for (int day = 0; day < 3; ++day) days_[size_t(day)]->setChecked(day == state_->dayIndex());
+    for (int day = 0; day < 3; ++day) days_[day]->setChecked(day == state_->dayIndex());
     status_->setCurrentText(state_->statusFilter());
     type_->setCurrentText(state_->typeFilter());
     // The unfolded card moved: both cards are drawn again at their new height.

@@ -3,7 +3,6 @@
 #include "ui/navigator.h"
 #include <QFrame>
 #include <QWidget>
-#include <array>
 
 class AppBar;
 class ChoiceBox;
@@ -59,7 +58,7 @@ public:
     AppBar *appBar() const { return bar_; }
     QToolButton *filterButton() const { return filter_; }
     QLabel *unauthorised() const { return unauthorised_; }
-    QPushButton *dayButton(int day) const { return days_.at(size_t(day)); }
+    QPushButton *dayButton(int day) const { return days_.at(day); }
     PagedListView *list() const { return list_; }
     QWidget *emptyView() const;
     ScreenFrame *frame() const { return frame_; }
@@ -84,7 +83,7 @@ private:
     QToolButton *filter_;
     QStackedWidget *body_;
     QLabel *unauthorised_;
-    std::array<QPushButton *, 3> days_{};
+    QList<QPushButton *> days_;
     ScreenFrame *frame_;
     PagedListView *list_;
     LoadMoreRow *end_;

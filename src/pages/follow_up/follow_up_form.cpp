@@ -29,14 +29,9 @@ namespace {
 constexpr qint64 kBackSecs = 31622400;   // 366 days
 constexpr qint64 kAheadSecs = 15552000;  // 180 days
 
-QString fieldStyle() {
-    return QStringLiteral("border: 1px solid #DCDEE3; border-radius: 8px; padding: 6px 10px; font-size: 15px;"
-                          " background: white; color: #22252B;");
-}
-
 QLabel *formHeading(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #3A3F4B; font-size: 14px; font-weight: 600;"));
+    AppTheme::setText(l, AppTheme::roles().inkSoft, 14, 600);
     return l;
 }
 
@@ -48,8 +43,7 @@ DateTimeField::DateTimeField(QWidget *parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setIcon(AppIcons::icon(QStringLiteral("calendar"), theme().primary));
     setMinimumHeight(40);
-    setStyleSheet(QStringLiteral("QPushButton { %1 text-align: left; } QPushButton:focus { border-color: %2; }")
-                      .arg(fieldStyle(), theme().primary.name()));
+    AppTheme::setRole(this, "pickerField");
     connect(this, &QPushButton::clicked, this, &DateTimeField::pick);
     setValue({});
 }
@@ -119,10 +113,53 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     QWidget *content = frame.content;
     QVBoxLayout *form = frame.form;
 
+    buildTitle(content, form);
+    buildChoices(content, form);
+    buildDescription(content, form);
+    // The form shows once the categories are in; a failed load shows the
+    // failed view with its reason and "retry" in its place.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const int at = column->indexOf(frame.body);
+    frame_ = new ScreenFrame(state_->status(), frame.body, this);
+    column->insertWidget(at, frame_, 1);
+    // The title takes the focus when the form first shows.
+    auto firstShown = std::make_shared<QMetaObject::Connection>();
+    *firstShown = connect(frame_, &ScreenFrame::shownPageChanged, this, [this, firstShown] {
+        if (frame_->shownPage() != QLatin1String("content")) return;
+        title_->setFocus();
+        disconnect(*firstShown);
+    });
+
+    connectTexts();
+    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemData(i).toString()); });
+    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemData(i).toString()); });
+    connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
+    connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
+    connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
+    connect(end_, &DateTimeField::picked, state_, &FollowUpFormState::setEnd);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        for (QLabel *m : std::as_const(messages_)) m->hide();
+        state_->onSubmit();
+    });
+    connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
+    connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
+    connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
+    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
+    // Queued: closing the form deletes the holder that sends it.
+    connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
+    render();
+}
+
+FollowUpForm::~FollowUpForm() { state_->close(); }
+
+// The customer's name and the title.
+void FollowUpForm::buildTitle(QWidget *content, QVBoxLayout *form) {
     customer_ = new QLabel(translate(QStringLiteral("customer_name")) + QStringLiteral(":") + state_->customerName(), content);
     customer_->setObjectName(QStringLiteral("customerName"));
     customer_->setTextFormat(Qt::PlainText);
-    customer_->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700; padding: 12px 0;"));
+    customer_->setContentsMargins(0, 12, 0, 12);
+    AppTheme::setText(customer_, AppTheme::roles().inkStrong, 16, 700);
     form->addWidget(customer_);
 
     form->addWidget(formHeading(translate(QStringLiteral("title")) + QStringLiteral(":"), content));
@@ -130,10 +167,14 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     title_->setObjectName(QStringLiteral("titleField"));
     title_->setPlaceholderText(translate(QStringLiteral("title")));
     title_->setMinimumHeight(40);
-    title_->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border-color: %2; }").arg(fieldStyle(), theme().primary.name()));
+    AppTheme::setRole(title_, "field");
+    AppTheme::setText(title_, AppTheme::roles().inkStrong, 15);
     form->addWidget(title_);
     form->addWidget(addMessage(QStringLiteral("title"), content));
+}
 
+// Status and type side by side, the category, the start and the end.
+void FollowUpForm::buildChoices(QWidget *content, QVBoxLayout *form) {
     auto *choices = new QGridLayout;
     choices->setHorizontalSpacing(16);
     choices->setVerticalSpacing(4);
@@ -173,13 +214,16 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     dates->addWidget(addMessage(QStringLiteral("start_datetime"), content), 2, 0);
     dates->addWidget(addMessage(QStringLiteral("end_datetime"), content), 2, 1);
     form->addLayout(dates);
+}
 
+void FollowUpForm::buildDescription(QWidget *content, QVBoxLayout *form) {
     form->addWidget(formHeading(translate(QStringLiteral("description")) + QStringLiteral(":"), content));
     description_ = new QPlainTextEdit(content);
     description_->setObjectName(QStringLiteral("descriptionField"));
     description_->setPlaceholderText(translate(QStringLiteral("description")));
     description_->setTabChangesFocus(true);
-    description_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldStyle()));
+    AppTheme::setRole(description_, "field");
+    AppTheme::setText(description_, AppTheme::roles().inkStrong, 15);
     const int lineHeight = description_->fontMetrics().lineSpacing();
     description_->setMinimumHeight(2 * lineHeight + 20);
     description_->setMaximumHeight(6 * lineHeight + 20);
@@ -189,28 +233,15 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setAutoDefault(true);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                          " padding: 10px 24px; font-size: 15px; font-weight: 600; }"
-                                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B9B6F2; }"
-                                          "QPushButton:focus { border: 2px solid #1B1F3B; }")
-                               .arg(theme().primary.name(), theme().primary.darker(115).name()));
+    AppTheme::setRole(submit_, "primary");
+    AppTheme::setText(submit_, theme().onPrimary, 15);
     form->addSpacing(12);
     form->addWidget(submit_);
     form->addStretch(1);
-    // The form shows once the categories are in; a failed load shows the
-    // failed view with its reason and "retry" in its place.
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    const int at = column->indexOf(frame.body);
-    frame_ = new ScreenFrame(state_->status(), frame.body, this);
-    column->insertWidget(at, frame_, 1);
-    // The title takes the focus when the form first shows.
-    auto firstShown = std::make_shared<QMetaObject::Connection>();
-    *firstShown = connect(frame_, &ScreenFrame::shownPageChanged, this, [this, firstShown] {
-        if (frame_->shownPage() != QLatin1String("content")) return;
-        title_->setFocus();
-        disconnect(*firstShown);
-    });
+}
 
+// The title and the description start each sentence with a capital as typed.
+void FollowUpForm::connectTexts() {
     connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString shown = sentenceCase(text);
         if (shown != text) {
@@ -237,27 +268,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
         }
         state_->setDescription(text);
     });
-    connect(status_, &QComboBox::activated, this, [this](int i) { state_->setStatus(status_->itemData(i).toString()); });
-    connect(type_, &QComboBox::activated, this, [this](int i) { state_->setScheduleType(type_->itemData(i).toString()); });
-    connect(category_, &QComboBox::activated, this, [this](int i) { state_->chooseCategory(i); });
-    connect(category_, &ChoiceBox::aboutToOpen, state_, &FollowUpFormState::retryCategories);
-    connect(start_, &DateTimeField::picked, state_, &FollowUpFormState::setStart);
-    connect(end_, &DateTimeField::picked, state_, &FollowUpFormState::setEnd);
-    connect(submit_, &QPushButton::clicked, this, [this] {
-        for (QLabel *m : std::as_const(messages_)) m->hide();
-        state_->onSubmit();
-    });
-    connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
-    connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
-    connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
-    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
-    // Queued: closing the form deletes the holder that sends it.
-    connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
-    render();
 }
-
-FollowUpForm::~FollowUpForm() { state_->close(); }
 
 void FollowUpForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QVBoxLayout;
 class AppBar;
 class ChoiceBox;
 class QLabel;
@@ -66,6 +67,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildTitle(QWidget *content, QVBoxLayout *form);
+    void buildChoices(QWidget *content, QVBoxLayout *form);
+    void buildDescription(QWidget *content, QVBoxLayout *form);
+    void connectTexts();
     void render();
     void fill();
     void showInvalid(const QMap<QString, QString> &messages);

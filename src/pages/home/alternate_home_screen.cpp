@@ -33,8 +33,8 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {
     badge_->setObjectName(QStringLiteral("notificationBadge"));
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setMinimumSize(18, 18);
-    badge_->setStyleSheet(QStringLiteral("QLabel#notificationBadge { background: #D63B3B; color: white; border-radius: 9px;"
-                                         " font-size: 11px; font-weight: 700; padding: 0 4px; }"));
+    AppTheme::setFill(badge_, AppTheme::roles().danger, theme().onPrimary, 9, QStringLiteral("0 4px"));
+    AppTheme::setText(badge_, theme().onPrimary, 11, 700);
     badge_->move(bell_->width() - 20, 1);
     sync_ = bar_->addAction(QStringLiteral("sync"), QString());
     sync_->setObjectName(QStringLiteral("syncButton"));

@@ -16,20 +16,53 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("drawerPanel"));
-    panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
+    AppTheme::setRole(panel_, "sheet");
     setPanel(panel_);
     setDimming(0);
     auto *column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
 
+    column->addWidget(buildHeader());
+
+    auto *scroll = new QScrollArea(panel_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    QWidget *list = buildEntries(entries, onEntry);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    auto *divider = new QFrame(panel_);
+    divider->setFrameShape(QFrame::HLine);
+    AppTheme::setRole(divider, "rule");
+    column->addWidget(divider);
+    auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
+    version->setObjectName(QStringLiteral("drawerVersion"));
+    version->setContentsMargins(20, 10, 20, 0);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
+    column->addWidget(version);
+
+    slide_.setParent(this);  // a child, so a look over the window finds it moving
+    slide_.setDuration(220);
+    slide_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        shown_ = v.toReal();
+        place();
+    });
+    connect(&slide_, &QVariantAnimation::finished, this, [this] {
+        if (!closing_) return;
+        hide();
+        emit closed();
+        deleteLater();
+    });
+}
+
+// The drawer's head: the product's name and what it is for.
+QWidget *HomeDrawer::buildHeader() {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *header = new QWidget(panel_);
     header->setObjectName(QStringLiteral("drawerHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                         "stop:0 %1, stop:1 %2); }")
-                              .arg(t.primary.name(), t.primary.lighter(135).name()));
+    AppTheme::setRole(header, "drawerHeader");
     header->setMinimumHeight(140);
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(20, 20, 20, 18);
@@ -43,11 +76,12 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     subtitle->setObjectName(QStringLiteral("drawerSubtitle"));
     AppTheme::getTextStyle(t.textTheme.bodyMedium, QColor(255, 255, 255, 220), 14, 500, 0.2).applyTo(subtitle);
     headerColumn->addWidget(subtitle);
-    column->addWidget(header);
+    return header;
+}
 
-    auto *scroll = new QScrollArea(panel_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+// The entries, then attendance once its status is known.
+QWidget *HomeDrawer::buildEntries(const QList<MenuItem> &entries, const std::function<void(HomeEntry)> &onEntry) {
+    const ThemeData &t = AppTheme::lightTheme();
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("drawerEntries"));
     list->setAutoFillBackground(false);
@@ -61,10 +95,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(46);
         b->setFont(AppTheme::getTextStyle(t.textTheme.titleSmall, t.onSurface, 15, 600, 0.1).font());
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: none; "
-                                        "border-radius: 10px; background: transparent; color: %1; }"
-                                        "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                             .arg(t.onSurface.name()));
+        AppTheme::setRole(b, "menuEntry");
         const HomeEntry entry = item.entry;
         connect(b, &QPushButton::clicked, this, [this, entry, onEntry] {
             close();
@@ -91,32 +122,7 @@ HomeDrawer::HomeDrawer(const QList<MenuItem> &entries, std::function<void(HomeEn
     elapsed_->hide();
     entryColumn->addWidget(elapsed_);
     entryColumn->addStretch(1);
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
-
-    auto *divider = new QFrame(panel_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(t.divider.name()));
-    column->addWidget(divider);
-    auto *version = new QLabel(translate(QStringLiteral("version")), panel_);
-    version->setObjectName(QStringLiteral("drawerVersion"));
-    version->setContentsMargins(20, 10, 20, 0);
-    AppTheme::getTextStyle(t.textTheme.bodySmall, t.onSurface, 12, 500, 0.2, true).applyTo(version);
-    column->addWidget(version);
-
-    slide_.setParent(this);  // a child, so a look over the window finds it moving
-    slide_.setDuration(220);
-    slide_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        shown_ = v.toReal();
-        place();
-    });
-    connect(&slide_, &QVariantAnimation::finished, this, [this] {
-        if (!closing_) return;
-        hide();
-        emit closed();
-        deleteLater();
-    });
+    return list;
 }
 
 QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
@@ -127,16 +133,13 @@ QPushButton *HomeDrawer::entryButton(const QString &nameKey) const {
 
 void HomeDrawer::setAttendance(const QString &label, bool clockedIn, const QString &elapsed, bool busy) {
     const ThemeData &t = AppTheme::lightTheme();
-    const QColor back = clockedIn ? t.surface : t.primary;
     const QColor text = clockedIn ? t.primary : t.onPrimary;
     attendance_->setText(label);
     attendance_->setIcon(AppIcons::icon(QStringLiteral("clock"), text));
     attendance_->setEnabled(!busy);
-    attendance_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                              " font-weight: 800; font-size: 15px; padding: 0 16px; }"
-                                              "QPushButton:focus { border: 2px solid %3; }"
-                                              "QPushButton:disabled { color: #9AA3AE; }")
-                                   .arg(back.name(), text.name(), t.primary.name()));
+    // Clocked in: the outline that clocks out; else the filled key that clocks in.
+    AppTheme::setRole(attendance_, clockedIn ? "outline" : "primary");
+    AppTheme::setText(attendance_, text, 15, 800);
     attendance_->show();
     elapsed_->setText(elapsed);
     elapsed_->setVisible(!elapsed.isEmpty());

@@ -46,6 +46,8 @@ protected:
 
 private:
     void place();
+    QWidget *buildHeader();
+    QWidget *buildEntries(const QList<MenuItem> &entries, const std::function<void(HomeEntry)> &onEntry);
 
     QWidget *panel_;
     QList<QPushButton *> buttons_;

@@ -38,8 +38,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 QWidget *homeCard(QWidget *parent, const char *name) {
     auto *w = new QWidget(parent);
     w->setObjectName(QString::fromLatin1(name));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }").arg(QString::fromLatin1(name)));
+    AppTheme::setRole(w, "card");
     return w;
 }
 
@@ -81,8 +80,6 @@ Home::~Home() {
 QWidget *Home::makePosScreen() { return new PosScreen; }
 
 void Home::build() {
-    const ThemeData &t = AppTheme::lightTheme();
-
     QVBoxLayout *column = AppTheme::pageColumn(this);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
@@ -120,29 +117,8 @@ void Home::build() {
     statistics_ = new Statistics(body);
     cards->addWidget(statistics_);
 
-    auto *grid = new AspectGrid(4, 1.3, 12, body);
-    grid->setObjectName(QStringLiteral("menuGrid"));
-    int position = 0;
-    for (const MenuItem &item : state_->menuItems()) {
-        const HomeEntry entry = item.entry;
-        auto *tile = new ItemWidget(item.name, item.icon, [this, entry] { choose(entry); });
-        tiles_ << tile;
-        grid->addWidget(new AnimatedItem(tile, position++));
-    }
-    cards->addWidget(grid);
-
-    QWidget *summary = homeCard(body, "paymentSummary");
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(18, 14, 18, 16);
-    summaryColumn->setSpacing(10);
-    summaryTitle_ = new QLabel(summary);
-    summaryTitle_->setObjectName(QStringLiteral("paymentSummaryTitle"));
-    AppTheme::getTextStyle(t.textTheme.titleMedium, t.onSurface, 18, 800, 0.1).applyTo(summaryTitle_);
-    summaryColumn->addWidget(summaryTitle_);
-    summaryRows_ = new QVBoxLayout;
-    summaryRows_->setSpacing(8);
-    summaryColumn->addLayout(summaryRows_);
-    cards->addWidget(summary);
+    cards->addWidget(buildMenuGrid(body));
+    cards->addWidget(buildPaymentSummary(body));
     cards->addStretch(1);
     scroll_->setWidget(holder);
     column->addWidget(scroll_, 1);
@@ -161,6 +137,37 @@ void Home::build() {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 
     retranslate();
+}
+
+// The menu tiles, four a row, each coming in after the one before.
+QWidget *Home::buildMenuGrid(QWidget *body) {
+    auto *grid = new AspectGrid(4, 1.3, 12, body);
+    grid->setObjectName(QStringLiteral("menuGrid"));
+    int position = 0;
+    for (const MenuItem &item : state_->menuItems()) {
+        const HomeEntry entry = item.entry;
+        auto *tile = new ItemWidget(item.name, item.icon, [this, entry] { choose(entry); });
+        tiles_ << tile;
+        grid->addWidget(new AnimatedItem(tile, position++));
+    }
+    return grid;
+}
+
+// What the payments of the day come to, row by row.
+QWidget *Home::buildPaymentSummary(QWidget *body) {
+    const ThemeData &t = AppTheme::lightTheme();
+    QWidget *summary = homeCard(body, "paymentSummary");
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(18, 14, 18, 16);
+    summaryColumn->setSpacing(10);
+    summaryTitle_ = new QLabel(summary);
+    summaryTitle_->setObjectName(QStringLiteral("paymentSummaryTitle"));
+    AppTheme::getTextStyle(t.textTheme.titleMedium, t.onSurface, 18, 800, 0.1).applyTo(summaryTitle_);
+    summaryColumn->addWidget(summaryTitle_);
+    summaryRows_ = new QVBoxLayout;
+    summaryRows_->setSpacing(8);
+    summaryColumn->addLayout(summaryRows_);
+    return summary;
 }
 
 void Home::retranslate() {

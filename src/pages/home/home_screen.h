@@ -66,6 +66,8 @@ protected:
 private:
     bool started_ = false;  // the start has run: later showings refresh the figures
     void build();
+    QWidget *buildMenuGrid(QWidget *body);
+    QWidget *buildPaymentSummary(QWidget *body);
     void retranslate();
     void redraw();
     void choose(HomeEntry entry);

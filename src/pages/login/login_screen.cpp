@@ -41,13 +41,13 @@ QLabel *fieldMessage(QWidget *parent, const char *name) {
 }
 
 // A button of the form: the click cursor, its height, text style and look.
-QPushButton *formButton(QWidget *parent, const char *name, int height, const TextStyle &style, const QString &sheet) {
+QPushButton *formButton(QWidget *parent, const char *name, int height, const TextStyle &style, const char *role) {
     auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(height);
     b->setFont(style.font());
-    b->setStyleSheet(sheet);
+    AppTheme::setRole(b, role);
     return b;
 }
 
@@ -87,12 +87,12 @@ void LoginScreen::build() {
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#loginScroll { background: transparent; }"));
+    AppTheme::setRole(scroll, "transparent");
     outer->addWidget(scroll);
 
     auto *area = new QWidget(scroll);
     area->setObjectName(QStringLiteral("loginArea"));
-    area->setStyleSheet(QStringLiteral("QWidget#loginArea { background: %1; }").arg(t.scaffoldBackground.name()));
+    AppTheme::setRole(area, "sheet");
     auto *centre = new QVBoxLayout(area);
     centre->setContentsMargins(24, 24, 24, 24);
     centre->addStretch(1);
@@ -100,7 +100,7 @@ void LoginScreen::build() {
     card_ = new QFrame(area);
     card_->setObjectName(QStringLiteral("loginCard"));
     card_->setFixedWidth(600);
-    card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border-radius: 16px; }").arg(t.card.name()));
+    AppTheme::setRole(card_, "raisedCard");
     CardShadow::under(card_, {24, {0, 4}, QColor(0, 0, 0, 40), 16});
     centre->addWidget(card_, 0, Qt::AlignHCenter);
     centre->addStretch(1);
@@ -119,13 +119,29 @@ void LoginScreen::build() {
     title_ = new QLabel(QStringLiteral("Tillvoro Desk"), card_);  // the product name, not translated
     title_->setObjectName(QStringLiteral("loginTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = AppTheme::getTextStyle(t.textTheme.headlineMedium, t.primary, 36, 700, 0).font();
-    titleFont.setBold(true);
-    title_->setFont(titleFont);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(t.primary.name()));
+    AppTheme::setText(title_, t.primary, 36, 700);
     form->addWidget(title_);
     form->addSpacing(8);
 
+    buildFields(form);
+    buildButtons(form);
+    // The texts go to the holder as typed; fields are validated only on "login".
+    connect(username_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->username = s; });
+    connect(password_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->password = s; });
+    connect(username_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
+    connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
+    connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
+    connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
+    connect(cubit_, &LoginCubit::busyChanged, this, &LoginScreen::showBusy);
+    AppTheme::applyHintStyle(username_);
+    AppTheme::applyHintStyle(password_);
+    retranslate();
+}
+
+// The user name and the password, each with its message.
+void LoginScreen::buildFields(QVBoxLayout *form) {
+    const ThemeData &t = AppTheme::lightTheme();
     username_ = new QLineEdit(card_);
     username_->setObjectName(QStringLiteral("usernameField"));
     username_->setMaxLength(maxUsernameLength);
@@ -146,14 +162,14 @@ void LoginScreen::build() {
     passwordMessage_ = fieldMessage(card_, "passwordMessage");
     form->addWidget(passwordMessage_);
     form->addSpacing(8);
+}
 
+// "Login" with its spinner, and "register".
+void LoginScreen::buildButtons(QVBoxLayout *form) {
+    const ThemeData &t = AppTheme::lightTheme();
     login_ = formButton(card_, "loginButton", 46,
                         AppTheme::getTextStyle(t.textTheme.titleMedium, t.onPrimary, 16, 700, 0.2),
-                        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
-                                       "QPushButton:hover { background: %3; }"
-                                       "QPushButton:disabled { background: %4; color: %2; }")
-                            .arg(t.primary.name(), t.onPrimary.name(), t.primary.darker(115).name(),
-                                 t.primary.lighter(145).name()));
+                        "primary");
     form->addWidget(login_);
     // Shown inside the button while the sign-in request runs.
     busySpinner_ = new Spinner(login_, 20, t.onPrimary);
@@ -169,23 +185,8 @@ void LoginScreen::build() {
 
     register_ = formButton(card_, "registerButton", 44,
                            AppTheme::getTextStyle(t.textTheme.titleMedium, t.primary, 15, 600, 0.2),
-                           QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; "
-                                          "border-radius: 8px; } QPushButton:hover { background: %2; }")
-                               .arg(t.primary.name(), QStringLiteral("#EEF1F8")));
+                           "outline");
     form->addWidget(register_);
-
-    // The texts go to the holder as typed; fields are validated only on "login".
-    connect(username_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->username = s; });
-    connect(password_, &QLineEdit::textChanged, this, [this](const QString &s) { cubit_->password = s; });
-    connect(username_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
-    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::pressLogin);
-    connect(eye_, &QAction::triggered, this, [this] { cubit_->setPasswordVisible(!cubit_->passwordVisible()); });
-    connect(login_, &QPushButton::clicked, this, &LoginScreen::pressLogin);
-    connect(register_, &QPushButton::clicked, this, [this] { cubit_->registerBusiness(); });
-    connect(cubit_, &LoginCubit::busyChanged, this, &LoginScreen::showBusy);
-    AppTheme::applyHintStyle(username_);
-    AppTheme::applyHintStyle(password_);
-    retranslate();
 }
 
 void LoginScreen::showBusy(bool busy) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
 class LoginCubit;
 class LottieView;
 class QAction;
@@ -65,6 +66,8 @@ protected:
 
 private:
     void build();
+    void buildFields(QVBoxLayout *form);
+    void buildButtons(QVBoxLayout *form);
     void retranslate();
     void onState();      // the listener and the builder of the holder's states
     void redraw();

@@ -18,8 +18,7 @@ QWidget *notificationCard(const NotificationModel &n, QWidget *parent) {
     const ThemeData &t = AppTheme::lightTheme();
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("notificationCard"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#notificationCard { background: white; border-radius: 12px; border: 1px solid #E8ECF4; }"));
+    AppTheme::setRole(w, "card");
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(12, 10, 16, 10);
     row->setSpacing(14);
@@ -41,7 +40,7 @@ QWidget *notificationCard(const NotificationModel &n, QWidget *parent) {
     auto *subtitle = new QLabel(n.createdAt, w);
     subtitle->setObjectName(QStringLiteral("notificationCreated"));
     subtitle->setTextFormat(Qt::PlainText);
-    AppTheme::getTextStyle(t.textTheme.bodySmall, QColor(0x6B, 0x72, 0x80), 13, 500, 0.1).applyTo(subtitle);
+    AppTheme::getTextStyle(t.textTheme.bodySmall, AppTheme::roles().inkMuted, 13, 500, 0.1).applyTo(subtitle);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -1,4 +1,5 @@
 #include "pages/on_boarding/on_boarding_screen.h"
+#include "ui/app_theme.h"
 #include <QPainter>
 
 OnBoardingScreen::OnBoardingScreen(QWidget *parent) : QWidget(parent) {
@@ -10,7 +11,7 @@ void OnBoardingScreen::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::white);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(QColor(0x45, 0x5A, 0x64), 2));
+    p.setPen(QPen(AppTheme::roles().sketch, 2));
     p.drawRect(r);
     p.drawLine(r.topLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomLeft());

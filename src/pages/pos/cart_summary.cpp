@@ -21,7 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kSummaryRed(0xE5, 0x39, 0x35), kSummaryGreen(0x2E, 0x9E, 0x5B), kSummaryText(0x2B, 0x33, 0x3D), kSummaryMuted(0x6B, 0x75, 0x85);
+const QColor &kSummaryRed = AppTheme::roles().remove, &kSummaryGreen = AppTheme::roles().cash,
+             &kSummaryText = AppTheme::roles().ink, &kSummaryMuted = AppTheme::roles().inkMuted;
 
 QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon, const QColor &color, int size = 30) {
     auto *b = new QToolButton(parent);
@@ -31,11 +32,7 @@ QToolButton *roundButton(QWidget *parent, const char *name, const QString &icon,
     b->setFixedSize(size, size);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the scanner's typing in the search field
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
-                                    "QToolButton:hover { background: %3; }")
-                         .arg(QColor(color.red(), color.green(), color.blue(), 28).name(QColor::HexArgb))
-                         .arg(size / 2)
-                         .arg(QColor(color.red(), color.green(), color.blue(), 60).name(QColor::HexArgb)));
+    AppTheme::setTint(b, color);
     return b;
 }
 
@@ -43,10 +40,7 @@ QLabel *text(QWidget *parent, const char *name, int px, int weight, const QColor
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);  // names and figures, never markup
-    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; border: none; background: transparent;")
-                         .arg(px)
-                         .arg(weight)
-                         .arg(color.name()));
+    AppTheme::setText(l, color, px, weight);
     return l;
 }
 
@@ -63,8 +57,7 @@ QComboBox *summaryChoice(QWidget *parent, const char *name) {
 CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     : QWidget(parent), state_(state), cart_(state->cart()) {
     setObjectName(QStringLiteral("cartSummary"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#cartSummary { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
@@ -83,10 +76,10 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the lines' own controls (and shows them)
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    AppTheme::setRole(scroll_, "transparent");
     linesHost_ = new QWidget(scroll_);
     linesHost_->setObjectName(QStringLiteral("cartLines"));
-    linesHost_->setStyleSheet(QStringLiteral("QWidget#cartLines { background: transparent; border: none; }"));
+    AppTheme::setRole(linesHost_, "transparent");
     lines_ = new QVBoxLayout(linesHost_);
     lines_->setContentsMargins(0, 0, 4, 0);
     lines_->setSpacing(6);
@@ -99,9 +92,23 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
 
     auto *line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E9EE; border: none;"));
+    AppTheme::setRole(line, "fillRule");
     column->addWidget(line);
 
+    buildTotals(column);
+
+    connect(cart_, &PosCart::stateChanged, this, &CartSummary::render);
+    connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
+    connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
+    connect(discountType_, &QComboBox::activated, this,
+            [this](int i) { cart_->setDiscountType(discountType_->itemData(i).toString()); });
+    connect(discount_, &QLineEdit::textChanged, cart_, &PosCart::setDiscountText);
+    connect(deleteAll_, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
+    retranslate();
+}
+
+// Under the lines: the tax, the discount and the total.
+void CartSummary::buildTotals(QVBoxLayout *column) {
     auto *taxRow = new QHBoxLayout;
     taxLabel_ = text(this, "taxLabel", 14, 600, kSummaryText);
     taxRow->addWidget(taxLabel_);
@@ -133,15 +140,6 @@ CartSummary::CartSummary(PosScreenState *state, QWidget *parent)
     total_ = text(this, "cartTotal", 19, 800, theme().primary);
     totalRow->addWidget(total_);
     column->addLayout(totalRow);
-
-    connect(cart_, &PosCart::stateChanged, this, &CartSummary::render);
-    connect(cart_, &PosCart::stockRefused, this, [this](const QString &message) { Toast::show(this, message); });
-    connect(tax_, &QComboBox::activated, this, [this](int i) { cart_->setTaxId(tax_->itemData(i).toInt()); });
-    connect(discountType_, &QComboBox::activated, this,
-            [this](int i) { cart_->setDiscountType(discountType_->itemData(i).toString()); });
-    connect(discount_, &QLineEdit::textChanged, cart_, &PosCart::setDiscountText);
-    connect(deleteAll_, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
-    retranslate();
 }
 
 void CartSummary::retranslate() {
@@ -181,12 +179,11 @@ QWidget *CartSummary::lineCard(int index) {
     const QString symbol = state_->currencySymbol();
     auto *card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("cartLine"));
-    card->setStyleSheet(QStringLiteral("QFrame#cartLine { background: #F7F8FB; border: 1px solid #EBEEF3; border-radius: 10px; }"));
+    AppTheme::setRole(card, "inset");
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(10, 6, 8, 6);
     row->setSpacing(8);
     auto *icon = new QLabel(card);
-    icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("cart"), 20, theme().primary, devicePixelRatioF()));
     row->addWidget(icon);
     auto *names = new QVBoxLayout;
@@ -212,12 +209,7 @@ QWidget *CartSummary::lineCard(int index) {
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setFixedWidth(56);
     quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    quantity->setStyleSheet(QStringLiteral("QLineEdit#lineQuantity { font-size: 14px; font-weight: 700; color: %1;"
-                                           " background: transparent; border: 1px solid transparent; border-radius: 6px;"
-                                           " padding: 1px 2px; }"
-                                           "QLineEdit#lineQuantity:hover { border-color: #DCE1E8; }"
-                                           "QLineEdit#lineQuantity:focus { background: white; border-color: %2; }")
-                                .arg(kSummaryText.name(), theme().primary.name()));
+    AppTheme::setRole(quantity, "quantity");
     setQuantityFilter(quantity);
     quantity->setText(Helper::formatQuantity(PosCart::quantityOf(line)));
     auto *plus = roundButton(card, "linePlus", QStringLiteral("plus"), kSummaryGreen, 28);
@@ -332,8 +324,7 @@ void CartSummary::render() {
     discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
     const Money total = cart_->total();
     total_->setText(Helper::formatCurrency(total) + " " + symbol);
-    total_->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; border: none; color: %1;")
-                              .arg((total.isNegative() ? theme().error : theme().primary).name()));
+    AppTheme::setText(total_, total.isNegative() ? theme().error : theme().primary, 19, 800);
 }
 
 QCoro::Task<bool> CartSummary::askDelete() {

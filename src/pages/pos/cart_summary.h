@@ -39,6 +39,7 @@ public:
 
 private:
     QWidget *lineCard(int index);
+    void buildTotals(QVBoxLayout *column);
     void rebuildLines();
     QCoro::Task<> confirmDelete(int index);
     QCoro::Task<> confirmDeleteAll();

@@ -45,10 +45,8 @@ QPushButton *barButton(QWidget *parent, const char *name, const QString &icon, c
     b->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the scanner's typing in the search field
     b->setIcon(AppIcons::icon(icon, Qt::white));
     b->setIconSize(QSize(20, 20));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                    " padding: 6px 18px; font-size: 15px; font-weight: 700; }"
-                                    "QPushButton:hover { background: %2; } QPushButton:disabled { background: #B8BEC8; }")
-                         .arg(color.name(), color.darker(112).name()));
+    AppTheme::setKey(b, color);
+    AppTheme::setText(b, theme().onPrimary, 15, 700);
     return b;
 }
 }  // namespace
@@ -109,32 +107,9 @@ PosScreen::~PosScreen() {
 }
 
 void PosScreen::build() {
-    const ThemeData &t = theme();
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF1, 0xF3, 0xF7));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().counter);
 
-    bar_ = new AppBar(this);
-    bar_->setColors(t.primary, t.onPrimary);
-    branch_ = new BranchSelector(state_, bar_);
-    date_ = new DateTimeSelector(state_, bar_);
-    bar_->addWidget(branch_);
-    bar_->addSpacing(10);
-    bar_->addWidget(date_);
-    bar_->addSpacing(10);
-    fullScreen_ = bar_->addAction(QStringLiteral("fullscreen"), QString());
-    fullScreen_->setObjectName(QStringLiteral("fullScreenButton"));
-    expenses_ = bar_->addAction(QStringLiteral("wallet"), QString());
-    expenses_->setObjectName(QStringLiteral("expensesButton"));
-    // The receipt printer's state and the cash drawer, with a receipt printer set up.
-    printerState_ = new QLabel(bar_);
-    printerState_->setObjectName(QStringLiteral("printerState"));
-    printerState_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: 700; padding: 0 6px; }"));
-    bar_->addWidget(printerState_);
-    drawer_ = bar_->addAction(QStringLiteral("cash_register"), QString());
-    drawer_->setObjectName(QStringLiteral("drawerButton"));
-    help_ = bar_->addAction(QStringLiteral("keyboard"), QString());
-    help_->setObjectName(QStringLiteral("keyHelpButton"));
-    bar_->addSpacing(8);
-    column->addWidget(bar_);
+    column->addWidget(buildBar());
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(12, 12, 12, 8);
@@ -150,23 +125,7 @@ void PosScreen::build() {
     body->addWidget(grid_, 1);
     column->addLayout(body, 1);
 
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("posBottomBar"));
-    bottom->setAttribute(Qt::WA_StyledBackground);
-    bottom->setStyleSheet(QStringLiteral("QWidget#posBottomBar { background: white; border-top: 1px solid #E3E7ED; }"));
-    auto *row = new QHBoxLayout(bottom);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
-    totalPayable_ = new QLabel(bottom);
-    totalPayable_->setObjectName(QStringLiteral("totalPayable"));
-    totalPayable_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #2B333D;"));
-    row->addWidget(totalPayable_, 1);
-    cash_ = barButton(bottom, "cashButton", QStringLiteral("banknote"), QColor(0x2E, 0x9E, 0x5B));
-    credit_ = barButton(bottom, "creditButton", QStringLiteral("card"), QColor(0xF0, 0x8C, 0x1A));
-    cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), QColor(0xE5, 0x39, 0x35));
-    previous_ = barButton(bottom, "previousPaymentsButton", QStringLiteral("sales"), t.primary);
-    for (QPushButton *b : {cash_, credit_, cancel_, previous_}) row->addWidget(b);
-    column->addWidget(bottom);
+    column->addWidget(buildBottomBar());
 
     connect(cash_, &QPushButton::clicked, this, [this] { submit(false); });
     connect(credit_, &QPushButton::clicked, this, [this] { submit(true); });
@@ -178,6 +137,61 @@ void PosScreen::build() {
     connect(fullScreen_, &QToolButton::clicked, this, &PosScreen::toggleFullScreen);
     connect(drawer_, &QToolButton::clicked, this, &PosScreen::openDrawer);
     connect(help_, &QToolButton::clicked, this, &PosScreen::showKeys);
+    bindKeys();
+}
+
+// The app bar: branch, date, full screen, expenses, printer state, drawer and keys.
+AppBar *PosScreen::buildBar() {
+    const ThemeData &t = theme();
+    bar_ = new AppBar(this);
+    bar_->setColors(t.primary, t.onPrimary);
+    branch_ = new BranchSelector(state_, bar_);
+    date_ = new DateTimeSelector(state_, bar_);
+    bar_->addWidget(branch_);
+    bar_->addSpacing(10);
+    bar_->addWidget(date_);
+    bar_->addSpacing(10);
+    fullScreen_ = bar_->addAction(QStringLiteral("fullscreen"), QString());
+    fullScreen_->setObjectName(QStringLiteral("fullScreenButton"));
+    expenses_ = bar_->addAction(QStringLiteral("wallet"), QString());
+    expenses_->setObjectName(QStringLiteral("expensesButton"));
+    // The receipt printer's state and the cash drawer, with a receipt printer set up.
+    printerState_ = new QLabel(bar_);
+    printerState_->setObjectName(QStringLiteral("printerState"));
+    printerState_->setContentsMargins(6, 0, 6, 0);
+    AppTheme::setText(printerState_, t.onPrimary, 14, 700);
+    bar_->addWidget(printerState_);
+    drawer_ = bar_->addAction(QStringLiteral("cash_register"), QString());
+    drawer_->setObjectName(QStringLiteral("drawerButton"));
+    help_ = bar_->addAction(QStringLiteral("keyboard"), QString());
+    help_->setObjectName(QStringLiteral("keyHelpButton"));
+    bar_->addSpacing(8);
+    return bar_;
+}
+
+// The bar under the screen: the total payable and the four keys.
+QWidget *PosScreen::buildBottomBar() {
+    const ThemeData &t = theme();
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("posBottomBar"));
+    AppTheme::setRole(bottom, "bottomBar");
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+    totalPayable_ = new QLabel(bottom);
+    totalPayable_->setObjectName(QStringLiteral("totalPayable"));
+    AppTheme::setText(totalPayable_, AppTheme::roles().ink, 20, 800);
+    row->addWidget(totalPayable_, 1);
+    cash_ = barButton(bottom, "cashButton", QStringLiteral("banknote"), AppTheme::roles().cash);
+    credit_ = barButton(bottom, "creditButton", QStringLiteral("card"), AppTheme::roles().credit);
+    cancel_ = barButton(bottom, "cancelButton", QStringLiteral("close"), AppTheme::roles().remove);
+    previous_ = barButton(bottom, "previousPaymentsButton", QStringLiteral("sales"), t.primary);
+    for (QPushButton *b : {cash_, credit_, cancel_, previous_}) row->addWidget(b);
+    return bottom;
+}
+
+// The keyboard: the keys' shortcuts and the Tab order in reading order.
+void PosScreen::bindKeys() {
     KeyHelp::bind(cash_, kCashKey, this);
     KeyHelp::bind(credit_, kCreditKey, this);
     KeyHelp::bind(fullScreen_, kFullScreenKey, this);

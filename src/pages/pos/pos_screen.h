@@ -57,6 +57,9 @@ protected:
 
 private:
     void build();
+    AppBar *buildBar();
+    QWidget *buildBottomBar();
+    void bindKeys();
     void render();
     void retranslate();
     void renderTotal();

@@ -28,7 +28,7 @@ QString customerText(const Json &c) { return ShownText::customer(c); }
 QLabel *fieldError(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme().error.name()));
+    AppTheme::setRole(l, "error");
     l->hide();
     return l;
 }
@@ -38,9 +38,7 @@ QPushButton *dialogButton(QWidget *parent, const char *name, const QString &text
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                    " padding: 6px 18px; font-weight: 600; } QPushButton:disabled { background: #B8BEC8; }")
-                         .arg(color.name()));
+    AppTheme::setKey(b, color);
     return b;
 }
 }  // namespace
@@ -97,8 +95,7 @@ CustomerSelector::CustomerSelector(CustomerSource source, QWidget *parent) : QWi
 
 void CustomerSelector::build() {
     setObjectName(QStringLiteral("customerSelector"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#customerSelector { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
@@ -107,7 +104,7 @@ void CustomerSelector::build() {
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("person"), 20, theme().primary, devicePixelRatioF()));
     head->addWidget(icon);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-weight: 600; color: #2B333D; border: none;"));
+    AppTheme::setRole(title_, "label");
     head->addWidget(title_, 1);
     add_ = new QToolButton(this);
     add_->setObjectName(QStringLiteral("addCustomerButton"));
@@ -121,22 +118,17 @@ void CustomerSelector::build() {
     search_->setObjectName(QStringLiteral("customerSearch"));
     search_->setMinimumHeight(40);
     search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#customerSearch { border: 1px solid #DCE1E8; border-radius: 10px;"
-                                          " padding: 2px 8px; background: #F7F8FA; }"
-                                          "QLineEdit#customerSearch:focus { border: 1.5px solid %1; background: white; }")
-                               .arg(theme().primary.name()));
+    AppTheme::setRole(search_, "search");
     // The hint names the customer chosen: drawn as a value, not greyed.
     QPalette chosen = search_->palette();
-    chosen.setColor(QPalette::PlaceholderText, QColor(0x2B, 0x33, 0x3D));
+    chosen.setColor(QPalette::PlaceholderText, AppTheme::roles().ink);
     search_->setPalette(chosen);
     column->addWidget(search_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("customerSuggestions"));
     list_->setWindowFlags(Qt::ToolTip);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #DCE1E8; border-radius: 6px; }"
-                                        "QListWidget::item { padding: 6px; } QListWidget::item:selected { background: #EEF1F5;"
-                                        " color: #2B333D; }"));
+    AppTheme::setRole(list_, "list");
     list_->hide();
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textEdited, this, &CustomerSelector::showSuggestions);
@@ -239,7 +231,7 @@ AddCustomerDialog::AddCustomerDialog(PosScreenState *state, QWidget *parent) : Q
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(6);
     auto *title = new QLabel(translate(QStringLiteral("create_contact")), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #2B333D;"));
+    AppTheme::setRole(title, "title");
     column->addWidget(title);
     column->addSpacing(8);
     auto field = [&](QLineEdit *&edit, const char *name, const QString &key) {
@@ -262,7 +254,7 @@ AddCustomerDialog::AddCustomerDialog(PosScreenState *state, QWidget *parent) : Q
     column->addSpacing(10);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = dialogButton(this, "cancelButton", translate(QStringLiteral("cancel")), QColor(0x8A, 0x94, 0xA6));
+    cancel_ = dialogButton(this, "cancelButton", translate(QStringLiteral("cancel")), AppTheme::roles().neutralKey);
     add_ = dialogButton(this, "addToContactButton", translate(QStringLiteral("add_to_contact")), theme().primary);
     add_->setDefault(true);
     buttons->addWidget(cancel_);
@@ -327,14 +319,8 @@ void DateTimeSelector::build(bool onForm) {
     button_->setCursor(Qt::PointingHandCursor);
     button_->setIcon(AppIcons::icon(QStringLiteral("calendar"), onForm ? theme().primary : QColor(Qt::white)));
     button_->setMinimumHeight(36);
-    if (onForm)
-        button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: white; color: #2B333D;"
-                                              " border: 1px solid #DCE1E8; border-radius: 8px; padding: 4px 14px;"
-                                              " font-weight: 600; }"));
-    else
-        button_->setStyleSheet(QStringLiteral("QPushButton#dateButton { background: rgba(255,255,255,36); color: white;"
-                                              " border: 1px solid rgba(255,255,255,70); border-radius: 18px; padding: 4px 14px;"
-                                              " font-weight: 600; }"));
+    // On a form a field's edge; on the app bar a light pill.
+    AppTheme::setRole(button_, onForm ? "fieldButton" : "barPill");
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, &DateTimeSelector::pick);
     // Until a date is picked the value follows the clock: show it going.
@@ -381,7 +367,7 @@ void DateTimeSelector::pick() {
     column->addWidget(time);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = dialogButton(dialog, "confirmNo", translate(QStringLiteral("cancel")), QColor(0x8A, 0x94, 0xA6));
+    auto *cancel = dialogButton(dialog, "confirmNo", translate(QStringLiteral("cancel")), AppTheme::roles().neutralKey);
     auto *ok = dialogButton(dialog, "confirmYes", translate(QStringLiteral("ok")), theme().primary);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -30,8 +30,7 @@ constexpr int kColumns = 3;
 ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     : QWidget(parent), state_(state), debouncer_(new Debouncer(ProductGridState::searchDelayMs, this)) {
     setObjectName(QStringLiteral("productGrid"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#productGrid { background: white; border: 1px solid #E3E7ED; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 6);
     column->setSpacing(10);
@@ -49,61 +48,12 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
     search_->setClearButtonEnabled(true);
     search_->addAction(AppIcons::icon(QStringLiteral("search"), theme().hint), QLineEdit::LeadingPosition);
     search_->addAction(AppIcons::icon(QStringLiteral("barcode"), theme().hint), QLineEdit::TrailingPosition);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#posProductSearch { border-radius: 12px; padding: 4px 10px; font-size: 15px;"
-                                          " border: 1px solid #DCE1E8; background: #F4F6F9; }"
-                                          "QLineEdit#posProductSearch:focus { border: 1.5px solid %1; background: white; }")
-                               .arg(theme().primary.name()));
+    AppTheme::setRole(search_, "search");
+    AppTheme::setText(search_, theme().onSurface, 15);
     column->addWidget(search_);
 
-    emptyView_ = new QWidget(this);
-    auto *emptyColumn = new QVBoxLayout(emptyView_);
-    emptyColumn->addStretch(1);
-    emptyIcon_ = new QLabel(emptyView_);
-    emptyIcon_->setAlignment(Qt::AlignCenter);
-    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
-    emptyText_ = new QLabel(emptyView_);
-    emptyText_->setObjectName(QStringLiteral("noProductsText"));
-    emptyText_->setAlignment(Qt::AlignCenter);
-    emptyText_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #4A5566; border: none;"));
-    emptyColumn->addWidget(emptyIcon_);
-    emptyColumn->addWidget(emptyText_);
-    emptyColumn->addStretch(2);
-    list_ = new PagedListView(
-        state_->products(),
-        [this](const Json &row, int, int role) -> QVariant {
-            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
-            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
-            const auto stock = [&] {
-                if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
-                return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
-            };
-            switch (role) {
-            case ProductRoles::Name: return name();
-            case ProductRoles::PriceText: return price();
-            case ProductRoles::StockText: return stock();
-            case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
-            case ProductRoles::Added: return false;
-            case Qt::AccessibleTextRole:  // what the tile shows
-                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
-                       QStringLiteral(": ") + stock();
-            default: return {};
-            }
-        },
-        this);
-    list_->setObjectName(QStringLiteral("posProductList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setViewMode(QListView::IconMode);
-    list_->setFlow(QListView::LeftToRight);
-    list_->setWrapping(true);
-    list_->setMovement(QListView::Static);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::StrongFocus);
-    list_->setStyleSheet(QStringLiteral("QListView#posProductList { background: transparent; border: none; }"));
-    list_->viewport()->setAutoFillBackground(false);
-    delegate_ = new ProductItemDelegate(list_);
-    delegate_->setGrid(true);
-    list_->setItemDelegate(delegate_);
+    buildEmptyView();
+    buildTiles();
     // The tiles, the spinner of a branch's first page, the empty view, or
     // the prompt for a branch.
     frame_ = new ScreenFrame(state_->status(), list_, this);
@@ -189,6 +139,63 @@ void ProductGrid::render() {
     const QString prompt = located ? QString() : translate(QStringLiteral("pos_choose_branch"));
     if (frame_->prompt() != prompt) frame_->setPrompt(prompt, QStringLiteral("map_pin"));
     list_->pagedModel()->refreshAll();
+}
+
+// What the grid shows when the search matches no product.
+void ProductGrid::buildEmptyView() {
+    emptyView_ = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(emptyView_);
+    emptyColumn->addStretch(1);
+    emptyIcon_ = new QLabel(emptyView_);
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    emptyIcon_->setPixmap(AppIcons::pixmap(QStringLiteral("hourglass"), 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
+    emptyText_ = new QLabel(emptyView_);
+    emptyText_->setObjectName(QStringLiteral("noProductsText"));
+    emptyText_->setAlignment(Qt::AlignCenter);
+    AppTheme::setText(emptyText_, AppTheme::roles().emptyText, 16, 600);
+    emptyColumn->addWidget(emptyIcon_);
+    emptyColumn->addWidget(emptyText_);
+    emptyColumn->addStretch(2);
+}
+
+// The tiles: three a row, each the product's picture, name, price and stock.
+void ProductGrid::buildTiles() {
+    list_ = new PagedListView(
+        state_->products(),
+        [this](const Json &row, int, int role) -> QVariant {
+            const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
+            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
+            const auto stock = [&] {
+                if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
+                return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));
+            };
+            switch (role) {
+            case ProductRoles::Name: return name();
+            case ProductRoles::PriceText: return price();
+            case ProductRoles::StockText: return stock();
+            case ProductRoles::ImageUrl: return jsonText(row, "product_image_url");
+            case ProductRoles::Added: return false;
+            case Qt::AccessibleTextRole:  // what the tile shows
+                return name() + QStringLiteral(", ") + price() + QStringLiteral(", ") + translate(QStringLiteral("stock")) +
+                       QStringLiteral(": ") + stock();
+            default: return {};
+            }
+        },
+        this);
+    list_->setObjectName(QStringLiteral("posProductList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setViewMode(QListView::IconMode);
+    list_->setFlow(QListView::LeftToRight);
+    list_->setWrapping(true);
+    list_->setMovement(QListView::Static);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    AppTheme::setRole(list_, "transparent");
+    list_->viewport()->setAutoFillBackground(false);
+    delegate_ = new ProductItemDelegate(list_);
+    delegate_->setGrid(true);
+    list_->setItemDelegate(delegate_);
 }
 
 QCoro::Task<> ProductGrid::pickPriceGroup(int index) {

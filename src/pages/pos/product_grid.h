@@ -45,6 +45,8 @@ protected:
 
 private:
     void layoutTiles();
+    void buildEmptyView();
+    void buildTiles();
     QCoro::Task<> pickPriceGroup(int index);
     QCoro::Task<std::optional<bool>> askReset();
 

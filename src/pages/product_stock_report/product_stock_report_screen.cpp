@@ -23,14 +23,15 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kStockRed(0xD3, 0x2F, 0x2F), kStockGreen(0x2E, 0x9E, 0x4F), kStockText(0x22, 0x25, 0x2B), kStockMuted(0x6B, 0x72, 0x80);
+const QColor &kStockRed = AppTheme::roles().stockLow, &kStockGreen = AppTheme::roles().inStock,
+             &kStockText = AppTheme::roles().inkStrong, &kStockMuted = AppTheme::roles().inkMuted;
 
 QString tr2(const QString &key, const QString &fallback) { return AppLocalizations::of().translate(key, fallback); }
 
 QLabel *stockTextLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kStockText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -75,7 +76,7 @@ ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget 
     head->addWidget(icon);
     auto *name = new ElidedLabel(body());
     name->setText(ProductStockReportModel::shown(line.product));
-    name->setStyleSheet(QStringLiteral("color: #22252B; font-size: 16px; font-weight: 700;"));
+    AppTheme::setText(name, kStockText, 16, 700);
     lines_ << name;
     head->addWidget(name, 1);
     column->addLayout(head);
@@ -97,9 +98,7 @@ ProductStockCard::ProductStockCard(const ProductStockReportModel &line, QWidget 
     details_ = new QPushButton(tr2(QStringLiteral("view_details"), QStringLiteral("View Details")), body());
     details_->setObjectName(QStringLiteral("viewDetails"));
     details_->setCursor(Qt::PointingHandCursor);
-    details_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 8px;"
-                                           " padding: 4px 12px; font-weight: 600; } QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                                .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(details_, "small");
     connect(details_, &QPushButton::clicked, this, &ProductStockCard::detailsRequested);
     column->addWidget(details_, 0, Qt::AlignTrailing);
 }
@@ -132,69 +131,16 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(20, 16, 20, 12);
     inner->setSpacing(6);
-    auto *summary = new QFrame(content);
-    summary->setObjectName(QStringLiteral("summaryCard"));
-    summary->setStyleSheet(QStringLiteral("QFrame#summaryCard { background: white; border: 1px solid #E3E7EF; border-radius: 14px; }"));
-    auto *tiles = new QHBoxLayout(summary);
-    tiles->setContentsMargins(8, 8, 8, 8);
-    total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
-    low_ = new StockMetricTile(QStringLiteral("warning"), QColor(0xF5, 0x8A, 0x07), summary);
-    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
-    total_->setObjectName(QStringLiteral("totalProducts"));
-    low_->setObjectName(QStringLiteral("lowStock"));
-    value_->setObjectName(QStringLiteral("stockValue"));
-    for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
-    inner->addWidget(summary);
+    inner->addWidget(buildSummary(content));
     inner->addSpacing(8);
     heading_ = stockTextLabel(QString(), content, 20, 700, AppTheme::lightTheme().primary);
     line_ = stockTextLabel(QString(), content, 14, 400, kStockMuted);
     inner->addWidget(heading_);
     inner->addWidget(line_);
 
-    views_ = new QStackedWidget(content);
-    cardScroll_ = new QScrollArea(views_);
-    cardScroll_->setObjectName(QStringLiteral("cardView"));
-    cardScroll_->setWidgetResizable(true);
-    cardScroll_->setFrameShape(QFrame::NoFrame);
-    cardScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    table_ = new QTableWidget(views_);
-    table_->setObjectName(QStringLiteral("stockTable"));
-    table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionsClickable(true);
-    table_->horizontalHeader()->setHighlightSections(false);
-    table_->horizontalHeader()->setMinimumSectionSize(90);
-    table_->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #E3E7EF; border-radius: 10px; }"
-                                         "QHeaderView::section { background: #EEF0FF; padding: 6px 10px; border: none;"
-                                         " font-weight: 700; }"));
-    views_->addWidget(cardScroll_);
-    views_->addWidget(table_);
-    inner->addWidget(views_, 1);
+    inner->addWidget(buildViews(content), 1);
 
-    pager_ = new QWidget(content);
-    pager_->setObjectName(QStringLiteral("pager"));
-    auto *pagerRow = new QHBoxLayout(pager_);
-    pagerRow->setContentsMargins(0, 4, 0, 0);
-    pagerRow->addStretch(1);
-    back_ = new QToolButton(pager_);
-    back_->setObjectName(QStringLiteral("pageBack"));
-    back_->setToolTip(translate(QStringLiteral("previous_page")));
-    back_->setAutoRaise(true);
-    forward_ = new QToolButton(pager_);
-    forward_->setObjectName(QStringLiteral("pageForward"));
-    forward_->setToolTip(translate(QStringLiteral("next_page")));
-    forward_->setAutoRaise(true);
-    pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
-    pagerText_->setObjectName(QStringLiteral("pagerText"));
-    pagerRow->addWidget(back_);
-    pagerRow->addWidget(pagerText_);
-    pagerRow->addWidget(forward_);
-    pagerRow->addStretch(1);
-    inner->addWidget(pager_);
+    inner->addWidget(buildPager(content));
     frame_ = new ScreenFrame(state_->status(), content, this);
     column->addWidget(frame_, 1);
 
@@ -216,6 +162,72 @@ ProductStockReportScreen::ProductStockReportScreen(QWidget *parent)
     setFocusProxy(search_);
     retranslate();
     render();
+}
+
+// The three figures over the report: products, running low, stock value.
+QFrame *ProductStockReportScreen::buildSummary(QWidget *content) {
+    auto *summary = new QFrame(content);
+    summary->setObjectName(QStringLiteral("summaryCard"));
+    AppTheme::setRole(summary, "card");
+    auto *tiles = new QHBoxLayout(summary);
+    tiles->setContentsMargins(8, 8, 8, 8);
+    total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
+    low_ = new StockMetricTile(QStringLiteral("warning"), AppTheme::roles().stockWarning, summary);
+    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
+    total_->setObjectName(QStringLiteral("totalProducts"));
+    low_->setObjectName(QStringLiteral("lowStock"));
+    value_->setObjectName(QStringLiteral("stockValue"));
+    for (StockMetricTile *t : {total_, low_, value_}) tiles->addWidget(t, 1);
+    return summary;
+}
+
+// The report as cards or as a table.
+QStackedWidget *ProductStockReportScreen::buildViews(QWidget *content) {
+    views_ = new QStackedWidget(content);
+    cardScroll_ = new QScrollArea(views_);
+    cardScroll_->setObjectName(QStringLiteral("cardView"));
+    cardScroll_->setWidgetResizable(true);
+    cardScroll_->setFrameShape(QFrame::NoFrame);
+    AppTheme::setRole(cardScroll_, "transparent");
+    table_ = new QTableWidget(views_);
+    table_->setObjectName(QStringLiteral("stockTable"));
+    table_->setColumnCount(int(ProductStockReportScreenState::columns().size()));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setMinimumSectionSize(90);
+    AppTheme::setRole(table_, "reportTable");
+    views_->addWidget(cardScroll_);
+    views_->addWidget(table_);
+    return views_;
+}
+
+// Back, the page, forward.
+QWidget *ProductStockReportScreen::buildPager(QWidget *content) {
+    pager_ = new QWidget(content);
+    pager_->setObjectName(QStringLiteral("pager"));
+    auto *pagerRow = new QHBoxLayout(pager_);
+    pagerRow->setContentsMargins(0, 4, 0, 0);
+    pagerRow->addStretch(1);
+    back_ = new QToolButton(pager_);
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setToolTip(translate(QStringLiteral("previous_page")));
+    back_->setAutoRaise(true);
+    forward_ = new QToolButton(pager_);
+    forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setToolTip(translate(QStringLiteral("next_page")));
+    forward_->setAutoRaise(true);
+    pagerText_ = stockTextLabel(QString(), pager_, 14, 600);
+    pagerText_->setObjectName(QStringLiteral("pagerText"));
+    pagerRow->addWidget(back_);
+    pagerRow->addWidget(pagerText_);
+    pagerRow->addWidget(forward_);
+    pagerRow->addStretch(1);
+    return pager_;
 }
 
 ProductStockReportScreen::~ProductStockReportScreen() { state_->close(); }
@@ -321,7 +333,7 @@ void ProductStockReportScreen::fixColumnWidths() {
 void ProductStockReportScreen::renderCards(const QList<ProductStockReportModel> &lines) {
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("cardHolder"));
-    holder->setStyleSheet(QStringLiteral("QWidget#cardHolder { background: transparent; }"));
+    AppTheme::setRole(holder, "transparent");
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(2, 2, 2, 2);
     grid_ = new AspectGrid(2, 3.4, 14, holder);

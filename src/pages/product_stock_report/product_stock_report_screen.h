@@ -91,6 +91,9 @@ protected:
 
 private:
     void render();
+    QFrame *buildSummary(QWidget *content);
+    QStackedWidget *buildViews(QWidget *content);
+    QWidget *buildPager(QWidget *content);
     void retranslate();
     void renderTable(const QList<ProductStockReportModel> &lines);
     void renderCards(const QList<ProductStockReportModel> &lines);

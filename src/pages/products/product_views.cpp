@@ -188,7 +188,7 @@ void ProductItemDelegate::paintImage(QPainter *p, const QRectF &rect, const QPai
     p->setClipPath(clip, Qt::IntersectClip);
     const ImageCache::Entry e = ImageCache::instance().get(url);
     if (e.status == ImageCache::Status::Loading) {
-        p->fillRect(rect, QColor(0xF2, 0xF4, 0xF7));
+        p->fillRect(rect, AppTheme::roles().picture);
         const double d = qMin(28.0, rect.height() / 3);
         const QRectF arc(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d);
         p->setPen(QPen(withAlpha(t.primary, 150), 2.5, Qt::SolidLine, Qt::RoundCap));
@@ -280,7 +280,7 @@ void ProductItemDelegate::paintList(QPainter *p, const QRect &card, const QModel
     const QRectF mark(rtl ? card.right() - 12 - 24 + 1 : card.left() + 12, card.top() + 12, 24, 24);
     p->setPen(Qt::NoPen);
     if (added) {
-        p->setBrush(QColor(0x2E, 0x9E, 0x5B));
+        p->setBrush(AppTheme::roles().picked);
         p->drawEllipse(mark);
         QPainterPath tick;
         tick.moveTo(mark.left() + 7, mark.center().y() + 0.5);
@@ -292,7 +292,7 @@ void ProductItemDelegate::paintList(QPainter *p, const QRect &card, const QModel
     } else {
         p->setBrush(QColor(255, 255, 255, 200));
         p->drawEllipse(mark);
-        p->setPen(QPen(QColor(0x9A, 0xA1, 0xAA), 2));
+        p->setPen(QPen(AppTheme::roles().inkFaint, 2));
         p->setBrush(Qt::NoBrush);
         p->drawEllipse(mark.adjusted(1, 1, -1, -1));
     }
@@ -300,9 +300,9 @@ void ProductItemDelegate::paintList(QPainter *p, const QRect &card, const QModel
     const int pad = 16;
     const QRect text = rtl ? QRect(card.left() + pad, card.top() + 12, card.width() - side - 2 * pad, card.height() - 24)
                            : QRect(card.left() + side + pad, card.top() + 12, card.width() - side - 2 * pad, card.height() - 24);
-    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 16, 700, 0.1).font();
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, AppTheme::roles().inkStrong, 16, 700, 0.1).font();
     p->setFont(nameFont);
-    p->setPen(QColor(0x22, 0x2B, 0x38));
+    p->setPen(AppTheme::roles().inkStrong);
     const QString name = QFontMetrics(nameFont).elidedText(index.data(ProductRoles::Name).toString(), Qt::ElideRight, text.width());
     p->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), int(Qt::AlignVCenter | Qt::AlignLeading), name);
     paintPriceAndStock(p, QRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2), index, rtl);
@@ -315,14 +315,14 @@ void ProductItemDelegate::paintGrid(QPainter *p, const QRect &card, const QModel
     shape.addRoundedRect(QRectF(card), kRadius, kRadius);
     p->fillPath(shape, t.card);
     const int pad = gridPad;
-    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, QColor(0x22, 0x2B, 0x38), 15.5, 700, 0.1).font();
+    const QFont nameFont = AppTheme::getTextStyle(t.textTheme.titleMedium, AppTheme::roles().inkStrong, 15.5, 700, 0.1).font();
     const QFontMetrics fm(nameFont);
     // The picture is at least 160 high and takes what the name and price leave.
     const int textBlock = 10 + 2 * fm.lineSpacing() + 8 + 28 + 12;
     const int imageH = qMax(qMin(gridImage, card.height() - textBlock), card.height() - textBlock);
     const QRectF image(card.left(), card.top(), card.width(), imageH);
     paintImage(p, image, shape, index.data(ProductRoles::ImageUrl).toString());
-    p->setPen(QColor(0x22, 0x2B, 0x38));
+    p->setPen(AppTheme::roles().inkStrong);
     const QRectF nameRect(card.left() + pad, card.top() + imageH + 10, card.width() - 2 * pad, fm.lineSpacing() * 2);
     drawWrapped(p, nameRect, index.data(ProductRoles::Name).toString(), nameFont, 2, rtl);
     const QRect bottom(card.left() + pad, card.bottom() - 12 - 28, card.width() - 2 * pad, 28);
@@ -336,11 +336,7 @@ ActionButton::ActionButton(const QString &iconName, QWidget *parent) : QToolButt
     setFixedSize(46, 46);
     setIconSize({24, 24});
     setFocusPolicy(Qt::TabFocus);
-    setStyleSheet(QStringLiteral("QToolButton { background: #F4F6F9; border: 1px solid #E3E7ED; border-radius: 12px; }"
-                                 "QToolButton:hover { background: #EAEEF4; border-color: #D3DAE4; }"
-                                 "QToolButton:pressed { background: #E0E6EE; }"
-                                 "QToolButton:focus { border-color: %1; }")
-                      .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(this, "square");
     setIconName(iconName);
 }
 
@@ -441,8 +437,8 @@ void CartButton::paintEvent(QPaintEvent *) {
     const int d = qMax(19, fm.horizontalAdvance(count_) + 9);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect badge(rtl ? icon.left() - 7 : icon.right() - d + 8, icon.top() - 7, d, 19);
-    p.setPen(QPen(QColor(0x2F, 0x46, 0x64), 1.5));
-    p.setBrush(QColor(0xE5, 0x39, 0x35));
+    p.setPen(QPen(theme().primary, 1.5));
+    p.setBrush(AppTheme::roles().remove);
     p.drawRoundedRect(badge, 9.5, 9.5);
     p.setFont(f);
     p.setPen(Qt::white);

@@ -71,14 +71,14 @@ QLabel *productsHeading(QWidget *parent, const char *name) {
 QLabel *sectionTitle(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    AppTheme::getTextStyle(theme().textTheme.titleMedium, QColor(0x2B, 0x33, 0x3D), 16.5, 700, 0.1).applyTo(l);
+    AppTheme::getTextStyle(theme().textTheme.titleMedium, AppTheme::roles().ink, 16.5, 700, 0.1).applyTo(l);
     return l;
 }
 
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E9EE;"));
+    AppTheme::setRole(line, "fillRule");
     return line;
 }
 
@@ -108,10 +108,43 @@ Products::Products(const RouteArgument &argument, QWidget *parent)
 Products::~Products() { cubit_->close(); }
 
 void Products::build() {
-    const ThemeData &t = theme();
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
 
-    // app bar: title, location choice, cart with badge
+    column->addWidget(buildBar());
+
+    content_ = new QWidget(this);
+    auto *body = new QVBoxLayout(content_);
+    body->setContentsMargins(16, 16, 16, 0);
+    body->setSpacing(12);
+    body->addWidget(buildSearch());
+    body->addWidget(buildProductArea(), 1);
+    // The catalogue is local: the frame shows it from the start.
+    frame_ = new ScreenFrame(cubit_->status(), content_, this);
+    column->addWidget(frame_, 1);
+
+    drawer_ = new SideDrawer(this);
+    drawer_->setWidthFraction(0.4);
+    drawer_->setContent(buildDrawer());
+
+    // input goes to the holder
+    connect(location_, &ChoiceBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
+    connect(location_, &QComboBox::activated, this, [this](int index) { pickLocation(index); });
+    connect(cart_, &QToolButton::clicked, cubit_, &ProductsCubit::pressCart);
+    connect(search_, &QLineEdit::textEdited, cubit_, &ProductsCubit::setSearchText);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !cubit_->state().searchText.isEmpty()) cubit_->setSearchText(text);  // the clear button
+    });
+    connect(search_, &QLineEdit::returnPressed, cubit_, &ProductsCubit::submitSearch);
+    connect(scan_, &QToolButton::clicked, this, [this] { cubit_->scanBarcode(); });
+    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
+    connect(view_, &QToolButton::clicked, cubit_, &ProductsCubit::toggleView);
+    connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(priceGroup_, index); });
+    connect(list_, &PagedListView::rowActivated, cubit_, &ProductsCubit::onTapProduct);
+}
+
+// The app bar: title, location choice, cart with its badge.
+AppBar *Products::buildBar() {
+    const ThemeData &t = theme();
     bar_ = new AppBar(this);
     bar_->setColors(t.primary, t.onPrimary);
     location_ = new ChoiceBox(bar_, ChoiceBox::Tone::OnPrimary);
@@ -126,14 +159,12 @@ void Products::build() {
     cart_->setToolTip(translate(QStringLiteral("cart")));
     bar_->addWidget(cart_);
     bar_->addSpacing(16);
-    column->addWidget(bar_);
+    return bar_;
+}
 
-    content_ = new QWidget(this);
-    auto *body = new QVBoxLayout(content_);
-    body->setContentsMargins(16, 16, 16, 0);
-    body->setSpacing(12);
-
-    // search row and price-group choice
+// The search row and the price-group choice.
+QWidget *Products::buildSearch() {
+    const ThemeData &t = theme();
     searchArea_ = new QWidget(content_);
     auto *searchColumn = new QVBoxLayout(searchArea_);
     searchColumn->setContentsMargins(4, 0, 4, 0);
@@ -145,10 +176,8 @@ void Products::build() {
     search_->setMinimumHeight(46);
     search_->addAction(AppIcons::icon(QStringLiteral("search"), t.hint), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#productSearch { border-radius: 12px; padding: 4px 10px; font-size: 15px;"
-                                          " border: 1px solid #DCE1E8; background: white; }"
-                                          "QLineEdit#productSearch:focus { border: 1.5px solid %1; }")
-                               .arg(t.primary.name()));
+    AppTheme::setRole(search_, "search");
+    AppTheme::setText(search_, t.onSurface, 15);
     row->addWidget(search_, 1);
     scan_ = new ActionButton(QStringLiteral("barcode"), searchArea_);
     scan_->setObjectName(QStringLiteral("scanButton"));
@@ -162,9 +191,11 @@ void Products::build() {
     searchColumn->addLayout(row);
     priceGroup_ = fullWidthChoice(searchArea_, "priceGroupChoice");
     searchColumn->addWidget(priceGroup_);
-    body->addWidget(searchArea_);
+    return searchArea_;
+}
 
-    // the product area: a notice, the first page loading, or the products
+// The product area: a notice, the first page loading, or the products.
+QWidget *Products::buildProductArea() {
     auto *areaHolder = new QWidget(content_);
     area_ = new QStackedLayout(areaHolder);
     noticeView_ = new QWidget(areaHolder);
@@ -207,34 +238,12 @@ void Products::build() {
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView#productList { background: transparent; }"));
+    AppTheme::setRole(list_, "transparent");
     list_->viewport()->setAutoFillBackground(false);
     delegate_ = new ProductItemDelegate(list_);
     list_->setItemDelegate(delegate_);
     area_->addWidget(list_);
-    body->addWidget(areaHolder, 1);
-    // The catalogue is local: the frame shows it from the start.
-    frame_ = new ScreenFrame(cubit_->status(), content_, this);
-    column->addWidget(frame_, 1);
-
-    drawer_ = new SideDrawer(this);
-    drawer_->setWidthFraction(0.4);
-    drawer_->setContent(buildDrawer());
-
-    // input goes to the holder
-    connect(location_, &ChoiceBox::aboutToOpen, cubit_, &ProductsCubit::locationTapped);
-    connect(location_, &QComboBox::activated, this, [this](int index) { pickLocation(index); });
-    connect(cart_, &QToolButton::clicked, cubit_, &ProductsCubit::pressCart);
-    connect(search_, &QLineEdit::textEdited, cubit_, &ProductsCubit::setSearchText);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && !cubit_->state().searchText.isEmpty()) cubit_->setSearchText(text);  // the clear button
-    });
-    connect(search_, &QLineEdit::returnPressed, cubit_, &ProductsCubit::submitSearch);
-    connect(scan_, &QToolButton::clicked, this, [this] { cubit_->scanBarcode(); });
-    connect(filter_, &QToolButton::clicked, drawer_, &SideDrawer::open);
-    connect(view_, &QToolButton::clicked, cubit_, &ProductsCubit::toggleView);
-    connect(priceGroup_, &QComboBox::activated, this, [this](int index) { pickPriceGroup(priceGroup_, index); });
-    connect(list_, &PagedListView::rowActivated, cubit_, &ProductsCubit::onTapProduct);
+    return areaHolder;
 }
 
 QWidget *Products::buildDrawer() {
@@ -262,8 +271,8 @@ QWidget *Products::buildDrawer() {
     inStock_ = new QCheckBox(panel);
     inStock_->setObjectName(QStringLiteral("inStockBox"));
     inStock_->setCursor(Qt::PointingHandCursor);
-    AppTheme::getTextStyle(theme().textTheme.bodyLarge, QColor(0x2B, 0x33, 0x3D), 15.5, 600, 0.1).applyTo(inStock_);
-    inStock_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
+    AppTheme::getTextStyle(theme().textTheme.bodyLarge, AppTheme::roles().ink, 15.5, 600, 0.1).applyTo(inStock_);
+    AppTheme::setRole(inStock_, "bigCheck");
     inStock_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);  // the click area is the box and its text
     column->addWidget(inStock_, 0, Qt::AlignLeading);
     column->addWidget(divider(panel));
@@ -402,7 +411,7 @@ void Products::render() {
 
     auto showNotice = [&](const QString &icon, const QString &key, const QColor &color) {
         noticeIcon_->setVisible(!icon.isEmpty());
-        if (!icon.isEmpty()) noticeIcon_->setPixmap(AppIcons::pixmap(icon, 48, QColor(0x9A, 0xA5, 0xB4), devicePixelRatioF()));
+        if (!icon.isEmpty()) noticeIcon_->setPixmap(AppIcons::pixmap(icon, 48, AppTheme::roles().emptyIcon, devicePixelRatioF()));
         noticeText_->setText(translate(key));
         AppTheme::getTextStyle(t.textTheme.titleMedium, color, 17, 600, 0.1).applyTo(noticeText_);
         area_->setCurrentWidget(noticeView_);

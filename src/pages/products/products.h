@@ -64,6 +64,9 @@ protected:
 
 private:
     void build();
+    AppBar *buildBar();
+    QWidget *buildSearch();
+    QWidget *buildProductArea();
     QWidget *buildDrawer();
     void render();
     void retranslate();

@@ -24,13 +24,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kProfitText(0x22, 0x25, 0x2B), kProfitMuted(0x6B, 0x72, 0x80);
-const QColor kExportGreen(0x3C, 0xD2, 0x78), kExportRed(0xF0, 0x32, 0x3C);
+const QColor &kProfitText = AppTheme::roles().inkStrong, &kProfitMuted = AppTheme::roles().inkMuted;
+const QColor &kExportGreen = AppTheme::roles().exported, &kExportRed = AppTheme::roles().exportFailed;
 
 QLabel *profitLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kProfitText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -46,8 +46,7 @@ QWidget *centred(QWidget *child, QWidget *parent) {
 
 MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("metricCard"));
-    setStyleSheet(QStringLiteral("QFrame#metricCard { background: %1; border: 1px solid #E3E7EF; border-radius: 10px; }")
-                      .arg(darker ? QStringLiteral("#EEF0F6") : QStringLiteral("white")));
+    AppTheme::setRole(this, darker ? "stripeCard" : "card");
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     // The title takes the room the figure leaves and wraps onto more lines
@@ -57,7 +56,7 @@ MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFram
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setText(ProfitLossReportScreenState::title(metric));
-    title->setStyleSheet(QStringLiteral("color: #4B5160; font-size: 14px; font-weight: 600;"));
+    AppTheme::setText(title, AppTheme::roles().inkSoft, 14, 600);
     title_ = title;
     value_ = profitLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -112,7 +111,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     gridHolder_ = new QWidget(scroll);
     gridHolder_->setObjectName(QStringLiteral("gridHolder"));
-    gridHolder_->setStyleSheet(QStringLiteral("QWidget#gridHolder { background: #F4F6F9; }"));
+    AppTheme::setRole(gridHolder_, "page");
     auto *gridColumn = new QVBoxLayout(gridHolder_);
     gridColumn->setContentsMargins(0, 0, 0, 0);
     grid_ = new AspectGrid(1, 4.0, 20, gridHolder_);
@@ -122,54 +121,10 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     scroll->setWidget(gridHolder_);
     inner->addWidget(scroll, 1);
 
-    pager_ = new QWidget(content_);
-    pager_->setObjectName(QStringLiteral("pager"));
-    auto *pagerRow = new QHBoxLayout(pager_);
-    pagerRow->setContentsMargins(0, 0, 0, 0);
-    pagerText_ = profitLabel(QString(), pager_, 14, 500, kProfitMuted);
-    pagerText_->setObjectName(QStringLiteral("pagerText"));
-    back_ = new QToolButton(pager_);
-    back_->setObjectName(QStringLiteral("pageBack"));
-    back_->setToolTip(translate(QStringLiteral("previous_page")));
-    back_->setAutoRaise(true);
-    forward_ = new QToolButton(pager_);
-    forward_->setObjectName(QStringLiteral("pageForward"));
-    forward_->setToolTip(translate(QStringLiteral("next_page")));
-    forward_->setAutoRaise(true);
-    badge_ = profitLabel(QString(), pager_, 14, 700, Qt::white);
-    badge_->setObjectName(QStringLiteral("pageBadge"));
-    badge_->setStyleSheet(badge_->styleSheet() +
-                          QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 12px;").arg(AppTheme::lightTheme().primary.name()));
-    pagerRow->addWidget(pagerText_);
-    pagerRow->addStretch(1);
-    pagerRow->addWidget(back_);
-    pagerRow->addWidget(badge_);
-    pagerRow->addWidget(forward_);
-    inner->addWidget(pager_);
+    inner->addWidget(buildPager());
     body_ = new ScreenFrame(state_->status(), content_, page);
 
-    // The empty state offers "retry" too: the server may have figures later.
-    empty_ = new QWidget;
-    empty_->setObjectName(QStringLiteral("emptyState"));
-    auto *emptyColumn = new QVBoxLayout(empty_);
-    emptyColumn->addStretch(1);
-    auto *icon = new QLabel(empty_);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, kProfitMuted, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(icon);
-    emptyText_ = profitLabel(QString(), empty_, 18, 600, kProfitMuted);
-    emptyText_->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyText_);
-    retry_ = new QPushButton(empty_);
-    retry_->setObjectName(QStringLiteral("retryButton"));
-    retry_->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
-    retry_->setCursor(Qt::PointingHandCursor);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 8px 22px; font-weight: 600; } QPushButton:focus { border: 2px solid #1B1F3B; }")
-                              .arg(AppTheme::lightTheme().primary.name()));
-    emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
-    emptyColumn->addStretch(2);
-    body_->setEmptyView(empty_);
+    body_->setEmptyView(buildEmptyState());
     column->addWidget(body_, 1);
     frame_->addWidget(page);
 
@@ -186,6 +141,56 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
         Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
     });
+}
+
+// Under the figures: where the page is, back, its number and forward.
+QWidget *ProfitLossReportScreen::buildPager() {
+    pager_ = new QWidget(content_);
+    pager_->setObjectName(QStringLiteral("pager"));
+    auto *pagerRow = new QHBoxLayout(pager_);
+    pagerRow->setContentsMargins(0, 0, 0, 0);
+    pagerText_ = profitLabel(QString(), pager_, 14, 500, kProfitMuted);
+    pagerText_->setObjectName(QStringLiteral("pagerText"));
+    back_ = new QToolButton(pager_);
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setToolTip(translate(QStringLiteral("previous_page")));
+    back_->setAutoRaise(true);
+    forward_ = new QToolButton(pager_);
+    forward_->setObjectName(QStringLiteral("pageForward"));
+    forward_->setToolTip(translate(QStringLiteral("next_page")));
+    forward_->setAutoRaise(true);
+    badge_ = profitLabel(QString(), pager_, 14, 700, Qt::white);
+    badge_->setObjectName(QStringLiteral("pageBadge"));
+    AppTheme::setFill(badge_, AppTheme::lightTheme().primary, Qt::white, 10, QStringLiteral("3px 12px"));
+    pagerRow->addWidget(pagerText_);
+    pagerRow->addStretch(1);
+    pagerRow->addWidget(back_);
+    pagerRow->addWidget(badge_);
+    pagerRow->addWidget(forward_);
+    return pager_;
+}
+
+// The empty state offers "retry" too: the server may have figures later.
+QWidget *ProfitLossReportScreen::buildEmptyState() {
+    empty_ = new QWidget;
+    empty_->setObjectName(QStringLiteral("emptyState"));
+    auto *emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->addStretch(1);
+    auto *icon = new QLabel(empty_);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), 56, kProfitMuted, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    emptyText_ = profitLabel(QString(), empty_, 18, 600, kProfitMuted);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText_);
+    retry_ = new QPushButton(empty_);
+    retry_->setObjectName(QStringLiteral("retryButton"));
+    retry_->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
+    retry_->setCursor(Qt::PointingHandCursor);
+    AppTheme::setRole(retry_, "primary");
+    emptyColumn->addWidget(retry_, 0, Qt::AlignCenter);
+    emptyColumn->addStretch(2);
+    return empty_;
 }
 
 ProfitLossReportScreen::~ProfitLossReportScreen() { state_->close(); }

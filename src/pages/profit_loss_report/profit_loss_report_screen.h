@@ -68,6 +68,8 @@ protected:
 
 private:
     void prepare();
+    QWidget *buildPager();
+    QWidget *buildEmptyState();
     void render();
     void retranslate();
     QString text(const QString &key, const QString &fallback) const {

@@ -33,7 +33,7 @@ QHBoxLayout *halves(QWidget *a, QWidget *b) {
 
 AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new AddPurchaseCubit(this)) {
     setObjectName(QStringLiteral("addPurchasesScreen"));
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
@@ -43,7 +43,7 @@ AddPurchasesScreen::AddPurchasesScreen(QWidget *parent) : QWidget(parent), cubit
     form_ = scroll;
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("addPurchaseForm"));
-    inner->setStyleSheet(QStringLiteral("#addPurchaseForm { background: #F6F7F9; }"));
+    AppTheme::setRole(inner, "formPage");
     auto *form = new QVBoxLayout(inner);
     form->setContentsMargins(20, 16, 20, 20);
     form->setSpacing(16);

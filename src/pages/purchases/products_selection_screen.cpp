@@ -23,7 +23,7 @@
 
 namespace {
 constexpr int kRowHeight = 104;
-const QColor kSelectionText(0x22, 0x2B, 0x38);
+const QColor &kSelectionText = AppTheme::roles().inkStrong;
 
 // The product's picture with rounded corners, from ImageCache; the default
 // product picture while it loads and when it cannot be had.
@@ -61,8 +61,7 @@ QToolButton *stepButton(const QString &icon, const char *name, QWidget *parent) 
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(34, 40);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
-                                    "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); border-radius: 6px; }"));
+    AppTheme::setRole(b, "onPrimary");
     return b;
 }
 }  // namespace
@@ -85,8 +84,7 @@ ProductItem::ProductItem(ProductSelectionCubit *cubit, int row, QWidget *parent)
     price_->setObjectName(QStringLiteral("price"));
     stock_ = new QLabel(cubit->stockText(row), this);
     stock_->setObjectName(QStringLiteral("stock"));
-    stock_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 9px; padding: 1px 10px; }")
-                              .arg(t.primary.name()));
+    AppTheme::setFill(stock_, t.primary, t.onPrimary, 9, QStringLiteral("1px 10px"));
     AppTheme::getTextStyle(t.textTheme.bodySmall, Qt::white, 12, 700, 0.1).applyTo(stock_);
     alignToStart(name_);
     alignToStart(price_);
@@ -100,16 +98,14 @@ ProductItem::ProductItem(ProductSelectionCubit *cubit, int row, QWidget *parent)
 
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("quantityBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
     box->setFixedSize(115, 50);
-    box->setStyleSheet(QStringLiteral("#quantityBox { background: %1; border-radius: 8px; }").arg(t.primary.name()));
+    AppTheme::setFill(box, t.primary, t.onPrimary, 8);
     auto *boxStack = new QStackedLayout(box);
     add_ = new QPushButton(translate(QStringLiteral("add")).toUpper(), box);
     add_->setObjectName(QStringLiteral("add"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, Qt::white, 18, 800, 0.5).font());
-    add_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
-                                       "QPushButton:focus { text-decoration: underline; }"));
+    AppTheme::setRole(add_, "onFill");
     boxStack->addWidget(add_);
     stepper_ = new QWidget(box);
     auto *steps = new QHBoxLayout(stepper_);
@@ -120,7 +116,7 @@ ProductItem::ProductItem(ProductSelectionCubit *cubit, int row, QWidget *parent)
     quantity_->setObjectName(QStringLiteral("quantity"));
     quantity_->setAlignment(Qt::AlignCenter);
     quantity_->setFixedSize(40, 40);
-    quantity_->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 6px; }"));
+    AppTheme::setFill(quantity_, Qt::white, kSelectionText, 6);
     AppTheme::getTextStyle(t.textTheme.titleMedium, kSelectionText, 16, 700, 0.1).applyTo(quantity_);
     plus_ = stepButton(QStringLiteral("plus"), "increase", stepper_);
     steps->addWidget(minus_);
@@ -138,8 +134,7 @@ void ProductItem::refresh() {
     const ThemeData &t = AppTheme::lightTheme();
     const int quantity = cubit_->selectedProductQuantity(row_);
     const bool chosen = quantity > 0;
-    setStyleSheet(QStringLiteral("QFrame#productItem { background: %1; border-radius: 10px; }")
-                      .arg(chosen ? QStringLiteral("rgba(0,0,0,115)") : QStringLiteral("white")));
+    AppTheme::setFill(this, chosen ? AppTheme::roles().chosenRow : AppTheme::roles().card, kSelectionText, 10);
     const QColor textColour = chosen ? Qt::white : kSelectionText;
     AppTheme::getTextStyle(t.textTheme.titleMedium, textColour, 16, 700, 0.1).applyTo(name_);
     AppTheme::getTextStyle(t.textTheme.bodyMedium, textColour, 15, 800, 0.1).applyTo(price_);
@@ -156,7 +151,7 @@ void ProductItem::refresh() {
 ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("productsSelectionScreen"));
     if (const PurchasesParameters *p = argument.as<PurchasesParameters>()) header_ = *p;
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
@@ -167,8 +162,7 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
 
     bottom_ = new QWidget(this);
     bottom_->setObjectName(QStringLiteral("pickerBottom"));
-    bottom_->setAttribute(Qt::WA_StyledBackground);
-    bottom_->setStyleSheet(QStringLiteral("#pickerBottom { background: white; border-top: 1px solid #E6E9EE; }"));
+    AppTheme::setRole(bottom_, "bottomBar");
     auto *bottomRow = new QHBoxLayout(bottom_);
     bottomRow->setContentsMargins(20, 10, 20, 12);
     next_ = purchaseButton(QStringLiteral("next"), bottom_);
@@ -197,14 +191,14 @@ ProductsSelectionScreen::ProductsSelectionScreen(const RouteArgument &argument, 
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F6F7F9; }"));
+    AppTheme::setRole(list_, "formPage");
     page->addWidget(list_, 1);
     // Under the list: why a later page failed, and the shared row with its
     // spinner and "retry".
     endText_ = new QLabel(listPage_);
     endText_->setObjectName(QStringLiteral("pickerEndText"));
     endText_->setAlignment(Qt::AlignCenter);
-    endText_->setStyleSheet(QStringLiteral("font-weight: 700; color: #B3261E;"));
+    AppTheme::setText(endText_, theme().error, 14, 700);
     endText_->hide();
     page->addWidget(endText_);
     endIndicator_ = new LoadMoreRow(cubit_->loader(), listPage_);

@@ -80,7 +80,7 @@ void CreditCardDataWidget::retranslate() {
 
 PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("purchaseCheckoutScreen"));
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
@@ -101,7 +101,7 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
 
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("purchaseCheckoutForm"));
-    inner->setStyleSheet(QStringLiteral("#purchaseCheckoutForm { background: #F6F7F9; }"));
+    AppTheme::setRole(inner, "formPage");
     auto *form = new QVBoxLayout(inner);
     form->setContentsMargins(20, 16, 20, 20);
     form->setSpacing(16);
@@ -112,27 +112,11 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     grandTotal_ = new QLabel(inner);
     grandTotal_->setObjectName(QStringLiteral("grandTotal"));
     grandTotal_->setTextFormat(Qt::PlainText);
-    grandTotal_->setStyleSheet(QStringLiteral("color: #1B1F3B; font-size: 18px; font-weight: 700;"));
+    AppTheme::setText(grandTotal_, AppTheme::roles().inkDeep, 18, 700);
     form->addWidget(grandTotal_);
     way_ = new CustomDropDownButton(QStringLiteral("payments"), inner);
     form->addWidget(way_);
-    amountRow_ = new QWidget(inner);
-    auto *amountRow = new QHBoxLayout(amountRow_);
-    amountRow->setContentsMargins(0, 0, 0, 0);
-    amountRow->setSpacing(10);
-    amount_ = new CustomTextField(QStringLiteral("payment_amount"), QStringLiteral("0.0"), CustomTextField::Keyboard::number,
-                                  amountRow_);
-    setAmountFilter(amount_->field(), Helper::currencyPrecisionSetting);
-    date_ = new CustomTextField(QStringLiteral("payment_date"),
-                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                CustomTextField::Keyboard::text, amountRow_);
-    date_->setTapAction([this] {
-        auto *popup = new DateWheelPopup(this, [this](const QDateTime &d) { cubit_->onDateTimeChanged(d); });
-        popup->open();
-    });
-    amountRow->addWidget(amount_, 1, Qt::AlignTop);
-    amountRow->addWidget(date_, 1, Qt::AlignTop);
-    form->addWidget(amountRow_);
+    form->addWidget(buildAmountRow(inner));
     cheque_ = new CustomTextField(QStringLiteral("cheque_number"), translate(QStringLiteral("cheque_number")),
                                   CustomTextField::Keyboard::text, inner);
     bank_ = new CustomTextField(QStringLiteral("bank_number"), translate(QStringLiteral("bank_number")),
@@ -150,6 +134,45 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     form->addStretch(1);
     scroll->setWidget(inner);
 
+    bindFields();
+    connect(cubit_, &PurchaseCheckoutCubit::paymentDateChanged, date_->field(), &QLineEdit::setText);
+    connect(way_, &CustomDropDownButton::chosen, this, [this](const QString &v) {
+        cubit_->selectPaymentWay(PaymentWay(v.toInt()));
+    });
+    connect(card_->type(), &CustomDropDownButton::chosen, cubit_, &PurchaseCheckoutCubit::onCardTypeChange);
+    connect(checkout_, &QPushButton::clicked, this, [this] { checkOutPressed(); });
+    connect(cubit_, &PurchaseCheckoutCubit::stateChanged, this, &PurchaseCheckoutScreen::onState);
+    connect(cubit_, &PurchaseCheckoutCubit::entriesCleared, this, [this] {
+        card_->number()->field()->clear();
+        card_->cvv()->field()->clear();
+    });
+    retranslate();
+    showWay();
+}
+
+// The amount paid and its date side by side.
+QWidget *PurchaseCheckoutScreen::buildAmountRow(QWidget *inner) {
+    amountRow_ = new QWidget(inner);
+    auto *amountRow = new QHBoxLayout(amountRow_);
+    amountRow->setContentsMargins(0, 0, 0, 0);
+    amountRow->setSpacing(10);
+    amount_ = new CustomTextField(QStringLiteral("payment_amount"), QStringLiteral("0.0"), CustomTextField::Keyboard::number,
+                                  amountRow_);
+    setAmountFilter(amount_->field(), Helper::currencyPrecisionSetting);
+    date_ = new CustomTextField(QStringLiteral("payment_date"),
+                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                CustomTextField::Keyboard::text, amountRow_);
+    date_->setTapAction([this] {
+        auto *popup = new DateWheelPopup(this, [this](const QDateTime &d) { cubit_->onDateTimeChanged(d); });
+        popup->open();
+    });
+    amountRow->addWidget(amount_, 1, Qt::AlignTop);
+    amountRow->addWidget(date_, 1, Qt::AlignTop);
+    return amountRow_;
+}
+
+// Each field writes what is typed into the holder; Enter checks out.
+void PurchaseCheckoutScreen::bindFields() {
     auto bind = [this](CustomTextField *f, QString PurchaseCheckoutCubit::*entry) {
         connect(f->field(), &QLineEdit::textChanged, this, [this, f, entry](const QString &t) {
             cubit_->*entry = t;
@@ -165,19 +188,6 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     bind(card_->year(), &PurchaseCheckoutCubit::cardYear);
     bind(card_->cvv(), &PurchaseCheckoutCubit::cardSecurityCode);
     bind(card_->holder(), &PurchaseCheckoutCubit::cardHolderName);
-    connect(cubit_, &PurchaseCheckoutCubit::paymentDateChanged, date_->field(), &QLineEdit::setText);
-    connect(way_, &CustomDropDownButton::chosen, this, [this](const QString &v) {
-        cubit_->selectPaymentWay(PaymentWay(v.toInt()));
-    });
-    connect(card_->type(), &CustomDropDownButton::chosen, cubit_, &PurchaseCheckoutCubit::onCardTypeChange);
-    connect(checkout_, &QPushButton::clicked, this, [this] { checkOutPressed(); });
-    connect(cubit_, &PurchaseCheckoutCubit::stateChanged, this, &PurchaseCheckoutScreen::onState);
-    connect(cubit_, &PurchaseCheckoutCubit::entriesCleared, this, [this] {
-        card_->number()->field()->clear();
-        card_->cvv()->field()->clear();
-    });
-    retranslate();
-    showWay();
 }
 
 PurchaseCheckoutScreen::~PurchaseCheckoutScreen() {

@@ -76,6 +76,8 @@ protected:
 
 private:
     void onState();
+    QWidget *buildAmountRow(QWidget *inner);
+    void bindFields();
     void showWay();
     QCoro::Task<> checkOutPressed();
     void retranslate();

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kControlText(0x2B, 0x33, 0x3D);
+const QColor &kControlText = AppTheme::roles().ink;
 const QColor kControlRed(0xB3, 0x26, 0x1E);
 
 QLabel *fieldLabel(QWidget *parent) {
@@ -77,8 +77,7 @@ void CustomTextField::setTapAction(std::function<void()> action) {
     field_->setReadOnly(true);
     field_->setMinimumHeight(56);
     field_->setCursor(Qt::PointingHandCursor);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: #EEF0F4; border: 1px solid #C9CED6; border-radius: 4px; "
-                                         "padding: 4px 10px; }"));
+    AppTheme::setRole(field_, "tapField");
     field_->installEventFilter(this);
 }
 
@@ -161,9 +160,7 @@ DateWheelPopup::DateWheelPopup(QWidget *context, std::function<void(const QDateT
     setObjectName(QStringLiteral("dateWheelPopup"));
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("dateWheelPanel"));
-    panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#dateWheelPanel { background: white; border-top-left-radius: 16px; "
-                                         "border-top-right-radius: 16px; }"));
+    AppTheme::setRole(panel_, "bottomSheet");
     panel_->setFixedHeight(300);
     setPanel(panel_);
     auto *column = new QVBoxLayout(panel_);
@@ -171,8 +168,7 @@ DateWheelPopup::DateWheelPopup(QWidget *context, std::function<void(const QDateT
     const ThemeData &t = AppTheme::lightTheme();
     auto *wheels = new QWidget(panel_);
     wheels->setObjectName(QStringLiteral("dateWheel"));
-    wheels->setAttribute(Qt::WA_StyledBackground);
-    wheels->setStyleSheet(QStringLiteral("#dateWheel { background: #F6F7FB; border-radius: 12px; }"));
+    AppTheme::setRole(wheels, "inset");
     wheels->setFixedHeight(230);
     // Digits read left to right in every language.
     wheels->setLayoutDirection(Qt::LeftToRight);
@@ -190,8 +186,7 @@ DateWheelPopup::DateWheelPopup(QWidget *context, std::function<void(const QDateT
         box->setFixedHeight(72);
         box->setMinimumWidth(digits * 22 + 56);
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        box->setStyleSheet(QStringLiteral("QSpinBox { background: white; border: 1px solid #DADDE6; border-radius: 10px; }"
-                                          "QSpinBox:focus { border: 2px solid %1; }").arg(t.primary.name()));
+        AppTheme::setRole(box, "wheel");
         connect(box, &QSpinBox::valueChanged, this, &DateWheelPopup::turned);
         return box;
     };
@@ -225,9 +220,7 @@ DateWheelPopup::DateWheelPopup(QWidget *context, std::function<void(const QDateT
         b->setObjectName(key);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, t.primary, 16, 700, 0.2).font());
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 24px; "
-                                        "border-radius: 18px; } QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                             .arg(t.primary.name()));
+        AppTheme::setRole(b, "text");
         connect(b, &QPushButton::clicked, this, &DateWheelPopup::close);
         return b;
     };
@@ -284,8 +277,7 @@ void DateWheelPopup::close() {
 
 FixedHeaderDataTableWidget::FixedHeaderDataTableWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("orderTable"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#orderTable { background: #E8EAFB; border-radius: 12px; }"));
+    AppTheme::setFill(this, AppTheme::roles().tableFrame, Qt::black, 12);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     table_ = new QTableWidget(this);
@@ -313,15 +305,12 @@ FixedHeaderDataTableWidget::FixedHeaderDataTableWidget(QWidget *parent) : QWidge
     const QFont headFont = AppTheme::getTextStyle(t.textTheme.titleSmall, Qt::black, 16, 600, 0.1).font();
     table_->horizontalHeader()->setFont(headFont);
     table_->verticalHeader()->setFont(headFont);
-    table_->setStyleSheet(QStringLiteral("QTableWidget { background: white; border-radius: 8px; gridline-color: #E1E4EA; }"
-                                         "QHeaderView::section { background: #F3F4FA; color: black; border: none; "
-                                         "border-bottom: 1px solid #E1E4EA; padding: 4px; }"
-                                         "QTableCornerButton::section { background: #F3F4FA; border: none; }"));
+    AppTheme::setRole(table_, "orderTable");
     auto *corner = new QLabel(QStringLiteral("#"), table_);
     corner->setObjectName(QStringLiteral("orderCorner"));
     corner->setAlignment(Qt::AlignCenter);
     corner->setFont(headFont);
-    corner->setStyleSheet(QStringLiteral("color: black; background: #F3F4FA;"));
+    AppTheme::setFill(corner, AppTheme::roles().tableHead, Qt::black, 0);
     corner->setGeometry(0, 0, 50, 50);
     column->addWidget(table_);
 }
@@ -374,10 +363,7 @@ QPushButton *purchaseButton(const QString &key, QWidget *parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     b->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, Qt::white, 17, 700, 0.2).font());
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px; "
-                                    "padding: 10px 24px; } QPushButton:hover, QPushButton:focus { background: %2; }"
-                                    "QPushButton:disabled { background: #B9BCCB; }")
-                         .arg(t.primary.name(), t.primary.darker(115).name()));
+    AppTheme::setRole(b, "finish");
     return b;
 }
 

@@ -19,8 +19,8 @@
 namespace {
 const QColor kPurchasesText(0x22, 0x2B, 0x38);
 const QColor kPurchasesMuted(0x6B, 0x74, 0x80);
-const QColor kLightGreen(0x8B, 0xC3, 0x4A);
-const QColor kOrangeAccent(0xFF, 0xAB, 0x40);
+const QColor &kLightGreen = AppTheme::roles().purchasePaid;
+const QColor &kOrangeAccent = AppTheme::roles().purchaseDue;
 }  // namespace
 
 // ---- one card
@@ -28,7 +28,7 @@ const QColor kOrangeAccent(0xFF, 0xAB, 0x40);
 PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidget *parent)
     : QFrame(parent), parameters_(parameters) {
     setObjectName(QStringLiteral("purchaseCard"));
-    setStyleSheet(QStringLiteral("QFrame#purchaseCard { background: white; border-radius: 10px; }"));
+    AppTheme::setRole(this, "shadowCard");
     setMinimumHeight(84);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(14);
@@ -62,7 +62,7 @@ PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidg
     badge_->setFixedSize(80, 22);
     badge_->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, Qt::white, 16, 600, 0.1).font());
     const QColor colour = parameters.paymentStatus == QStringLiteral("paid") ? kLightGreen : kOrangeAccent;
-    badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; }").arg(colour.name()));
+    AppTheme::setFill(badge_, colour, theme().onPrimary, 10);
     badge_->setProperty("badgeColor", colour);
     placeBadge();  // in its corner before the first resize, too
 }
@@ -83,7 +83,7 @@ void PurchaseWidget::placeBadge() {
 
 PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new PurchasesCubit(this)) {
     setObjectName(QStringLiteral("purchasesScreen"));
-    QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
+    QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitleCentered(true);
     column->addWidget(bar_);
@@ -94,7 +94,7 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     listPage_ = scroll;
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("purchaseListInner"));
-    inner->setStyleSheet(QStringLiteral("#purchaseListInner { background: #F6F7F9; }"));
+    AppTheme::setRole(inner, "formPage");
     cards_ = new QVBoxLayout(inner);
     cards_->setContentsMargins(16, 12, 16, 88);
     cards_->setSpacing(12);
@@ -109,9 +109,7 @@ PurchasesScreen::PurchasesScreen(QWidget *parent) : QWidget(parent), cubit_(new 
     add_->setCursor(Qt::PointingHandCursor);
     add_->setIcon(AppIcons::icon(QStringLiteral("plus"), Qt::white));
     add_->setIconSize(QSize(26, 26));
-    add_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 28px; }"
-                                       "QToolButton:hover, QToolButton:focus { background: %2; }")
-                            .arg(AppTheme::lightTheme().primary.name(), AppTheme::lightTheme().primary.darker(115).name()));
+    AppTheme::setRole(add_, "fab");
     auto *shadow = new QGraphicsDropShadowEffect(add_);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 4);

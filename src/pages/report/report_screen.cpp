@@ -24,24 +24,20 @@ ReportCard::ReportCard(const QString &icon, const QColor &accent, QWidget *paren
     circle->setAlignment(Qt::AlignCenter);
     QColor tint = accent;
     tint.setAlpha(36);
-    circle->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 32px;")
-                              .arg(tint.red())
-                              .arg(tint.green())
-                              .arg(tint.blue())
-                              .arg(tint.alpha()));
+    AppTheme::setFill(circle, tint, accent, 32);
     circle->setPixmap(AppIcons::pixmap(icon, 32, accent, devicePixelRatioF()));
     column->addStretch(1);
     column->addWidget(circle, 0, Qt::AlignHCenter);
     title_ = new ElidedLabel(body());
     title_->setObjectName(QStringLiteral("reportTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: #22252B; font-size: 19px; font-weight: 700;"));
+    AppTheme::setText(title_, AppTheme::roles().inkStrong, 19, 700);
     column->addWidget(title_);
     description_ = new QLabel(body());
     description_->setObjectName(QStringLiteral("reportDescription"));
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
-    description_->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 14px;"));
+    AppTheme::setRole(description_, "caption");
     description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(description_);
     column->addStretch(1);
@@ -78,10 +74,10 @@ ReportScreen::ReportScreen(const ThemeData &theme, QWidget *parent) : QWidget(pa
     inner->setSpacing(6);
     heading_ = new QLabel(body);
     heading_->setObjectName(QStringLiteral("heading"));
-    heading_->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 700;").arg(theme_.primary.name()));
+    AppTheme::setText(heading_, theme_.primary, 26, 700);
     subheading_ = new QLabel(body);
     subheading_->setObjectName(QStringLiteral("subheading"));
-    subheading_->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 15px;"));
+    AppTheme::setText(subheading_, AppTheme::roles().inkMuted, 15);
     inner->addWidget(heading_);
     inner->addWidget(subheading_);
     inner->addSpacing(18);

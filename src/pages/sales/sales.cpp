@@ -33,8 +33,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kSaleGreen(0x2E, 0x9E, 0x4F), kSaleRed(0xD3, 0x2F, 0x2F), kOrange(0xF5, 0x8A, 0x07), kYellowAccent(0xFF, 0xD7, 0x40),
-    kDeepPurple(0x5E, 0x35, 0xB1), kPurpleAccent(0xAA, 0x00, 0xFF), kSaleMuted(0x6B, 0x72, 0x80);
+const ThemeRoles &kRoles = AppTheme::roles();
+const QColor &kSaleGreen = kRoles.settled, &kSaleRed = kRoles.amountDue, &kOrange = kRoles.partlyPaid,
+             &kYellowAccent = kRoles.quotation, &kDeepPurple = kRoles.printAction, &kPurpleAccent = kRoles.payAction,
+             &kSaleMuted = kRoles.inkMuted;
 
 // A tooltip: the key's text when the language has one.
 QString tip(const QString &key) { return AppLocalizations::of().translate(key, QString()); }
@@ -47,10 +49,10 @@ QColor kindColor(SalesState::StatusKind kind) {
     }
 }
 
-QLabel *textLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, QColor color = QColor(0x22, 0x25, 0x2B)) {
+QLabel *textLine(const QString &text, QWidget *parent, int size = 14, int weight = 400, QColor color = AppTheme::roles().inkStrong) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     return l;
 }
 
@@ -58,13 +60,7 @@ QPushButton *panelButton(const QString &name, bool filled, QWidget *parent) {
     auto *b = new QPushButton(parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    const QColor p = AppTheme::lightTheme().primary;
-    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                             " padding: 8px 26px; font-weight: 600; } QPushButton:focus { border: 2px solid #1B1F3B; }")
-                                  .arg(p.name())
-                            : QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1;"
-                                             " border-radius: 8px; padding: 8px 22px; font-weight: 600; }")
-                                  .arg(p.name()));
+    AppTheme::setRole(b, filled ? "primary" : "outline");
     return b;
 }
 }  // namespace
@@ -73,7 +69,7 @@ QPushButton *panelButton(const QString &name, bool filled, QWidget *parent) {
 
 SaleCard::SaleCard(const Content &c, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("saleCard"));
-    setStyleSheet(QStringLiteral("QFrame#saleCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 12, 12, 10);
     auto *column = new QVBoxLayout;
@@ -103,10 +99,9 @@ SaleCard::SaleCard(const Content &c, QWidget *parent) : QFrame(parent) {
     badge_ = new QLabel(c.badge, this);
     badge_->setObjectName(QStringLiteral("badge"));
     badge_->setAlignment(Qt::AlignCenter);
-    badge_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 4px 10px;"
-                                         " font-size: %3px; font-weight: 700; letter-spacing: 0.2px;")
-                              .arg(c.badgeColor.name(), c.badgeColor == kYellowAccent ? QStringLiteral("#3A2E00") : QStringLiteral("white"))
-                              .arg(c.badgeSize));
+    const QColor badgeText = c.badgeColor == kYellowAccent ? kRoles.onAccent : theme().onPrimary;
+    AppTheme::setFill(badge_, c.badgeColor, badgeText, 6, QStringLiteral("4px 10px"));
+    AppTheme::setText(badge_, badgeText, c.badgeSize, 700);
     side->addWidget(badge_, 0, Qt::AlignRight | Qt::AlignTop);
     if (c.unsynced) {
         syncAlert_ = new QLabel(this);
@@ -160,9 +155,7 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
     tabs_->setIconSize({20, 20});
     tabs_->addTab(buildRecentTab(), AppIcons::icon(QStringLiteral("line_weight")), translate(QStringLiteral("recent_sales")));
     tabs_->addTab(buildServerTab(), AppIcons::icon(QStringLiteral("line_style")), translate(QStringLiteral("all_sales")));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 28px; font-size: 15px; font-weight: 600; }"
-                                        "QTabBar::tab:selected { color: %1; border-bottom: 3px solid %1; }")
-                             .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(tabs_->tabBar(), "tabs");
     const int tab = argument.number().value_or(0);
     tabs_->setCurrentIndex(tab == 1 ? 1 : 0);
     column->addWidget(tabs_, 1);
@@ -219,7 +212,7 @@ QWidget *Sales::buildRecentTab() {
     recentScroll_->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget(recentScroll_);
     inner->setObjectName(QStringLiteral("recentInner"));
-    inner->setStyleSheet(QStringLiteral("QWidget#recentInner { background: #F4F6F9; }"));
+    AppTheme::setRole(inner, "page");
     recentColumn_ = new QVBoxLayout(inner);
     recentColumn_->setContentsMargins(16, 12, 16, 12);
     recentColumn_->setSpacing(10);
@@ -235,7 +228,7 @@ QWidget *Sales::buildServerTab() {
     unauthorised_ = new QLabel(translate(QStringLiteral("unauthorised")), serverStack_);
     unauthorised_->setObjectName(QStringLiteral("unauthorised"));
     unauthorised_->setAlignment(Qt::AlignCenter);
-    unauthorised_->setStyleSheet(QStringLiteral("color: black; font-size: 18px;"));
+    AppTheme::setRole(unauthorised_, "notice");
     auto *page = new QWidget(serverStack_);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 10, 16, 8);
@@ -249,7 +242,7 @@ QWidget *Sales::buildServerTab() {
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; }"));
+    AppTheme::setRole(list_, "page");
     serverFrame_ = new ScreenFrame(state_->serverStatus(), list_, page);
     column->addWidget(serverFrame_, 1);
 
@@ -264,7 +257,7 @@ QWidget *Sales::buildServerTab() {
 QWidget *Sales::buildFilterPanel() {
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("filterPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#filterPanel { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(panel, "card");
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 8, 14, 10);
     filterHeader_ = new QWidget(panel);
@@ -523,10 +516,10 @@ void Sales::showBusy(const QString &key) {
     if (!busy_) {
         busy_ = new QWidget(this);
         busy_->setObjectName(QStringLiteral("busyOverlay"));
-        busy_->setStyleSheet(QStringLiteral("QWidget#busyOverlay { background: rgba(0, 0, 0, 90); }"));
+        AppTheme::setRole(busy_, "overlay");
         auto *outer = new QVBoxLayout(busy_);
         auto *card = new QFrame(busy_);
-        card->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
+        AppTheme::setRole(card, "shadowCard");
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(24, 18, 28, 18);
         row->setSpacing(16);

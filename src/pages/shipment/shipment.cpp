@@ -21,12 +21,12 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kShipmentText(0x22, 0x25, 0x2B), kShipmentMuted(0x6B, 0x72, 0x80);
+const QColor &kShipmentText = AppTheme::roles().inkStrong, &kShipmentMuted = AppTheme::roles().inkMuted;
 
 QLabel *shipmentLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kShipmentText) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
+    AppTheme::setText(l, color, size, weight);
     // Names and addresses are mostly Latin: they still start on the reading side.
     l->setAlignment((QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return l;
@@ -56,7 +56,7 @@ QHBoxLayout *iconLine(const QString &icon, QLabel *text, QWidget *parent) {
 
 ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("shipmentCard"));
-    setStyleSheet(QStringLiteral("QFrame#shipmentCard { background: white; border: 1px solid #E3E7EF; border-radius: 12px; }"));
+    AppTheme::setRole(this, "card");
     const QColor primary = AppTheme::lightTheme().primary;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 10);
@@ -77,15 +77,13 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     const QString mobile = jsonText(row, "contact_no");
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(4);
-    phoneRow->addWidget(iconLabel(QStringLiteral("phone"), this, QColor(0x2E, 0x9E, 0x4F)));
+    phoneRow->addWidget(iconLabel(QStringLiteral("phone"), this, AppTheme::roles().settled));
     if (!mobile.trimmed().isEmpty()) {
         phone_ = new QPushButton(QStringLiteral(" ") + isolated(mobile), this);
         phone_->setObjectName(QStringLiteral("phoneLink"));
         phone_->setFlat(true);
         phone_->setCursor(Qt::PointingHandCursor);
-        phone_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; font-size: 14px; }"
-                                             "QPushButton:focus { text-decoration: underline; }")
-                                  .arg(kShipmentText.name()));
+        AppTheme::setRole(phone_, "phone");
         connect(phone_, &QPushButton::clicked, this, &ShipmentCard::phonePressed);
         phoneRow->addWidget(phone_);
     } else {
@@ -111,10 +109,8 @@ ShipmentCard::ShipmentCard(const Json &row, QWidget *parent) : QFrame(parent) {
     badge_ = new QPushButton(ShownText::word(jsonText(row, "shipping_status")).toUpper(), this);
     badge_->setObjectName(QStringLiteral("statusBadge"));
     badge_->setCursor(Qt::PointingHandCursor);
-    badge_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1.5px solid %1; border-radius: 6px;"
-                                         " padding: 4px 12px; font-size: 12px; font-weight: 700; letter-spacing: 0.4px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                              .arg(primary.name()));
+    AppTheme::setRole(badge_, "small");
+    AppTheme::setText(badge_, primary, 12, 700);
     connect(badge_, &QPushButton::clicked, this, &ShipmentCard::badgePressed);
     middle->addWidget(badge_, 0, Qt::AlignTop);
     column->addLayout(middle);
@@ -176,7 +172,7 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
     delivered_->setPlaceholderText(translate(QStringLiteral("delivered_to")));
     delivered_->setText(jsonText(row, "delivered_to"));
     content()->addWidget(delivered_);
-    error_ = shipmentLabel(QString(), card(), 13, 600, QColor(0xB3, 0x26, 0x1E));
+    error_ = shipmentLabel(QString(), card(), 13, 600, theme().error);
     error_->setObjectName(QStringLiteral("formError"));
     error_->setWordWrap(true);
     error_->hide();
@@ -229,9 +225,7 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     date_->setIcon(AppIcons::icon(QStringLiteral("calendar"), AppTheme::lightTheme().primary));
     date_->setCursor(Qt::PointingHandCursor);
     date_->setMinimumWidth(200);
-    date_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1; border-radius: 8px;"
-                                        " padding: 7px 18px; font-weight: 600; } QPushButton:focus { background: #EEF0FF; }")
-                             .arg(AppTheme::lightTheme().primary.name()));
+    AppTheme::setRole(date_, "outline");
     row->addStretch(1);
     row->addWidget(status_);
     row->addStretch(1);
@@ -248,7 +242,7 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     list_->setSpacing(5);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6F9; padding: 0 11px; }"));
+    AppTheme::setRole(list_, "paddedPage");
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     frame_ = new ScreenFrame(state_->status(), list_, this);
     column->addWidget(frame_, 1);

@@ -33,8 +33,7 @@ UnitsScreen::UnitsScreen(QWidget *parent) : QWidget(parent), state_(new UnitsScr
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #9AA1AE; border: 1px solid #9AA1AE; }"
-                                         "QTableWidget::item { padding: 6px; }"));
+    AppTheme::setRole(table_, "table");
     tableColumn->addWidget(table_);
     body_ = new ScreenFrame(state_->status(), tablePage, this);
     column->addWidget(body_, 1);

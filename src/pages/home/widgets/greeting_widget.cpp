@@ -32,9 +32,8 @@ GreetingWidget::GreetingWidget(const QString &name, QWidget *parent) : QWidget(p
     const ThemeData &t = AppTheme::lightTheme();
     card_ = new GreetingCard;
     card_->setObjectName(QStringLiteral("greetingCard"));
-    card_->setAttribute(Qt::WA_StyledBackground);
     card_->setCursor(Qt::PointingHandCursor);
-    card_->setStyleSheet(QStringLiteral("#greetingCard { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }"));
+    AppTheme::setRole(card_, "card");
     auto *row = new QHBoxLayout(card_);
     row->setContentsMargins(14, 6, 14, 6);
     row->setSpacing(12);
@@ -42,7 +41,7 @@ GreetingWidget::GreetingWidget(const QString &name, QWidget *parent) : QWidget(p
     icon->setFixedSize(32, 32);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("person"), 20, t.onPrimary, devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(t.primary.name()));
+    AppTheme::setFill(icon, t.primary, t.onPrimary, 16);
     row->addWidget(icon);
     label_ = new ElidedLabel(card_);
     label_->setObjectName(QStringLiteral("greetingText"));

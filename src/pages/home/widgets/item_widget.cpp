@@ -13,14 +13,11 @@
 ItemWidget::ItemWidget(const QString &nameKey, const QString &icon, std::function<void()> action, QWidget *parent)
     : QWidget(parent), nameKey_(nameKey), icon_(icon), action_(std::move(action)) {
     setObjectName(QStringLiteral("menuItem_") + nameKey);
-    setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     AccessibleNaming::markAsButton(this);  // read as a button named by its title
     const ThemeData &t = AppTheme::lightTheme();
-    setStyleSheet(QStringLiteral("ItemWidget { background: white; border-radius: 14px; border: 1px solid #E8ECF4; }"
-                                 "ItemWidget:hover, ItemWidget:focus { border: 1px solid %1; }")
-                      .arg(t.primary.name()));
+    AppTheme::setRole(this, "tile");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);

@@ -9,16 +9,14 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kTileColours[] = {QColor(0x3F, 0x51, 0xB5), QColor(0x00, 0x89, 0x7B), QColor(0xEF, 0x6C, 0x00),
-                               QColor(0x8E, 0x24, 0xAA)};
+const QColor (&kTileColours)[4] = AppTheme::roles().statistics;
 }  // namespace
 
 Block::Block(const QColor &colour, const QString &title, const QString &imagePath, const QString &value,
              QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("block"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#block { background: %1; border-radius: 14px; }").arg(colour.name()));
+    AppTheme::setFill(this, colour, theme().onPrimary, 14);
     const ThemeData &t = AppTheme::lightTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
