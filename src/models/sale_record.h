@@ -52,6 +52,7 @@ struct SalePaymentRecord {
     // A payment entry as a screen makes it (no stored line).
     static SalePaymentRecord of(const QString &method, const Money &amount, const QString &note = QString(),
                                 std::optional<qint64> accountId = std::nullopt);
+    bool operator==(const SalePaymentRecord &) const = default;
 };
 
 struct SaleRecord {

@@ -274,10 +274,10 @@ private slots:
         QCoro::waitFor(checkout.init(arguments));
         QCOMPARE(checkout.state().invoiceAmount.toString(), total);
         // The payment field starts with what the total tile shows.
-        QCOMPARE(Money::read(checkout.state().payments[0], "amount").toString(), total);
+        QCOMPARE(checkout.state().payments[0].amount->toString(), total);
         int index = 0;
         for (const QString &typed : payments.split(';', Qt::SkipEmptyParts)) {
-            if (index > 0) checkout.addPayment("card", nullptr, Money());
+            if (index > 0) checkout.addPayment("card", std::nullopt, Money());
             const QString text = typed == "rest" ? checkout.state().pendingAmount.toString() : typed;
             checkout.updatePaymentAmount(index++, text);
         }
