@@ -156,11 +156,19 @@ DbResult<std::optional<SaleRecord>> SaleStore::load(qint64 sellId) {
                                  "discount_type, note FROM sell_lines WHERE sell_id = ? ORDER BY id",
                                  {sellId}, [&s](const QSqlQuery &q) { s.lines << lineOf(q); });
     if (!lines) return lines.as<std::optional<SaleRecord>>();
-    auto payments = saledb::eachRow("SELECT id, sell_id, payment_id, method, amount, note, account_id, is_return "
-                                    "FROM sell_payments WHERE sell_id = ? ORDER BY id",
-                                    {sellId}, [&s](const QSqlQuery &q) { s.payments << paymentOf(q); });
-    if (!payments) return payments.as<std::optional<SaleRecord>>();
+    auto paid = payments(sellId);
+    if (!paid) return paid.as<std::optional<SaleRecord>>();
+    s.payments = *paid;
     return R::success(std::move(s));
+}
+
+DbResult<QList<SalePaymentRecord>> SaleStore::payments(qint64 sellId) {
+    QList<SalePaymentRecord> out;
+    auto read = saledb::eachRow("SELECT id, sell_id, payment_id, method, amount, note, account_id, is_return "
+                                "FROM sell_payments WHERE sell_id = ? ORDER BY id",
+                                {sellId}, [&out](const QSqlQuery &q) { out << paymentOf(q); });
+    if (!read) return read.as<QList<SalePaymentRecord>>();
+    return DbResult<QList<SalePaymentRecord>>::success(std::move(out));
 }
 
 DbResult<QList<SaleRecord>> SaleStore::rows(Rows which) {
@@ -170,6 +178,14 @@ DbResult<QList<SaleRecord>> SaleStore::rows(Rows which) {
     case Rows::Unsynced: break;
     }
     return salesWhere(QStringLiteral("WHERE is_synced = ? ORDER BY id"), {0});
+}
+
+DbResult<int> SaleStore::unsyncedCount() {
+    int count = 0;
+    auto read = saledb::eachRow(QStringLiteral("SELECT count(*) FROM sell WHERE is_synced = ?"), {0},
+                                [&count](const QSqlQuery &q) { count = q.value(0).toInt(); });
+    if (!read) return read.as<int>();
+    return DbResult<int>::success(count);
 }
 
 DbResult<qint64> SaleStore::insert(const SaleRecord &sale) {

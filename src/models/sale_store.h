@@ -24,6 +24,10 @@ public:
     // oldest first.
     enum class Rows { Sales, All, Unsynced };
     static DbResult<QList<SaleRecord>> rows(Rows which);
+    // Every payment line of the sale, by id.
+    static DbResult<QList<SalePaymentRecord>> payments(qint64 sellId);
+    // How many sales wait for their upload (is_synced 0).
+    static DbResult<int> unsyncedCount();
 
     // A new sale's row (is_synced 0, the columns SaleRecord::made names and
     // the options); the new local id.

@@ -6,6 +6,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "models/sale_store.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -231,9 +232,8 @@ QCoro::Task<> SalesState::sync() {
     syncing_ = false;
     emit idle();
     // The run "completes" only when nothing waits for upload any more.
-    SellDatabase db;
-    const auto left = db.getNotSyncedSells();
-    const bool done = report.ok() && left && left->empty();
+    const auto left = SaleStore::unsyncedCount();
+    const bool done = report.ok() && left && *left == 0;
     if (done) allSynced_ = true;
     sells();
     if (!done && report.waitsForCheck()) {
@@ -247,8 +247,8 @@ QCoro::Task<> SalesState::sync() {
     // sales sent again after the working time.
     if (const QString told = report.noticeText(); !told.isEmpty()) emit failure(told);
     for (const SellUploadReport::Failure &gone : report.gone) {
-        const auto row = db.getSellBySellId(gone.sellId);
-        if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));
+        const auto row = SaleStore::row(gone.sellId);
+        if (row && *row) emit goneFromServer(gone.sellId, (*row)->invoiceNo.value_or(QString()));
     }
 }
 
