@@ -26,8 +26,8 @@ const QRegularExpression &datedForm() {
 
 // The record's values as the request bodies carry them: NULL as null,
 // figures exact at the decimals they are kept with.
-Json jsonOf(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
-Json jsonOf(const std::optional<QString> &v) { return v ? Json(ss(*v)) : Json(nullptr); }
+Json jsonOf(const std::optional<qint64> &v) { return jsonOrNull(v); }
+Json jsonOf(const std::optional<QString> &v) { return jsonOrNull(v); }
 Json jsonOf(const std::optional<Money> &v) { return v ? v->toJson() : Json(nullptr); }
 // A quantity or a discount at the stored price's decimals.
 Json jsonOf(const std::optional<Decimal> &v) {

@@ -45,8 +45,6 @@ QString idText(const Json &v) {
     return qs(v.dump());
 }
 
-Json idOrNull(const std::optional<qint64> &id) { return id ? Json(*id) : Json(nullptr); }
-
 // The cash of payment lines: the lines "cash" of more than 0.
 Money cashOf(const QList<SalePaymentRecord> &lines) {
     Money cash;
@@ -210,7 +208,7 @@ std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
     const Json taxes = System().get(QStringLiteral("tax"));
     const Money sum = SaleTotals::linesSum(edit_ ? edit_->applied(*rows) : *rows, taxes);
     const SaleTotals::Order order = SaleTotals::order(sum, type.value_or(QString()), discount.value_or(Decimal{}),
-                                                      SaleTotals::rateOf(taxes, idOrNull(tax)));
+                                                      SaleTotals::rateOf(taxes, jsonOrNull(tax)));
     return order.total + storedSale_->shippingCharges.value_or(Money()).rounded();
 }
 
@@ -413,7 +411,7 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     }
     QPointer<CheckoutCubit> self(this);
     const qint64 sellId = *state_.sellId;
-    const Json taxId = idOrNull(orStored(state_.arguments.taxId, &SaleRecord::taxRateId));
+    const Json taxId = jsonOrNull(orStored(state_.arguments.taxId, &SaleRecord::taxRateId));
     const ReceiptAction action = state_.printInvoice ? ReceiptAction::Print : ReceiptAction::SharePdf;
     // Cash taken here (a new sale, a stored sale or a quotation paid now)
     // opens the counter's cash drawer after the receipt, or alone when no
