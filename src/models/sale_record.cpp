@@ -10,20 +10,42 @@ std::optional<Money> moneyOfRecord(const Json &row, const char *key, int decimal
     return Money::fromJson(jsonMember(row, key), decimals);
 }
 
-// A tax id of 0 means no tax.
-std::optional<qint64> taxOfRecord(const Json &row, const char *key) {
-    const std::optional<qint64> id = idOfRecord(row, key);
-    return id == std::optional<qint64>(0) ? std::nullopt : id;
-}
 }  // namespace
 
 SaleLineRecord SaleLineRecord::charged(const Json &product, const Decimal &quantity, const Json &taxes) {
+    SaleDraftLine d = SaleDraftLine::of(product);
+    d.quantity = quantity;
+    return d.charged(taxes);
+}
+
+SaleDraftLine SaleDraftLine::of(const Json &product) {
+    SaleDraftLine d;
+    d.productId = idOfRecord(product, "product_id");
+    d.variationId = idOfRecord(product, "variation_id");
+    d.taxRateId = idOfRecord(product, "tax_rate_id");
+    d.unitPrice = moneyOfRecord(product, "unit_price", SaleTotals::storedPriceDecimals());
+    d.displayName = jsonText(product, "display_name");
+    d.enableStock = idOfRecord(product, "enable_stock");
+    d.stockAvailable = jsonNumber(product, "stock_available", 0.0);
+    return d;
+}
+
+std::optional<double> SaleDraftLine::stockLimit() const {
+    if (enableStock == std::optional<qint64>(0)) return std::nullopt;
+    return stockAvailable;
+}
+
+Money SaleDraftLine::amount() const {
+    return SaleTotals::lineAmount(unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals())), quantity);
+}
+
+SaleLineRecord SaleDraftLine::charged(const Json &taxes) const {
     SaleLineRecord l;
-    l.productId = idOfRecord(product, "product_id");
-    l.variationId = idOfRecord(product, "variation_id");
+    l.productId = productId;
+    l.variationId = variationId;
     l.quantity = quantity;
-    l.taxRateId = taxOfRecord(product, "tax_rate_id");
-    l.unitPrice = moneyOfRecord(product, "unit_price", SaleTotals::storedPriceDecimals());
+    l.taxRateId = taxRateId == std::optional<qint64>(0) ? std::nullopt : taxRateId;  // 0: no tax
+    l.unitPrice = unitPrice;
     if (l.taxRateId) {
         const Money price = l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals()));
         l.unitPrice = price;

@@ -24,12 +24,36 @@ struct SaleLineRecord {
     std::optional<QString> discountType;
     std::optional<QString> note;
 
-    // A cart product map (ProductModel::product, the POS cart's lines)
-    // charged at that quantity: the price loses the line tax by the rate in
-    // `taxes` (the stored "tax" list, read once by the caller) and stays as
-    // it is when the list has no such tax; a tax id of 0 is no tax; no
-    // discount ("fixed" 0), note "".
+    // A cart product map (ProductModel::product) charged at that quantity,
+    // as SaleDraftLine::charged charges it (`taxes`: the stored "tax" list,
+    // read once by the caller).
     static SaleLineRecord charged(const Json &product, const Decimal &quantity, const Json &taxes);
+};
+
+// A line of the sale being made at the counter (the POS cart): the tapped
+// tile's product, read once from its cart product map (ProductModel::product),
+// and the quantity charged.
+struct SaleDraftLine {
+    std::optional<qint64> productId;
+    std::optional<qint64> variationId;
+    std::optional<qint64> taxRateId;
+    std::optional<Money> unitPrice;  // as the tile priced it, at the stored price's decimals
+    QString displayName;
+    std::optional<qint64> enableStock;  // 0: the stock is not tracked
+    double stockAvailable = 0;          // as last read with the tile
+    Decimal quantity = Decimal::of(1);
+
+    static SaleDraftLine of(const Json &product);
+    // The stock the quantity may rise to; none for a product that does not
+    // track its stock.
+    std::optional<double> stockLimit() const;
+    // unit price x quantity, at 4 decimals (SaleTotals::lineAmount)
+    Money amount() const;
+    // The line as charged: the price loses the line tax by the rate in
+    // `taxes` (the stored "tax" list) and stays as it is when the list has
+    // no such tax; a tax id of 0 is no tax; no discount ("fixed" 0), note "".
+    SaleLineRecord charged(const Json &taxes) const;
+    bool operator==(const SaleDraftLine &) const = default;
 };
 
 // One payment line (sell_payments); the amount at the server's 4 decimals
