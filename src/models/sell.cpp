@@ -98,13 +98,11 @@ QList<qint64> SellUploadReport::failedIds() const {
     return out;
 }
 
-QList<SaleLineRecord> Sell::chargedLines(const Json &cartProducts) {
+QList<SaleLineRecord> Sell::chargedLines(const QList<SaleDraftLine> &lines) {
     QList<SaleLineRecord> out;
-    if (!cartProducts.is_array() || cartProducts.empty()) return out;
+    if (lines.isEmpty()) return out;
     const Json taxes = System().get(QStringLiteral("tax"));
-    for (const Json &product : cartProducts)
-        out << SaleLineRecord::charged(product, Decimal::fromJson(jsonMember(product, "quantity")).value_or(Decimal{}),
-                                       taxes);
+    for (const SaleDraftLine &line : lines) out << line.charged(taxes);
     return out;
 }
 

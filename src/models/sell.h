@@ -154,9 +154,9 @@ struct SaleSaveResult {
 // writes payment lines and uploads sales. Stateless; make one where needed.
 class Sell {
 public:
-    // The POS cart's lines (cart product maps, each with its "quantity") as
-    // charged lines (SaleLineRecord::charged), the stored tax list read once.
-    static QList<SaleLineRecord> chargedLines(const Json &cartProducts);
+    // The lines of a sale being made as charged (SaleDraftLine::charged),
+    // the stored tax list read once.
+    static QList<SaleLineRecord> chargedLines(const QList<SaleDraftLine> &lines);
 
     // Saves a whole sale in one transaction (see SaleSave): the POS screen
     // (a new sale with its POS cart as its lines and its one payment line),

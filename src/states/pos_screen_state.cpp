@@ -503,8 +503,7 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     SaleRecord sale = SaleRecord::made(jsonInt(customer, "id"), discountAmount, discountType, total, invoiceNo, 0,
                                        locationId, sellOnCredit ? total : Money::zero(),
                                        sellOnCredit ? QStringLiteral("pending") : QStringLiteral("final"), taxId, date);
-    const Json taxes = System().get(QStringLiteral("tax"));
-    for (const SaleDraftLine &line : lines) sale.lines << line.charged(taxes);
+    sale.lines = Sell::chargedLines(lines);
     sale.payments << SalePaymentRecord::of(sellOnCredit ? QStringLiteral("card") : QStringLiteral("cash"),
                                            sellOnCredit ? Money::zero() : total);
     save.sale = std::move(sale);

@@ -116,6 +116,18 @@ inline SaleSave editOf(qint64 id, const std::function<void(SaleRecord &)> &chang
     return save;
 }
 
+// Cart product maps, each with its "quantity" (none: 0), as the lines a
+// save charges.
+inline QList<SaleLineRecord> chargedLines(const Json &products) {
+    QList<SaleDraftLine> drafts;
+    for (const Json &product : products) {
+        SaleDraftLine d = SaleDraftLine::of(product);
+        d.quantity = Decimal::fromJson(jsonMember(product, "quantity")).value_or(Decimal{});
+        drafts << d;
+    }
+    return Sell::chargedLines(drafts);
+}
+
 // A line of a sale (completed unless said otherwise), priced as addToCart prices.
 inline qint64 addItemLine(std::optional<qint64> sellId, const Json &item, double qty, int isCompleted = 1) {
     const SaleLineRecord line = SaleLineRecord::charged(item, *Decimal::fromDouble(qty), System().get("tax"));

@@ -15,6 +15,7 @@
 #include "models/staging.h"
 #include "models/system.h"
 #include "models/variations.h"
+#include "sale_test_data.h"
 #include <QCoroTask>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -345,7 +346,7 @@ private slots:
             s.sellId = id;
             s.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(10), "1_T", quotation, 1,
                                       Money::fromDouble(0), quotation ? "draft" : "final", 0, date);
-            s.sale->lines = Sell::chargedLines(rows);
+            s.sale->lines = saletest::chargedLines(rows);
             if (!quotation) s.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(10.0))};
             const auto r = sell.saveSale(s);
             if (!r) qFatal("%s", qPrintable(r.error));
@@ -387,7 +388,7 @@ private slots:
                                          Money::fromDouble(0), "final", 0, "2999-01-01 10:00:00");
             if (write.endsWith("quantity")) edit.changedLines = {{linesOf(sale)[0], Json{{"quantity", 5}}}};
             if (write.endsWith("removed")) edit.removedLineIds = {linesOf(sale)[1]};
-            if (write.endsWith("added")) edit.sale->lines = Sell::chargedLines(Json::array({line(managed[2], 1)}));
+            if (write.endsWith("added")) edit.sale->lines = saletest::chargedLines(Json::array({line(managed[2], 1)}));
             QVERIFY(sell.saveSale(edit).ok());
         } else if (write == "sale moved to another branch") {
             QVERIFY(SellDatabase().updateSells(save(two), Json{{"location_id", 2}}).ok());
@@ -440,7 +441,7 @@ private slots:
                                      Money::fromDouble(0), "final", 0, "2000-01-01 10:00:00");
         Json line = ProductModel().product(managed);
         line["quantity"] = 2;
-        save.sale->lines = Sell::chargedLines(Json::array({line}));
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
         save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(10.0))};
         const auto saved = sell.saveSale(save);
         QVERIFY(saved.ok());

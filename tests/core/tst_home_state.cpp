@@ -348,7 +348,7 @@ private slots:
                                      Money::fromDouble(0), "final", 0, date);
         Json line = ProductModel().product(row());
         line["quantity"] = 3;
-        save.sale->lines = Sell::chargedLines(Json::array({line}));
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
         save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(55.5))};
         QVERIFY(sell.saveSale(save).ok());
         QCOMPARE(row()["stock_available"], Json(9.5));

@@ -75,7 +75,7 @@ private slots:
         QVERIFY(*sell.addToCart(product(10, 100), std::nullopt) > 0);
         SaleSave save;
         save.sale = newSale();
-        save.sale->lines = Sell::chargedLines(Json::array({charged(10, 100, 3), charged(11, 110, 1, 2, 115.0)}));
+        save.sale->lines = saletest::chargedLines(Json::array({charged(10, 100, 3), charged(11, 110, 1, 2, 115.0)}));
         save.sale->payments = {paid("cash", 22.0)};
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
@@ -101,7 +101,7 @@ private slots:
         Sell sell;
         SaleSave save;
         save.sale = newSale("pending", 22.0, 22.0);
-        save.sale->lines = Sell::chargedLines(Json::array({charged(10, 100, 2)}));
+        save.sale->lines = saletest::chargedLines(Json::array({charged(10, 100, 2)}));
         save.sale->payments = {paid("card", 0.0)};
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
@@ -225,8 +225,8 @@ private slots:
         SaleSave save;
         save.sale = newSale();
         save.sale->payments = {paid("cash", 22.0)};
-        if (kind == "no quantity") save.sale->lines = Sell::chargedLines(Json::array({product(13, 130)}));
-        if (kind == "no variation") save.sale->lines = Sell::chargedLines(Json::array({Json{{"product_id", 13}, {"quantity", 1}}}));
+        if (kind == "no quantity") save.sale->lines = saletest::chargedLines(Json::array({product(13, 130)}));
+        if (kind == "no variation") save.sale->lines = saletest::chargedLines(Json::array({Json{{"product_id", 13}, {"quantity", 1}}}));
         if (kind == "foreign payment" || kind == "foreign line" || kind == "unknown sale" ||
             kind == "all lines removed") {
             save.sellId = kind == "unknown sale" ? 999 : stored;

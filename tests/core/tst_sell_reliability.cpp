@@ -35,7 +35,7 @@ qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0,
     Json a = product(10, 100), b = product(11, 110);
     a["quantity"] = 2;
     b["quantity"] = 1;
-    save.sale->lines = Sell::chargedLines(Json::array({a, b}));
+    save.sale->lines = saletest::chargedLines(Json::array({a, b}));
     save.sale->payments = {saletest::paid("cash", paid)};
     auto saved = sell.saveSale(save);
     return saved ? saved->sellId : 0;

@@ -330,7 +330,7 @@ inline qint64 twoLineSale(bool onCredit = false) {
                                  Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
                                  Money::fromDouble(onCredit ? total : 0.0), onCredit ? "pending" : "final", std::nullopt,
                                  System::dateTimeText(QDateTime::currentDateTime()));
-    save.sale->lines = Sell::chargedLines(lines);
+    save.sale->lines = saletest::chargedLines(lines);
     save.sale->payments = {saletest::paid(onCredit ? "card" : "cash", onCredit ? 0.0 : total)};
     const auto saved = sell.saveSale(save);
     return saved ? saved->sellId : 0;

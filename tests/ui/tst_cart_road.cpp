@@ -2,6 +2,7 @@
 // -> customer step -> quotation, and a stored sale edited through the cart.
 // Pictures of the cart page and the customer step are saved when
 // TILLVORO_SCREENSHOT_DIR is set.
+#include "../core/sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
@@ -234,7 +235,7 @@ private slots:
         SaleSave save;
         save.sale = SaleRecord::made(3, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(100), "1_202511", 0, 1,
                                      Money::fromDouble(100), "final", std::nullopt, "2025-01-01 10:00:00");
-        save.sale->lines = Sell::chargedLines(Json::array({line}));
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
         save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(100))};
         const auto saved = Sell().saveSale(save);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
