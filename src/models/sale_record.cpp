@@ -82,6 +82,18 @@ SalePaymentRecord SalePaymentRecord::of(const QString &method, const Money &amou
     return p;
 }
 
+SaleRouteArguments SaleRouteArguments::of(const Json &arguments) {
+    SaleRouteArguments a;
+    a.sellId = jsonInt(arguments, "sellId");
+    a.locationId = jsonIntOf(jsonMember(arguments, "locationId"));
+    a.customerId = jsonIntOf(jsonMember(arguments, "customerId"));
+    a.taxId = jsonIntOf(jsonMember(arguments, "taxId"));
+    a.discountAmount = Decimal::fromJson(jsonMember(arguments, "discountAmount"));
+    a.discountType = jsonTextOf(jsonMember(arguments, "discountType"));
+    a.invoiceAmount = Money::read(arguments, "invoiceAmount");
+    return a;
+}
+
 SaleRecord SaleRecord::made(std::optional<qint64> contactId, const Decimal &discountAmount,
                             std::optional<QString> discountType, const Money &invoiceAmount, const QString &invoiceNo,
                             int isQuotation, qint64 locationId, const Money &pendingAmount, const QString &status,

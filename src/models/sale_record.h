@@ -79,6 +79,23 @@ struct SalePaymentRecord {
     bool operator==(const SalePaymentRecord &) const = default;
 };
 
+// The values of a sale road's route arguments (the SaleArguments map the
+// cart page hands to the customer step and the checkout), read from the map
+// once: the stored sale ("sellId"), the branch, the customer, the order tax
+// and discount, and the amount the cart worked out.
+struct SaleRouteArguments {
+    std::optional<qint64> sellId;
+    std::optional<qint64> locationId;
+    std::optional<qint64> customerId;
+    std::optional<qint64> taxId;
+    std::optional<Decimal> discountAmount;
+    std::optional<QString> discountType;
+    Money invoiceAmount;
+
+    static SaleRouteArguments of(const Json &arguments);
+    bool operator==(const SaleRouteArguments &) const = default;
+};
+
 struct SaleRecord {
     qint64 id = 0;
     std::optional<QString> transactionDate;

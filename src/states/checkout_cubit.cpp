@@ -57,17 +57,6 @@ Money cashOf(const QList<SalePaymentRecord> &lines) {
 }
 }  // namespace
 
-CheckoutArguments CheckoutArguments::of(const Json &arguments) {
-    CheckoutArguments a;
-    a.sellId = jsonInt(arguments, "sellId");
-    a.locationId = jsonIntOf(jsonMember(arguments, "locationId"));
-    a.customerId = jsonIntOf(jsonMember(arguments, "customerId"));
-    a.taxId = jsonIntOf(jsonMember(arguments, "taxId"));
-    a.discountAmount = Decimal::fromJson(jsonMember(arguments, "discountAmount"));
-    a.discountType = jsonTextOf(jsonMember(arguments, "discountType"));
-    a.invoiceAmount = Money::read(arguments, "invoiceAmount");
-    return a;
-}
 
 CheckoutState CheckoutState::copyWith(const CheckoutChanges &c) const {
     CheckoutState s = *this;
@@ -112,7 +101,7 @@ QString CheckoutCubit::nextRoute() const {
 }
 
 QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
-    const CheckoutArguments arguments = CheckoutArguments::of(argumentsRef);
+    const SaleRouteArguments arguments = SaleRouteArguments::of(argumentsRef);
     QPointer<CheckoutCubit> self(this);
     change({.isLoading = true});
     const QString symbol = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
@@ -188,7 +177,7 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
 // else the stored ones) plus its stored shipping. A sale whose lines and
 // order values are as stored keeps its stored invoice amount.
 std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
-    const CheckoutArguments &a = state_.arguments;
+    const SaleRouteArguments &a = state_.arguments;
     const auto branch = orStored(a.locationId, &SaleRecord::locationId);
     const auto rows = SellDatabase().getInCompleteLines(branch.value_or(0), sellId);
     if (!rows) {
@@ -352,7 +341,7 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
     if (routeSellId() && !state_.sellId) co_return fail(QStringLiteral("the sale to pay is not stored"));
     if (state_.invoiceAmount.overflowed() || state_.pendingAmount.overflowed() || state_.changeReturn.overflowed())
         co_return fail(translate(QStringLiteral("amount_overflow")));
-    const CheckoutArguments &a = state_.arguments;
+    const SaleRouteArguments &a = state_.arguments;
     const std::optional<qint64> branch = orStored(a.locationId, &SaleRecord::locationId);
     if (!branch || *branch <= 0) co_return fail(QStringLiteral("the sale has no branch"));
 

@@ -38,22 +38,6 @@ struct CheckoutChanges {
     std::optional<QString> error{};
 };
 
-// The route's SaleArguments as the checkout reads them, read from the map
-// once: the stored sale it pays ("sellId"), the branch, the customer, the
-// order tax and discount, and the amount the cart worked out.
-struct CheckoutArguments {
-    std::optional<qint64> sellId;
-    std::optional<qint64> locationId;
-    std::optional<qint64> customerId;
-    std::optional<qint64> taxId;
-    std::optional<Decimal> discountAmount;
-    std::optional<QString> discountType;
-    Money invoiceAmount;
-
-    static CheckoutArguments of(const Json &arguments);
-    bool operator==(const CheckoutArguments &) const = default;
-};
-
 // What the checkout shows and saves. Compared by value: publishing a state
 // equal to the current one changes nothing.
 //   payment line: method, amount (at the currency precision), note, account
@@ -64,7 +48,7 @@ struct CheckoutState {
     QList<SalePaymentRecord> payments;
     Json paymentMethods = Json::array();
     Json paymentAccounts = Json::array({Json{{"id", nullptr}, {"name", "None"}}});
-    CheckoutArguments arguments;  // the route's
+    SaleRouteArguments arguments;  // the route's
     QList<qint64> deletedPaymentIds;  // stored payment lines removed here
     Money totalPaying;
     Money invoiceAmount;  // shipping charges included
