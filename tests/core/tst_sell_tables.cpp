@@ -69,6 +69,42 @@ private slots:
         QCOMPARE(db.getSellBySellId(999)->size(), size_t(0));
     }
 
+    // Rows an earlier client wrote (figures as numbers, ids as text, NULL
+    // figures) read as the same typed sale, and its bodies spell the same
+    // figures.
+    void olderRowsRead() {
+        QVERIFY(exec("INSERT INTO sell (id, transaction_date, invoice_no, contact_id, location_id, status, tax_rate_id, "
+                     "discount_amount, discount_type, is_quotation, shipping_charges, invoice_amount, change_return, "
+                     "pending_amount, is_synced) VALUES (7, '2025-01-03 09:00:00', 'old', '4', 1, 'final', NULL, 2.5, "
+                     "'fixed', 0, NULL, 36.3, 0.004, '0.10', 0)"));
+        QVERIFY(exec("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, tax_rate_id, "
+                     "discount_amount, discount_type, note, is_completed) VALUES (7, 10, '100', 3.0, 12.1, 0, NULL, "
+                     "'fixed', NULL, 1)"));
+        QVERIFY(exec("INSERT INTO sell_payments (sell_id, method, amount, note, account_id, is_return) "
+                     "VALUES (7, 'cash', 36.3, NULL, '2', 0)"));
+        const auto found = SaleStore::load(7);
+        QVERIFY2(found && *found, qPrintable(found.error));
+        const SaleRecord &sale = **found;
+        QCOMPARE(sale.contactId, std::optional<qint64>(4));
+        QVERIFY(!sale.taxRateId && !sale.shippingCharges);
+        QCOMPARE(sale.discountAmount->toString(), QString("2.5"));
+        QCOMPARE(sale.invoiceAmount->toString(), QString("36.30"));
+        QCOMPARE(sale.pendingAmount->toString(), QString("0.10"));
+        QCOMPARE(sale.changeReturn->toString(), QString("0.0040"));
+        QCOMPARE(sale.lines.size(), 1);
+        QCOMPARE(sale.lines[0].variationId, std::optional<qint64>(100));
+        QCOMPARE(sale.lines[0].quantity->toString(), QString("3"));
+        QCOMPARE(sale.lines[0].unitPrice->toString(), QString("12.100000"));
+        QCOMPARE(sale.payments.size(), 1);
+        QCOMPARE(sale.payments[0].accountId, std::optional<qint64>(2));
+        QVERIFY(!sale.payments[0].note);
+        const Json item = Sell::createBody(sale)["sells"][0];
+        QCOMPARE(qs(item["products"][0]["unit_price"].dump()), QString("12.1"));
+        QCOMPARE(qs(item["products"][0]["quantity"].dump()), QString("3.0"));
+        QCOMPARE(qs(item["payments"][0]["amount"].dump()), QString("36.3"));
+        QCOMPARE(qs(item["discount_amount"].dump()), QString("2.5"));
+    }
+
     // The user id, the padded local date and time with seconds and the
     // installation's identifier; no two dates give the same number (1 Nov
     // 10:05 and 11 Jan 10:05 did in the older "yMdHm" form), nor two tills
