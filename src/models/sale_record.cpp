@@ -4,8 +4,6 @@
 namespace {
 std::optional<qint64> idOfRecord(const Json &row, const char *key) { return jsonInt(row, key); }
 
-std::optional<QString> textOfRecord(const Json &row, const char *key) { return jsonTextOf(jsonMember(row, key)); }
-
 std::optional<Money> moneyOfRecord(const Json &row, const char *key, int decimals) {
     return Money::fromJson(jsonMember(row, key), decimals);
 }
@@ -60,16 +58,6 @@ SaleLineRecord SaleDraftLine::charged(const Json &taxes) const {
     l.discountType = QStringLiteral("fixed");
     l.note = QString();
     return l;
-}
-
-SalePaymentRecord SalePaymentRecord::entry(const Json &entry) {
-    SalePaymentRecord p;
-    p.id = idOfRecord(entry, "id").value_or(0);
-    p.method = textOfRecord(entry, "method");
-    p.amount = moneyOfRecord(entry, "amount", SaleTotals::storedPriceDecimals());
-    p.note = textOfRecord(entry, "note");
-    p.accountId = idOfRecord(entry, "account_id");
-    return p;
 }
 
 SalePaymentRecord SalePaymentRecord::of(const QString &method, const Money &amount, const QString &note,

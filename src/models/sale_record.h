@@ -69,10 +69,6 @@ struct SalePaymentRecord {
     std::optional<qint64> isReturn;  // 1: the change given back
     bool isChangeReturn() const { return isReturn == std::optional<qint64>(1); }
 
-    // A payment entry of a screen or a fixture ("method", "amount", "note",
-    // "account_id", and "id" of a stored line to rewrite; other keys
-    // ignored); the amount exact to the stored price's decimals.
-    static SalePaymentRecord entry(const Json &entry);
     // A payment entry as a screen makes it (no stored line).
     static SalePaymentRecord of(const QString &method, const Money &amount, const QString &note = QString(),
                                 std::optional<qint64> accountId = std::nullopt);

@@ -744,11 +744,11 @@ private slots:
         QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
         QCOMPARE(server.count("GET", kSells + "/1001"), 1);
         // A later edit of the card payment is taken: its id is the server's.
-        const Json lines = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
+        const QList<SalePaymentRecord> lines = loaded(id).paidLines();
         SaleSave edit = editOf(id, [&lines](SaleRecord &s) {
-            for (const Json &l : lines) s.payments << SalePaymentRecord::entry(Json{{"id", l["id"]}, {"method", l["method"]},
-                                                                                   {"amount", l["amount"]}, {"note", "edited"},
-                                                                                   {"account_id", nullptr}});
+            for (const SalePaymentRecord &l : lines)
+                s.payments << SalePaymentRecord::of(l.method.value_or(QString()), *l.amount, QStringLiteral("edited"));
+            for (qsizetype i = 0; i < lines.size(); ++i) s.payments[i].id = lines[i].id;
         });
         QVERIFY(Sell().saveSale(edit));
         const SellUploadReport third = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
