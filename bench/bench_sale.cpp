@@ -115,14 +115,18 @@ int main(int argc, char *argv[]) {
     auto posSale = [&] {
         ++ticket;
         SaleSave save;
-        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
-                                    "2026-03-04 10:05:00.000");
-        Json lines = Json::array();
-        for (int k = 1; k <= 5; ++k)
-            lines.push_back(Json{{"variation_id", 1000 + k}, {"product_id", k}, {"tax_rate_id", nullptr},
-                                 {"unit_price", 10.0}, {"quantity", 1.0}});
-        save.newLines = lines;
-        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 50.0}, {"note", ""}, {"account_id", nullptr}}});
+        save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(50.0), QStringLiteral("B%1").arg(ticket),
+                                     0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
+        QList<SaleDraftLine> lines;
+        for (int k = 1; k <= 5; ++k) {
+            SaleDraftLine line;
+            line.variationId = 1000 + k;
+            line.productId = k;
+            line.unitPrice = Money::fromDouble(10.0, 4);
+            lines << line;
+        }
+        save.sale->lines = Sell::chargedLines(lines);
+        save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(50.0))};
         if (!sell.saveSale(save)) std::fprintf(stderr, "save failed\n");
     };
     std::vector<double> savedMs, bareMs, plainMs;

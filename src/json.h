@@ -107,3 +107,7 @@ inline std::optional<QString> jsonTextOf(const Json &v) {
     if (v.is_null()) return std::nullopt;
     return v.is_string() ? qs(v.get<std::string>()) : qs(v.dump());
 }
+
+// A typed value as JSON: null when there is none.
+inline Json jsonOrNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
+inline Json jsonOrNull(const std::optional<QString> &v) { return v ? Json(ss(*v)) : Json(nullptr); }

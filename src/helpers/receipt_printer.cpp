@@ -4,7 +4,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "helpers/invoice.h"
-#include "models/sell_database.h"
+#include "models/sale_store.h"
 #include "platform/print_service.h"
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -43,9 +43,9 @@ QString invoiceNoOfTitle(const QString &html) {
 
 // The invoice number of a local sale ("" when it cannot be read).
 QString storedInvoiceNo(qint64 sellId) {
-    const auto rows = SellDatabase().getSellBySellId(sellId);
-    if (!rows || !rows->is_array() || rows->empty()) return {};
-    return jsonText((*rows)[0], "invoice_no");
+    const auto row = SaleStore::row(sellId);
+    if (!row || !*row) return {};
+    return (*row)->invoiceNo.value_or(QString());
 }
 
 QCoro::Task<ReceiptOutcome> helperReceipt(qint64 sellId, const Json &taxIdRef, const std::optional<QString> &invoiceRef,
@@ -170,17 +170,16 @@ QCoro::Task<ReceiptOutcome> ReceiptPrinter::printSale(qint64 sellId, const Json 
         outcome.errorKey = job.printed ? QString() : job.errorKey;
         co_return outcome;
     }
-    const auto rows = SellDatabase().getSellBySellId(sellId);
-    if (!rows || !rows->is_array() || rows->empty()) {
+    const auto row = SaleStore::row(sellId);
+    if (!row || !*row) {
         ReceiptOutcome outcome;
-        outcome.error = rows ? QStringLiteral("there is no sale %1").arg(sellId) : rows.error;
+        outcome.error = row ? QStringLiteral("there is no sale %1").arg(sellId) : row.error;
         outcome.errorKey = kSomethingWentWrong;
         qCWarning(lcReceipt).noquote() << "No receipt of sale" << sellId << "-" << outcome.error;
         co_return outcome;
     }
-    const Json sale = (*rows)[0];
-    const QString invoiceNo = jsonText(sale, "invoice_no");
-    const QString invoiceUrl = jsonText(sale, "invoice_url").trimmed();
+    const QString invoiceNo = (*row)->invoiceNo.value_or(QString());
+    const QString invoiceUrl = (*row)->invoiceUrl.value_or(QString()).trimmed();
 
     std::optional<QString> page;
     if (useServerPage && !invoiceUrl.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "models/database.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
+#include "models/sale_store.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include <QCryptographicHash>
@@ -104,7 +105,7 @@ DbResult<bool> storeUploadResult(qint64 sellId, const Json &sellColumns,
     SellDatabase sells;
     Json columns = sellColumns;
     if (!sent.is_null()) {
-        auto current = SaleRecord::load(sellId);
+        auto current = SaleStore::load(sellId);
         if (!current) return current.as<bool>();
         if (!*current) return DbResult<bool>::success(true);  // deleted meanwhile
         const Json now = sent.contains("sells") ? Sell::createBody(**current) : Sell::updateBody(**current);
@@ -144,8 +145,6 @@ QString replyError(const Json &reply) {
 }
 
 enum class Step { Next, Stop };
-
-bool isUnsynced(const Json &sell) { return SaleRecord::fromRow(sell).unsynced(); }
 
 // How long after a send that got no answer the server may still be at
 // work on it: nothing more is sent for that sale before then. Updates and
@@ -417,7 +416,7 @@ Step goneFromServer(qint64 sellId, const QMap<QString, SendTime> &sends, SellUpl
 QString takeServerPaymentIds(SaleRecord &sale, const Json &serverSale) {
     auto adopted = adoptServerPaymentIds(sale.id, serverSale);
     if (!adopted) return adopted.error;
-    auto again = SaleRecord::load(sale.id);
+    auto again = SaleStore::load(sale.id);
     if (!again) return again.error;
     if (!*again) return QStringLiteral("the sale %1 went during its upload").arg(sale.id);
     sale.payments = (*again)->payments;
@@ -503,7 +502,7 @@ Money paidNet(const SaleRecord &sale) {
 // failure.
 QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report) {
     const Json reply = replyRef;
-    auto loaded = SaleRecord::load(sellId);
+    auto loaded = SaleStore::load(sellId);
     if (!loaded) {
         report.databaseError = loaded.error;
         co_return Step::Stop;
@@ -546,7 +545,7 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
         const Json settledReply = co_await api.update(*sale.transactionId, Sell::bodyText(body), sellId);
         if (api.outcome(settledReply) == SellApi::Outcome::Done) {
             // Unless the cashier changed the sale meanwhile, it holds the server's lines now.
-            auto now = SaleRecord::load(sellId);
+            auto now = SaleStore::load(sellId);
             if (!now) {
                 report.databaseError = now.error;
                 co_return Step::Stop;
@@ -593,7 +592,7 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     SellDatabase sells;
     // The sale with its lines and payments, read once: the checks and the
     // body are made from this record.
-    auto found = SaleRecord::load(sellId);
+    auto found = SaleStore::load(sellId);
     if (!found) {
         report.databaseError = found.error;
         co_return Step::Stop;
@@ -890,13 +889,12 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
     SellDatabase sells;
     QList<qint64> ids;
     if (syncAll) {
-        auto rows = sells.getNotSyncedSells();
+        auto rows = SaleStore::rows(SaleStore::Rows::Unsynced);
         if (!rows) {
             report.databaseError = rows.error;
             co_return report;
         }
-        for (const Json &row : *rows)
-            if (auto id = jsonInt(row, "id")) ids << *id;
+        for (const SaleRecord &row : *rows) ids << row.id;
     } else if (sellId) {
         ids << *sellId;
     }
@@ -906,15 +904,13 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
     QList<SellApi::LookupItem> checks;
     for (qint64 id : ids) {
         if (uploadsInFlight().contains(qMakePair(user, id))) continue;
-        auto row = sells.getSellBySellId(id);
+        auto row = SaleStore::row(id);
         auto pending = sells.createStarted(id);
         if (!row || !pending) {
             report.databaseError = !row ? row.error : pending.error;
             co_return report;
         }
-        if (row->empty() || pending->is_null() || !jsonMember((*row)[0], "transaction_id").is_null() ||
-            !isUnsynced((*row)[0]))
-            continue;
+        if (!*row || pending->is_null() || (*row)->transactionId || !(*row)->unsynced()) continue;
         checks << SellApi::LookupItem{id, *pending};
     }
     Json deleted = Json::array();
@@ -964,16 +960,15 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
     SellDeleteResult out;
     const int user = currentUserId().value_or(0);
     SellDatabase sells;
-    auto found = sells.getSellBySellId(sellId);
+    auto found = SaleStore::row(sellId);
     if (!found) {
         out.error = found.error;
         co_return out;
     }
-    if (found->empty()) {
+    if (!*found) {
         out.ok = true;
         co_return out;
     }
-    const Json sell = (*found)[0];
     // Not sent by another upload meanwhile.
     InFlight mark(user, sellId);
     if (!mark.acquired()) {
@@ -992,7 +987,7 @@ QCoro::Task<SellDeleteResult> Sell::deleteSale(qint64 sellId) {
         out.waiting = true;
         co_return out;
     }
-    std::optional<qint64> serverId = jsonInt(sell, "transaction_id");
+    std::optional<qint64> serverId = (*found)->transactionId;
     if (!serverId) {
         auto pending = sells.createStarted(sellId);
         if (!pending) {

@@ -169,6 +169,18 @@ DbResult<Json> select(const QString &sql, const QVariantList &binds) {
     return DbResult<Json>::success(std::move(out));
 }
 
+DbResult<int> eachRow(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row) {
+    Prepared p = runDbResult(sql, binds);
+    if (!p.query) return DbResult<int>::failure(p.error);
+    int count = 0;
+    while (p.query->next()) {
+        row(*p.query);
+        ++count;
+    }
+    p.query->finish();
+    return DbResult<int>::success(count);
+}
+
 DbResult<int> change(const QString &sql, const QVariantList &binds) {
     Prepared p = runDbResult(sql, binds);
     if (!p.query) return DbResult<int>::failure(p.error);
@@ -180,18 +192,20 @@ DbResult<int> change(const QString &sql, const QVariantList &binds) {
 DbResult<qint64> insert(const QString &table, const QStringList &columns, const Json &map) {
     const QString bad = checkColumns(map, columns);
     if (!bad.isEmpty()) return DbResult<qint64>::failure(bad);
+    QStringList names;
+    for (auto it = map.begin(); it != map.end(); ++it) names << qs(it.key());
+    return insertValues(table, names, bindsOf(table, map));
+}
+
+DbResult<qint64> insertValues(const QString &table, const QStringList &columns, const QVariantList &values) {
     QString sql;
-    if (map.empty()) {
+    if (columns.isEmpty()) {
         sql = "INSERT INTO " + table + " DEFAULT VALUES";
     } else {
-        QStringList names, marks;
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            names << qs(it.key());
-            marks << "?";
-        }
-        sql = "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        sql = "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")";
     }
-    Prepared p = runDbResult(sql, bindsOf(table, map));
+    Prepared p = runDbResult(sql, values);
     if (!p.query) return DbResult<qint64>::failure(p.error);
     const qint64 id = p.query->lastInsertId().toLongLong();
     p.query->finish();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // What one table operation gave: the value, or why the database refused.
@@ -53,10 +54,15 @@ QString checkColumns(const Json &map, const QStringList &columns);
 
 // Statements on the shared connection, every value bound.
 DbResult<Json> select(const QString &sql, const QVariantList &binds = {});
+// A select whose rows are read off the query one by one (each call sees
+// the query on its row); the number of rows.
+DbResult<int> eachRow(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row);
 // An update or delete: the number of rows changed.
 DbResult<int> change(const QString &sql, const QVariantList &binds = {});
 // Inserts a column map (keys checked against the table's columns); the new row id.
 DbResult<qint64> insert(const QString &table, const QStringList &columns, const Json &map);
+// Inserts one row of those columns with those values, bound in order; the new row id.
+DbResult<qint64> insertValues(const QString &table, const QStringList &columns, const QVariantList &values);
 // Sets the map's columns on the rows matching the where text; the number changed.
 DbResult<int> update(const QString &table, const QStringList &columns, const Json &map, const QString &where,
                      const QVariantList &binds);

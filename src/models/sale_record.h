@@ -1,14 +1,13 @@
 #pragma once
 // A sale as typed values: its `sell` row, its lines and its payment lines.
 // The screens make one from what the cashier charged and hand it to the save
-// (Sell::saveSale), which turns it into the tables' column maps; the upload
-// reads a stored one from the sale tables in one go and turns it into a
-// request body. Figures are exact (Money, Decimal); a NULL column is an empty
-// optional, so a row or a body built from the record holds NULL or null
-// where the record holds nothing.
+// (Sell::saveSale), which writes it through the sale store (SaleStore); the
+// upload and the other readers load a stored one from the store in one go,
+// and the upload turns it into a request body. Figures are exact (Money,
+// Decimal); a NULL column is an empty optional, so a row or a body holds
+// NULL or null where the record holds nothing.
 #include "json.h"
 #include "money.h"
-#include "models/db_result.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -25,15 +24,36 @@ struct SaleLineRecord {
     std::optional<QString> discountType;
     std::optional<QString> note;
 
-    // A cart product map (ProductModel::product, the POS cart's lines)
-    // charged at that quantity: the price loses the line tax by the rate in
-    // `taxes` (the stored "tax" list, read once by the caller) and stays as
-    // it is when the list has no such tax; a tax id of 0 is no tax; no
-    // discount ("fixed" 0), note "".
+    // A cart product map (ProductModel::product) charged at that quantity,
+    // as SaleDraftLine::charged charges it (`taxes`: the stored "tax" list,
+    // read once by the caller).
     static SaleLineRecord charged(const Json &product, const Decimal &quantity, const Json &taxes);
-    // The `sell_lines` column map of the line in that sale (none: the new
-    // sale's cart), the figures as Money::toJson spells them.
-    Json columns(std::optional<qint64> sellId, int isCompleted) const;
+};
+
+// A line of the sale being made at the counter (the POS cart): the tapped
+// tile's product, read once from its cart product map (ProductModel::product),
+// and the quantity charged.
+struct SaleDraftLine {
+    std::optional<qint64> productId;
+    std::optional<qint64> variationId;
+    std::optional<qint64> taxRateId;
+    std::optional<Money> unitPrice;  // as the tile priced it, at the stored price's decimals
+    QString displayName;
+    std::optional<qint64> enableStock;  // 0: the stock is not tracked
+    double stockAvailable = 0;          // as last read with the tile
+    Decimal quantity = Decimal::of(1);
+
+    static SaleDraftLine of(const Json &product);
+    // The stock the quantity may rise to; none for a product that does not
+    // track its stock.
+    std::optional<double> stockLimit() const;
+    // unit price x quantity, at 4 decimals (SaleTotals::lineAmount)
+    Money amount() const;
+    // The line as charged: the price loses the line tax by the rate in
+    // `taxes` (the stored "tax" list) and stays as it is when the list has
+    // no such tax; a tax id of 0 is no tax; no discount ("fixed" 0), note "".
+    SaleLineRecord charged(const Json &taxes) const;
+    bool operator==(const SaleDraftLine &) const = default;
 };
 
 // One payment line (sell_payments); the amount at the server's 4 decimals
@@ -49,15 +69,27 @@ struct SalePaymentRecord {
     std::optional<qint64> isReturn;  // 1: the change given back
     bool isChangeReturn() const { return isReturn == std::optional<qint64>(1); }
 
-    // A payment entry of a screen or a fixture ("method", "amount", "note",
-    // "account_id", and "id" of a stored line to rewrite; other keys
-    // ignored); the amount exact to the stored price's decimals.
-    static SalePaymentRecord entry(const Json &entry);
     // A payment entry as a screen makes it (no stored line).
     static SalePaymentRecord of(const QString &method, const Money &amount, const QString &note = QString(),
                                 std::optional<qint64> accountId = std::nullopt);
-    // The columns a save writes: method, amount, note, account_id.
-    Json columns() const;
+    bool operator==(const SalePaymentRecord &) const = default;
+};
+
+// The values of a sale road's route arguments (the SaleArguments map the
+// cart page hands to the customer step and the checkout), read from the map
+// once: the stored sale ("sellId"), the branch, the customer, the order tax
+// and discount, and the amount the cart worked out.
+struct SaleRouteArguments {
+    std::optional<qint64> sellId;
+    std::optional<qint64> locationId;
+    std::optional<qint64> customerId;
+    std::optional<qint64> taxId;
+    std::optional<Decimal> discountAmount;
+    std::optional<QString> discountType;
+    Money invoiceAmount;
+
+    static SaleRouteArguments of(const Json &arguments);
+    bool operator==(const SaleRouteArguments &) const = default;
 };
 
 struct SaleRecord {
@@ -91,23 +123,6 @@ struct SaleRecord {
                            std::optional<QString> discountType, const Money &invoiceAmount, const QString &invoiceNo,
                            int isQuotation, qint64 locationId, const Money &pendingAmount, const QString &status,
                            std::optional<qint64> taxRateId, const QString &transactionDate);
-    // The column map of the `sell` row (is_synced 0). A new sale has 17
-    // keys: transaction_date, invoice_no, contact_id, location_id, status,
-    // tax_rate_id, discount_amount, discount_type, invoice_amount,
-    // change_return, sale_note, staff_note, shipping_charges,
-    // shipping_details, pending_amount, is_quotation, is_synced. An edit has
-    // 16 (no invoice_no, so the stored number never changes), in the order
-    // contact_id, transaction_date, location_id, and on as above. The
-    // invoice and pending amounts are exact text at the currency precision
-    // ("36.30").
-    Json columns(bool edit) const;
-
-    // The sale sellId with its lines and payment lines, in three reads;
-    // nullopt in the result when there is no such sale.
-    static DbResult<std::optional<SaleRecord>> load(qint64 sellId);
-    // A `sell` row as read from the table (lines and payments left empty).
-    static SaleRecord fromRow(const Json &row);
-
     bool quotation() const { return isQuotation == std::optional<qint64>(1); }
     bool unsynced() const { return isSynced == std::optional<qint64>(0); }
     // The payment lines that are not the change given back, by id.

@@ -4,6 +4,7 @@
 #include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
+#include "models/sale_store.h"
 #include "models/sale_totals.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -25,8 +26,8 @@ const QRegularExpression &datedForm() {
 
 // The record's values as the request bodies carry them: NULL as null,
 // figures exact at the decimals they are kept with.
-Json jsonOf(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
-Json jsonOf(const std::optional<QString> &v) { return v ? Json(ss(*v)) : Json(nullptr); }
+Json jsonOf(const std::optional<qint64> &v) { return jsonOrNull(v); }
+Json jsonOf(const std::optional<QString> &v) { return jsonOrNull(v); }
 Json jsonOf(const std::optional<Money> &v) { return v ? v->toJson() : Json(nullptr); }
 // A quantity or a discount at the stored price's decimals.
 Json jsonOf(const std::optional<Decimal> &v) {
@@ -97,29 +98,11 @@ QList<qint64> SellUploadReport::failedIds() const {
     return out;
 }
 
-Json Sell::createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                      const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                      const Money &pendingAmount, const QString &status, const Json &taxId,
-                      const QString &transactionDate, const SellOptions &o) const {
-    const int d = SaleTotals::storedPriceDecimals();
-    SaleRecord s = SaleRecord::made(jsonIntOf(contactId), Decimal::fromJson(discountAmount).value_or(Decimal{}),
-                                    jsonTextOf(discountType), invoiceAmount, invoiceNo, isQuotation, locationId,
-                                    pendingAmount, status, jsonIntOf(taxId), transactionDate);
-    s.changeReturn = Money::fromJson(o.changeReturn, d);
-    s.saleNote = jsonTextOf(o.saleNote);
-    s.staffNote = jsonTextOf(o.staffNote);
-    s.shippingCharges = Money::fromJson(o.shippingCharges, d);
-    s.shippingDetails = jsonTextOf(o.shippingDetails);
-    return s.columns(o.sellId.has_value());
-}
-
-QList<SaleLineRecord> Sell::chargedLines(const Json &cartProducts) {
+QList<SaleLineRecord> Sell::chargedLines(const QList<SaleDraftLine> &lines) {
     QList<SaleLineRecord> out;
-    if (!cartProducts.is_array() || cartProducts.empty()) return out;
+    if (lines.isEmpty()) return out;
     const Json taxes = System().get(QStringLiteral("tax"));
-    for (const Json &product : cartProducts)
-        out << SaleLineRecord::charged(product, Decimal::fromJson(jsonMember(product, "quantity")).value_or(Decimal{}),
-                                       taxes);
+    for (const SaleDraftLine &line : lines) out << line.charged(taxes);
     return out;
 }
 
@@ -131,20 +114,14 @@ DbResult<qint64> Sell::addToCart(const Json &product, std::optional<qint64> sell
     if (!existing) return existing.as<qint64>();
     if (!existing->empty()) return DbResult<qint64>::success(0);
     const SaleLineRecord line = SaleLineRecord::charged(product, Decimal::of(1), System().get(QStringLiteral("tax")));
-    return db.store(line.columns(sellId, 0));
+    return SaleStore::insertLine(line, sellId, 0);
 }
 
 DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
     using R = DbResult<SaleSaveResult>;
-    if (!save.sell.is_object()) return R::failure(QStringLiteral("the sale row is not a map"));
-    if (!save.newLines.is_array() || !save.payments.is_array())
-        return R::failure(QStringLiteral("the lines and the payments must be lists"));
-    if (save.sale && (!save.sell.empty() || !save.newLines.empty() || !save.payments.empty()))
-        return R::failure(QStringLiteral("the sale is given both as a record and as maps"));
-    // Everything as records; column maps are made only as each row is written.
-    QList<SaleLineRecord> charged = save.sale ? save.sale->lines : chargedLines(save.newLines);
-    QList<SalePaymentRecord> paid = save.sale ? save.sale->payments : QList<SalePaymentRecord>();
-    for (const Json &p : save.payments) paid << SalePaymentRecord::entry(p);
+    if (!save.sale && !save.sellId) return R::failure(QStringLiteral("a new sale needs its row"));
+    const QList<SaleLineRecord> charged = save.sale ? save.sale->lines : QList<SaleLineRecord>();
+    const QList<SalePaymentRecord> paid = save.sale ? save.sale->payments : QList<SalePaymentRecord>();
     for (const SaleLineRecord &l : charged) {
         if (!l.quantity || !(l.quantity->mantissa > 0)) return R::failure(QStringLiteral("a line has no quantity above 0"));
         if (!l.variationId) return R::failure(QStringLiteral("the product has no variation_id"));
@@ -158,21 +135,18 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
     SellDatabase sells;
     PaymentDatabase payments;
     SaleSaveResult out;
-    Json row = save.sale ? save.sale->columns(save.sellId.has_value()) : save.sell;
-    row.erase("id");
-    row["is_synced"] = 0;  // changed locally: the server has not seen this yet
     if (!save.sellId) {
         if (!save.changedLines.isEmpty() || !save.removedLineIds.isEmpty() || !save.removedPaymentIds.isEmpty() ||
             save.replacePayments)
             return R::failure(QStringLiteral("a new sale has no stored lines or payment lines to change"));
-        auto id = sells.storeSell(row);
+        auto id = SaleStore::insert(*save.sale);  // is_synced 0: the server has not seen it yet
         if (!id) return id.as<SaleSaveResult>();
         out.sellId = *id;
         // Sales of one user and one second would share the dated number: the
         // local sale id makes it the sale's own.
-        const QString number = jsonText(row, "invoice_no");
+        const QString number = save.sale->invoiceNo.value_or(QString());
         if (datedForm().match(number).hasMatch()) {
-            auto numbered = sells.updateSells(out.sellId, Json{{"invoice_no", ss(number + "_" + QString::number(out.sellId))}});
+            auto numbered = SaleStore::setInvoiceNo(out.sellId, number + "_" + QString::number(out.sellId));
             if (!numbered) return numbered.as<SaleSaveResult>();
         }
         if (save.takeOverCart) {
@@ -182,11 +156,11 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         }
     } else {
         out.sellId = *save.sellId;
-        auto stored = sells.getSellBySellId(out.sellId);
-        if (!stored) return stored.as<SaleSaveResult>();
-        if (stored->empty()) return R::failure(QStringLiteral("there is no sale %1").arg(out.sellId));
-        auto updated = sells.updateSells(out.sellId, row);
+        // changed locally: the server has not seen this yet
+        auto updated = save.sale ? SaleStore::update(out.sellId, *save.sale)
+                                 : sells.updateSells(out.sellId, Json{{"is_synced", 0}});
         if (!updated) return updated.as<SaleSaveResult>();
+        if (*updated != 1) return R::failure(QStringLiteral("there is no sale %1").arg(out.sellId));
         auto completed = sells.completeSellLines(out.sellId);
         if (!completed) return completed.as<SaleSaveResult>();
         out.linesTakenOver = *completed;
@@ -208,7 +182,7 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
     }
 
     for (const SaleLineRecord &l : charged) {
-        auto written = sells.store(l.columns(out.sellId, 1));
+        auto written = SaleStore::insertLine(l, out.sellId, 1);
         if (!written) return written.as<SaleSaveResult>();
         ++out.linesWritten;
     }
@@ -231,15 +205,12 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         if (*removed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(id));
     }
     for (const SalePaymentRecord &p : paid) {
-        Json columns = p.columns();
         if (p.id) {
-            auto changed = saledb::update("sell_payments", PaymentDatabase::columns(), columns, "id = ? AND sell_id = ?",
-                                          {p.id, out.sellId});
+            auto changed = SaleStore::updatePayment(p, out.sellId);
             if (!changed) return changed.as<SaleSaveResult>();
             if (*changed != 1) return R::failure(QStringLiteral("the sale has no payment line %1").arg(p.id));
         } else {
-            columns["sell_id"] = out.sellId;
-            auto written = payments.store(columns);
+            auto written = SaleStore::insertPayment(p, out.sellId);
             if (!written) return written.as<SaleSaveResult>();
         }
         ++out.paymentsWritten;
@@ -255,7 +226,7 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
 DbResult<QString> Sell::damage(const Json &sell) {
     const auto id = jsonInt(sell, "id");
     if (!id) return DbResult<QString>::failure(QStringLiteral("the sale has no id"));
-    auto sale = SaleRecord::load(*id);
+    auto sale = SaleStore::load(*id);
     if (!sale) return sale.as<QString>();
     if (!*sale) return DbResult<QString>::success(QStringLiteral("the sale has no lines"));
     return DbResult<QString>::success((*sale)->damage());
@@ -383,13 +354,4 @@ Json Sell::updateBody(const SaleRecord &sale) {
     update["products"] = productsOf(sale);
     update["payments"] = payments;
     return update;
-}
-
-DbResult<Sell::UploadBodies> Sell::uploadBodies(const Json &sell) {
-    const auto id = jsonInt(sell, "id");
-    if (!id) return DbResult<UploadBodies>::failure(QStringLiteral("the sale has no id"));
-    auto sale = SaleRecord::load(*id);
-    if (!sale) return sale.as<UploadBodies>();
-    if (!*sale) return DbResult<UploadBodies>::failure(QStringLiteral("there is no sale %1").arg(*id));
-    return DbResult<UploadBodies>::success(UploadBodies{createBody(**sale), updateBody(**sale)});
 }

@@ -118,22 +118,15 @@ struct SaleSave {
     // New sale only: false leaves the open lines of the stored cart where
     // they are (the POS sale, whose total charged only its own lines).
     bool takeOverCart = true;
-    // The sale as the screens make it: its row (SaleRecord::columns, the
-    // edit form for an edit), the lines charged besides the stored cart, in
+    // The sale as the screens make it: its row (the edit form for an edit:
+    // SaleStore::update), the lines charged besides the stored cart, in
     // order (the POS cart, Sell::chargedLines), and its payment lines, in
     // order (a record with an id rewrites that payment line of the sale; one
     // without is added). Each charged line becomes one completed line and is
     // never merged with another line of the same variation, so the lines'
-    // quantities add up to what was charged.
+    // quantities add up to what was charged. An edit without a record
+    // leaves the row as it is (but for is_synced, always written as 0).
     std::optional<SaleRecord> sale;
-    // The same as maps, as fixtures and tools write them (never together
-    // with `sale`): a column map of the row (any of its columns for an edit;
-    // is_synced is always written as 0), cart product maps each with a
-    // "quantity" above 0, and payment entries ("method", "amount", "note",
-    // "account_id", "id"; other keys ignored). They become records first.
-    Json sell = Json::object();
-    Json newLines = Json::array();
-    Json payments = Json::array();
     // Edited sale only: lines of this sale to change (line id, column map)
     // and lines of this sale to delete.
     struct LineChange {
@@ -153,7 +146,7 @@ struct SaleSave {
 struct SaleSaveResult {
     qint64 sellId = 0;        // the sale's local id (the new one for a new sale)
     int linesTakenOver = 0;   // open cart lines that became completed lines of the sale
-    int linesWritten = 0;     // lines written from newLines
+    int linesWritten = 0;     // charged lines written
     int paymentsWritten = 0;  // payment lines added or rewritten
 };
 
@@ -161,34 +154,9 @@ struct SaleSaveResult {
 // writes payment lines and uploads sales. Stateless; make one where needed.
 class Sell {
 public:
-    // The named arguments of createSell; nulls are written as NULL.
-    struct SellOptions {
-        Json changeReturn = nullptr;
-        Json saleNote = nullptr;
-        std::optional<qint64> sellId;  // an edited sale: selects the edit form of the map
-        Json shippingCharges = nullptr;
-        Json shippingDetails = nullptr;
-        Json staffNote = nullptr;
-    };
-
-    // The column map of a `sell` row from map values, for fixtures and
-    // tools: SaleRecord::made with the options, then SaleRecord::columns (the
-    // edit form when options.sellId is set). A missing or non-numeric
-    // discount amount is 0. Nothing is written.
-    Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                    const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                    const Money &pendingAmount, const QString &status, const Json &taxId,
-                    const QString &transactionDate, const SellOptions &options) const;
-    Json createSell(const Json &contactId, const Json &discountAmount, const Json &discountType,
-                    const Money &invoiceAmount, const QString &invoiceNo, int isQuotation, qint64 locationId,
-                    const Money &pendingAmount, const QString &status, const Json &taxId,
-                    const QString &transactionDate) const {
-        return createSell(contactId, discountAmount, discountType, invoiceAmount, invoiceNo, isQuotation,
-                          locationId, pendingAmount, status, taxId, transactionDate, SellOptions{});
-    }
-    // The POS cart's lines (cart product maps, each with its "quantity") as
-    // charged lines (SaleLineRecord::charged), the stored tax list read once.
-    static QList<SaleLineRecord> chargedLines(const Json &cartProducts);
+    // The lines of a sale being made as charged (SaleDraftLine::charged),
+    // the stored tax list read once.
+    static QList<SaleLineRecord> chargedLines(const QList<SaleDraftLine> &lines);
 
     // Saves a whole sale in one transaction (see SaleSave): the POS screen
     // (a new sale with its POS cart as its lines and its one payment line),
@@ -296,12 +264,6 @@ public:
     static qint64 serverWorkMs();
     static void setServerWorkMs(qint64 ms);
 
-    // The request bodies of one stored sale (also used by the tests).
-    struct UploadBodies {
-        Json create;  // {"sells": [item]}
-        Json update;
-    };
-    static DbResult<UploadBodies> uploadBodies(const Json &sell);
     // The create body ({"sells": [item]}) and the update body of a stored
     // sale, built from its record alone.
     static Json createBody(const SaleRecord &sale);

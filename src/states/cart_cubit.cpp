@@ -5,6 +5,7 @@
 #include "models/product_model.h"
 #include "models/sale_totals.h"
 #include "models/sell.h"
+#include "models/sale_store.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include "models/variations.h"
@@ -121,18 +122,18 @@ void CartCubit::didChangeDependencies(const Json &arguments) {
 }
 
 void CartCubit::editCart(qint64 sellId) {
-    const DbResult<Json> rows = SellDatabase().getSellBySellId(sellId);
-    if (!rows || !rows->is_array() || rows->empty()) {
-        if (!rows) qWarning().noquote() << "The edited sale could not be read:" << rows.error;
+    const auto row = SaleStore::row(sellId);
+    if (!row || !*row) {
+        if (!row) qWarning().noquote() << "The edited sale could not be read:" << row.error;
         return;
     }
-    state_.editedSale = *rows;
-    const Json &sale = (*rows)[0];
-    state_.taxId = integerOf(jsonMember(sale, "tax_rate_id")).value_or(0);
-    state_.contactId = jsonMember(sale, "contact_id");
-    const QString type = jsonText(sale, "discount_type");
+    state_.editedSale = **row;
+    const SaleRecord &sale = **row;
+    state_.taxId = int(sale.taxRateId.value_or(0));
+    state_.contactId = jsonOrNull(sale.contactId);
+    const QString type = sale.discountType.value_or(QString());
     state_.discountType = type.isEmpty() ? QStringLiteral("fixed") : type;
-    state_.discountAmount = Decimal::fromJson(jsonMember(sale, "discount_amount")).value_or(Decimal{});
+    state_.discountAmount = sale.discountAmount.value_or(Decimal{});
     state_.discountText = decimalText(state_.discountAmount.toDouble());
     emit discountTextSet();
     publish();

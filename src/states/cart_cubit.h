@@ -2,6 +2,7 @@
 #include "json.h"
 #include "money.h"
 #include "helpers/sale_edit.h"
+#include "models/sale_record.h"
 #include "states/state_holder.h"
 #include <QList>
 #include <QObject>
@@ -37,7 +38,7 @@ struct CartState {
     QString discountText;  // what the order discount field shows when the holder sets it
     QList<TaxEntry> taxList;
     int sellingPriceGroupId = 0;  // prices scanned products
-    std::optional<Json> editedSale;  // the stored sale row being edited, once read
+    std::optional<SaleRecord> editedSale;  // the stored sale row being edited, once read
     Json contactId = nullptr;        // that sale's customer
 };
 

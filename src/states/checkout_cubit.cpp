@@ -3,8 +3,8 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
+#include "models/sale_store.h"
 #include "models/sale_totals.h"
-#include "models/payment_database.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -45,23 +45,24 @@ QString idText(const Json &v) {
     return qs(v.dump());
 }
 
-std::optional<QString> textOrNone(const Json &v) {
-    if (v.is_string()) return qs(v.get<std::string>());
-    return std::nullopt;
-}
-
-// The route's value, or the stored sale's column when the route has none.
-Json orStored(const Json &routeValue, const Json &stored, const char *column) {
-    return routeValue.is_null() ? jsonMember(stored, column) : routeValue;
+// The cash of payment lines: the lines "cash" of more than 0.
+Money cashOf(const QList<SalePaymentRecord> &lines) {
+    Money cash;
+    for (const SalePaymentRecord &l : lines) {
+        const Money amount = l.amount.value_or(Money());
+        if (amount.isPositive() && l.method.value_or(QString()).compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0)
+            cash += amount;
+    }
+    return cash;
 }
 }  // namespace
+
 
 CheckoutState CheckoutState::copyWith(const CheckoutChanges &c) const {
     CheckoutState s = *this;
     take(s.payments, c.payments);
     take(s.paymentMethods, c.paymentMethods);
     take(s.paymentAccounts, c.paymentAccounts);
-    take(s.arguments, c.arguments);
     take(s.deletedPaymentIds, c.deletedPaymentIds);
     take(s.totalPaying, c.totalPaying);
     take(s.invoiceAmount, c.invoiceAmount);
@@ -95,19 +96,19 @@ void CheckoutCubit::emitState(const CheckoutState &state) {
     publish();
 }
 
-std::optional<qint64> CheckoutCubit::routeSellId() const { return jsonInt(state_.arguments, "sellId"); }
-
 QString CheckoutCubit::nextRoute() const {
     return routeSellId() ? QStringLiteral("/sale") : QStringLiteral("/layout");
 }
 
 QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
-    const Json arguments = argumentsRef.is_object() ? argumentsRef : Json::object();
+    const SaleRouteArguments arguments = SaleRouteArguments::of(argumentsRef);
     QPointer<CheckoutCubit> self(this);
     change({.isLoading = true});
     const QString symbol = jsonText(Helper::getFormattedBusinessDetails(), "symbol");
-    const Money routeAmount = Money::read(arguments, "invoiceAmount");
-    change({.arguments = arguments, .invoiceAmount = routeAmount, .symbol = symbol, .isLoading = true});
+    const Money routeAmount = arguments.invoiceAmount;
+    CheckoutState routed = state_.copyWith({.invoiceAmount = routeAmount, .symbol = symbol, .isLoading = true});
+    routed.arguments = arguments;
+    emitState(routed);
     if (const auto id = routeSellId()) {
         edit_ = SaleEdit::hold(*id);
         if (!loadStoredSale(*id, routeAmount)) {
@@ -116,7 +117,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
             co_return;
         }
     }
-    co_await setPaymentAccounts(jsonInt(arguments, "locationId").value_or(0));
+    co_await setPaymentAccounts(arguments.locationId.value_or(0));
     if (!self) co_return;
     calculateMultiPayment();
     change({.isLoading = false});
@@ -126,60 +127,46 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
 // shipping, notes and date, so that saving updates it with what is shown.
 // Payment lines of 0 (a sale on credit records one) carry nothing and go;
 // what stays due is offered as a new line once the methods are known.
-// The cash of payment lines: the lines "cash" of more than 0.
-static Money cashOf(const Json &lines) {
-    Money cash;
-    if (!lines.is_array()) return cash;
-    for (const Json &l : lines) {
-        const Money amount = Money::read(l, "amount");
-        if (amount.isPositive() && jsonText(l, "method").compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0)
-            cash += amount;
-    }
-    return cash;
-}
-
 bool CheckoutCubit::takesCash() const {
     return cashOf(state_.payments) > storedCash_ || state_.changeReturn.isPositive();
 }
 
 bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     Q_UNUSED(routeAmount);
-    const auto rows = SellDatabase().getSellBySellId(sellId);
-    if (!rows || !rows->is_array() || rows->empty()) {
+    const auto stored = SaleStore::load(sellId);
+    if (!stored || !*stored) {
         qCWarning(lcCheckout).noquote() << "The sale" << sellId << "to pay is not stored:"
-                                        << (rows ? QStringLiteral("no such sale") : rows.error);
+                                        << (stored ? QStringLiteral("no such sale") : stored.error);
         return false;
     }
-    const auto lines = PaymentDatabase().getPaymentLineByReturnValue(sellId, 0);
-    if (!lines) {
-        qCWarning(lcCheckout).noquote() << "The payment lines of sale" << sellId << "cannot be read:" << lines.error;
-        return false;
-    }
-    storedSale_ = (*rows)[0];
-    storedCash_ = cashOf(*lines);
-    Json payments = Json::array();
+    const QList<SalePaymentRecord> lines = (*stored)->paidLines();
+    storedSale_ = **stored;
+    storedSale_->lines.clear();
+    storedSale_->payments.clear();
+    storedCash_ = cashOf(lines);
+    QList<SalePaymentRecord> payments;
     QList<qint64> emptyLines;
-    for (const Json &l : *lines) {
-        const Money amount = Money::read(l, "amount");
+    for (const SalePaymentRecord &l : lines) {
+        const Money amount = l.amount.value_or(Money()).rounded();
         if (amount.isZero()) {
-            if (const auto id = jsonInt(l, "id")) emptyLines << *id;
+            if (l.id) emptyLines << l.id;
             continue;
         }
-        payments.push_back(Json{{"amount", amount.toJson()},
-                                {"method", jsonMember(l, "method")},
-                                {"note", ss(jsonText(l, "note"))},
-                                {"account_id", integerOrNull(jsonMember(l, "account_id"))},
-                                {"id", jsonMember(l, "id")}});
+        SalePaymentRecord p = SalePaymentRecord::of(l.method.value_or(QString()), amount,
+                                                    l.note.value_or(QString()), l.accountId);
+        p.method = l.method;
+        p.id = l.id;
+        payments << p;
     }
     const auto amount = storedPayable(sellId);
     if (!amount) return false;
     CheckoutState s = state_.copyWith({.payments = payments, .deletedPaymentIds = emptyLines,
                                        .invoiceAmount = *amount, .sellId = sellId});
-    s.shippingCharges = Money::read(storedSale_, "shipping_charges");
-    s.shippingDetails = textOrNone(jsonMember(storedSale_, "shipping_details"));
-    s.sellNote = textOrNone(jsonMember(storedSale_, "sale_note"));
-    s.staffNote = textOrNone(jsonMember(storedSale_, "staff_note"));
-    const QString date = jsonText(storedSale_, "transaction_date");
+    s.shippingCharges = storedSale_->shippingCharges.value_or(Money()).rounded();
+    s.shippingDetails = storedSale_->shippingDetails;
+    s.sellNote = storedSale_->saleNote;
+    s.staffNote = storedSale_->staffNote;
+    const QString date = storedSale_->transactionDate.value_or(QString());
     if (!date.isEmpty()) s.transactionDate = date;
     emitState(s);
     return true;
@@ -190,8 +177,9 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
 // else the stored ones) plus its stored shipping. A sale whose lines and
 // order values are as stored keeps its stored invoice amount.
 std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
-    const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
-    const auto rows = SellDatabase().getInCompleteLines(branch.is_number_integer() ? branch.get<qint64>() : 0, sellId);
+    const SaleRouteArguments &a = state_.arguments;
+    const auto branch = orStored(a.locationId, &SaleRecord::locationId);
+    const auto rows = SellDatabase().getInCompleteLines(branch.value_or(0), sellId);
     if (!rows) {
         qCWarning(lcCheckout).noquote() << "The lines of sale" << sellId << "cannot be read:" << rows.error;
         return std::nullopt;
@@ -199,28 +187,18 @@ std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
     bool changed = edit_ && edit_->hasChanges();
     for (const Json &line : *rows)
         if (jsonInt(line, "is_completed").value_or(1) == 0) changed = true;  // added during the edit
-    const Json type = orStored(argument("discountType"), storedSale_, "discount_type");
-    const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");
-    const Json tax = orStored(argument("taxId"), storedSale_, "tax_rate_id");
-    const auto same = [](const Json &a, const Json &b) {
-        const auto x = Decimal::fromJson(a), y = Decimal::fromJson(b);
-        if (x || y) return x && y && *x == *y;
-        return jsonText(Json{{"v", a}}, "v") == jsonText(Json{{"v", b}}, "v");
-    };
-    changed = changed || !same(type, jsonMember(storedSale_, "discount_type")) ||
-              !same(discount, jsonMember(storedSale_, "discount_amount")) ||
-              !same(integerOrNull(tax).is_null() ? Json(0) : integerOrNull(tax),
-                    integerOrNull(jsonMember(storedSale_, "tax_rate_id")).is_null()
-                        ? Json(0)
-                        : integerOrNull(jsonMember(storedSale_, "tax_rate_id")));
-    if (!changed) return Money::read(storedSale_, "invoice_amount");
+    const std::optional<QString> type = orStored(a.discountType, &SaleRecord::discountType);
+    const std::optional<Decimal> discount = orStored(a.discountAmount, &SaleRecord::discountAmount);
+    const std::optional<qint64> tax = orStored(a.taxId, &SaleRecord::taxRateId);
+    changed = changed || type.value_or(QString()) != storedSale_->discountType.value_or(QString()) ||
+              discount != storedSale_->discountAmount || tax.value_or(0) != storedSale_->taxRateId.value_or(0);
+    if (!changed) return storedSale_->invoiceAmount.value_or(Money());
 
     const Json taxes = System().get(QStringLiteral("tax"));
     const Money sum = SaleTotals::linesSum(edit_ ? edit_->applied(*rows) : *rows, taxes);
-    const SaleTotals::Order order = SaleTotals::order(sum, jsonText(Json{{"t", type}}, "t"),
-                                                      Decimal::fromJson(discount).value_or(Decimal{}),
-                                                      SaleTotals::rateOf(taxes, integerOrNull(tax)));
-    return order.total + Money::read(storedSale_, "shipping_charges");
+    const SaleTotals::Order order = SaleTotals::order(sum, type.value_or(QString()), discount.value_or(Decimal{}),
+                                                      SaleTotals::rateOf(taxes, jsonOrNull(tax)));
+    return order.total + storedSale_->shippingCharges.value_or(Money()).rounded();
 }
 
 QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
@@ -256,68 +234,68 @@ QCoro::Task<> CheckoutCubit::setPaymentAccounts(qint64 locationId) {
     // on credit) starts with a line of what it still owes.
     Money due = state_.invoiceAmount;
     if (state_.sellId)
-        for (const Json &p : state_.payments) due -= Money::read(p, "amount");
+        for (const SalePaymentRecord &p : state_.payments) due -= p.amount.value_or(Money());
     if (!methods.empty() && (!state_.sellId || (state_.payments.empty() && due.isPositive())))
-        addPayment(jsonText(methods[0], "name"), methods[0]["account_id"], due);
+        addPayment(jsonText(methods[0], "name"), jsonIntOf(methods[0]["account_id"]), due);
     co_return;
 }
 
-void CheckoutCubit::addPayment(const QString &method, const Json &accountId, const Money &amount) {
-    Json payments = state_.payments;
-    payments.push_back(Json{{"amount", amount.rounded().toJson()}, {"method", ss(method)}, {"note", ""}, {"account_id", accountId}});
+void CheckoutCubit::addPayment(const QString &method, std::optional<qint64> accountId, const Money &amount) {
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments << SalePaymentRecord::of(method, amount.rounded(), QString(), accountId);
     change({.payments = payments});
     calculateMultiPayment();
 }
 
 void CheckoutCubit::removePayment(int index, std::optional<qint64> storedId) {
-    if (index < 0 || index >= int(state_.payments.size())) return;
+    if (index < 0 || index >= state_.payments.size()) return;
     QList<qint64> deleted = state_.deletedPaymentIds;
     if (storedId) deleted << *storedId;
-    Json payments = state_.payments;
-    payments.erase(payments.begin() + index);
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments.removeAt(index);
     change({.payments = payments, .deletedPaymentIds = deleted});
     calculateMultiPayment();
 }
 
 void CheckoutCubit::updatePaymentAmount(int index, const QString &text) {
-    if (index < 0 || index >= int(state_.payments.size())) return;
-    Json payments = state_.payments;
-    payments[size_t(index)]["amount"] = Money::fromInput(text).toJson();
+    if (index < 0 || index >= state_.payments.size()) return;
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments[index].amount = Money::fromInput(text);
     change({.payments = payments});
     calculateMultiPayment();
 }
 
 void CheckoutCubit::updatePaymentMethod(int index, const QString &name) {
-    if (index < 0 || index >= int(state_.payments.size()) || state_.paymentMethods.empty()) return;
+    if (index < 0 || index >= state_.payments.size() || state_.paymentMethods.empty()) return;
     Json entry = state_.paymentMethods[0];
     for (const Json &m : state_.paymentMethods)
         if (jsonText(m, "name") == name) {
             entry = m;
             break;
         }
-    Json payments = state_.payments;
-    payments[size_t(index)]["method"] = ss(name);
-    payments[size_t(index)]["account_id"] = jsonMember(entry, "account_id");
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments[index].method = name;
+    payments[index].accountId = jsonIntOf(jsonMember(entry, "account_id"));
     change({.payments = payments});
 }
 
 void CheckoutCubit::updatePaymentAccount(int index, qint64 accountId) {
-    if (index < 0 || index >= int(state_.payments.size())) return;
-    Json payments = state_.payments;
-    payments[size_t(index)]["account_id"] = accountId;
+    if (index < 0 || index >= state_.payments.size()) return;
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments[index].accountId = accountId;
     change({.payments = payments});
 }
 
 void CheckoutCubit::updatePaymentNote(int index, const QString &note) {
-    if (index < 0 || index >= int(state_.payments.size())) return;
-    Json payments = state_.payments;
-    payments[size_t(index)]["note"] = ss(note);
+    if (index < 0 || index >= state_.payments.size()) return;
+    QList<SalePaymentRecord> payments = state_.payments;
+    payments[index].note = note;
     change({.payments = payments});
 }
 
 void CheckoutCubit::calculateMultiPayment() {
     Money total;
-    for (const Json &p : state_.payments) total += Money::read(p, "amount");
+    for (const SalePaymentRecord &p : state_.payments) total += p.amount.value_or(Money());
     const Money invoice = state_.invoiceAmount;
     Money change, pending;
     if (total > invoice) change = total - invoice;
@@ -363,24 +341,23 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
     if (routeSellId() && !state_.sellId) co_return fail(QStringLiteral("the sale to pay is not stored"));
     if (state_.invoiceAmount.overflowed() || state_.pendingAmount.overflowed() || state_.changeReturn.overflowed())
         co_return fail(translate(QStringLiteral("amount_overflow")));
-    const Json branch = integerOrNull(orStored(argument("locationId"), storedSale_, "location_id"));
-    if (!branch.is_number_integer() || branch.get<qint64>() <= 0) co_return fail(QStringLiteral("the sale has no branch"));
+    const SaleRouteArguments &a = state_.arguments;
+    const std::optional<qint64> branch = orStored(a.locationId, &SaleRecord::locationId);
+    if (!branch || *branch <= 0) co_return fail(QStringLiteral("the sale has no branch"));
 
     Sell sell;
-    const Json discount = orStored(argument("discountAmount"), storedSale_, "discount_amount");
     const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), QDateTime::currentDateTime());
-    SaleRecord sale = SaleRecord::made(jsonIntOf(orStored(argument("customerId"), storedSale_, "contact_id")),
-                                       Decimal::fromJson(discount).value_or(Decimal{}),
-                                       jsonTextOf(orStored(argument("discountType"), storedSale_, "discount_type")),
-                                       state_.invoiceAmount, invoiceNo, 0, branch.get<qint64>(), state_.pendingAmount,
-                                       QStringLiteral("final"), jsonIntOf(orStored(argument("taxId"), storedSale_, "tax_rate_id")),
-                                       state_.transactionDate);
+    SaleRecord sale = SaleRecord::made(orStored(a.customerId, &SaleRecord::contactId),
+                                       orStored(a.discountAmount, &SaleRecord::discountAmount).value_or(Decimal{}),
+                                       orStored(a.discountType, &SaleRecord::discountType), state_.invoiceAmount,
+                                       invoiceNo, 0, *branch, state_.pendingAmount, QStringLiteral("final"),
+                                       orStored(a.taxId, &SaleRecord::taxRateId), state_.transactionDate);
     sale.changeReturn = state_.changeReturn;
     sale.saleNote = state_.sellNote;
     sale.staffNote = state_.staffNote;
     sale.shippingCharges = state_.shippingCharges.value_or(Money());
     sale.shippingDetails = state_.shippingDetails;
-    for (const Json &p : state_.payments) sale.payments << SalePaymentRecord::entry(p);
+    sale.payments = state_.payments;
     SaleSave save;
     save.sellId = state_.sellId;
     save.sale = std::move(sale);
@@ -423,7 +400,7 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     }
     QPointer<CheckoutCubit> self(this);
     const qint64 sellId = *state_.sellId;
-    const Json taxId = orStored(argument("taxId"), storedSale_, "tax_rate_id");
+    const Json taxId = jsonOrNull(orStored(state_.arguments.taxId, &SaleRecord::taxRateId));
     const ReceiptAction action = state_.printInvoice ? ReceiptAction::Print : ReceiptAction::SharePdf;
     // Cash taken here (a new sale, a stored sale or a quotation paid now)
     // opens the counter's cash drawer after the receipt, or alone when no

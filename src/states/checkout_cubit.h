@@ -3,6 +3,7 @@
 #include "json.h"
 #include "money.h"
 #include "helpers/sale_edit.h"
+#include "models/sale_record.h"
 #include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
@@ -14,10 +15,9 @@
 // The fields of a CheckoutState that copyWith changes; an empty field keeps
 // the current value (so no field can be set back to none this way).
 struct CheckoutChanges {
-    std::optional<Json> payments{};
+    std::optional<QList<SalePaymentRecord>> payments{};
     std::optional<Json> paymentMethods{};
     std::optional<Json> paymentAccounts{};
-    std::optional<Json> arguments{};
     std::optional<QList<qint64>> deletedPaymentIds{};
     std::optional<Money> totalPaying{};
     std::optional<Money> invoiceAmount{};
@@ -40,14 +40,15 @@ struct CheckoutChanges {
 
 // What the checkout shows and saves. Compared by value: publishing a state
 // equal to the current one changes nothing.
-//   payment line: {"amount" (Money::toJson), "method", "note", "account_id"} (+ "id" of a stored line)
+//   payment line: method, amount (at the currency precision), note, account
+//                 (the id of a stored line, 0 for a new one)
 //   method entry: {"name", "value" (its label), "account_id" (integer or null)}
 //   account entry: {"id" (null for "None"), "name"}
 struct CheckoutState {
-    Json payments = Json::array();
+    QList<SalePaymentRecord> payments;
     Json paymentMethods = Json::array();
     Json paymentAccounts = Json::array({Json{{"id", nullptr}, {"name", "None"}}});
-    Json arguments = Json::object();  // the route's SaleArguments
+    SaleRouteArguments arguments;  // the route's
     QList<qint64> deletedPaymentIds;  // stored payment lines removed here
     Money totalPaying;
     Money invoiceAmount;  // shipping charges included
@@ -94,7 +95,7 @@ public:
     QCoro::Task<> init(const Json &arguments);
     QCoro::Task<> setPaymentAccounts(qint64 locationId);
 
-    void addPayment(const QString &method, const Json &accountId, const Money &amount);
+    void addPayment(const QString &method, std::optional<qint64> accountId, const Money &amount);
     void removePayment(int index, std::optional<qint64> storedId);
     void updatePaymentAmount(int index, const QString &text);
     void updatePaymentMethod(int index, const QString &name);
@@ -134,11 +135,15 @@ private:
     void change(const CheckoutChanges &c) { emitState(state_.copyWith(c)); }
     bool loadStoredSale(qint64 sellId, const Money &routeAmount);
     std::optional<Money> storedPayable(qint64 sellId) const;
-    std::optional<qint64> routeSellId() const;
-    Json argument(const char *key) const { return jsonMember(state_.arguments, key); }
+    std::optional<qint64> routeSellId() const { return state_.arguments.sellId; }
+    // The route's value, else the stored sale's.
+    template <class T>
+    std::optional<T> orStored(const std::optional<T> &route, std::optional<T> SaleRecord::*stored) const {
+        return route || !storedSale_ ? route : (*storedSale_).*stored;
+    }
 
     CheckoutState state_;
-    Json storedSale_;  // the stored sale of a route with "sellId"
+    std::optional<SaleRecord> storedSale_;  // the stored sale of a route with "sellId" (its row)
     Money storedCash_;  // the cash its stored payment lines hold (taken before this checkout)
     // This checkout takes cash: its cash lines hold more than the stored
     // sale's did, or change is given back.

@@ -141,14 +141,11 @@ Json CustomerCubit::checkoutArguments() const {
 }
 
 SaleRecord CustomerCubit::quotationRow() const {
-    const Json &a = state_.arguments;
+    const SaleRouteArguments a = SaleRouteArguments::of(state_.arguments);
     const QString invoiceNo = Sell::invoiceNumber(currentUserId().value_or(0), clock());
-    const Money invoiceAmount = Money::read(a, "invoiceAmount");
-    SaleRecord sale = SaleRecord::made(jsonInt(state_.selectedCustomer, "id"),
-                                       Decimal::fromJson(jsonMember(a, "discountAmount")).value_or(Decimal{}),
-                                       jsonTextOf(jsonMember(a, "discountType")), invoiceAmount, invoiceNo, 1,
-                                       jsonInt(a, "locationId").value_or(0), invoiceAmount, QStringLiteral("draft"),
-                                       jsonInt(a, "taxId"), state_.transactionDate);
+    SaleRecord sale = SaleRecord::made(jsonInt(state_.selectedCustomer, "id"), a.discountAmount.value_or(Decimal{}),
+                                       a.discountType, a.invoiceAmount, invoiceNo, 1, a.locationId.value_or(0),
+                                       a.invoiceAmount, QStringLiteral("draft"), a.taxId, state_.transactionDate);
     sale.changeReturn = Money::zero(SaleTotals::unitPriceDecimals());
     sale.shippingCharges = Money::zero(SaleTotals::unitPriceDecimals());
     sale.shippingDetails = QString();

@@ -8,6 +8,7 @@
 #include "models/database.h"
 #include "models/installation.h"
 #include "models/payment_database.h"
+#include "models/sale_store.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -86,15 +87,15 @@ QCoro::Task<SyncEnd> runManualSync() {
     if (!report.databaseError.isEmpty()) {
         failed << QStringLiteral("the sales could not be uploaded: ") + report.databaseError;
     } else {
-        const DbResult<Json> left = SellDatabase().getNotSyncedSells();
+        const DbResult<int> left = SaleStore::unsyncedCount();
         if (!left) {
             failed << QStringLiteral("the unsynced sales could not be read: ") + left.error;
-        } else if (!left->empty() && onlyHeldBack && qsizetype(left->size()) == report.waiting.size()) {
+        } else if (*left > 0 && onlyHeldBack && *left == report.waiting.size()) {
             qInfo().noquote() << "Manual sync: sales held back until"
                              << QDateTime::fromMSecsSinceEpoch(sendableFrom).toString(QStringLiteral("HH:mm:ss"));
-        } else if (!left->empty()) {
-            qWarning().noquote() << "Manual sync: sales left unsynced:" << left->size();
-            failed << uploadFailureText(report, qsizetype(left->size()));
+        } else if (*left > 0) {
+            qWarning().noquote() << "Manual sync: sales left unsynced:" << *left;
+            failed << uploadFailureText(report, qsizetype(*left));
         }
     }
 
@@ -250,30 +251,31 @@ void HomeState::refreshFigures() {
     loadPaymentDetails();
 }
 
-Json HomeState::loadStatistics() {
-    const DbResult<Json> sales = SellDatabase().getSells();
+void HomeState::loadStatistics() {
+    const auto sales = SaleStore::rows(SaleStore::Rows::Sales);
     if (!sales) {
         qWarning().noquote() << "The dashboard cannot read the local sales:" << sales.error;
-        return Json::array();
+        return;
     }
     data_.numberOfSales = int(sales->size());
     publish();
 
-    PaymentDatabase payments;
-    for (const Json &sale : *sales) {
-        const std::optional<qint64> id = jsonInt(sale, "id");
-        if (!id) continue;
-        const DbResult<Json> lines = payments.get(*id, true);
+    for (const SaleRecord &sale : *sales) {
+        auto lines = SaleStore::payments(sale.id);
         if (!lines) {
-            qWarning().noquote() << "The dashboard cannot read the payments of sale" << *id << ":" << lines.error;
+            qWarning().noquote() << "The dashboard cannot read the payments of sale" << sale.id << ":" << lines.error;
             continue;
         }
+        // the lines taken first, then the change given back, each by id
+        std::stable_sort(lines.value->begin(), lines.value->end(), [](const SalePaymentRecord &a, const SalePaymentRecord &b) {
+            return a.isReturn.value_or(-1) < b.isReturn.value_or(-1);
+        });
         Money paid, returned;
         bool returnLine = false;
-        for (const Json &line : *lines) {
-            const Money amount = Money::read(line, "amount");
-            const Json row{{"key", ss(jsonText(line, "method"))}, {"value", amount.toJson()}};
-            if (jsonInt(line, "is_return").value_or(0) == 0) {
+        for (const SalePaymentRecord &line : *lines) {
+            const Money amount = line.amount.value_or(Money()).rounded();
+            const Json row{{"key", ss(line.method.value_or(QString()))}, {"value", amount.toJson()}};
+            if (line.isReturn.value_or(0) == 0) {
                 paid += amount;
                 data_.paymentRows.push_back(row);
             } else {
@@ -284,16 +286,15 @@ Json HomeState::loadStatistics() {
         }
         // Change given back before the server has answered with its return
         // line: the sale kept the tendered amount less the change.
-        const Money change = Money::read(sale, "change_return");
+        const Money change = sale.changeReturn.value_or(Money()).rounded();
         if (!returnLine && change.isPositive()) {
             returned += change;
             returnRows_.push_back(Json{{"key", "cash"}, {"value", change.toJson()}});
         }
-        data_.salesAmount += Money::read(sale, "invoice_amount");
+        data_.salesAmount += sale.invoiceAmount.value_or(Money());
         data_.paidAmount += paid - returned;
-        data_.dueAmount += Money::read(sale, "pending_amount");
+        data_.dueAmount += sale.pendingAmount.value_or(Money());
     }
-    return *sales;
 }
 
 void HomeState::summarisePayments() {
@@ -351,9 +352,9 @@ QCoro::Task<> HomeState::sync() {
 }
 
 LogoutStep HomeState::handleLogout() {
-    const DbResult<Json> unsynced = SellDatabase().getNotSyncedSells();
+    const DbResult<int> unsynced = SaleStore::unsyncedCount();
     if (!unsynced) return LogoutFailed{kLogoutError + unsynced.error};
-    if (!unsynced->empty()) return AskPendingSync{int(unsynced->size())};
+    if (*unsynced > 0) return AskPendingSync{*unsynced};
     return writeLogout();
 }
 

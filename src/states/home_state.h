@@ -135,8 +135,8 @@ public:
     // The loading steps of the start.
     void homepageData();
     void loadPaymentDetails();
-    // The sales read (non-quotations, newest first), after summing their payments.
-    Json loadStatistics();
+    // The sales (non-quotations, newest first) counted and their payments summed.
+    void loadStatistics();
     // The figures read again from the local sales: after a sale, a sync and
     // each time the page is shown again.
     void refreshFigures();

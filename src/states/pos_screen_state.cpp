@@ -31,56 +31,41 @@ QString decimalText(double v) {
 
 PosCart::PosCart(QObject *parent) : StateHolder(parent, Opens::Ready), taxes_(Json::array({noTax()})) {}
 
-double PosCart::quantityOf(const Json &line) { return jsonNumber(line, "quantity", 1.0); }
-
 double PosCart::quantityAt(int index) const {
     if (index < 0 || index >= count()) return 0;
-    return quantityOf(lines_[size_t(index)]);
-}
-
-Money PosCart::lineAmount(const Json &line) {
-    const Decimal quantity = Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal::of(1));
-    return SaleTotals::lineAmount(Money::read(line, "unit_price", Money::zero(SaleTotals::storedPriceDecimals())),
-                                  quantity);
-}
-
-std::optional<double> PosCart::stockLimit(const Json &line) {
-    if (jsonInt(line, "enable_stock") == std::optional<qint64>(0)) return std::nullopt;
-    return jsonNumber(line, "stock_available", 0.0);
+    return quantityOf(lines_[index]);
 }
 
 double PosCart::quantityOfVariation(qint64 variationId) const {
     double q = 0;
-    for (const Json &line : lines_)
-        if (jsonInt(line, "variation_id") == std::optional<qint64>(variationId)) q += quantityOf(line);
+    for (const SaleDraftLine &line : lines_)
+        if (line.variationId == std::optional<qint64>(variationId)) q += quantityOf(line);
     return q;
 }
 
 bool PosCart::add(const Json &product) {
-    const auto variation = jsonInt(product, "variation_id");
-    for (Json &line : lines_) {
-        if (variation && jsonInt(line, "variation_id") == variation) {
+    SaleDraftLine tapped = SaleDraftLine::of(product);
+    for (SaleDraftLine &line : lines_) {
+        if (tapped.variationId && line.variationId == tapped.variationId) {
             const double next = quantityOf(line) + 1;
             // the tapped tile carries the stock read last: the line takes it
-            line["stock_available"] = jsonMember(product, "stock_available");
-            const std::optional<double> limit = stockLimit(line);
+            line.stockAvailable = tapped.stockAvailable;
+            const std::optional<double> limit = line.stockLimit();
             if (limit && next > *limit) {
                 emit stockRefused(stockMessage(*limit));
                 return false;
             }
-            line["quantity"] = next;
+            line.quantity = Decimal::fromDouble(next).value_or(line.quantity);
             publish();
             return true;
         }
     }
-    const std::optional<double> limit = stockLimit(product);
+    const std::optional<double> limit = tapped.stockLimit();
     if (limit && *limit < 1) {
         emit stockRefused(stockMessage(*limit));
         return false;
     }
-    Json line = product;
-    line["quantity"] = 1.0;
-    lines_.push_back(std::move(line));
+    lines_ << tapped;
     publish();
     return true;
 }
@@ -91,14 +76,15 @@ QString PosCart::stockMessage(double stock) {
 
 bool PosCart::setQuantity(int index, double quantity) {
     if (index < 0 || index >= count()) return false;
-    Json &line = lines_[size_t(index)];
-    const std::optional<double> limit = stockLimit(line);
+    SaleDraftLine &line = lines_[index];
+    const std::optional<double> limit = line.stockLimit();
     const bool rises = quantity > quantityOf(line);
-    if (!(quantity > 0) || (rises && limit && quantity > *limit)) {
+    const std::optional<Decimal> exact = Decimal::fromDouble(quantity);
+    if (!(quantity > 0) || !exact || (rises && limit && quantity > *limit)) {
         emit stockRefused(stockMessage(limit.value_or(noStockLimit)));
         return false;
     }
-    line["quantity"] = quantity;
+    line.quantity = *exact;
     publish();
     return true;
 }
@@ -111,13 +97,13 @@ bool PosCart::decrement(int index) {
 
 void PosCart::removeAt(int index) {
     if (index < 0 || index >= count()) return;
-    lines_.erase(lines_.begin() + index);
+    lines_.removeAt(index);
     publish();
 }
 
 void PosCart::clear() {
-    if (lines_.empty()) return;
-    lines_ = Json::array();
+    if (lines_.isEmpty()) return;
+    lines_.clear();
     publish();
 }
 
@@ -176,7 +162,7 @@ void PosCart::loadSettings() {
 
 Money PosCart::subTotal() const {
     Money s;
-    for (const Json &line : lines_) s += lineAmount(line);
+    for (const SaleDraftLine &line : lines_) s += line.amount();
     return s;
 }
 
@@ -502,7 +488,7 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
 
     // What the sale is made of, as it stands at the press.
     const QDateTime pressed = clock();
-    const Json lines = cart_->lines();
+    const QList<SaleDraftLine> lines = cart_->lines();
     const Money total = cart_->total();
     const Decimal discountAmount = cart_->discountAmount();
     const QString discountType = cart_->discountType();

@@ -2,6 +2,7 @@
 #include "helpers/paged_loader.h"
 #include "states/products_cubit.h"
 #include "json.h"
+#include "models/sale_record.h"
 #include "money.h"
 #include "states/state_holder.h"
 #include <QCoroTask>
@@ -33,18 +34,15 @@ public:
 
     static constexpr double noStockLimit = 9999;
 
-    const Json &lines() const { return lines_; }
+    // The lines of the sale being made, in the order they were added.
+    const QList<SaleDraftLine> &lines() const { return lines_; }
     int count() const { return int(lines_.size()); }
-    bool isEmpty() const { return lines_.empty(); }
+    bool isEmpty() const { return lines_.isEmpty(); }
     double quantityAt(int index) const;
-    static double quantityOf(const Json &line);
-    // unit price x quantity, at 4 decimals (SaleTotals::lineAmount)
-    static Money lineAmount(const Json &line);
+    static double quantityOf(const SaleDraftLine &line) { return line.quantity.toDouble(); }
 
-    // The stock a line's quantity may rise to; none for a product that does
-    // not track its stock.
-    static std::optional<double> stockLimit(const Json &line);
-    // A tapped or scanned product: one more of its line, or a new line of 1.
+    // A tapped or scanned product (a cart product map): one more of its
+    // line, or a new line of 1.
     // Refused (false, stockRefused) when that would pass the stock.
     bool add(const Json &product);
     // A quantity typed or stepped on a line: refused (false, stockRefused)
@@ -103,7 +101,7 @@ signals:
     void stockRefused(const QString &text);
 
 private:
-    Json lines_ = Json::array();
+    QList<SaleDraftLine> lines_;
     Json taxes_;
     int taxId_ = 0;
     QString discountType_ = QStringLiteral("fixed");

@@ -6,6 +6,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "models/sale_store.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
@@ -91,38 +92,39 @@ bool SalesState::isQuotation(const Json &row) { return jsonInt(row, "is_quotatio
 void SalesState::sells() {
     if (isClosed()) return;
     recentRows_ = Json::array();
-    SellDatabase db;
-    const auto rows = db.getSells(true);
+    const auto rows = SaleStore::rows(SaleStore::Rows::All);
     if (!rows) {
         qCWarning(lcSales).noquote() << "Could not read the local sales:" << rows.error;
         publish();
         return;
     }
-    for (const Json &sell : *rows) {
-        if (jsonInt(sell, "is_synced").value_or(0) == 0) allSynced_ = false;
-        const Json contact = contactOf(col(sell, "contact_id"));
+    for (const SaleRecord &sell : *rows) {
+        if (sell.isSynced.value_or(0) == 0) allSynced_ = false;
+        const Json contact = contactOf(jsonOrNull(sell.contactId));
         Json row = Json::object();
-        row["id"] = col(sell, "id");
-        row["transaction_date"] = jsonText(sell, "transaction_date").toStdString();
-        row["invoice_no"] = col(sell, "invoice_no");
+        row["id"] = sell.id;
+        row["transaction_date"] = ss(sell.transactionDate.value_or(QString()));
+        row["invoice_no"] = jsonOrNull(sell.invoiceNo);
         row["customer_name"] = ss(nameOr(contact, "name", QStringLiteral("Unknown")));
         row["mobile"] = ss(jsonText(contact, "mobile"));
-        row["contact_id"] = col(sell, "contact_id");
-        row["location_id"] = col(sell, "location_id");
-        row["location_name"] = ss(locationName(col(sell, "location_id")));
-        for (const char *key : {"status", "tax_rate_id", "discount_type", "sale_note", "staff_note"})
-            row[key] = col(sell, key);
+        row["contact_id"] = jsonOrNull(sell.contactId);
+        row["location_id"] = jsonOrNull(sell.locationId);
+        row["location_name"] = ss(locationName(jsonOrNull(sell.locationId)));
+        row["status"] = jsonOrNull(sell.status);
+        row["tax_rate_id"] = jsonOrNull(sell.taxRateId);
+        row["discount_type"] = jsonOrNull(sell.discountType);
+        row["sale_note"] = jsonOrNull(sell.saleNote);
+        row["staff_note"] = jsonOrNull(sell.staffNote);
         // the stored discount's exact text as the number it spells
-        const std::optional<Decimal> discount = Decimal::fromJson(col(sell, "discount_amount"));
-        row["discount_amount"] = discount ? discount->toJson() : col(sell, "discount_amount");
+        row["discount_amount"] = sell.discountAmount ? sell.discountAmount->toJson() : Json(nullptr);
         // Read once at the currency precision (a pending 7.1e-15 of an old
         // double sum is 0: paid, nothing to pay).
-        row["invoice_amount"] = Money::read(sell, "invoice_amount").toJson();
-        row["pending_amount"] = Money::read(sell, "pending_amount").toJson();
-        row["is_synced"] = jsonInt(sell, "is_synced").value_or(0);
-        row["is_quotation"] = jsonInt(sell, "is_quotation").value_or(0);
-        row["invoice_url"] = col(sell, "invoice_url");
-        row["transaction_id"] = col(sell, "transaction_id");
+        row["invoice_amount"] = sell.invoiceAmount.value_or(Money()).toJson();
+        row["pending_amount"] = sell.pendingAmount.value_or(Money()).toJson();
+        row["is_synced"] = sell.isSynced.value_or(0);
+        row["is_quotation"] = sell.isQuotation.value_or(0);
+        row["invoice_url"] = jsonOrNull(sell.invoiceUrl);
+        row["transaction_id"] = jsonOrNull(sell.transactionId);
         recentRows_.push_back(std::move(row));
     }
     try {
@@ -231,9 +233,8 @@ QCoro::Task<> SalesState::sync() {
     syncing_ = false;
     emit idle();
     // The run "completes" only when nothing waits for upload any more.
-    SellDatabase db;
-    const auto left = db.getNotSyncedSells();
-    const bool done = report.ok() && left && left->empty();
+    const auto left = SaleStore::unsyncedCount();
+    const bool done = report.ok() && left && *left == 0;
     if (done) allSynced_ = true;
     sells();
     if (!done && report.waitsForCheck()) {
@@ -247,8 +248,8 @@ QCoro::Task<> SalesState::sync() {
     // sales sent again after the working time.
     if (const QString told = report.noticeText(); !told.isEmpty()) emit failure(told);
     for (const SellUploadReport::Failure &gone : report.gone) {
-        const auto row = db.getSellBySellId(gone.sellId);
-        if (row && !row->empty()) emit goneFromServer(gone.sellId, jsonText((*row)[0], "invoice_no"));
+        const auto row = SaleStore::row(gone.sellId);
+        if (row && *row) emit goneFromServer(gone.sellId, (*row)->invoiceNo.value_or(QString()));
     }
 }
 

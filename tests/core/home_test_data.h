@@ -37,9 +37,9 @@ struct SaleRow {
 inline qint64 addSale(const SaleRow &row) {
     static int serial = 0;
     const QString invoiceNo = QStringLiteral("1_20260304%1").arg(++serial);
-    const Json map = Sell().createSell(1, 0.0, "fixed", Money::fromDouble(row.invoice), invoiceNo, row.isQuotation, 1, Money::fromDouble(row.pending),
-                                       row.status, 0, QStringLiteral("2026-03-04 10:05:00.000"));
-    const auto id = SellDatabase().storeSell(map);
+    const auto id = SaleStore::insert(SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(row.invoice),
+                                                       invoiceNo, row.isQuotation, 1, Money::fromDouble(row.pending),
+                                                       row.status, 0, QStringLiteral("2026-03-04 10:05:00.000")));
     if (!id) return 0;
     if (!SellDatabase().updateSells(*id, Json{{"is_synced", row.synced}})) return 0;
     // one line of the sale's amount, so a server works out the same total

@@ -98,12 +98,12 @@ struct Sale {
 
 // Stores the sale, its catalogue rows, lines and payment lines; the sale id (0 on failure).
 inline qint64 storeSale(const Sale &s) {
-    Sell::SellOptions o;
-    o.shippingCharges = s.shipping;
     const double amount = 0;  // the receipt works its totals out from the lines
-    const Json map = Sell().createSell(s.contactId, s.discount, ss(s.discountType), Money::fromDouble(amount), s.invoiceNo, 0, s.locationId,
-                                       Money::fromDouble(0.0), "final", s.taxId, s.date, o);
-    const auto id = SellDatabase().storeSell(map);
+    SaleRecord sale = SaleRecord::made(jsonIntOf(s.contactId), Decimal::fromJson(s.discount).value_or(Decimal{}),
+                                       s.discountType, Money::fromDouble(amount), s.invoiceNo, 0, s.locationId,
+                                       Money::fromDouble(0.0), "final", jsonIntOf(s.taxId), s.date);
+    sale.shippingCharges = Money::fromJson(s.shipping, SaleTotals::storedPriceDecimals());
+    const auto id = SaleStore::insert(sale);
     if (!id) return 0;
     static int nextVariation = 5000;
     for (const Line &l : s.lines) {

@@ -4,11 +4,14 @@
 #include "json.h"
 #include "models/database.h"
 #include "models/payment_database.h"
+#include "models/sale_store.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 
 namespace saletest {
 
@@ -62,32 +65,74 @@ inline Json product(int productId, int variationId, const Json &taxId = nullptr,
 
 struct SaleSpec {
     qint64 locationId = 1;
-    Json contactId = 1;
+    std::optional<qint64> contactId = 1;
     QString date = "2026-03-04 10:05:00.000";
     QString invoiceNo = "1_2026341005";
     QString status = "final";
     int isQuotation = 0;
-    Json taxId = 0;
-    Json discount = 5.0;
+    std::optional<qint64> taxId = 0;
+    double discount = 5.0;
     double invoiceAmount = 230.0;
-    Json changeReturn = nullptr;
+    std::optional<double> changeReturn;
 };
 
-// Stores a sale map as a saver does; the new id (0 on failure).
+// The sale row as a saver makes it (fixed discount, nothing pending).
+inline SaleRecord saleOf(const SaleSpec &s = SaleSpec{}) {
+    SaleRecord sale = SaleRecord::made(s.contactId, *Decimal::fromDouble(s.discount), QStringLiteral("fixed"),
+                                       Money::fromDouble(s.invoiceAmount), s.invoiceNo, s.isQuotation, s.locationId,
+                                       Money::fromDouble(0.0), s.status, s.taxId, s.date);
+    if (s.changeReturn) sale.changeReturn = Money::fromDouble(*s.changeReturn, SaleTotals::storedPriceDecimals());
+    return sale;
+}
+
+// Stores the sale row through the sale store; the new id (0 on failure).
 inline qint64 storeSale(const SaleSpec &s = SaleSpec{}) {
-    Sell::SellOptions o;
-    o.changeReturn = s.changeReturn;
-    const Json map = Sell().createSell(s.contactId, s.discount, "fixed", Money::fromDouble(s.invoiceAmount), s.invoiceNo, s.isQuotation,
-                                       s.locationId, Money::fromDouble(0.0), s.status, s.taxId, s.date, o);
-    auto id = SellDatabase().storeSell(map);
+    auto id = SaleStore::insert(saleOf(s));
     return id ? *id : 0;
+}
+
+// The stored sale with its lines and payment lines.
+inline SaleRecord loaded(qint64 id) { return **SaleStore::load(id); }
+
+// A payment line as a screen makes it.
+inline SalePaymentRecord paid(const QString &method, double amount) {
+    return SalePaymentRecord::of(method, Money::fromDouble(amount, SaleTotals::storedPriceDecimals()), QString());
+}
+
+// The request bodies of a stored sale, as its upload sends them.
+inline Json createBodyOf(qint64 id) { return Sell::createBody(loaded(id)); }
+inline Json updateBodyOf(qint64 id) { return Sell::updateBody(loaded(id)); }
+
+// An edit of a stored sale as the checkout saves one: its row as stored with
+// what `change` alters, no line charged, the payment lines `change` adds.
+inline SaleSave editOf(qint64 id, const std::function<void(SaleRecord &)> &change = {}) {
+    SaleRecord sale = loaded(id);
+    sale.lines.clear();
+    sale.payments.clear();
+    if (change) change(sale);
+    SaleSave save;
+    save.sellId = id;
+    save.sale = std::move(sale);
+    return save;
+}
+
+// Cart product maps, each with its "quantity" (none: 0), as the lines a
+// save charges.
+inline QList<SaleLineRecord> chargedLines(const Json &products) {
+    QList<SaleDraftLine> drafts;
+    for (const Json &product : products) {
+        SaleDraftLine d = SaleDraftLine::of(product);
+        d.quantity = Decimal::fromJson(jsonMember(product, "quantity")).value_or(Decimal{});
+        drafts << d;
+    }
+    return Sell::chargedLines(drafts);
 }
 
 // A line of a sale (completed unless said otherwise), priced as addToCart prices.
 inline qint64 addItemLine(std::optional<qint64> sellId, const Json &item, double qty, int isCompleted = 1) {
     const SaleLineRecord line = SaleLineRecord::charged(item, *Decimal::fromDouble(qty), System().get("tax"));
     if (!line.variationId) return -1;
-    auto r = SellDatabase().store(line.columns(sellId, isCompleted));
+    auto r = SaleStore::insertLine(line, sellId, isCompleted);
     return r ? *r : -1;
 }
 inline qint64 addLine(qint64 sellId, int productId, int variationId, double qty, int isCompleted = 1) {

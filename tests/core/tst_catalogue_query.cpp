@@ -15,6 +15,7 @@
 #include "models/staging.h"
 #include "models/system.h"
 #include "models/variations.h"
+#include "sale_test_data.h"
 #include <QCoroTask>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -343,10 +344,10 @@ private slots:
                         std::optional<qint64> id = std::nullopt) {
             SaleSave s;
             s.sellId = id;
-            s.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", quotation, 1, Money::fromDouble(0),
-                                     quotation ? "draft" : "final", 0, date);
-            s.newLines = rows;
-            if (!quotation) s.payments = Json::array({Json{{"method", "cash"}, {"amount", 10.0}, {"note", ""}}});
+            s.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(10), "1_T", quotation, 1,
+                                      Money::fromDouble(0), quotation ? "draft" : "final", 0, date);
+            s.sale->lines = saletest::chargedLines(rows);
+            if (!quotation) s.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(10.0))};
             const auto r = sell.saveSale(s);
             if (!r) qFatal("%s", qPrintable(r.error));
             return r->sellId;
@@ -383,11 +384,11 @@ private slots:
             const qint64 sale = save(two);
             SaleSave edit;
             edit.sellId = sale;
-            edit.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", 0, 1, Money::fromDouble(0),
-                                        "final", 0, "2999-01-01 10:00:00", Sell::SellOptions{.sellId = sale});
+            edit.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(10), "1_T", 0, 1,
+                                         Money::fromDouble(0), "final", 0, "2999-01-01 10:00:00");
             if (write.endsWith("quantity")) edit.changedLines = {{linesOf(sale)[0], Json{{"quantity", 5}}}};
             if (write.endsWith("removed")) edit.removedLineIds = {linesOf(sale)[1]};
-            if (write.endsWith("added")) edit.newLines = Json::array({line(managed[2], 1)});
+            if (write.endsWith("added")) edit.sale->lines = saletest::chargedLines(Json::array({line(managed[2], 1)}));
             QVERIFY(sell.saveSale(edit).ok());
         } else if (write == "sale moved to another branch") {
             QVERIFY(SellDatabase().updateSells(save(two), Json{{"location_id", 2}}).ok());
@@ -436,12 +437,12 @@ private slots:
         const double before = managed["stock_available"].get<double>();
         Sell sell;
         SaleSave save;
-        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(10), "1_T", 0, 1, Money::fromDouble(0), "final", 0,
-                                    "2000-01-01 10:00:00");
+        save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(10), "1_T", 0, 1,
+                                     Money::fromDouble(0), "final", 0, "2000-01-01 10:00:00");
         Json line = ProductModel().product(managed);
         line["quantity"] = 2;
-        save.newLines = Json::array({line});
-        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 10.0}, {"note", ""}}});
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
+        save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(10.0))};
         const auto saved = sell.saveSale(save);
         QVERIFY(saved.ok());
         QVERIFY(SellDatabase().updateSells(saved->sellId, Json{{"is_synced", 1}}).ok());

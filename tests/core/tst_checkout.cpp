@@ -27,9 +27,9 @@ Json route(double amount, int location = 1, const Json &sellId = nullptr) {
 // "method amount account" per line.
 QString linesOf(const CheckoutState &s) {
     QStringList out;
-    for (const Json &p : s.payments)
-        out << jsonText(p, "method") + " " + QString::number(jsonNumber(p, "amount")) + " " +
-                   jsonText(p, "account_id", "null");
+    for (const SalePaymentRecord &p : s.payments)
+        out << p.method.value_or(QString()) + " " + QString::number(p.amount.value_or(Money()).toDouble()) + " " +
+                   (p.accountId ? QString::number(*p.accountId) : QString("null"));
     return out.join(';');
 }
 
@@ -98,7 +98,7 @@ private slots:
         System().replace("payment_method", {System::Row{7, stored}});
         CheckoutCubit c;
         open(c, route(50, 7));
-        QCOMPARE(c.state().payments.size(), size_t(0));
+        QCOMPARE(c.state().payments.size(), 0);
         QCOMPARE(c.state().pendingAmount.toDouble(), 50.0);
         QCOMPARE(c.state().paymentAccounts.size(), size_t(1));
     }
@@ -148,7 +148,7 @@ private slots:
         c.addPayment("card", 2, Money());
         c.removePayment(1, std::nullopt);
         QVERIFY(c.state().deletedPaymentIds.isEmpty());
-        QCOMPARE(c.state().payments.size(), size_t(1));
+        QCOMPARE(c.state().payments.size(), 1);
         // the same value again publishes nothing
         const int before = published.count();
         c.updatePaymentAccount(0, 2);
@@ -231,12 +231,12 @@ private slots:
         open(c, pay);
         const CheckoutState &s = c.state();
         QCOMPARE(s.sellId.value_or(0), sellId);
-        QCOMPARE(s.payments.size(), size_t(2));  // the stored lines, no extra first line
-        QVERIFY(s.payments[0].contains("id"));
+        QCOMPARE(s.payments.size(), 2);  // the stored lines, no extra first line
+        QVERIFY(s.payments[0].id > 0);
         QCOMPARE(s.invoiceAmount.toDouble(), 105.0);
         QCOMPARE(s.shippingCharges->toDouble(), 5.0);
         QCOMPARE(s.pendingAmount.toDouble(), 55.0);
-        const qint64 cardId = s.payments[1]["id"].get<qint64>();
+        const qint64 cardId = s.payments[1].id;
         c.updatePaymentAmount(0, "50");
         c.removePayment(1, cardId);
         QCOMPARE(c.state().deletedPaymentIds, QList<qint64>{cardId});

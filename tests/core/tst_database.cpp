@@ -193,9 +193,9 @@ private slots:
         const Json lines = *SellDatabase().getSellLines(3);
         QCOMPARE(lines[0]["quantity"], Json("3.0"));
         QCOMPARE(lines[0]["unit_price"], Json("12.1"));
-        auto bodies = Sell::uploadBodies(sale);
-        QVERIFY2(bodies, qPrintable(bodies.error));
-        const Json item = bodies->create["sells"][0];
+        const auto stored3 = SaleStore::load(3);
+        QVERIFY2(stored3 && *stored3, qPrintable(stored3.error));
+        const Json item = Sell::createBody(**stored3)["sells"][0];
         QCOMPARE(item["payments"][0]["amount"].dump(), std::string("36.3"));
         QCOMPARE(item["products"][0]["unit_price"].dump(), std::string("12.1"));
         QCOMPARE(item["products"][0]["quantity"].dump(), std::string("3.0"));

@@ -344,12 +344,12 @@ private slots:
         Sell sell;
         SaleSave save;
         const QString date = saleDate.isEmpty() ? System::dateTimeText(QDateTime::currentDateTime()) : saleDate;
-        save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(55.5), "1_T", 0, 1, Money::fromDouble(0), "final",
-                                    0, date);
+        save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(55.5), "1_T", 0, 1,
+                                     Money::fromDouble(0), "final", 0, date);
         Json line = ProductModel().product(row());
         line["quantity"] = 3;
-        save.newLines = Json::array({line});
-        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 55.5}, {"note", ""}}});
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
+        save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(55.5))};
         QVERIFY(sell.saveSale(save).ok());
         QCOMPARE(row()["stock_available"], Json(9.5));
 

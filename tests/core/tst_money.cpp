@@ -249,9 +249,8 @@ private slots:
             QCOMPARE(jsonOf(sale, "pending_amount"), '"' + zeroText + '"');
             // its receipt shows what the summary showed, and nothing due
             QCOMPARE(receiptFigures(r.sellId), subTotal + "|" + Money::parse(total)->format() + "|-");
-            const auto bodies = Sell::uploadBodies(sale);
-            QVERIFY(bodies);
-            const Json &sent = bodies->create["sells"][0];
+            const Json body = createBodyOf(r.sellId);
+            const Json &sent = body["sells"][0];
             // paid as shown: the cash taken goes as the payment, at the currency precision
             QCOMPARE(Money::read(sent["payments"][0], "amount", Money::zero(6)), *Money::parse(total, 6));
             QCOMPARE(qs(sent["products"][0]["quantity"].dump()).toDouble(), double(quantity));
@@ -275,10 +274,10 @@ private slots:
         QCoro::waitFor(checkout.init(arguments));
         QCOMPARE(checkout.state().invoiceAmount.toString(), total);
         // The payment field starts with what the total tile shows.
-        QCOMPARE(Money::read(checkout.state().payments[0], "amount").toString(), total);
+        QCOMPARE(checkout.state().payments[0].amount->toString(), total);
         int index = 0;
         for (const QString &typed : payments.split(';', Qt::SkipEmptyParts)) {
-            if (index > 0) checkout.addPayment("card", nullptr, Money());
+            if (index > 0) checkout.addPayment("card", std::nullopt, Money());
             const QString text = typed == "rest" ? checkout.state().pendingAmount.toString() : typed;
             checkout.updatePaymentAmount(index++, text);
         }
@@ -296,9 +295,8 @@ private slots:
             SalesState::checkStatus(Money::read(sale, "invoice_amount"), Money::read(sale, "pending_amount"));
         QCOMPARE(int(status.kind), int(SalesState::StatusKind::Paid));
 
-        const auto bodies = Sell::uploadBodies(sale);
-        QVERIFY(bodies);
-        const Json &sent = bodies->create["sells"][0];
+        const Json body = createBodyOf(*checkout.state().sellId);
+        const Json &sent = body["sells"][0];
         Money paid = zero;
         for (const Json &p : sent["payments"]) paid += Money::read(p, "amount", Money::zero(6));
         // what is paid less the change is the shown total, at the precision (the

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(refused.at(0).at(0).toString(), QString("5.0 Stock Available"));
         QVERIFY(!cart.setQuantity(0, 0));
         QCOMPARE(cart.quantityAt(0), 5.0);
-        QCOMPARE(PosCart::lineAmount(cart.lines()[0]).toDouble(), 12.5);  // not cut to a whole number
+        QCOMPARE(cart.lines()[0].amount().toDouble(), 12.5);  // not cut to a whole number
         QVERIFY(cart.decrement(0));
         QCOMPARE(cart.quantityAt(0), 4.0);
         QVERIFY(cart.setQuantity(0, 1));

@@ -10,9 +10,14 @@
 using namespace saletest;
 
 namespace {
-Json payment(const QString &method, double amount, const Json &id = nullptr) {
-    Json p{{"method", ss(method)}, {"amount", amount}, {"note", ""}, {"account_id", nullptr}};
-    if (!id.is_null()) p["id"] = id;
+Json payment(const QString &method, double amount) {
+    return Json{{"method", ss(method)}, {"amount", amount}, {"note", ""}, {"account_id", nullptr}};
+}
+
+// A payment line of the save; with an id, that stored line rewritten.
+SalePaymentRecord paying(const QString &method, double amount, qint64 id = 0) {
+    SalePaymentRecord p = paid(method, amount);
+    p.id = id;
     return p;
 }
 
@@ -23,9 +28,9 @@ Json charged(int productId, int variationId, double quantity, const Json &taxId 
     return p;
 }
 
-Json newSaleMap(const QString &status = "final", double invoice = 22.0, double pending = 0.0, int quotation = 0) {
-    return Sell().createSell(1, 0.0, "fixed", Money::fromDouble(invoice), "1_20263410", quotation, 1, Money::fromDouble(pending), status, 0,
-                             "2026-03-04 10:05:00.000");
+SaleRecord newSale(const QString &status = "final", double invoice = 22.0, double pending = 0.0, int quotation = 0) {
+    return SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(invoice), "1_20263410", quotation, 1,
+                            Money::fromDouble(pending), status, 0, "2026-03-04 10:05:00.000");
 }
 
 // "variation:quantity:completed" per line of the sale, in line order.
@@ -69,9 +74,9 @@ private slots:
         Sell sell;
         QVERIFY(*sell.addToCart(product(10, 100), std::nullopt) > 0);
         SaleSave save;
-        save.sell = newSaleMap();
-        save.newLines = Json::array({charged(10, 100, 3), charged(11, 110, 1, 2, 115.0)});
-        save.payments = Json::array({payment("cash", 22.0)});
+        save.sale = newSale();
+        save.sale->lines = saletest::chargedLines(Json::array({charged(10, 100, 3), charged(11, 110, 1, 2, 115.0)}));
+        save.sale->payments = {paid("cash", 22.0)};
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
         QCOMPARE(saved->linesTakenOver, 1);
@@ -95,9 +100,9 @@ private slots:
     void creditSale() {
         Sell sell;
         SaleSave save;
-        save.sell = newSaleMap("pending", 22.0, 22.0);
-        save.newLines = Json::array({charged(10, 100, 2)});
-        save.payments = Json::array({payment("card", 0.0)});
+        save.sale = newSale("pending", 22.0, 22.0);
+        save.sale->lines = saletest::chargedLines(Json::array({charged(10, 100, 2)}));
+        save.sale->payments = {paid("card", 0.0)};
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
         QCOMPARE(linesOfSaleSave(saved->sellId), QString("100:2:1"));
@@ -113,8 +118,8 @@ private slots:
         QVERIFY(*sell.addToCart(product(10, 100), std::nullopt) > 0);
         QVERIFY(*sell.addToCart(product(11, 110), std::nullopt) > 0);
         SaleSave checkout;
-        checkout.sell = newSaleMap("final", 230.0, 30.0);
-        checkout.payments = Json::array({payment("cash", 150.0), payment("card", 50.0)});
+        checkout.sale = newSale("final", 230.0, 30.0);
+        checkout.sale->payments = {paid("cash", 150.0), paid("card", 50.0)};
         auto sale = sell.saveSale(checkout);
         QVERIFY2(sale, qPrintable(sale.error));
         QCOMPARE(linesOfSaleSave(sale->sellId), QString("100:1:1 110:1:1"));
@@ -123,7 +128,7 @@ private slots:
 
         QVERIFY(*sell.addToCart(product(13, 130), std::nullopt) > 0);
         SaleSave quotation;
-        quotation.sell = newSaleMap("draft", 100.0, 100.0, 1);
+        quotation.sale = newSale("draft", 100.0, 100.0, 1);
         auto quote = sell.saveSale(quotation);
         QVERIFY2(quote, qPrintable(quote.error));
         QCOMPARE(linesOfSaleSave(quote->sellId), QString("130:1:1"));
@@ -144,18 +149,17 @@ private slots:
         QVERIFY(addLine(other, 13, 130, 1, 0) > 0);
         QCOMPARE(*sell.makePayment(Json::array({payment("cash", 100.0), payment("card", 30.0)}), sale), 2);
         const Json stored = *PaymentDatabase().getPaymentLineByReturnValue(sale, 0);
-        const Json cash = stored[0]["id"], card = stored[1]["id"];
+        const qint64 cash = stored[0]["id"].get<qint64>(), card = stored[1]["id"].get<qint64>();
         QCOMPARE(*SellDatabase().updateSells(sale, Json{{"is_synced", 1}, {"transaction_id", 1001}}), 1);
 
         SaleSave save;
         save.sellId = sale;
-        Sell::SellOptions edit;
-        edit.sellId = sale;
-        save.sell = sell.createSell(4, 0.0, "fixed", Money::fromDouble(250.0), "", 0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000", edit);
+        save.sale = SaleRecord::made(4, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(250.0), "", 0, 1,
+                                     Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
         save.changedLines = {{kept, Json{{"quantity", 5}}}};
         save.removedLineIds = {dropped};
-        save.payments = Json::array({payment("cash", 120.0, cash), payment("cheque", 130.0)});
-        save.removedPaymentIds = {card.get<qint64>()};
+        save.sale->payments = {paying("cash", 120.0, cash), paying("cheque", 130.0)};
+        save.removedPaymentIds = {card};
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
         QCOMPARE(saved->sellId, sale);
@@ -180,10 +184,12 @@ private slots:
         QCOMPARE(*sell.makePayment(Json::array({payment("cash", 100.0), payment("card", 30.0)}), sale), 2);
         QVERIFY(PaymentDatabase().store(Json{{"sell_id", sale}, {"method", "cash"}, {"amount", 5.0}, {"is_return", 1},
                                              {"payment_id", 77}}));
-        const Json cash = (*PaymentDatabase().getPaymentLineByReturnValue(sale, 0))[0]["id"];
+        const qint64 cash = (*PaymentDatabase().getPaymentLineByReturnValue(sale, 0))[0]["id"].get<qint64>();
         SaleSave save;
         save.sellId = sale;
-        save.payments = Json::array({payment("cash", 90.0, cash), payment("upi", 40.0)});
+        save.sale = loaded(sale);
+        save.sale->lines.clear();
+        save.sale->payments = {paying("cash", 90.0, cash), paying("upi", 40.0)};
         save.replacePayments = true;
         auto saved = sell.saveSale(save);
         QVERIFY2(saved, qPrintable(saved.error));
@@ -197,7 +203,6 @@ private slots:
         QTest::newRow("new sale without lines") << "no lines" << "the sale has no lines";
         QTest::newRow("line without quantity") << "no quantity" << "a line has no quantity above 0";
         QTest::newRow("line without variation") << "no variation" << "the product has no variation_id";
-        QTest::newRow("unknown column") << "bad column" << "no such column: colour";
         QTest::newRow("another sale's payment line") << "foreign payment" << "the sale has no payment line";
         QTest::newRow("another sale's line") << "foreign line" << "the sale has no line";
         QTest::newRow("unknown sale") << "unknown sale" << "there is no sale 999";
@@ -218,17 +223,20 @@ private slots:
         const QString before = snapshot();
 
         SaleSave save;
-        save.sell = newSaleMap();
-        save.payments = Json::array({payment("cash", 22.0)});
-        if (kind == "no quantity") save.newLines = Json::array({product(13, 130)});
-        if (kind == "no variation") save.newLines = Json::array({Json{{"product_id", 13}, {"quantity", 1}}});
-        if (kind == "bad column") save.sell["colour"] = "red";
+        save.sale = newSale();
+        save.sale->payments = {paid("cash", 22.0)};
+        if (kind == "no quantity") save.sale->lines = saletest::chargedLines(Json::array({product(13, 130)}));
+        if (kind == "no variation") save.sale->lines = saletest::chargedLines(Json::array({Json{{"product_id", 13}, {"quantity", 1}}}));
         if (kind == "foreign payment" || kind == "foreign line" || kind == "unknown sale" ||
             kind == "all lines removed") {
             save.sellId = kind == "unknown sale" ? 999 : stored;
-            save.sell = Json{{"pending_amount", 0.0}};
+            save.sale.reset();
         }
-        if (kind == "foreign payment") save.payments = Json::array({payment("cash", 1.0, otherPayment)});
+        if (kind == "foreign payment") {
+            save.sale = loaded(stored);
+            save.sale->lines.clear();
+            save.sale->payments = {paying("cash", 1.0, otherPayment)};
+        }
         if (kind == "foreign line") save.changedLines = {{otherLine, Json{{"quantity", 9}}}};
         if (kind == "all lines removed") save.removedLineIds = {storedLine};
 
@@ -281,9 +289,9 @@ private slots:
         QFETCH(int, quotation);
         QFETCH(QString, damage);
         Sell sell;
-        const Json map = sell.createSell(1, 0.0, "fixed", Money::fromDouble(230.0), "1_2026341005", quotation, 1, Money::fromDouble(pending), "final", 0,
-                                         "2026-03-04 10:05:00.000");
-        const qint64 id = *SellDatabase().storeSell(map);
+        const qint64 id = *SaleStore::insert(SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(230.0),
+                                                              "1_2026341005", quotation, 1, Money::fromDouble(pending),
+                                                              "final", 0, "2026-03-04 10:05:00.000"));
         for (int i = 0; i < lines; ++i) addLine(id, 10 + i, 100 + i, 1);
         for (int i = 0; i < payments; ++i) sell.makePayment(Json::array({payment("cash", 230.0)}), id);
         QCOMPARE(*sell.damage((*SellDatabase().getSellBySellId(id))[0]), damage);

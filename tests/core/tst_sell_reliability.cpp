@@ -30,12 +30,13 @@ qint64 posSale(const QString &invoiceNo = "1_2026341005", double paid = 300.0,
               const QString &when = "2026-03-04 10:05:00.000") {
     Sell sell;
     SaleSave save;
-    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(paid), invoiceNo, 0, 1, Money::fromDouble(0.0), "final", 0, when);
+    save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(paid), invoiceNo, 0, 1,
+                                 Money::fromDouble(0.0), "final", 0, when);
     Json a = product(10, 100), b = product(11, 110);
     a["quantity"] = 2;
     b["quantity"] = 1;
-    save.newLines = Json::array({a, b});
-    save.payments = Json::array({Json{{"method", "cash"}, {"amount", paid}, {"note", ""}, {"account_id", nullptr}}});
+    save.sale->lines = saletest::chargedLines(Json::array({a, b}));
+    save.sale->payments = {saletest::paid("cash", paid)};
     auto saved = sell.saveSale(save);
     return saved ? saved->sellId : 0;
 }
@@ -214,9 +215,7 @@ private slots:
         const qint64 id = posSale();
         server.setOverride("POST", kSells, lost("dropped"));
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
-        SaleSave note;
-        note.sellId = id;
-        note.sell = Json{{"sale_note", "gift wrap"}};
+        SaleSave note = editOf(id, [](SaleRecord &s) { s.saleNote = QStringLiteral("gift wrap"); });
         QVERIFY(Sell().saveSale(note));
         const qint64 paymentId = serverSale(1001)["payment_lines"][0]["id"].get<qint64>();
         server.clearLog();
@@ -381,9 +380,7 @@ private slots:
         const qint64 id = posSale();
         QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
         // The checkout takes a second payment for the stored sale.
-        SaleSave edit;
-        edit.sellId = id;
-        edit.payments = Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+        SaleSave edit = editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 20.0)}; });
         QVERIFY(Sell().saveSale(edit));
         server.setOverride("PUT", kSells + "/1001", lost(how));
         QCOMPARE(QCoro::waitFor(Sell().createApiSell(id)).failedIds(), QList<qint64>{id});
@@ -468,9 +465,7 @@ private slots:
         const qint64 id = posSale();
         if (synced) {
             QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
-            SaleSave note;
-            note.sellId = id;
-            note.sell = Json{{"sale_note", "first edit"}};
+            SaleSave note = editOf(id, [](SaleRecord &s) { s.saleNote = QStringLiteral("first edit"); });
             QVERIFY(Sell().saveSale(note));
         }
         const QString path = synced ? kSells + "/1001" : kSells;
@@ -487,13 +482,11 @@ private slots:
         QTRY_COMPARE(server.count(method, path), 1);
         SaleSave change;
         change.sellId = id;
-        change.sell = Json::object();
         if (edit == "line") {
             const Json lines = all("sell_lines");
             change.changedLines = {SaleSave::LineChange{jsonInt(lines[0], "id").value_or(0), Json{{"quantity", 5}}}};
         } else {
-            change.payments =
-                Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+            change = editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 20.0)}; });
         }
         const auto changed = Sell().saveSale(change);
         QVERIFY2(changed, qPrintable(changed.error));
@@ -731,9 +724,7 @@ private slots:
         auto &server = TestEnv::backend();
         const qint64 id = posSale();
         QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
-        SaleSave pay;
-        pay.sellId = id;
-        pay.payments = Json::array({Json{{"method", "card"}, {"amount", 20.0}, {"note", ""}, {"account_id", nullptr}}});
+        SaleSave pay = editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 20.0)}; });
         QVERIFY(Sell().saveSale(pay));
         Http::setTimeoutMs(300);
         Sell::setGracePeriodMs(-1);
@@ -753,13 +744,12 @@ private slots:
         QVERIFY2(second.ok(), qPrintable(second.failed.isEmpty() ? QString() : second.failed[0].error));
         QCOMPARE(server.count("GET", kSells + "/1001"), 1);
         // A later edit of the card payment is taken: its id is the server's.
-        const Json lines = *PaymentDatabase().getPaymentLineByReturnValue(id, 0);
-        SaleSave edit;
-        edit.sellId = id;
-        for (const Json &l : lines) {
-            Json p{{"id", l["id"]}, {"method", l["method"]}, {"amount", l["amount"]}, {"note", "edited"}, {"account_id", nullptr}};
-            edit.payments.push_back(p);
-        }
+        const QList<SalePaymentRecord> lines = loaded(id).paidLines();
+        SaleSave edit = editOf(id, [&lines](SaleRecord &s) {
+            for (const SalePaymentRecord &l : lines)
+                s.payments << SalePaymentRecord::of(l.method.value_or(QString()), *l.amount, QStringLiteral("edited"));
+            for (qsizetype i = 0; i < lines.size(); ++i) s.payments[i].id = lines[i].id;
+        });
         QVERIFY(Sell().saveSale(edit));
         const SellUploadReport third = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY2(third.ok(), qPrintable(third.failed.isEmpty() ? QString() : third.failed[0].error));
@@ -795,9 +785,7 @@ private slots:
             server.data("sells") = backend::Json::array();
         }
         QCOMPARE(server.saleCount(), 0);
-        SaleSave note;
-        note.sellId = id;
-        note.sell = Json{{"sale_note", "edited after the delete"}};
+        SaleSave note = editOf(id, [](SaleRecord &s) { s.saleNote = QStringLiteral("edited after the delete"); });
         QVERIFY(Sell().saveSale(note));
 
         const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
@@ -1123,9 +1111,7 @@ private slots:
         const qint64 id = posSale();
         if (update) {
             QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
-            SaleSave note;
-            note.sellId = id;
-            note.sell = Json{{"sale_note", "second visit"}};
+            SaleSave note = editOf(id, [](SaleRecord &s) { s.saleNote = QStringLiteral("second visit"); });
             QVERIFY(Sell().saveSale(note));
         }
         server.clearLog();
@@ -1277,9 +1263,7 @@ private slots:
         empty.json = backend::Json::object();
         server.setOverride(method, kSells + "/1001", empty);
         if (method == "PUT") {
-            SaleSave note;
-            note.sellId = id;
-            note.sell = Json{{"sale_note", "second visit"}};
+            SaleSave note = editOf(id, [](SaleRecord &s) { s.saleNote = QStringLiteral("second visit"); });
             QVERIFY(Sell().saveSale(note));
             QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
             QCOMPARE(sellRow(id)["is_synced"], Json(0));

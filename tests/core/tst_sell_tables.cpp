@@ -18,49 +18,91 @@ private slots:
         QVERIFY(TestEnv::start());
     }
 
-    void saleMaps() {
-        Sell sell;
-        Sell::SellOptions edit;
-        edit.sellId = 12;
-        edit.saleNote = "Gift wrap";
-        const Json fresh = sell.createSell(4, nullptr, "fixed", Money::fromDouble(230.0), "1_2026341005", 0, 1, Money::fromDouble(0.0), "final", 2,
-                                           "2026-03-04 10:05:00.000");
-        QCOMPARE(qs(fresh.dump()),
-                 QString(R"({"transaction_date":"2026-03-04 10:05:00.000","invoice_no":"1_2026341005",)"
-                         R"("contact_id":4,"location_id":1,"status":"final","tax_rate_id":2,"discount_amount":0.0,)"
-                         R"("discount_type":"fixed","invoice_amount":"230.00","change_return":null,"sale_note":null,)"
-                         R"("staff_note":null,"shipping_charges":null,"shipping_details":null,"pending_amount":"0.00",)"
-                         R"("is_quotation":0,"is_synced":0})"));
-        const Json edited = sell.createSell(4, 10, "percentage", Money::fromDouble(200.0), "ignored", 0, 1, Money::fromDouble(50.0), "final", nullptr,
-                                            "2026-03-05 08:00:00.000", edit);
-        QCOMPARE(qs(edited.dump()),
-                 QString(R"({"contact_id":4,"transaction_date":"2026-03-05 08:00:00.000","location_id":1,)"
-                         R"("status":"final","tax_rate_id":null,"discount_amount":10.0,"discount_type":"percentage",)"
-                         R"("invoice_amount":"200.00","change_return":null,"sale_note":"Gift wrap","staff_note":null,)"
-                         R"("shipping_charges":null,"shipping_details":null,"pending_amount":"50.00","is_quotation":0,)"
-                         R"("is_synced":0})"));
+    // A sale's row as the store writes it: every figure as exact text (the
+    // invoice and pending amounts at the currency precision), nothing as
+    // NULL; an edit rewrites all but the number, the server id and the
+    // receipt address.
+    void saleRows() {
+        const SaleRecord fresh = SaleRecord::made(4, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(230.0),
+                                                  "1_2026341005", 0, 1, Money::fromDouble(0.0), "final", 2,
+                                                  "2026-03-04 10:05:00.000");
+        SaleRecord edited = SaleRecord::made(4, Decimal::of(10), QStringLiteral("percentage"), Money::fromDouble(200.0),
+                                             "ignored", 0, 1, Money::fromDouble(50.0), "final", std::nullopt,
+                                             "2026-03-05 08:00:00.000");
+        edited.saleNote = QStringLiteral("Gift wrap");
 
         SellDatabase db;
-        auto id = db.storeSell(fresh);
+        auto id = SaleStore::insert(fresh);
         QVERIFY2(id, qPrintable(id.error));
         auto stored = db.getSellBySellId(*id);
         QVERIFY(stored);
         QCOMPARE(stored->size(), size_t(1));
-        const Json row = (*stored)[0];
-        // NULLs of the map are stored as NULL, not as the column defaults.
-        QVERIFY(row["shipping_charges"].is_null());
-        QVERIFY(row["change_return"].is_null());
-        QVERIFY(row["transaction_id"].is_null());
-        QCOMPARE(row["is_synced"], Json(0));
+        Json row = (*stored)[0];
+        row.erase("id");
+        // NULLs of the record are stored as NULL, not as the column defaults.
+        QCOMPARE(qs(row.dump()),
+                 QString(R"({"transaction_date":"2026-03-04 10:05:00.000","invoice_no":"1_2026341005",)"
+                         R"("contact_id":4,"location_id":1,"status":"final","tax_rate_id":2,"discount_amount":"0",)"
+                         R"("discount_type":"fixed","sale_note":null,"staff_note":null,"shipping_details":null,)"
+                         R"("is_quotation":0,"shipping_charges":null,"invoice_amount":"230.00","change_return":null,)"
+                         R"("pending_amount":"0.00","is_synced":0,"transaction_id":null,"invoice_url":null})"));
 
-        auto changed = db.updateSells(*id, edited);
+        auto changed = SaleStore::update(*id, edited);
         QVERIFY(changed);
         QCOMPARE(*changed, 1);
-        const Json after = (*db.getSellBySellId(*id))[0];
-        QCOMPARE(after["invoice_no"], Json("1_2026341005"));  // an edit keeps the number
-        QCOMPARE(after["sale_note"], Json("Gift wrap"));
-        QCOMPARE(*db.updateSells(999, edited), 0);
+        Json after = (*db.getSellBySellId(*id))[0];
+        after.erase("id");
+        // an edit keeps the number
+        QCOMPARE(qs(after.dump()),
+                 QString(R"({"transaction_date":"2026-03-05 08:00:00.000","invoice_no":"1_2026341005",)"
+                         R"("contact_id":4,"location_id":1,"status":"final","tax_rate_id":null,"discount_amount":"10",)"
+                         R"("discount_type":"percentage","sale_note":"Gift wrap","staff_note":null,"shipping_details":null,)"
+                         R"("is_quotation":0,"shipping_charges":null,"invoice_amount":"200.00","change_return":null,)"
+                         R"("pending_amount":"50.00","is_synced":0,"transaction_id":null,"invoice_url":null})"));
+        // read back as the record it was
+        const SaleRecord back = **SaleStore::row(*id);
+        QCOMPARE(back.saleNote, std::optional<QString>(QStringLiteral("Gift wrap")));
+        QCOMPARE(back.invoiceAmount->toString(), QString("200.00"));
+        QCOMPARE(back.discountAmount->toString(), QString("10"));
+        QVERIFY(!back.taxRateId && !back.shippingCharges);
+        QCOMPARE(*SaleStore::update(999, edited), 0);
         QCOMPARE(db.getSellBySellId(999)->size(), size_t(0));
+    }
+
+    // Rows an earlier client wrote (figures as numbers, ids as text, NULL
+    // figures) read as the same typed sale, and its bodies spell the same
+    // figures.
+    void olderRowsRead() {
+        QVERIFY(exec("INSERT INTO sell (id, transaction_date, invoice_no, contact_id, location_id, status, tax_rate_id, "
+                     "discount_amount, discount_type, is_quotation, shipping_charges, invoice_amount, change_return, "
+                     "pending_amount, is_synced) VALUES (7, '2025-01-03 09:00:00', 'old', '4', 1, 'final', NULL, 2.5, "
+                     "'fixed', 0, NULL, 36.3, 0.004, '0.10', 0)"));
+        QVERIFY(exec("INSERT INTO sell_lines (sell_id, product_id, variation_id, quantity, unit_price, tax_rate_id, "
+                     "discount_amount, discount_type, note, is_completed) VALUES (7, 10, '100', 3.0, 12.1, 0, NULL, "
+                     "'fixed', NULL, 1)"));
+        QVERIFY(exec("INSERT INTO sell_payments (sell_id, method, amount, note, account_id, is_return) "
+                     "VALUES (7, 'cash', 36.3, NULL, '2', 0)"));
+        const auto found = SaleStore::load(7);
+        QVERIFY2(found && *found, qPrintable(found.error));
+        const SaleRecord &sale = **found;
+        QCOMPARE(sale.contactId, std::optional<qint64>(4));
+        QVERIFY(!sale.taxRateId && !sale.shippingCharges);
+        QCOMPARE(sale.discountAmount->toString(), QString("2.5"));
+        QCOMPARE(sale.invoiceAmount->toString(), QString("36.30"));
+        QCOMPARE(sale.pendingAmount->toString(), QString("0.10"));
+        QCOMPARE(sale.changeReturn->toString(), QString("0.0040"));
+        QCOMPARE(sale.lines.size(), 1);
+        QCOMPARE(sale.lines[0].variationId, std::optional<qint64>(100));
+        QCOMPARE(sale.lines[0].quantity->toString(), QString("3"));
+        QCOMPARE(sale.lines[0].unitPrice->toString(), QString("12.100000"));
+        QCOMPARE(sale.payments.size(), 1);
+        QCOMPARE(sale.payments[0].accountId, std::optional<qint64>(2));
+        QVERIFY(!sale.payments[0].note);
+        const Json item = Sell::createBody(sale)["sells"][0];
+        QCOMPARE(qs(item["products"][0]["unit_price"].dump()), QString("12.1"));
+        QCOMPARE(qs(item["products"][0]["quantity"].dump()), QString("3.0"));
+        QCOMPARE(qs(item["payments"][0]["amount"].dump()), QString("36.3"));
+        QCOMPARE(qs(item["discount_amount"].dump()), QString("2.5"));
     }
 
     // The user id, the padded local date and time with seconds and the

@@ -52,7 +52,7 @@ QString paymentsOfSellUpload(qint64 sellId) {
 
 
 // A sale as the checkout saves it: two lines and one cash payment.
-qint64 checkoutSale(double paid = 230.0, Json changeReturn = nullptr) {
+qint64 checkoutSale(double paid = 230.0, std::optional<double> changeReturn = std::nullopt) {
     SaleSpec s;
     s.changeReturn = changeReturn;
     const qint64 id = storeSale(s);
@@ -85,7 +85,7 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &msg) { g_log 
 // log lines written meanwhile, and the sale's id.
 QStringList refusedCreateLog(const QString &reply, qint64 *id) {
     *id = checkoutSale();
-    const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(*id))->create);
+    const QByteArray createText = Sell::bodyText(createBodyOf(*id));
     TestEnv::backend().setOverride("POST", kSellPath, jsonReply(422, reply.toUtf8().constData()));
     g_log.clear();
     const QtMessageHandler previous = qInstallMessageHandler(capture);
@@ -142,12 +142,10 @@ private slots:
         QCOMPARE(paymentsOfSellUpload(id), QString("cash 250 5001 0;cash 20 5002 1"));
 
         // An edit: the sale is unsynced again and goes up with PUT.
-        Sell::SellOptions edit;
-        edit.sellId = id;
+        SaleSpec edit;
+        edit.contactId = 2;
         edit.changeReturn = 10.0;
-        const Json map = sell.createSell(2, 5.0, "fixed", Money::fromDouble(230.0), "", 0, 1, Money::fromDouble(0.0), "final", 0,
-                                         "2026-03-04 10:05:00.000", edit);
-        QCOMPARE(*SellDatabase().updateSells(id, map), 1);
+        QCOMPARE(*SaleStore::update(id, saleOf(edit)), 1);
         const qint64 cashLine = (*PaymentDatabase().getPaymentLineByReturnValue(id, 0))[0]["id"].get<qint64>();
         QCOMPARE(*PaymentDatabase().updateEditedPaymentLine(cashLine, Json{{"amount", 240.0}}), 1);
         QCOMPARE(sellRow(id)["is_synced"], Json(0));
@@ -269,7 +267,7 @@ private slots:
         auto &server = TestEnv::backend();
         if (auto o = overrideOf(body, status)) server.setOverride("POST", kSellPath, *o);
         const qint64 id = checkoutSale();
-        const QByteArray text = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
+        const QByteArray text = Sell::bodyText(createBodyOf(id));
 
         const Json map = QCoro::waitFor(SellApi().create(text));
         const QString mismatch = replyMismatch(map, reply);
@@ -333,7 +331,7 @@ private slots:
         QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
         QCOMPARE(*SellDatabase().updateSells(id, Json{{"is_synced", 0}, {"sale_note", "edited"}}), 1);
         if (auto o = overrideOf(body, status)) server.setOverride("PUT", "/connector/api/sell/1001", *o);
-        const QByteArray text = Sell::bodyText(Sell::uploadBodies(sellRow(id))->update);
+        const QByteArray text = Sell::bodyText(updateBodyOf(id));
 
         const Json map = QCoro::waitFor(SellApi().update(1001, text));
         const QString mismatch = replyMismatch(map, reply);
@@ -565,7 +563,7 @@ private slots:
     void logLines() {
         auto &server = TestEnv::backend();
         const qint64 id = checkoutSale();
-        const QByteArray createText = Sell::bodyText(Sell::uploadBodies(sellRow(id))->create);
+        const QByteArray createText = Sell::bodyText(createBodyOf(id));
         g_log.clear();
         const QtMessageHandler previous = qInstallMessageHandler(capture);
         server.setOverride("POST", kSellPath,

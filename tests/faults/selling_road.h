@@ -326,14 +326,12 @@ inline qint64 twoLineSale(bool onCredit = false) {
         total += jsonNumber(line, "unit_price");
         lines.push_back(line);
     }
-    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(total), Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
-                                Money::fromDouble(onCredit ? total : 0.0), onCredit ? "pending" : "final", nullptr,
-                                System::dateTimeText(QDateTime::currentDateTime()));
-    save.newLines = lines;
-    save.payments = Json::array({Json{{"method", onCredit ? "card" : "cash"},
-                                      {"amount", onCredit ? 0.0 : total},
-                                      {"note", ""},
-                                      {"account_id", nullptr}}});
+    save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(total),
+                                 Sell::invoiceNumber(userId(), QDateTime::currentDateTime()), 0, 1,
+                                 Money::fromDouble(onCredit ? total : 0.0), onCredit ? "pending" : "final", std::nullopt,
+                                 System::dateTimeText(QDateTime::currentDateTime()));
+    save.sale->lines = saletest::chargedLines(lines);
+    save.sale->payments = {saletest::paid(onCredit ? "card" : "cash", onCredit ? 0.0 : total)};
     const auto saved = sell.saveSale(save);
     return saved ? saved->sellId : 0;
 }
@@ -401,7 +399,7 @@ inline bool offlineSales() {
         saletest::SaleSpec sale;
         sale.invoiceNo = Sell::invoiceNumber(userId(), at);
         sale.date = System::dateTimeText(at);
-        sale.taxId = nullptr;
+        sale.taxId = std::nullopt;
         sale.discount = 0.0;
         sale.invoiceAmount = amount;
         const qint64 sellId = saletest::storeSale(sale);

@@ -274,7 +274,7 @@ private slots:
             for (const SnackbarData &d : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(d.key);
         } else {
             QCOMPARE(pos->state()->cart()->count(), 1);
-            QCOMPARE(jsonText(pos->state()->cart()->lines()[0], "display_name"), added);
+            QCOMPARE(pos->state()->cart()->lines()[0].displayName, added);
             QCOMPARE(search->text(), QString());
         }
         nothingElseChanged();

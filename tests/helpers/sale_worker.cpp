@@ -16,6 +16,7 @@
 // and leaves with exit code 4.
 #include "config.h"
 #include "models/database.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include "platform/connectivity.h"
 #include "platform/documents.h"
@@ -55,13 +56,19 @@ bool saleForTicket(qint64 ticket) {
     }
     const double amount = 100.0 + double(ticket);
     SaleSave save;
-    save.sell = sell.createSell(1, 0.0, "fixed", Money::fromDouble(amount), QStringLiteral("T%1").arg(ticket), 0, 1, Money::fromDouble(0.0), "final", 0,
-                                "2026-03-04 10:05:00.000");
-    save.newLines = Json::array({Json{{"variation_id", ticket * 10 + 5}, {"product_id", ticket},
-                                      {"unit_price", 10.0}, {"quantity", double(ticket % 3 + 1)}},
-                                 Json{{"variation_id", ticket * 10 + 6}, {"product_id", ticket},
-                                      {"unit_price", 10.0}, {"quantity", 2.0}}});
-    save.payments = Json::array({Json{{"method", "cash"}, {"amount", amount}, {"note", ""}, {"account_id", nullptr}}});
+    save.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(amount), QStringLiteral("T%1").arg(ticket),
+                                 0, 1, Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
+    QList<SaleDraftLine> lines;
+    for (const auto &[variation, quantity] : {std::pair{ticket * 10 + 5, ticket % 3 + 1}, std::pair{ticket * 10 + 6, qint64(2)}}) {
+        SaleDraftLine line;
+        line.variationId = variation;
+        line.productId = ticket;
+        line.unitPrice = Money::fromDouble(10.0, SaleTotals::storedPriceDecimals());
+        line.quantity = Decimal::of(quantity);
+        lines << line;
+    }
+    save.sale->lines = Sell::chargedLines(lines);
+    save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(amount, SaleTotals::storedPriceDecimals()))};
     auto saved = sell.saveSale(save);
     if (!saved) {
         qWarning().noquote() << "save failed:" << saved.error;

@@ -2,6 +2,7 @@
 // -> customer step -> quotation, and a stored sale edited through the cart.
 // Pictures of the cart page and the customer step are saved when
 // TILLVORO_SCREENSHOT_DIR is set.
+#include "../core/sale_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "screen_driver.h"
@@ -232,10 +233,10 @@ private slots:
         Json line = ProductModel().product(page.rows[0]);
         line["quantity"] = 2;
         SaleSave save;
-        save.sell = Sell().createSell(3, 0.0, "fixed", Money::fromDouble(100), "1_202511", 0, 1, Money::fromDouble(100), "final", nullptr,
-                                      "2025-01-01 10:00:00");
-        save.newLines = Json::array({line});
-        save.payments = Json::array({Json{{"method", "cash"}, {"amount", 100}, {"note", ""}, {"account_id", nullptr}}});
+        save.sale = SaleRecord::made(3, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(100), "1_202511", 0, 1,
+                                     Money::fromDouble(100), "final", std::nullopt, "2025-01-01 10:00:00");
+        save.sale->lines = saletest::chargedLines(Json::array({line}));
+        save.sale->payments = {SalePaymentRecord::of(QStringLiteral("cash"), Money::fromDouble(100))};
         const auto saved = Sell().saveSale(save);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         const qint64 sellId = saved->sellId;

@@ -374,9 +374,8 @@ private slots:
         QVERIFY(!synced.empty());
         const qint64 serverId = synced[0].value("transaction_id", Json(0)).get<qint64>();
         QVERIFY(serverId > 0);
-        SaleSave pay;  // a second payment for the stored sale: an update
-        pay.sellId = id;
-        pay.payments = Json::array({Json{{"method", "card"}, {"amount", 5.0}, {"note", ""}, {"account_id", nullptr}}});
+        // a second payment for the stored sale: an update
+        SaleSave pay = saletest::editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 5.0)}; });
         QVERIFY(Sell().saveSale(pay));
         Override lost;
         lost.drop = true;

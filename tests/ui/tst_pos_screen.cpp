@@ -375,7 +375,7 @@ private slots:
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         for (int i : {0, 1}) QVERIFY(ScreenDriver::tapTile(pos, i));
-        const std::optional<qint64> second = jsonInt(pos->state()->cart()->lines()[1], "variation_id");
+        const std::optional<qint64> second = pos->state()->cart()->lines()[1].variationId;
         const auto deleteLine = [&](int line) {
             QWidget *remove = lineButton(pos, line, "lineDelete");
             if (!remove) return false;
@@ -386,7 +386,7 @@ private slots:
         };
         QVERIFY(deleteLine(0));
         QTRY_COMPARE(pos->state()->cart()->count(), 1);
-        QCOMPARE(jsonInt(pos->state()->cart()->lines()[0], "variation_id"), second);
+        QCOMPARE(pos->state()->cart()->lines()[0].variationId, second);
         QTRY_COMPARE(ScreenDriver::keyboardTarget(), lineButton(pos, 0, "lineDelete"));
         QVERIFY(deleteLine(0));
         QTRY_COMPARE(pos->state()->cart()->count(), 0);
@@ -490,7 +490,7 @@ private slots:
         QTest::keyClicks(search, "ABX1");
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(pos->state()->cart()->count(), 1);
-        QCOMPARE(jsonInt(pos->state()->cart()->lines()[0], "variation_id"), std::optional<qint64>(1002));
+        QCOMPARE(pos->state()->cart()->lines()[0].variationId, std::optional<qint64>(1002));
         QCOMPARE(search->text(), QString());
         QTest::keyClicks(search, "ABX1");  // scanned again: one more of it
         QTest::keyClick(search, Qt::Key_Return);

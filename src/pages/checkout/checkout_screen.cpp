@@ -97,6 +97,11 @@ QVariant variantOf(const Json &v) {
     }
     return QVariant();
 }
+
+// The account entry of a payment line ("None": no account).
+QVariant accountOf(const SalePaymentRecord &line) {
+    return line.accountId ? QVariant(qlonglong(*line.accountId)) : QVariant();
+}
 }  // namespace
 
 BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kCheckoutText) {
@@ -285,7 +290,7 @@ void CheckoutScreen::buildPayments() {
         if (methods.empty()) return;
         // The new line starts at what is still due, so one more line pays the rest.
         const Money rest = cubit_->state().pendingAmount;
-        cubit_->addPayment(jsonText(methods[0], "name"), jsonMember(methods[0], "account_id"),
+        cubit_->addPayment(jsonText(methods[0], "name"), jsonIntOf(jsonMember(methods[0], "account_id")),
                            aboveZero(rest) ? rest : Money());
         if (!cards_.isEmpty()) {
             cards_.last().amount->setFocus();
@@ -402,9 +407,8 @@ void CheckoutScreen::rebuildPayments() {
         delete item;
     }
     cards_.clear();
-    for (size_t i = 0; i < s.payments.size(); ++i) {
-        const int index = int(i);
-        const Json &line = s.payments[i];
+    for (int index = 0; index < s.payments.size(); ++index) {
+        const SalePaymentRecord &line = s.payments[index];
         PaymentCard c;
         c.card = checkoutCard(form_, "paymentCard");
         auto *grid = new QGridLayout(c.card);
@@ -417,7 +421,7 @@ void CheckoutScreen::rebuildPayments() {
         c.amount = field(c.card, "paymentAmount");
         c.amount->setAlignment(Qt::AlignCenter);
         setAmountFilter(c.amount);
-        c.amount->setText(amountText(Money::read(line, "amount")));
+        c.amount->setText(amountText(line.amount.value_or(Money())));
         connect(c.amount, &QLineEdit::textChanged, this,
                 [this, index](const QString &text) { cubit_->updatePaymentAmount(index, text); });
         connect(c.amount, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
@@ -431,18 +435,16 @@ void CheckoutScreen::rebuildPayments() {
             c.remove->setIconSize(QSize(22, 22));
             c.remove->setAutoRaise(true);
             c.remove->setCursor(Qt::PointingHandCursor);
-            const Json storedId = jsonMember(line, "id");
-            connect(c.remove, &QToolButton::clicked, this, [this, index, storedId] {
-                const auto id = jsonInt(Json{{"id", storedId}}, "id");
-                cubit_->removePayment(index, id);
-            });
+            const std::optional<qint64> storedId = line.id ? std::optional<qint64>(line.id) : std::nullopt;
+            connect(c.remove, &QToolButton::clicked, this,
+                    [this, index, storedId] { cubit_->removePayment(index, storedId); });
             grid->addWidget(c.remove, 0, 4);
         }
 
         grid->addWidget(label(c.card, labelText(QStringLiteral("payment_method"))), 0, 2);
         c.method = checkoutChoice(c.card, "paymentMethod");
         for (const Json &m : s.paymentMethods) c.method->addItem(jsonText(m, "value"), jsonText(m, "name"));
-        c.method->setCurrentIndex(c.method->findData(jsonText(line, "method")));
+        c.method->setCurrentIndex(c.method->findData(line.method.value_or(QString())));
         connect(c.method, &QComboBox::activated, this, [this, index, box = c.method](int i) {
             cubit_->updatePaymentMethod(index, box->itemData(i).toString());
         });
@@ -451,7 +453,7 @@ void CheckoutScreen::rebuildPayments() {
         grid->addWidget(label(c.card, labelText(QStringLiteral("payment_account"))), 1, 0);
         c.account = checkoutChoice(c.card, "paymentAccount");
         for (const Json &a : s.paymentAccounts) c.account->addItem(jsonText(a, "name"), variantOf(jsonMember(a, "id")));
-        c.account->setCurrentIndex(indexOf(c.account, variantOf(jsonMember(line, "account_id"))));
+        c.account->setCurrentIndex(indexOf(c.account, accountOf(line)));
         connect(c.account, &QComboBox::activated, this, [this, index, box = c.account](int i) {
             const QVariant id = box->itemData(i);
             if (id.isValid()) cubit_->updatePaymentAccount(index, id.toLongLong());
@@ -459,7 +461,7 @@ void CheckoutScreen::rebuildPayments() {
         grid->addWidget(c.account, 1, 1);
 
         c.note = field(c.card, "paymentNote", translate(QStringLiteral("payment_note")));
-        c.note->setText(jsonText(line, "note"));
+        c.note->setText(line.note.value_or(QString()));
         connect(c.note, &QLineEdit::textChanged, this,
                 [this, index](const QString &text) { cubit_->updatePaymentNote(index, text); });
         grid->addWidget(c.note, 1, 2, 1, 3);
@@ -493,11 +495,11 @@ void CheckoutScreen::render() {
                s.paymentAccounts != shown_.paymentAccounts) {
         rebuildPayments();
     } else {
-        for (int i = 0; i < cards_.size() && i < int(s.payments.size()); ++i) {
-            const Json &line = s.payments[size_t(i)];
+        for (int i = 0; i < cards_.size() && i < s.payments.size(); ++i) {
+            const SalePaymentRecord &line = s.payments[i];
             const QSignalBlocker b1(cards_[i].method), b2(cards_[i].account);
-            cards_[i].method->setCurrentIndex(cards_[i].method->findData(jsonText(line, "method")));
-            cards_[i].account->setCurrentIndex(indexOf(cards_[i].account, variantOf(jsonMember(line, "account_id"))));
+            cards_[i].method->setCurrentIndex(cards_[i].method->findData(line.method.value_or(QString())));
+            cards_[i].account->setCurrentIndex(indexOf(cards_[i].account, accountOf(line)));
         }
     }
     addPayment_->setEnabled(!s.paymentMethods.empty());

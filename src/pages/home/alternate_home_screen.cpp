@@ -2,7 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "models/database.h"
-#include "models/sell_database.h"
+#include "models/sale_store.h"
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/statistics.h"
 #include "platform/preferences.h"
@@ -89,12 +89,12 @@ void HomeScreen::retranslate() {
 }
 
 void HomeScreen::handleLogout() {
-    const DbResult<Json> unsynced = SellDatabase().getNotSyncedSells();
+    const DbResult<int> unsynced = SaleStore::unsyncedCount();
     if (!unsynced) {
         Toast::error(this, QStringLiteral("Error during logout: ") + unsynced.error);
         return;
     }
-    if (!unsynced->empty()) {
+    if (*unsynced > 0) {
         Toast::show(this, translate(QStringLiteral("sync_all_sales_before_logout")));
         return;
     }

@@ -175,7 +175,7 @@ QWidget *CartSummary::firstControl() const { return deleteAll_; }
 QWidget *CartSummary::lastControl() const { return discount_; }
 
 QWidget *CartSummary::lineCard(int index) {
-    const Json &line = cart_->lines()[size_t(index)];
+    const SaleDraftLine &line = cart_->lines()[index];
     const QString symbol = state_->currencySymbol();
     auto *card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("cartLine"));
@@ -191,12 +191,12 @@ QWidget *CartSummary::lineCard(int index) {
     auto *name = text(card, "lineName", 14, 600, kSummaryText);
     name->setMinimumWidth(60);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString full = Bidi::own(ProductModel::shownName(jsonText(line, "display_name")));
+    const QString full = Bidi::own(ProductModel::shownName(line.displayName));
     name->setText(full);
     name->setToolTip(ShownText::toolTip(full));
     names->addWidget(name);
     auto *price = text(card, "linePrice", 12, 500, kSummaryMuted);
-    price->setText(symbol + Helper::formatCurrency(jsonNumber(line, "unit_price", 0.0)));
+    price->setText(symbol + Helper::formatCurrency(line.unitPrice.value_or(Money())));
     names->addWidget(price);
     row->addLayout(names, 1);
     auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kSummaryRed, 28);
@@ -217,7 +217,7 @@ QWidget *CartSummary::lineCard(int index) {
     auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setMinimumWidth(84);
-    amount->setText(symbol + Helper::formatCurrency(PosCart::lineAmount(line)));
+    amount->setText(symbol + Helper::formatCurrency(line.amount()));
     auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kSummaryRed, 28);
     remove->setToolTip(translate(QStringLiteral("delete")));
     // The line's controls say which product they are for.
@@ -336,12 +336,12 @@ QCoro::Task<bool> CartSummary::askDelete() {
 
 QCoro::Task<> CartSummary::confirmDelete(int index) {
     QPointer<CartSummary> self(this);
-    const Json line = cart_->lines()[size_t(index)];
+    const SaleDraftLine line = cart_->lines()[index];
     const bool yes = co_await askDelete();
     if (!self || !yes) co_return;
     // The cart may have changed while the question was open: remove that line.
     for (int i = 0; i < cart_->count(); ++i)
-        if (cart_->lines()[size_t(i)] == line) {
+        if (cart_->lines()[i] == line) {
             cart_->removeAt(i);
             break;
         }
