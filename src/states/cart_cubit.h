@@ -113,7 +113,6 @@ signals:
     void linesChanged();
     // The order discount field's text was set by the holder (state().discountText).
     void discountTextSet();
-    void toast(const QString &text);
 
 private:
     void getPermission();

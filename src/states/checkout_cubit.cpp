@@ -112,7 +112,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
         edit_ = SaleEdit::hold(*id);
         if (!loadStoredSale(*id, routeAmount)) {
             change({.isLoading = false, .error = translate(QStringLiteral("something_went_wrong"))});
-            emit notice(translate(QStringLiteral("something_went_wrong")), true);
+            tell(Notice::of(translate(QStringLiteral("something_went_wrong")), true).inCorner());
             co_return;
         }
     }
@@ -342,7 +342,7 @@ QCoro::Task<> CheckoutCubit::updateInvoiceType(const QString &typeRef) {
     const QString type = typeRef;
     const bool web = type == QLatin1String("Web");
     if (web && !Helper::checkConnectivity()) {
-        emit notice(translate(QStringLiteral("check_connectivity")), true);
+        tell(Notice::of(translate(QStringLiteral("check_connectivity")), true).inCorner());
         co_return;
     }
     change({.invoiceType = type, .printWebInvoice = web});
@@ -405,10 +405,10 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             if (!report.failed.isEmpty()) why = report.failed.first().error;
             if (!report.damaged.isEmpty()) why = report.damaged.first().error;
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
-            emit notice(translate(QStringLiteral("sale_saved_not_sent")), true);
+            tell(Notice::error(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
         }
         // The server's total differs from the till's: both figures.
-        if (const QString told = report.noticeText(); !told.isEmpty()) emit notice(told, true);
+        if (const QString told = report.noticeText(); !told.isEmpty()) tell(Notice::of(told, true).inCorner());
     }
     change({.isLoading = false, .sellId = sellId});
     co_return true;
@@ -434,11 +434,11 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     if (cash && action != ReceiptAction::Print && CounterPrinter::instance().enabled()) {
         const CounterPrinter::JobOutcome opened = co_await CounterPrinter::instance().openDrawer();
         if (!self) co_return outcome;
-        if (!opened.printed) emit notice(translate(opened.errorKey), true);
+        if (!opened.printed) tell(Notice::of(translate(opened.errorKey), true).inCorner());
     }
     if (!outcome.ok()) {
         change({.error = outcome.error});
-        emit notice(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true);
+        tell(Notice::of(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true).inCorner());
     }
     co_return outcome;
 }
@@ -452,7 +452,7 @@ QCoro::Task<> CheckoutCubit::finishInvoice() {
     if (!saved) {
         // Nothing was written: everything typed stays and the cashier may try again.
         finishing_ = false;
-        emit notice(state_.error.value_or(translate(QStringLiteral("something_went_wrong"))), true);
+        tell(Notice::of(state_.error.value_or(translate(QStringLiteral("something_went_wrong"))), true).inCorner());
         co_return;
     }
     co_await printInvoice();

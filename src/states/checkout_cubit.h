@@ -125,8 +125,6 @@ public:
     QString nextRoute() const;
 
 signals:
-    // A message for the stacked notices (already translated, or a server text).
-    void notice(const QString &text, bool isError);
     // The checkout is done: replace the whole stack with this route.
     void finished(const QString &route);
 

@@ -1,4 +1,5 @@
 #include "states/contact_payment_state.h"
+#include "locale/my_localizations.h"
 #include "helpers/backoffice_write.h"
 #include "apis/contact_payment.h"
 #include "helpers/helper.h"
@@ -141,7 +142,7 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     }
     if (!Helper::checkConnectivity()) {
         status()->setFailed(LoadFailure{LoadFailure::Kind::NoConnection, 0, {}, QStringLiteral("offline")});
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     loadingDue_ = true;
@@ -254,7 +255,7 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     if (sending_ || loadingDue_ || isClosed()) co_return;
     QPointer<ContactPaymentState> self(this);
     if (!Helper::checkConnectivity()) {
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     amountError_.clear();
@@ -266,15 +267,15 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
         }
     publish();
     if (jsonInt(chosenLocation_, "id").value_or(0) == 0) {
-        emit toast(QStringLiteral("error_invalid_location"));
+        tell(Notice::info(translate(QStringLiteral("error_invalid_location"))));
         co_return;
     }
     if (!detailsShown()) {
-        emit toast(QStringLiteral("please_pick_customer"));
+        tell(Notice::info(translate(QStringLiteral("please_pick_customer"))));
         co_return;
     }
     if (methods_.empty() || chosenMethodIndex_ < 0) {
-        emit toast(QStringLiteral("please_choose_payment_method"));
+        tell(Notice::info(translate(QStringLiteral("please_choose_payment_method"))));
         co_return;
     }
     sending_ = true;
@@ -292,11 +293,11 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) emit errorNotice(QStringLiteral("payment_refused"));
-        else emit errorText(result.message);
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("payment_refused"))));
+        else tell(Notice::error(result.message));
         co_return;
-    case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("payment_refused")); co_return;
-    default: emit errorNotice(result.messageKey()); co_return;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("payment_refused")))); co_return;
+    default: tell(Notice::error(translate(result.messageKey()))); co_return;
     }
     emit paid();
 }

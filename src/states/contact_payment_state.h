@@ -89,10 +89,6 @@ public:
     QCoro::Task<> onSubmit();
 
 signals:
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    // A refusal in the server's own words.
-    void errorText(const QString &text);
     void busy(const QString &key);
     void idle();
     void formReset();

@@ -55,8 +55,6 @@ public:
     QCoro::Task<bool> send();
 
 signals:
-    void toast(const QString &text);    // already translated
-    void failure(const QString &text);  // already translated, or the server's reason
     void formInvalid(const QStringList &keys);
     void created(const Json &contact);  // the stored contact row
 
@@ -124,8 +122,6 @@ public:
     void close() override;
 
 signals:
-    void toast(const QString &text);  // already translated
-    void failure(const QString &text);
     // The quotation is stored (and sent, printed): the screen replaces the
     // stack. uploadFailed: it was sent and did not reach the server (it stays
     // for the next sync), which the cashier is told.

@@ -219,7 +219,7 @@ QCoro::Task<> ExpenseState::setExpenseCategories() {
     else categoriesFailure_.reset();
     publish();
     // At the opening the failed view tells it; a later reload's failure is told here.
-    if (categoriesFailed_ && !failedBefore && !loading_) emit notice(text("expense_categories_failed"), true);
+    if (categoriesFailed_ && !failedBefore && !loading_) tell(Notice::of(text("expense_categories_failed"), true));
 }
 
 void ExpenseState::setPaymentDetails(qint64 locationId) {
@@ -449,7 +449,7 @@ BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input 
 QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     if (submitting_) co_return SubmitEnd::Busy;  // one submission at a time
     if (!Helper::checkConnectivity()) {
-        emit notice(text("check_connectivity"), true);
+        tell(Notice::of(text("check_connectivity"), true));
         co_return SubmitEnd::Offline;
     }
     messages_ = validate();
@@ -462,7 +462,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     SubmitEnd end = SubmitEnd::Failed;
     const Json location = shown(Field::Location);
     if (idOf(location) == 0) {
-        emit notice(text("error_invalid_location"), true);
+        tell(Notice::of(text("error_invalid_location"), true));
     } else {
         ExpenseManagement::Input input;
         input.locationId = idOf(location);
@@ -479,7 +479,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         input.at = clock();
         const std::optional<Json> payload = ExpenseManagement::createExpense(input);
         if (!payload) {
-            emit notice(text("error_submission"), true);
+            tell(Notice::of(text("error_submission"), true));
         } else {
             BackOfficeWrite::Spec write = expenseWrite(input, *payload);
             write.form = write.identity;
@@ -493,12 +493,12 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
             case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
             case BackOfficeWrite::End::Refused:
                 end = SubmitEnd::Refused;
-                emit notice(result.message.isEmpty() ? text("error_submission") : result.message, true);
+                tell(Notice::of(result.message.isEmpty() ? text("error_submission") : result.message, true));
                 break;
-            case BackOfficeWrite::End::Failed: emit notice(text("error_submission"), true); break;
+            case BackOfficeWrite::End::Failed: tell(Notice::of(text("error_submission"), true)); break;
             default:
                 end = result.end == BackOfficeWrite::End::Unclear ? SubmitEnd::Unknown : SubmitEnd::WaitsForCheck;
-                emit notice(text(result.messageKey()), true);
+                tell(Notice::of(text(result.messageKey()), true));
                 break;
             }
         }
@@ -506,7 +506,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     submitting_ = false;
     publish();
     if (end == SubmitEnd::Sent) {
-        emit notice(text("expense_added_successfully"), false);
+        tell(Notice::of(text("expense_added_successfully"), false));
         emit done();
     }
     co_return end;

@@ -104,8 +104,6 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A toast text (translated) and whether it tells of a failure.
-    void notice(const QString &text, bool isError);
     // The expense was recorded: the screen closes.
     void done();
 

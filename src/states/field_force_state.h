@@ -71,7 +71,6 @@ public:
     static QUrl mapSearch(const QString &encodedQuery);
 
 signals:
-    void toast(const QString &key);
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);

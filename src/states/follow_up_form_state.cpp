@@ -214,11 +214,11 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads")); break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) emit toast(QStringLiteral("something_went_wrong"));
-        else emit refusal(result.message);
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("something_went_wrong"))));
+        else tell(Notice::error(result.message));
         break;
-    case BackOfficeWrite::End::Failed: emit toast(QStringLiteral("something_went_wrong")); break;
-    default: emit toast(result.messageKey()); break;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("something_went_wrong")))); break;
+    default: tell(Notice::error(translate(result.messageKey()))); break;
     }
 }
 

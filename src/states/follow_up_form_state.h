@@ -77,12 +77,9 @@ public:
     bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
-    // A refusal in the server's own words.
-    void refusal(const QString &text);
     // The edit's values were filled in (the fields show them).
     void filled();
     void invalid(const QMap<QString, QString> &messages);
-    void toast(const QString &key);  // a translation key
     void saved(const QString &route);
 
 private:

@@ -203,11 +203,6 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A snack-bar text (already translated where it is a key).
-    void notice(const QString &text, bool isError);
-    // A text the cashier must see beside the outcome (the till's new
-    // identity, sales the server holds apart): a stacked notice.
-    void attention(const QString &text);
 
 private:
     void addItems();

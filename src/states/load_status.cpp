@@ -33,6 +33,12 @@ void LoadStatus::setFailed(const LoadFailure &failure) {
     set(Phase::Failed, failure);
 }
 
+void LoadStatus::setWorking(const QString &words) {
+    if (working_ == words) return;
+    working_ = words;
+    emit changed();
+}
+
 void LoadStatus::retry() {
     if (phase_ == Phase::Loading || !retry_) return;
     retry_();

@@ -206,10 +206,6 @@ public:
     void close() override;
 
 signals:
-    // A plain notice: a translation key ("added_to_cart", "out_of_stock").
-    void notice(const QString &key);
-    // A page could not be read: "Failed to load products".
-    void failure(const QString &text);
     // Enter on a text that is no code and no name of a product in stock at
     // the branch (the field is emptied for the next scan).
     void unknownCode(const QString &code);
@@ -342,8 +338,6 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A stacked notice: a translation key (isKey) or a text shown as it is.
-    void notice(const QString &text, bool isKey, bool isError);
     // A sale was saved: the screen offers its receipt and reads the stock again.
     void saleSaved(qint64 sellId, const Json &taxId);
     // The upload of a sale of this screen has its answer.

@@ -142,8 +142,6 @@ public:
     static QString placeholderLocationName() { return QStringLiteral("Set Location"); }
 
 signals:
-    void toast(const QString &key);
-    void failure(const QString &text);
     void openCart(const Json &arguments, bool replace);
 
 private:

@@ -50,7 +50,7 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
         publishStatus(result.failure);
         publish();
         // The figures shown before stay; the notice says the refresh failed.
-        if (report_) emit failure(QStringLiteral("report_load_failed"));
+        if (report_) tell(Notice::error(safeTranslate(QStringLiteral("report_load_failed"), QStringLiteral("The report could not be loaded"))));
     }
 }
 

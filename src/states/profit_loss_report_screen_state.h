@@ -77,7 +77,6 @@ public:
     Export exportToCsv(const QDateTime &at = QDateTime::currentDateTime()) const;
 
 signals:
-    void failure(const QString &key);
 
 private:
     void publishStatus(const std::optional<LoadFailure> &failure);

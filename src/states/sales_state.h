@@ -139,9 +139,6 @@ public:
     static std::optional<double> paidAmount(const Json &record);
 
 signals:
-    void toast(const QString &key);
-    void snack(const QString &key);
-    void failure(const QString &text);
     void busy(const QString &key);
     void idle();
     void openRoute(const QString &name, const Json &arguments);

@@ -70,7 +70,6 @@ public:
     bool isSending() const { return sending_; }
 
 signals:
-    void failure(const QString &key);
     void sendingChanged(bool sending);
 
 private:

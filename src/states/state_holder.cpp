@@ -1,6 +1,7 @@
 #include "states/state_holder.h"
 
 StateHolder::StateHolder(QObject *parent, Opens opens) : QObject(parent), status_(new LoadStatus(this)) {
+    qRegisterMetaType<Notice>();
     if (opens == Opens::Ready) status_->setLoaded();
 }
 
@@ -10,4 +11,5 @@ void StateHolder::publish() {
     if (closed_) return;
     emit stateChanged();
 }
+void StateHolder::tell(const Notice &notice) { emit message(notice); }
 #include "moc_state_holder.cpp"

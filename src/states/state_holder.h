@@ -1,5 +1,6 @@
 #pragma once
 #include "states/load_status.h"
+#include "states/notice.h"
 #include <QObject>
 #include <QString>
 #include <initializer_list>
@@ -43,10 +44,14 @@ public:
 
 signals:
     void stateChanged();
+    // A message for the user: a toast, a corner notice or the frame's bar.
+    void message(const Notice &notice);
 
 protected:
     // Tells the screen that what it shows changed (nothing once closed).
     void publish();
+    // Gives the user a message.
+    void tell(const Notice &notice);
 
     // The name of the alternative a variant state holds, from names given in
     // the variant's order.

@@ -26,10 +26,6 @@ public:
     bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    // A refusal in the server's own words.
-    void refusal(const QString &text);
     void done();
 
 protected:

@@ -3,6 +3,7 @@
 // search, sort, paging and export, and what a failed download looks like.
 // Pictures of the shipments screen and the three report screens in English
 // and Arabic: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ... ui_tests report_screens screenshots
+#include "notice_spy.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
@@ -388,7 +389,7 @@ private slots:
         Override o;
         o.drop = true;
         b.setOverride("GET", "/connector/api/profit-loss-report", o);
-        QSignalSpy failures(s->state(), &ProfitLossReportScreenState::failure);
+        NoticeSpy failures(s->state());
         QVERIFY(ScreenDriver::click(s->refreshButton()));
         QVERIFY(QTest::qWaitFor([&] { return failures.size() == 1 && !s->state()->isLoading(); }, 5000));
         QCOMPARE(ScreenDriver::toast(), QString("The report could not be loaded"));

@@ -1,6 +1,7 @@
 #include "pages/checkout/checkout_screen.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
@@ -140,12 +141,7 @@ CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
     setObjectName(QStringLiteral("checkoutScreen"));
     build();
     connect(cubit_, &CheckoutCubit::stateChanged, this, &CheckoutScreen::render);
-    connect(cubit_, &CheckoutCubit::notice, this,
-            [this](const QString &text, bool isError) {
-                const NoticeTopic topic = text == translate(QStringLiteral("sale_saved_not_sent")) ? NoticeTopic::KeptHere
-                                                                                                 : NoticeTopic::Plain;
-                CustomSnackbarManager::show(this, text, isError, topic);
-            });
+    connect(cubit_, &CheckoutCubit::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(cubit_, &CheckoutCubit::finished, this, &CheckoutScreen::leave);
     const Json arguments = argument.json() ? *argument.json() : Json::object();
     cubit_->init(arguments);

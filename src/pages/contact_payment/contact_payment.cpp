@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_selectors.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
@@ -192,9 +193,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
 
     connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
-    connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &ContactPaymentState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
     connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
     connect(state_, &ContactPaymentState::formReset, this, [this] {

@@ -1,5 +1,6 @@
 #include "pages/expenses/expense.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -67,10 +68,7 @@ Expense::Expense(QWidget *parent) : QWidget(parent), state_(new ExpenseState(thi
     setObjectName(QStringLiteral("expense"));
     build();
     connect(state_, &ExpenseState::stateChanged, this, &Expense::redraw);
-    connect(state_, &ExpenseState::notice, this, [this](const QString &text, bool isError) {
-        if (isError) Toast::error(this, text, 16);
-        else Toast::show(this, text);
-    });
+    connect(state_, &ExpenseState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     connect(state_, &ExpenseState::done, this, [this] {
         if (Navigator *n = Navigator::of(this); n && n->currentPage() == this) n->pop();
     });

@@ -110,9 +110,7 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
     centre->addStretch(1);
     centre->addLayout(form_, 4);
     centre->addStretch(1);
-    connect(holder, &VisitFormHolder::toast, toasts_, &ToastBatch::add);
-    connect(holder, &VisitFormHolder::errorNotice, toasts_, &ToastBatch::error);
-    connect(holder, &VisitFormHolder::refusal, toasts_, &ToastBatch::error);  // the server's words pass as they are
+    connect(holder, &VisitFormHolder::message, toasts_, &ToastBatch::add);
     connect(holder, &VisitFormHolder::done, this, [this] {
         toasts_->flush();
         if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
@@ -135,9 +133,14 @@ bool VisitFormPage::isShowingLoader() const { return stack_->currentIndex() == 1
 
 ToastBatch::ToastBatch(QWidget *context) : QObject(context), context_(context) {}
 
-void ToastBatch::add(const QString &key) {
+void ToastBatch::add(const Notice &notice) {
+    if (notice.isError()) {
+        pending_.clear();
+        Toast::error(context_, notice.text);
+        return;
+    }
     if (pending_.isEmpty()) QTimer::singleShot(0, this, &ToastBatch::flush);
-    pending_ << translate(key);
+    pending_ << notice.text;
 }
 
 void ToastBatch::flush() {
@@ -146,8 +149,4 @@ void ToastBatch::flush() {
     if (!texts.isEmpty()) Toast::show(context_->window(), texts.join(QLatin1Char('\n')));
 }
 
-void ToastBatch::error(const QString &key) {
-    pending_.clear();
-    Toast::error(context_, translate(key));
-}
 #include "moc_visit_form_parts.cpp"

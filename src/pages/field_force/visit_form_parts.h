@@ -60,10 +60,9 @@ class ToastBatch : public QObject {
     Q_OBJECT
 public:
     explicit ToastBatch(QWidget *context);
-    // Adds a message (a translation key); the toast shows once the press is handled.
-    void add(const QString &key);
-    // An error message: shown alone, red.
-    void error(const QString &key);
+    // Adds a holder's message: a plain one joins the toast shown once the
+    // press is handled; an error is shown alone, red.
+    void add(const Notice &notice);
     // Shows what is pending now (before the form closes).
     void flush();
 

@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/message_bar.h"
 #include "ui/list_watch.h"
 #include "ui/shown_text.h"
 #include "ui/choice_box.h"
@@ -172,11 +173,7 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
         renderRecent();
         renderServer();
     });
-    connect(state_, &SalesState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
-    connect(state_, &SalesState::snack, this, [this](const QString &key) {
-        CustomSnackbarManager::show(this, translate(key), key != QLatin1String("sync_completed"));
-    });
-    connect(state_, &SalesState::failure, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &SalesState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &SalesState::goneFromServer, this,
             [this](qint64 sellId, const QString &invoiceNo) { askGone(sellId, invoiceNo); });
     connect(state_, &SalesState::busy, this, &Sales::showBusy);
