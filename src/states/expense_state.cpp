@@ -251,10 +251,16 @@ void ExpenseState::setPaymentDetails(qint64 locationId) {
     publish();
 }
 
+std::optional<LoadStatus::View> ExpenseState::loadView() const {
+    if (loading_) return LoadStatus::View::loading();
+    if (openingFailure_) return LoadStatus::View::failed(*openingFailure_);
+    return LoadStatus::View::loaded().workingOn(submitting_ ? text("saving") : QString());
+}
+
 QCoro::Task<> ExpenseState::_initializeData() {
     QPointer<ExpenseState> self(this);
     loading_ = true;
-    status()->setLoading();
+    openingFailure_.reset();
     publish();
     setLocationMap();
     setTaxMap();
@@ -266,8 +272,7 @@ QCoro::Task<> ExpenseState::_initializeData() {
     loading_ = false;
     // Without the categories the form could never pass: the opening failed
     // (a later failed reload, on a branch chosen, is told under the field).
-    if (categoriesFailure_) status()->setFailed(*categoriesFailure_);
-    else status()->setLoaded();
+    openingFailure_ = categoriesFailure_;
     publish();
     Helper::syncCallLogs();
 }
@@ -493,12 +498,13 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
             case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
             case BackOfficeWrite::End::Refused:
                 end = SubmitEnd::Refused;
-                tell(Notice::of(result.message.isEmpty() ? text("error_submission") : result.message, true));
+                tell(Notice::error(result.message.isEmpty() ? text("error_submission") : result.message).onBar());
                 break;
-            case BackOfficeWrite::End::Failed: tell(Notice::of(text("error_submission"), true)); break;
+            case BackOfficeWrite::End::Failed: tell(withRetry(Notice::error(text("error_submission")))); break;
             default:
+                // Sent again only after the server is asked whether it has it (the retry does that first).
                 end = result.end == BackOfficeWrite::End::Unclear ? SubmitEnd::Unknown : SubmitEnd::WaitsForCheck;
-                tell(Notice::of(text(result.messageKey()), true));
+                tell(withRetry(Notice::error(text(result.messageKey()))));
                 break;
             }
         }
@@ -510,6 +516,15 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         emit done();
     }
     co_return end;
+}
+
+Notice ExpenseState::withRetry(const Notice &notice) {
+    QPointer<ExpenseState> self(this);
+    // After a send without a confirmation the action checks with the server first, and says so.
+    const QString action = text(awaitingCheck_ ? QStringLiteral("check_with_server") : QStringLiteral("retry"));
+    return notice.onBar().withAction(action, QStringLiteral("retryButton"), [self] {
+        if (self) self->onSubmit();
+    });
 }
 
 void ExpenseState::resetForm() {

@@ -38,6 +38,24 @@ public:
     void setLoaded(bool empty = false);
     void setFailed(const LoadFailure &failure);
 
+    // All the frame shows in one piece: what a holder with one typed state
+    // derives from it (StateHolder::loadView).
+    struct View {
+        Phase phase = Phase::Content;
+        std::optional<LoadFailure> failure;
+        QString working;  // the words while the user's work is under way
+
+        static View loading() { return {Phase::Loading, std::nullopt, {}}; }
+        static View loaded(bool empty = false) { return {empty ? Phase::Empty : Phase::Content, std::nullopt, {}}; }
+        static View failed(const LoadFailure &failure) { return {Phase::Failed, failure, {}}; }
+        View workingOn(const QString &words) const {
+            View v = *this;
+            v.working = words;
+            return v;
+        }
+    };
+    void show(const View &view);
+
     // The screen is at work on what the user asked (saving, sending): the
     // frame shows a spinner with these words (already translated) in place
     // of the content until it is set empty again.

@@ -78,12 +78,15 @@ public:
 
 signals:
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
-    void publishStatus(const std::optional<LoadFailure> &failure);
 
     bool loading_ = true;
     int generation_ = 0;
     std::optional<ProfitLossReportModel> report_;
+    std::optional<LoadFailure> failure_;  // of the last load, while no report was had
     Json metrics_ = Json::array();
     Json shown_ = Json::array();
     QString search_;

@@ -9,6 +9,7 @@ QString StateHolder::stateName() const { return status_->phaseName(); }
 
 void StateHolder::publish() {
     if (closed_) return;
+    if (const std::optional<LoadStatus::View> view = loadView()) status_->show(*view);
     emit stateChanged();
 }
 void StateHolder::tell(const Notice &notice) { emit message(notice); }

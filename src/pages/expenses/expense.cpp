@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -137,17 +136,11 @@ void Expense::build() {
     connect(clear_, &QToolButton::clicked, state_, &ExpenseState::resetForm);
     page->addWidget(bar_);
 
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    progress_ = HelperViews::loadingIndicator(holder);
-    body_->addWidget(progress_);
-
-    auto *scroll = new QScrollArea(holder);
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("expenseForm"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    form_ = scroll;
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *columns = new QHBoxLayout(content);
@@ -254,10 +247,9 @@ void Expense::build() {
     columns->addLayout(right, 1);
 
     scroll->setWidget(content);
-    body_->addWidget(scroll);
     // The frame: the spinner while the choices load, the failed view when
-    // they cannot be had, else the form (behind its own spinner while it is sent).
-    frame_ = new ScreenFrame(state_->status(), holder, this);
+    // they cannot be had, else the form ("Saving…" in its place while it is sent).
+    frame_ = new ScreenFrame(state_->status(), scroll, this);
     page->addWidget(frame_, 1);
     retranslate();
 }
@@ -276,7 +268,6 @@ void Expense::retranslate() {
 
 void Expense::redraw() {
     const bool busy = state_->loading() || state_->submitting();
-    body_->setCurrentWidget(state_->submitting() ? progress_ : form_);
     // After a send without a confirmation the button checks with the server first.
     submit_->setText(ExpenseState::text(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     if (!busy && !focused_ && state_->status()->is(LoadStatus::Phase::Content)) {
@@ -354,7 +345,7 @@ QList<QPair<QString, QString>> Expense::summaryLines() const {
     return out;
 }
 
-bool Expense::formShown() const { return frame_->shownPage() == QLatin1String("content") && body_->currentWidget() == form_; }
+bool Expense::formShown() const { return frame_->shownPage() == QLatin1String("content"); }
 
 void Expense::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
