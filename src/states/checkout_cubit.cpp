@@ -97,6 +97,12 @@ void CheckoutCubit::emitState(const CheckoutState &state) {
 
 std::optional<qint64> CheckoutCubit::routeSellId() const { return jsonInt(state_.arguments, "sellId"); }
 
+std::optional<LoadStatus::View> CheckoutCubit::loadView() const {
+    if (!state_.isLoading) return LoadStatus::View::loaded();
+    return LoadStatus::View::loaded().workingOn(
+        translate(state_.saleCreated ? QStringLiteral("saving") : QStringLiteral("loading")));
+}
+
 QString CheckoutCubit::nextRoute() const {
     return routeSellId() ? QStringLiteral("/sale") : QStringLiteral("/layout");
 }

@@ -10,7 +10,6 @@
 #include "ui/custom_snackbar.h"
 #include "ui/input_filters.h"
 #include "ui/screen_frame.h"
-#include "ui/spinner.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +24,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,21 +148,13 @@ CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
 
 CheckoutScreen::~CheckoutScreen() { cubit_->close(); }
 
-bool CheckoutScreen::loadingShown() const { return body_->currentWidget() == loading_; }
+bool CheckoutScreen::loadingShown() const { return frame_->shownPage() == QLatin1String("working"); }
 
 void CheckoutScreen::build() {
     QVBoxLayout *column = AppTheme::pageColumn(this, QColor(0xF6, 0xF7, 0xF9));
     bar_ = new AppBar(this);
     bar_->setTitle(translate(QStringLiteral("checkout")));
     column->addWidget(bar_);
-
-    body_ = new QStackedLayout;
-    loading_ = new QWidget(this);
-    auto *centre = new QVBoxLayout(loading_);
-    centre->addStretch();
-    centre->addWidget(new Spinner(loading_, 44), 0, Qt::AlignHCenter);
-    centre->addStretch();
-    body_->addWidget(loading_);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("checkoutScroll"));
@@ -191,12 +181,9 @@ void CheckoutScreen::build() {
     columns_->addLayout(column_, 3);
     columns_->addLayout(side_, 2);
     scroll->setWidget(page);
-    body_->addWidget(scroll);
-    // The form from the start (what it shows is local); the spinner inside
-    // it stands while a sale is being saved and sent.
-    auto *content = new QWidget(this);
-    content->setLayout(body_);
-    frame_ = new ScreenFrame(cubit_->status(), content, this);
+    // The form from the start (what it shows is local); the frame's working
+    // page stands in its place while it is prepared and while a sale is saved and sent.
+    frame_ = new ScreenFrame(cubit_->status(), scroll, this);
     column->addWidget(frame_, 1);
 }
 
@@ -469,7 +456,6 @@ void CheckoutScreen::rebuildPayments() {
 void CheckoutScreen::render() {
     const CheckoutState &s = cubit_->state();
     const bool wasLoading = shown_.isLoading || !formBuilt_;
-    body_->setCurrentWidget(s.isLoading ? loading_ : body_->widget(1));
     if (s.isLoading) {
         shown_ = s;
         return;
