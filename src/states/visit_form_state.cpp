@@ -20,12 +20,16 @@ void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
         emit done();
         break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("visit_not_saved"))));
-        else tell(Notice::error(result.message));
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("visit_not_saved"))).onBar());
+        else tell(Notice::error(result.message).onBar());
         break;
-    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("visit_not_saved")))); break;
-    default: tell(Notice::error(translate(result.messageKey()))); break;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("visit_not_saved"))).onBar()); break;
+    default: tell(Notice::error(translate(result.messageKey())).onBar()); break;
     }
+}
+
+std::optional<LoadStatus::View> VisitFormHolder::loadView() const {
+    return LoadStatus::View::loaded().workingOn(loading_ ? translate(QStringLiteral("saving")) : QString());
 }
 
 QDate VisitFormHolder::dayOf(const QString &dateTime) {

@@ -33,6 +33,8 @@ protected:
     // has the visit (confirmed, or found by the lookup); otherwise the form
     // stays and says why.
     void replyHandling(const BackOfficeWrite::Result &result);
+    // The form, with the frame's working page in its place while it is sent.
+    std::optional<LoadStatus::View> loadView() const override;
     // The day of a "yyyy-MM-dd ..." text (invalid when it is none).
     static QDate dayOf(const QString &dateTime);
     // The signed-in user's visits of the days around `day` (today when it is

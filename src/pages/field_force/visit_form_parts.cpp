@@ -4,15 +4,15 @@
 #include "states/visit_form_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
-#include "ui/helper_views.h"
+#include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QPointer>
 #include <QTextBlock>
@@ -91,7 +91,7 @@ QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QStrin
 }  // namespace VisitFormParts
 
 VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent)
-    : QWidget(parent), toasts_(new ToastBatch(this)) {
+    : QWidget(parent), toasts_(new ToastBatch(this)), holder_(holder) {
     setObjectName(QString::fromLatin1(name));
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
@@ -100,8 +100,6 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
     bar_ = new AppBar(this);
     bar_->setTitle(title);
     column->addWidget(bar_);
-    stack_ = new QStackedWidget(this);
-    column->addWidget(stack_, 1);
     content_ = new QWidget;
     auto *centre = new QHBoxLayout(content_);
     form_ = new QVBoxLayout;
@@ -119,21 +117,25 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
 
 void VisitFormPage::finishForm() {
     form_->addStretch(1);
-    auto *scroll = new QScrollArea(stack_);
+    auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content_);
-    stack_->addWidget(scroll);
-    stack_->addWidget(HelperViews::loadingIndicator(stack_));
+    frame_ = new ScreenFrame(holder_->status(), scroll, this);
+    layout()->addWidget(frame_);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(frame_, 1);
 }
 
-void VisitFormPage::showLoader(bool loading) { stack_->setCurrentIndex(loading ? 1 : 0); }
-
-bool VisitFormPage::isShowingLoader() const { return stack_->currentIndex() == 1; }
+bool VisitFormPage::isShowingLoader() const { return frame_ && frame_->shownPage() == QLatin1String("working"); }
 
 ToastBatch::ToastBatch(QWidget *context) : QObject(context), context_(context) {}
 
 void ToastBatch::add(const Notice &notice) {
+    if (notice.place == Notice::Place::Bar) {
+        pending_.clear();
+        showNotice(context_, notice);
+        return;
+    }
     if (notice.isError()) {
         pending_.clear();
         Toast::error(context_, notice.text);
