@@ -230,6 +230,8 @@ void ScreenFrame::follow() {
     }
     if (next == before) return;
     QWidget *focus = QApplication::focusWidget();
+    // The user asked again: what the bar said of the last try is over.
+    if (next == working_) bar_->dismiss();
     pages_->setCurrentWidget(next);
     // "retry" is where the user acts next, unless the user is typing elsewhere.
     const bool typing = focus && focus->isVisible() && !isAncestorOf(focus) &&
