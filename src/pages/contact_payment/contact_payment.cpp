@@ -10,7 +10,7 @@
 #include "ui/navigator.h"
 #include "ui/screen_frame.h"
 #include "ui/toast.h"
-#include "ui/wait_dialog.h"
+#include <QPointer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -194,8 +194,6 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
 
     connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
     connect(state_, &ContactPaymentState::message, this, [this](const Notice &n) { showNotice(this, n); });
-    connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
-    connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
     connect(state_, &ContactPaymentState::formReset, this, [this] {
         amount_->clear();
         amountError_->hide();
@@ -218,21 +216,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     });
 }
 
-ContactPayment::~ContactPayment() {
-    state_->close();
-    showBusy(false);
-}
-
-void ContactPayment::showBusy(bool busy) {
-    if (busy && !wait_) {
-        wait_ = WaitDialog::withText(window(), translate(QStringLiteral("loading")));
-        wait_->showOver(this);
-    } else if (!busy && wait_) {
-        WaitDialog *dialog = wait_;
-        wait_ = nullptr;
-        dialog->finish();
-    }
-}
+ContactPayment::~ContactPayment() { state_->close(); }
 
 void ContactPayment::render() {
     customer_->render();

@@ -1,6 +1,5 @@
 #pragma once
 #include "states/contact_payment_state.h"
-#include <QPointer>
 #include <QWidget>
 
 class AppBar;
@@ -10,7 +9,6 @@ class QLabel;
 class ScreenFrame;
 class QLineEdit;
 class QPushButton;
-class WaitDialog;
 
 // Route "/contactPayment": a payment a customer makes against the due. The
 // customer search and the due on the left; the payment details (amount,
@@ -38,7 +36,6 @@ public:
 
 private:
     void render();
-    void showBusy(bool busy);
 
     ContactPaymentState *state_;
     AppBar *bar_;
@@ -54,6 +51,5 @@ private:
     ChoiceBox *method_;
     ChoiceBox *account_;
     QPushButton *submit_;
-    QPointer<WaitDialog> wait_;
     bool detailsWereShown_ = false;
 };
