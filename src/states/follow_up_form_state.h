@@ -51,7 +51,7 @@ public:
     const QString &endText() const { return endText_; }
     const QString &description() const { return description_; }
     bool categoriesLoaded() const { return categoriesLoaded_; }
-    bool categoriesFailed() const { return categoriesFailed_; }
+    bool categoriesFailed() const { return categoriesFailure_.has_value(); }
 
     void setStatus(const QString &value);
     void setScheduleType(const QString &value);
@@ -82,6 +82,11 @@ signals:
     void invalid(const QMap<QString, QString> &messages);
     void saved(const QString &route);
 
+protected:
+    // Loading until the categories are read, failed when they cannot be;
+    // working while the follow-up is sent.
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
     QCoro::Task<> loadCategories();
     // The entry of the categories that the edited follow-up names, as the chosen one.
@@ -103,8 +108,8 @@ private:
     Json selectedCategory_;
     QString title_, startText_, endText_, description_;
     bool categoriesLoaded_ = false;
-    bool categoriesFailed_ = false;
     bool loadingCategories_ = false;
+    std::optional<LoadFailure> categoriesFailure_;
     bool sending_ = false;
     bool awaitingCheck_ = false;
 };

@@ -10,7 +10,6 @@
 #include "ui/navigator.h"
 #include "ui/screen_frame.h"
 #include "ui/toast.h"
-#include <QPointer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
