@@ -44,12 +44,6 @@ void LoadStatus::show(const View &view) {
     emit changed();
 }
 
-void LoadStatus::setWorking(const QString &words) {
-    if (working_ == words) return;
-    working_ = words;
-    emit changed();
-}
-
 void LoadStatus::retry() {
     if (phase_ == Phase::Loading || !retry_) return;
     retry_();

@@ -58,8 +58,7 @@ public:
 
     // The screen is at work on what the user asked (saving, sending): the
     // frame shows a spinner with these words (already translated) in place
-    // of the content until it is set empty again.
-    void setWorking(const QString &words);
+    // of the content.
     bool isWorking() const { return !working_.isEmpty(); }
     const QString &working() const { return working_; }
 
