@@ -133,16 +133,14 @@ void SalesState::sells() {
     publish();
 }
 
+std::optional<LoadStatus::View> SalesState::loadView() const {
+    return LoadStatus::View::loaded().workingOn(syncing_ ? translate(QStringLiteral("sync_in_progress")) : QString());
+}
+
 void SalesState::refreshSales() {
     if (isClosed()) return;
-    if (Helper::checkConnectivity()) {
-        emit busy(QStringLiteral("loading"));
-        sells();
-        emit idle();
-    } else {
-        sells();
-        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
-    }
+    sells();
+    if (!Helper::checkConnectivity()) tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
 }
 
 Json SalesState::editArguments(const Json &row) {
@@ -224,12 +222,12 @@ QCoro::Task<> SalesState::sync() {
         co_return;
     }
     syncing_ = true;
-    emit busy(QStringLiteral("sync_in_progress"));
+    publish();
     Sell sell;
     const SellUploadReport report = co_await sell.createApiSell(std::nullopt, true);
     if (!self || isClosed()) co_return;
     syncing_ = false;
-    emit idle();
+    publish();
     // The run "completes" only when nothing waits for upload any more.
     SellDatabase db;
     const auto left = db.getNotSyncedSells();

@@ -139,11 +139,13 @@ public:
     static std::optional<double> paidAmount(const Json &record);
 
 signals:
-    void busy(const QString &key);
-    void idle();
     void openRoute(const QString &name, const Json &arguments);
     // A local sale whose server copy was deleted elsewhere: ask the cashier.
     void goneFromServer(qint64 sellId, const QString &invoiceNo);
+
+protected:
+    // The lists, with the frame's working page in their place while a sync runs.
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);
