@@ -50,7 +50,7 @@ public:
     // Sends the form, online only and one send at a time (a press while one
     // runs does nothing). On success the server's record is stored in the
     // local contacts, the form is emptied and created() is sent. Refused or
-    // unanswered: failure() with the server's reason or "something_went_wrong",
+    // unanswered: an error notice with the server's reason or "something_went_wrong",
     // and the text stays as typed. True when the customer was made.
     QCoro::Task<bool> send();
 

@@ -68,7 +68,7 @@ public:
     Json body() const;
     // Validates, sends (one send at a time), and on a 200 or 201 emits saved
     // with the route to build beneath: "/followUp" after an edit, "/leads"
-    // after an add. Otherwise the toast "something_went_wrong" and the form
+    // after an add. Otherwise "something_went_wrong" on the frame's bar and the form
     // stays as it is.
     QCoro::Task<> onSubmit();
     bool isSending() const { return sending_; }

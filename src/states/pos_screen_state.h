@@ -132,7 +132,7 @@ class PosCart;
 // from the local catalogue, so a server that cannot be reached (or that
 // fails the download) is no failure here: the stored catalogue serves. A
 // local read that fails keeps what is shown and says so in a notice
-// (failure()). Without a branch the holder is "no branch" (stateName()):
+// (message()). Without a branch the holder is "no branch" (stateName()):
 // the grid prompts for one.
 class ProductGridState : public StateHolder {
     Q_OBJECT

@@ -11,8 +11,8 @@
 // The state holder of the profit and loss report ("/ProfitLossReport"): the
 // figures as metric entries {"title": key, "data": value text}, the search
 // over them, the paging by 8, 16 or 24, and the CSV export of the metrics
-// found. No widgets; the screen redraws on stateChanged() and shows failure(key)
-// (a translation key).
+// found. No widgets; the screen redraws on stateChanged() and shows message():
+// a refresh that failed while figures are shown, on the frame's bar with "retry".
 class ProfitLossReportScreenState : public StateHolder {
     Q_OBJECT
 public:

@@ -14,9 +14,8 @@
 // server tab over the back end's sales, page by page, with the filter panel.
 // No widgets: the screen draws the holder's fields and rows, forwards input
 // to the operations below and answers its signals:
-//   * toast(key) / snack(key): a short message (a translation key);
-//   * failure(text): an error text shown as it is (server replies);
-//   * busy(key) / idle(): a progress dialog with that text, and its end;
+//   * message(): a notice (a toast, the corner notices of a sync);
+//   * status(): working while a sync runs (the frame's working page);
 //   * openRoute(name, arguments): push "/cart" or "/checkout".
 //
 // Server pages are read by a linked PagedLoader: one page at a time, and a
@@ -47,7 +46,7 @@ public:
     // The local sales (quotations too), newest first, as recent rows.
     void sells();
     // The local sales, behind a progress dialog when online; offline the
-    // toast "check_connectivity" and the sales all the same.
+    // notice "check_connectivity" and the sales all the same.
     void refreshSales();
     const Json &recentRows() const { return recentRows_; }
     bool allSynced() const { return allSynced_; }

@@ -13,9 +13,10 @@
 // What the two visit forms' holders share: their signals, the loading flag
 // while a send is under way, and the handling of the server's reply.
 //
-// Signals: stateChanged(); toast(key) short messages, in the order of the checks
-// (the screen shows those of one press together); errorNotice(key) an error
-// message; done() the server took the visit (the form closes).
+// Signals: stateChanged(); message() short notices, in the order of the checks
+// (the screen shows those of one press together), an error alone, a send
+// that failed on the frame's bar; done() the server took the visit (the form
+// closes). The status is working while a send is under way.
 class VisitFormHolder : public StateHolder {
     Q_OBJECT
 public:
