@@ -26,9 +26,6 @@ AddPurchaseCubit::~AddPurchaseCubit() { close(); }
 void AddPurchaseCubit::emitState(AddPurchaseState state) {
     if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<GetDataFailed>(&state_)) status()->setFailed(failed->failure);
-    else if (std::holds_alternative<GetDataSuccessful>(state_)) status()->setLoaded();
-    else status()->setLoading();
     publish();
 }
 

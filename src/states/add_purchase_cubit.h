@@ -84,6 +84,11 @@ public:
 signals:
     void purchaseDateChanged(const QString &text);
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override {
+        return variantView<GetDataFailed, GetDataSuccessful>(state_, [](const GetDataSuccessful &) { return false; });
+    }
+
 private:
     void emitState(AddPurchaseState state);
     QCoro::Task<std::optional<GetDataFailed>> _getSuppliers();  // none when loaded, else why not

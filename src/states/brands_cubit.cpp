@@ -12,9 +12,6 @@ BrandsCubit::~BrandsCubit() { close(); }
 void BrandsCubit::emitState(BrandsState state) {
     if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<BrandsGetDataFailure>(&state_)) status()->setFailed(failed->failure);
-    else if (const auto *loaded = std::get_if<BrandsGetDataSuccessful>(&state_)) status()->setLoaded(loaded->brands.isEmpty());
-    else status()->setLoading();
     publish();
 }
 

@@ -43,6 +43,11 @@ public:
     // The text shown for a reply whose brands cannot be read.
     static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override {
+        return variantView<BrandsGetDataFailure, BrandsGetDataSuccessful>(state_, [](const BrandsGetDataSuccessful &s) { return s.brands.isEmpty(); });
+    }
+
 private:
     void emitState(BrandsState state);
 

@@ -87,7 +87,7 @@ void CartCubit::getDefaultValues() {
             state_.discountAmount = Decimal::parse(state_.discountText).value_or(Decimal{});
             emit discountTextSet();
             if (state_.maxDiscount && Money::fromDecimal(state_.discountAmount, 6) > Money::fromDecimal(*state_.maxDiscount, 6)) {
-                emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
+                tell(Notice::info(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble())));
                 state_.canProceed = false;
             }
         }
@@ -166,13 +166,13 @@ void CartCubit::writeLine(int index, const Json &columns) {
     const DbResult<int> written = SellDatabase().update(*id, columns);
     if (!written) {
         qWarning().noquote() << "A cart line could not be written:" << written.error;
-        emit toast(translate("something_went_wrong"));
+        tell(Notice::info(translate("something_went_wrong")));
     }
     cartList();
 }
 
 void CartCubit::stockToast(const Json &l) {
-    emit toast(decimalText(jsonNumber(l, "stock_available", 0)) + translate("stock_available"));
+    tell(Notice::info(decimalText(jsonNumber(l, "stock_available", 0)) + translate("stock_available")));
 }
 
 void CartCubit::toggleSelection(int index) {
@@ -198,7 +198,7 @@ void CartCubit::setQuantityText(int index, const QString &text) {
     if (index < 0 || index >= int(state_.cartLines.size())) return;
     if (text.isEmpty()) {
         state_.canProceed = false;
-        emit toast(translate("please_enter_a_valid_quantity"));
+        tell(Notice::info(translate("please_enter_a_valid_quantity")));
         publish();
         return;
     }
@@ -262,7 +262,7 @@ void CartCubit::deleteLine(int index) {
 
 void CartCubit::checkMaxDiscount() {
     if (discountAboveCap()) {
-        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
+        tell(Notice::info(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble())));
         state_.canProceed = false;
     } else {
         state_.canProceed = true;
@@ -272,8 +272,8 @@ void CartCubit::checkMaxDiscount() {
 void CartCubit::setOrderDiscountType(const QString &type) {
     state_.discountType = type;
     if (discountAboveCap())
-        emit toast(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble()));
-    else if (grandTotal().isNegative()) emit toast(translate("total_below_zero"));
+        tell(Notice::info(translate("discount_error_message") + QLatin1Char(' ') + decimalText(state_.maxDiscount->toDouble())));
+    else if (grandTotal().isNegative()) tell(Notice::info(translate("total_below_zero")));
     publish();
 }
 
@@ -281,7 +281,7 @@ void CartCubit::setOrderDiscountText(const QString &text) {
     state_.discountAmount = Decimal::parse(text).value_or(Decimal{});
     state_.discountText = text;
     checkMaxDiscount();
-    if (state_.canProceed && grandTotal().isNegative()) emit toast(translate("total_below_zero"));
+    if (state_.canProceed && grandTotal().isNegative()) tell(Notice::info(translate("total_below_zero")));
     publish();
 }
 
@@ -301,25 +301,25 @@ void CartCubit::getScannedProduct(const QString &code) {
     if (!page.outcome.ok) {
         // Reported, never thrown past the scan.
         qWarning().noquote() << "The scanned product could not be read:" << page.outcome.error;
-        emit toast(QStringLiteral("Failed to load products"));
+        tell(Notice::info(QStringLiteral("Failed to load products")));
         return;
     }
     if (page.rows.empty()) {
-        emit toast(QStringLiteral("No product found"));
+        tell(Notice::info(QStringLiteral("No product found")));
         return;
     }
     const Json &row = page.rows[0];
     // An unreadable price-group text prices the row as having no group price.
     const Json product = ProductModel().product(row, ProductsCubit::groupPrice(row, state_.sellingPriceGroupId));
     if (!(jsonNumber(product, "stock_available", 0) > 0)) {
-        emit toast(QStringLiteral("Out of Stock"));
+        tell(Notice::info(QStringLiteral("Out of Stock")));
         return;
     }
-    emit toast(translate("added_to_cart"));
+    tell(Notice::info(translate("added_to_cart")));
     const DbResult<qint64> stored = Sell().addToCart(product, argumentSellId());
     if (!stored) {
         qWarning().noquote() << "The scanned product could not be stored:" << stored.error;
-        emit toast(translate("something_went_wrong"));
+        tell(Notice::info(translate("something_went_wrong")));
     }
     cartList();
 }

@@ -47,7 +47,7 @@ struct CartState {
 // change written to sell_lines at once and the lines read again), and the
 // order discount and order tax, which live here until the customer step.
 // No widgets: the screen draws state(), forwards input and shows the
-// messages it is sent (toast: a text already translated).
+// notices it is sent (message()).
 class CartCubit : public StateHolder {
     Q_OBJECT
 public:
@@ -114,7 +114,6 @@ signals:
     void linesChanged();
     // The order discount field's text was set by the holder (state().discountText).
     void discountTextSet();
-    void toast(const QString &text);
 
 private:
     void getPermission();

@@ -96,6 +96,12 @@ void CheckoutCubit::emitState(const CheckoutState &state) {
     publish();
 }
 
+std::optional<LoadStatus::View> CheckoutCubit::loadView() const {
+    if (!state_.isLoading) return LoadStatus::View::loaded();
+    return LoadStatus::View::loaded().workingOn(
+        translate(state_.saleCreated ? QStringLiteral("saving") : QStringLiteral("loading")));
+}
+
 QString CheckoutCubit::nextRoute() const {
     return routeSellId() ? QStringLiteral("/sale") : QStringLiteral("/layout");
 }
@@ -113,7 +119,7 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
         edit_ = SaleEdit::hold(*id);
         if (!loadStoredSale(*id, routeAmount)) {
             change({.isLoading = false, .error = translate(QStringLiteral("something_went_wrong"))});
-            emit notice(translate(QStringLiteral("something_went_wrong")), true);
+            tell(Notice::of(translate(QStringLiteral("something_went_wrong")), true).inCorner());
             co_return;
         }
     }
@@ -320,7 +326,7 @@ QCoro::Task<> CheckoutCubit::updateInvoiceType(const QString &typeRef) {
     const QString type = typeRef;
     const bool web = type == QLatin1String("Web");
     if (web && !Helper::checkConnectivity()) {
-        emit notice(translate(QStringLiteral("check_connectivity")), true);
+        tell(Notice::of(translate(QStringLiteral("check_connectivity")), true).inCorner());
         co_return;
     }
     change({.invoiceType = type, .printWebInvoice = web});
@@ -382,10 +388,10 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             if (!report.failed.isEmpty()) why = report.failed.first().error;
             if (!report.damaged.isEmpty()) why = report.damaged.first().error;
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
-            emit notice(translate(QStringLiteral("sale_saved_not_sent")), true);
+            tell(Notice::error(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
         }
         // The server's total differs from the till's: both figures.
-        if (const QString told = report.noticeText(); !told.isEmpty()) emit notice(told, true);
+        if (const QString told = report.noticeText(); !told.isEmpty()) tell(Notice::of(told, true).inCorner());
     }
     change({.isLoading = false, .sellId = sellId});
     co_return true;
@@ -411,11 +417,11 @@ QCoro::Task<ReceiptOutcome> CheckoutCubit::printInvoice() {
     if (cash && action != ReceiptAction::Print && CounterPrinter::instance().enabled()) {
         const CounterPrinter::JobOutcome opened = co_await CounterPrinter::instance().openDrawer();
         if (!self) co_return outcome;
-        if (!opened.printed) emit notice(translate(opened.errorKey), true);
+        if (!opened.printed) tell(Notice::of(translate(opened.errorKey), true).inCorner());
     }
     if (!outcome.ok()) {
         change({.error = outcome.error});
-        emit notice(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true);
+        tell(Notice::of(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey), true).inCorner());
     }
     co_return outcome;
 }
@@ -429,7 +435,7 @@ QCoro::Task<> CheckoutCubit::finishInvoice() {
     if (!saved) {
         // Nothing was written: everything typed stays and the cashier may try again.
         finishing_ = false;
-        emit notice(state_.error.value_or(translate(QStringLiteral("something_went_wrong"))), true);
+        tell(Notice::of(state_.error.value_or(translate(QStringLiteral("something_went_wrong"))), true).inCorner());
         co_return;
     }
     co_await printInvoice();

@@ -126,10 +126,13 @@ public:
     QString nextRoute() const;
 
 signals:
-    // A message for the stacked notices (already translated, or a server text).
-    void notice(const QString &text, bool isError);
     // The checkout is done: replace the whole stack with this route.
     void finished(const QString &route);
+
+protected:
+    // The form, in place of which the frame shows its working page while the
+    // checkout is prepared ("Loading…") or the sale saved and sent ("Saving…").
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
     void change(const CheckoutChanges &c) { emitState(state_.copyWith(c)); }

@@ -1,4 +1,5 @@
 #include "states/contact_payment_state.h"
+#include "locale/my_localizations.h"
 #include "helpers/backoffice_write.h"
 #include "apis/contact_payment.h"
 #include "helpers/helper.h"
@@ -129,38 +130,33 @@ QCoro::Task<> ContactPaymentState::pickCustomer(Json entry) {
     due_ = QStringLiteral("0.00");
     amountError_.clear();
     publish();
-    if (loadingDue_) {
-        // The due of an earlier pick is no longer waited for.
-        loadingDue_ = false;
-        emit idle();
-    }
+    loadingDue_ = false;  // the due of an earlier pick is no longer waited for
     const qint64 id = jsonInt(picked, "id").value_or(0);
     if (id == 0 || isClosed()) {
-        status()->setLoaded();  // nobody's due: the screen asks for a customer
+        dueFailure_.reset();  // nobody's due: the screen asks for a customer
+        publish();
         co_return;
     }
     if (!Helper::checkConnectivity()) {
-        status()->setFailed(LoadFailure{LoadFailure::Kind::NoConnection, 0, {}, QStringLiteral("offline")});
-        emit toast(QStringLiteral("check_connectivity"));
+        dueFailure_ = LoadFailure{LoadFailure::Kind::NoConnection, 0, {}, QStringLiteral("offline")};
+        publish();
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     loadingDue_ = true;
-    status()->setLoading();
+    dueFailure_.reset();
     publish();
-    emit busy(QStringLiteral("loading"));
     ContactPaymentApi api;
     const ContactPaymentApi::Due due = co_await api.getCustomerDue(id);
     if (!self || isClosed()) co_return;
     if (pick != pick_) co_return;  // another customer was picked meanwhile: that pick goes on
     loadingDue_ = false;
-    emit idle();
     if (!due.text) {
         // Shown in place of the due, with "retry"; never as a due of 0.
-        status()->setFailed(due.failure);
+        dueFailure_ = due.failure;
         publish();
         co_return;
     }
-    status()->setLoaded();
     due_ = *due.text;
     paidCustomerId_ = id;
     amount.clear();
@@ -250,11 +246,17 @@ BackOfficeWrite::Spec ContactPaymentState::paymentWrite(const Json &body) {
     return spec;
 }
 
+std::optional<LoadStatus::View> ContactPaymentState::loadView() const {
+    if (loadingDue_) return LoadStatus::View::loading();
+    if (dueFailure_) return LoadStatus::View::failed(*dueFailure_);
+    return LoadStatus::View::loaded().workingOn(sending_ ? translate(QStringLiteral("saving")) : QString());
+}
+
 QCoro::Task<> ContactPaymentState::onSubmit() {
     if (sending_ || loadingDue_ || isClosed()) co_return;
     QPointer<ContactPaymentState> self(this);
     if (!Helper::checkConnectivity()) {
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     amountError_.clear();
@@ -266,19 +268,18 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
         }
     publish();
     if (jsonInt(chosenLocation_, "id").value_or(0) == 0) {
-        emit toast(QStringLiteral("error_invalid_location"));
+        tell(Notice::info(translate(QStringLiteral("error_invalid_location"))));
         co_return;
     }
     if (!detailsShown()) {
-        emit toast(QStringLiteral("please_pick_customer"));
+        tell(Notice::info(translate(QStringLiteral("please_pick_customer"))));
         co_return;
     }
     if (methods_.empty() || chosenMethodIndex_ < 0) {
-        emit toast(QStringLiteral("please_choose_payment_method"));
+        tell(Notice::info(translate(QStringLiteral("please_choose_payment_method"))));
         co_return;
     }
     sending_ = true;
-    emit busy(QStringLiteral("loading"));
     publish();
     const Json body = paymentBody(clock());
     const BackOfficeWrite::Spec write = paymentWrite(body);
@@ -286,17 +287,16 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     if (!self || isClosed()) co_return;
     sending_ = false;
     awaitingCheck_ = result.pending();
-    emit idle();
     publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) emit errorNotice(QStringLiteral("payment_refused"));
-        else emit errorText(result.message);
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("payment_refused"))).onBar());
+        else tell(Notice::error(result.message).onBar());
         co_return;
-    case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("payment_refused")); co_return;
-    default: emit errorNotice(result.messageKey()); co_return;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("payment_refused"))).onBar()); co_return;
+    default: tell(Notice::error(translate(result.messageKey())).onBar()); co_return;
     }
     emit paid();
 }

@@ -14,17 +14,16 @@
 // method and account are chosen here and the payment goes to the server
 // only. No widgets: the screen draws the fields below and forwards input.
 //
-// Signals: stateChanged() after every change; toast(key) a short message;
-// errorNotice(key) an error message; busy(key) / idle() the wait dialog over
-// a request; formReset() the amount back to empty; paid() the payment was
-// recorded (the screen leads back to the main layout).
+// Signals: stateChanged() after every change; message() a notice (a payment
+// that failed on the frame's bar); formReset() the amount back to empty;
+// paid() the payment was recorded (the screen leads back to the main layout).
 //
 // The customer shown and the customer paid are always the same one: picking
 // a customer clears the loaded due (the payment details hide) until that
 // customer's due has loaded. status() follows the due of the customer
 // picked: loading, failed (the reason; "retry" asks again), content (the due
-// loaded, or no customer picked). Nothing is paid while a due loads. One
-// payment is sent at a time.
+// loaded, or no customer picked), working while a payment is sent. Nothing
+// is paid while a due loads. One payment is sent at a time.
 class ContactPaymentState : public StateHolder {
     Q_OBJECT
 public:
@@ -89,14 +88,13 @@ public:
     QCoro::Task<> onSubmit();
 
 signals:
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    // A refusal in the server's own words.
-    void errorText(const QString &text);
-    void busy(const QString &key);
-    void idle();
     void formReset();
     void paid();
+
+protected:
+    // Loading while the chosen customer's due is read, failed when it cannot
+    // be had; working while the payment is sent.
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
     // The account choice named by the chosen method, else "None".
@@ -121,4 +119,5 @@ private:
     bool sending_ = false;
     bool awaitingCheck_ = false;
     bool loadingDue_ = false;
+    std::optional<LoadFailure> dueFailure_;  // the chosen customer's due could not be had
 };

@@ -1,4 +1,5 @@
 #include "states/contacts_state.h"
+#include "locale/my_localizations.h"
 #include "apis/api.h"
 #include "states/customer_cubit.h"
 #include <QPointer>
@@ -113,7 +114,7 @@ QCoro::Task<PagedLoader::Page> ContactsState::readPage(int tab, const PagedLoade
     PagedLoader::Page page = co_await PagedLoader::readServerPage(request, initialAddress(tab), QStringLiteral("contacts"));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
     // A first page's failure is the tab's failed view; a later one is told here.
-    if (!page.ok && list(tab)->count() > 0) emit toast(QStringLiteral("failed_to_load_contacts"));
+    if (!page.ok && list(tab)->count() > 0) tell(Notice::error(translate(QStringLiteral("failed_to_load_contacts"))));
     co_return page;
 }
 #include "moc_contacts_state.cpp"

@@ -68,7 +68,6 @@ public:
     NewCustomerDraft *newCustomer() const { return newCustomer_; }
 
 signals:
-    void toast(const QString &key);  // a translation key
 
 private:
     QString addressFor(int tab) const;

@@ -15,8 +15,7 @@ CustomerCubit::CustomerCubit(QObject *parent) : StateHolder(parent, Opens::Ready
     state_.transactionDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     state_.customers = Json::array({placeholder()});
     state_.selectedCustomer = placeholder();
-    connect(newCustomer_, &NewCustomerDraft::toast, this, &CustomerCubit::toast);
-    connect(newCustomer_, &NewCustomerDraft::failure, this, &CustomerCubit::failure);
+    connect(newCustomer_, &NewCustomerDraft::message, this, &CustomerCubit::tell);
     connect(newCustomer_, &NewCustomerDraft::stateChanged, this, [this] {
         state_.addingCustomer = newCustomer_->isSending();
         publish();
@@ -166,7 +165,7 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
     if (!saved) {
         qWarning().noquote() << "The quotation could not be stored:" << saved.error;
         state_.saving = false;
-        emit failure(translate("something_went_wrong"));
+        tell(Notice::error(translate("something_went_wrong")));
         publish();
         co_return;
     }
@@ -189,7 +188,7 @@ QCoro::Task<> CustomerCubit::saveQuotation(bool print) {
         if (!self) co_return;
         // The quotation is stored whatever the printer did; printing again is
         // done from the sales list.
-        if (!outcome.ok()) emit failure(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey));
+        if (!outcome.ok()) tell(Notice::error(translate(outcome.errorKey.isEmpty() ? QStringLiteral("something_went_wrong") : outcome.errorKey)));
     }
     emit quotationSaved(print, uploadFailed);
 }
@@ -219,7 +218,7 @@ Json NewCustomerDraft::newCustomerBody() const {
 QCoro::Task<bool> NewCustomerDraft::send() {
     if (sending_ || isClosed()) co_return false;
     if (!Helper::checkConnectivity()) {
-        emit toast(translate("check_connectivity"));
+        tell(Notice::info(translate("check_connectivity")));
         co_return false;
     }
     const QStringList invalid = invalidFields();
@@ -242,7 +241,7 @@ QCoro::Task<bool> NewCustomerDraft::send() {
         QString message = result.message;
         if (!result.messageKey().isEmpty()) message = translate(result.messageKey());
         else if (message.isEmpty()) message = translate("something_went_wrong");
-        emit failure(message);
+        tell(Notice::error(message));
         publish();
         co_return false;
     }

@@ -50,13 +50,11 @@ public:
     // Sends the form, online only and one send at a time (a press while one
     // runs does nothing). On success the server's record is stored in the
     // local contacts, the form is emptied and created() is sent. Refused or
-    // unanswered: failure() with the server's reason or "something_went_wrong",
+    // unanswered: an error notice with the server's reason or "something_went_wrong",
     // and the text stays as typed. True when the customer was made.
     QCoro::Task<bool> send();
 
 signals:
-    void toast(const QString &text);    // already translated
-    void failure(const QString &text);  // already translated, or the server's reason
     void formInvalid(const QStringList &keys);
     void created(const Json &contact);  // the stored contact row
 
@@ -124,8 +122,6 @@ public:
     void close() override;
 
 signals:
-    void toast(const QString &text);  // already translated
-    void failure(const QString &text);
     // The quotation is stored (and sent, printed): the screen replaces the
     // stack. uploadFailed: it was sent and did not reach the server (it stays
     // for the next sync), which the cashier is told.

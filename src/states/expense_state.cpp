@@ -219,7 +219,7 @@ QCoro::Task<> ExpenseState::setExpenseCategories() {
     else categoriesFailure_.reset();
     publish();
     // At the opening the failed view tells it; a later reload's failure is told here.
-    if (categoriesFailed_ && !failedBefore && !loading_) emit notice(text("expense_categories_failed"), true);
+    if (categoriesFailed_ && !failedBefore && !loading_) tell(Notice::of(text("expense_categories_failed"), true));
 }
 
 void ExpenseState::setPaymentDetails(qint64 locationId) {
@@ -251,10 +251,16 @@ void ExpenseState::setPaymentDetails(qint64 locationId) {
     publish();
 }
 
+std::optional<LoadStatus::View> ExpenseState::loadView() const {
+    if (loading_) return LoadStatus::View::loading();
+    if (openingFailure_) return LoadStatus::View::failed(*openingFailure_);
+    return LoadStatus::View::loaded().workingOn(submitting_ ? text("saving") : QString());
+}
+
 QCoro::Task<> ExpenseState::_initializeData() {
     QPointer<ExpenseState> self(this);
     loading_ = true;
-    status()->setLoading();
+    openingFailure_.reset();
     publish();
     setLocationMap();
     setTaxMap();
@@ -266,8 +272,7 @@ QCoro::Task<> ExpenseState::_initializeData() {
     loading_ = false;
     // Without the categories the form could never pass: the opening failed
     // (a later failed reload, on a branch chosen, is told under the field).
-    if (categoriesFailure_) status()->setFailed(*categoriesFailure_);
-    else status()->setLoaded();
+    openingFailure_ = categoriesFailure_;
     publish();
     Helper::syncCallLogs();
 }
@@ -449,7 +454,7 @@ BackOfficeWrite::Spec ExpenseState::expenseWrite(const ExpenseManagement::Input 
 QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     if (submitting_) co_return SubmitEnd::Busy;  // one submission at a time
     if (!Helper::checkConnectivity()) {
-        emit notice(text("check_connectivity"), true);
+        tell(Notice::of(text("check_connectivity"), true));
         co_return SubmitEnd::Offline;
     }
     messages_ = validate();
@@ -462,7 +467,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     SubmitEnd end = SubmitEnd::Failed;
     const Json location = shown(Field::Location);
     if (idOf(location) == 0) {
-        emit notice(text("error_invalid_location"), true);
+        tell(Notice::of(text("error_invalid_location"), true));
     } else {
         ExpenseManagement::Input input;
         input.locationId = idOf(location);
@@ -479,7 +484,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
         input.at = clock();
         const std::optional<Json> payload = ExpenseManagement::createExpense(input);
         if (!payload) {
-            emit notice(text("error_submission"), true);
+            tell(Notice::of(text("error_submission"), true));
         } else {
             BackOfficeWrite::Spec write = expenseWrite(input, *payload);
             write.form = write.identity;
@@ -493,12 +498,13 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
             case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
             case BackOfficeWrite::End::Refused:
                 end = SubmitEnd::Refused;
-                emit notice(result.message.isEmpty() ? text("error_submission") : result.message, true);
+                tell(Notice::error(result.message.isEmpty() ? text("error_submission") : result.message).onBar());
                 break;
-            case BackOfficeWrite::End::Failed: emit notice(text("error_submission"), true); break;
+            case BackOfficeWrite::End::Failed: tell(withRetry(Notice::error(text("error_submission")))); break;
             default:
+                // Sent again only after the server is asked whether it has it (the retry does that first).
                 end = result.end == BackOfficeWrite::End::Unclear ? SubmitEnd::Unknown : SubmitEnd::WaitsForCheck;
-                emit notice(text(result.messageKey()), true);
+                tell(withRetry(Notice::error(text(result.messageKey()))));
                 break;
             }
         }
@@ -506,10 +512,19 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     submitting_ = false;
     publish();
     if (end == SubmitEnd::Sent) {
-        emit notice(text("expense_added_successfully"), false);
+        tell(Notice::of(text("expense_added_successfully"), false));
         emit done();
     }
     co_return end;
+}
+
+Notice ExpenseState::withRetry(const Notice &notice) {
+    QPointer<ExpenseState> self(this);
+    // After a send without a confirmation the action checks with the server first, and says so.
+    const QString action = text(awaitingCheck_ ? QStringLiteral("check_with_server") : QStringLiteral("retry"));
+    return notice.onBar().withAction(action, QStringLiteral("retryButton"), [self] {
+        if (self) self->onSubmit();
+    });
 }
 
 void ExpenseState::resetForm() {

@@ -104,12 +104,17 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A toast text (translated) and whether it tells of a failure.
-    void notice(const QString &text, bool isError);
     // The expense was recorded: the screen closes.
     void done();
 
+protected:
+    // Loading while the form's lists are read; failed when the categories
+    // could not be had; working while the expense is sent.
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
+    // A failed send on the frame's bar, with "retry" ("check with the server" for an unclear one).
+    Notice withRetry(const Notice &notice);
     void setLocationMap();
     void setTaxMap();
     QCoro::Task<> setExpenseCategories();
@@ -122,6 +127,7 @@ private:
 
     bool loading_ = true;
     std::optional<LoadFailure> categoriesFailure_;
+    std::optional<LoadFailure> openingFailure_;  // the categories the opening could not have
     bool submitting_ = false;
     bool awaitingCheck_ = false;
     bool categoriesFailed_ = false;

@@ -1,4 +1,5 @@
 #include "states/field_force_state.h"
+#include "locale/my_localizations.h"
 #include "api_end_points.h"
 #include "apis/api.h"
 #include "apis/http.h"
@@ -137,7 +138,7 @@ QCoro::Task<PagedLoader::Page> FieldForceState::readPage(const PagedLoader::Requ
                                               << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                                : result.failure ? result.failure->message : QString());
         // A first page's failure is the screen's failed view; a later one is told here.
-        if (loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_visits"));
+        if (loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("failed_to_load_visits"))));
         const LoadFailure why = LoadFailure::of(result);
         co_return PagedLoader::Page::failed(why);
     }

@@ -17,7 +17,7 @@
 //
 // Pages are read by a linked PagedLoader: one read at a time, and a page of
 // an earlier filter never joins the list of a new one. A failed page keeps
-// the rows before it, says so (toast "failed_to_load_visits") and is read
+// the rows before it, says so (the notice "failed_to_load_visits") and is read
 // again on the next scroll to the end.
 class FieldForceState : public StateHolder {
     Q_OBJECT
@@ -71,7 +71,6 @@ public:
     static QUrl mapSearch(const QString &encodedQuery);
 
 signals:
-    void toast(const QString &key);
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);

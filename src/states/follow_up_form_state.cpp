@@ -62,26 +62,26 @@ QCoro::Task<> FollowUpFormState::start() {
 }
 
 void FollowUpFormState::retryCategories() {
-    if (categoriesFailed_ && !loadingCategories_ && !isClosed()) loadCategories();
+    if (categoriesFailure_ && !loadingCategories_ && !isClosed()) loadCategories();
 }
 
 QCoro::Task<> FollowUpFormState::loadCategories() {
     if (loadingCategories_) co_return;
     loadingCategories_ = true;
-    const bool again = categoriesFailed_;
-    status()->setLoading();
+    const bool again = categoriesFailure_.has_value();
+    publish();
     QPointer<FollowUpFormState> self(this);
     FollowUpApi api;
     const FollowUpApi::Categories loaded = co_await api.getFollowUpCategories();
     if (!self || isClosed()) co_return;
     loadingCategories_ = false;
     categoriesLoaded_ = true;
-    categoriesFailed_ = !loaded.list;
     if (!loaded.list) {
         // The form waits behind the failed view (no follow-up can be
         // saved without a category); "retry" asks again.
-        status()->setFailed(loaded.failure);
+        categoriesFailure_ = loaded.failure;
     } else {
+        categoriesFailure_.reset();
         for (const Json &c : *loaded.list) {
             // A category without a whole-number id cannot be sent: it is left out.
             const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(c, "id"));
@@ -90,7 +90,6 @@ QCoro::Task<> FollowUpFormState::loadCategories() {
         }
         // After a retry the follow-up's own category is chosen now, unless one was chosen meanwhile.
         if (again && editing_ && jsonInt(selectedCategory_, "id").value_or(0) == 0) selectRecordCategory();
-        status()->setLoaded();
     }
     publish();
 }
@@ -192,6 +191,12 @@ Json FollowUpFormState::body() const {
     return FollowUpModel::submitFollowUp(f, currentUserId().value_or(0));
 }
 
+std::optional<LoadStatus::View> FollowUpFormState::loadView() const {
+    if (loadingCategories_ || !categoriesLoaded_) return LoadStatus::View::loading();
+    if (categoriesFailure_) return LoadStatus::View::failed(*categoriesFailure_);
+    return LoadStatus::View::loaded().workingOn(sending_ ? translate(QStringLiteral("saving")) : QString());
+}
+
 QCoro::Task<> FollowUpFormState::onSubmit() {
     if (isClosed() || sending_) co_return;
     const QMap<QString, QString> messages = validate();
@@ -214,11 +219,11 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found: emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads")); break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) emit toast(QStringLiteral("something_went_wrong"));
-        else emit refusal(result.message);
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("something_went_wrong"))).onBar());
+        else tell(Notice::error(result.message).onBar());
         break;
-    case BackOfficeWrite::End::Failed: emit toast(QStringLiteral("something_went_wrong")); break;
-    default: emit toast(result.messageKey()); break;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("something_went_wrong"))).onBar()); break;
+    default: tell(Notice::error(translate(result.messageKey())).onBar()); break;
     }
 }
 

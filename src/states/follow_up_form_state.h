@@ -51,7 +51,7 @@ public:
     const QString &endText() const { return endText_; }
     const QString &description() const { return description_; }
     bool categoriesLoaded() const { return categoriesLoaded_; }
-    bool categoriesFailed() const { return categoriesFailed_; }
+    bool categoriesFailed() const { return categoriesFailure_.has_value(); }
 
     void setStatus(const QString &value);
     void setScheduleType(const QString &value);
@@ -68,7 +68,7 @@ public:
     Json body() const;
     // Validates, sends (one send at a time), and on a 200 or 201 emits saved
     // with the route to build beneath: "/followUp" after an edit, "/leads"
-    // after an add. Otherwise the toast "something_went_wrong" and the form
+    // after an add. Otherwise "something_went_wrong" on the frame's bar and the form
     // stays as it is.
     QCoro::Task<> onSubmit();
     bool isSending() const { return sending_; }
@@ -77,13 +77,15 @@ public:
     bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
-    // A refusal in the server's own words.
-    void refusal(const QString &text);
     // The edit's values were filled in (the fields show them).
     void filled();
     void invalid(const QMap<QString, QString> &messages);
-    void toast(const QString &key);  // a translation key
     void saved(const QString &route);
+
+protected:
+    // Loading until the categories are read, failed when they cannot be;
+    // working while the follow-up is sent.
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
     QCoro::Task<> loadCategories();
@@ -106,8 +108,8 @@ private:
     Json selectedCategory_;
     QString title_, startText_, endText_, description_;
     bool categoriesLoaded_ = false;
-    bool categoriesFailed_ = false;
     bool loadingCategories_ = false;
+    std::optional<LoadFailure> categoriesFailure_;
     bool sending_ = false;
     bool awaitingCheck_ = false;
 };

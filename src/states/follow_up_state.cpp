@@ -1,4 +1,5 @@
 #include "states/follow_up_state.h"
+#include "locale/my_localizations.h"
 #include "apis/api.h"
 #include "apis/follow_up.h"
 #include "helpers/helper.h"
@@ -112,13 +113,13 @@ QCoro::Task<> FollowUpState::edit(const Json &recordRef) {
     fetching_ = false;
     publish();
     if (!followUp) {
-        emit toast(QStringLiteral("failed_to_load_follow_up"));
+        tell(Notice::error(translate(QStringLiteral("failed_to_load_follow_up"))));
         co_return;
     }
     const std::optional<Json> map = FollowUpModel::followUpForm(*followUp);
     if (!map) {
         qCWarning(lcFollowUps).noquote() << "Follow-up" << *id << "names no customer";
-        emit toast(QStringLiteral("follow_up_without_customer"));
+        tell(Notice::error(translate(QStringLiteral("follow_up_without_customer"))));
         co_return;
     }
     emit openForm(*map);
@@ -131,7 +132,7 @@ QCoro::Task<PagedLoader::Page> FollowUpState::readPage(const PagedLoader::Reques
     PagedLoader::Page page = co_await PagedLoader::readServerPage(request, first, QStringLiteral("follow-ups"));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
     // A first page's failure is the screen's failed view; a later one is told here.
-    if (!page.ok && loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_follow_ups"));
+    if (!page.ok && loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("failed_to_load_follow_ups"))));
     co_return page;
 }
 #include "moc_follow_up_state.cpp"

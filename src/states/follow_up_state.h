@@ -66,7 +66,6 @@ public:
     bool isFetching() const { return fetching_; }
 
 signals:
-    void toast(const QString &key);  // a translation key
     void openForm(const Json &map);
 
 private:

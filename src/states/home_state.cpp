@@ -138,7 +138,7 @@ void HomeState::start() {
     getPermission();
     homepageData();
     // The till's files were copied or moved: it has a new identity, said once.
-    if (Installation::takeRenewalNotice()) emit attention(Installation::renewalText());
+    if (Installation::takeRenewalNotice()) tell(Notice::error(Installation::renewalText()).inCorner());
 }
 
 void HomeState::addItems() {
@@ -345,8 +345,8 @@ QCoro::Task<> HomeState::sync() {
     publish();
     const SyncEnd end = co_await runManualSync();
     if (!self) co_return;
-    emit notice(end.text, end.isError);
-    if (!end.told.isEmpty()) emit attention(end.told);
+    tell(Notice::of(end.text, end.isError));
+    if (!end.told.isEmpty()) tell(Notice::error(end.told).inCorner());
     data_.syncing = false;
     refreshFigures();  // uploads replace payment lines (the server's return lines)
 }
@@ -432,7 +432,7 @@ QCoro::Task<> HomeState::checkIO() {
         publish();
     };
     if (!Helper::checkConnectivity()) {
-        emit notice(translate(QStringLiteral("check_connectivity")), true);
+        tell(Notice::of(translate(QStringLiteral("check_connectivity")), true));
         end();
         co_return;
     }
@@ -457,7 +457,7 @@ QCoro::Task<> HomeState::checkIO() {
         const std::optional<QString> ip = co_await PublicIpLookup::instance().lookup();
         if (!self) co_return;
         if (!ip) {
-            emit notice(translate(QStringLiteral("attendance_ip_failed")), true);
+            tell(Notice::of(translate(QStringLiteral("attendance_ip_failed")), true));
             end();
             co_return;
         }
@@ -468,8 +468,7 @@ QCoro::Task<> HomeState::checkIO() {
     }
     if (!self) co_return;
     if (outcome.kind == ClockOutcome::Kind::Answered) {
-        emit notice(outcome.message.isEmpty() ? translate(QStringLiteral("attendance_recorded")) : outcome.message,
-                    outcome.refused);
+        tell(Notice::of(outcome.message.isEmpty() ? translate(QStringLiteral("attendance_recorded")) : outcome.message, outcome.refused));
         // The note goes only once the server confirmed the request.
         if (!outcome.refused) data_.note.clear();
     }
@@ -480,9 +479,8 @@ QCoro::Task<> HomeState::checkIO() {
     const bool status = co_await attendance.getAttendanceStatus(user);
     if (!self) co_return;
     if (outcome.kind != ClockOutcome::Kind::Answered)
-        emit notice(translate(status != clockedIn ? QStringLiteral("attendance_recorded_late")
-                                                  : QStringLiteral("attendance_not_confirmed")),
-                    status == clockedIn);
+        tell(Notice::of(translate(status != clockedIn ? QStringLiteral("attendance_recorded_late")
+                                                  : QStringLiteral("attendance_not_confirmed")), status == clockedIn));
     data_.attendanceStatus = status;
     // A note belongs to the dialog it was typed in: once the status has
     // turned (an unclear request the server applied), it is done with.

@@ -113,7 +113,7 @@ struct HomeData {
 // the local sales and the payment summary, the permission readings behind the
 // drawer, what each drawer entry and menu tile does, the language choice, the
 // manual sync and the logout. Made with the dashboard page and ended with it;
-// every change is published (stateChanged), snack-bar texts through notice.
+// every change is published (stateChanged), its notices through message().
 //
 // The figures cover every local sale that is not a quotation. They are read
 // once, when the page starts, and only grow while the page lives (a manual
@@ -203,11 +203,6 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A snack-bar text (already translated where it is a key).
-    void notice(const QString &text, bool isError);
-    // A text the cashier must see beside the outcome (the till's new
-    // identity, sales the server holds apart): a stacked notice.
-    void attention(const QString &text);
 
 private:
     void addItems();

@@ -33,6 +33,17 @@ void LoadStatus::setFailed(const LoadFailure &failure) {
     set(Phase::Failed, failure);
 }
 
+void LoadStatus::show(const View &view) {
+    if (view.phase == Phase::Empty || view.phase == Phase::Content) loaded_ = true;
+    if (phase_ == view.phase && failure_ == view.failure && working_ == view.working) return;
+    if (view.phase == Phase::Failed && view.failure && (phase_ != Phase::Failed || failure_ != view.failure))
+        qWarning().noquote() << "Load failed:" << view.failure->logLine();
+    phase_ = view.phase;
+    failure_ = view.failure;
+    working_ = view.working;
+    emit changed();
+}
+
 void LoadStatus::retry() {
     if (phase_ == Phase::Loading || !retry_) return;
     retry_();

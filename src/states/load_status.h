@@ -9,7 +9,8 @@ class PagedLoader;
 // What a screen shows of the data its holder loads: every state holder of a
 // screen has one (status()), and the screen's ScreenFrame (ui/screen_frame.h)
 // follows it: a spinner while loading, the empty-state view, the shared
-// failed view with its reason and "retry", or the screen's own content.
+// failed view with its reason and "retry", or the screen's own content;
+// and, while the user's work is under way, a spinner with its words.
 //
 //   status_ = new LoadStatus(this);
 //   status_->setRetry([this] { load(); });
@@ -37,6 +38,30 @@ public:
     void setLoaded(bool empty = false);
     void setFailed(const LoadFailure &failure);
 
+    // All the frame shows in one piece: what a holder with one typed state
+    // derives from it (StateHolder::loadView).
+    struct View {
+        Phase phase = Phase::Content;
+        std::optional<LoadFailure> failure;
+        QString working;  // the words while the user's work is under way
+
+        static View loading() { return {Phase::Loading, std::nullopt, {}}; }
+        static View loaded(bool empty = false) { return {empty ? Phase::Empty : Phase::Content, std::nullopt, {}}; }
+        static View failed(const LoadFailure &failure) { return {Phase::Failed, failure, {}}; }
+        View workingOn(const QString &words) const {
+            View v = *this;
+            v.working = words;
+            return v;
+        }
+    };
+    void show(const View &view);
+
+    // The screen is at work on what the user asked (saving, sending): the
+    // frame shows a spinner with these words (already translated) in place
+    // of the content.
+    bool isWorking() const { return !working_.isEmpty(); }
+    const QString &working() const { return working_; }
+
     // What "retry" runs (the holder's load). retry() does nothing while loading.
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
     void retry();
@@ -58,5 +83,6 @@ private:
     std::optional<LoadFailure> failure_;
     std::optional<LoadFailure> pageFailure_;
     std::function<void()> retry_;
+    QString working_;
     bool loaded_ = false;
 };

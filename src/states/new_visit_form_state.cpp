@@ -1,4 +1,5 @@
 #include "states/new_visit_form_state.h"
+#include "locale/my_localizations.h"
 #include "apis/field_force.h"
 #include "helpers/helper.h"
 #include "models/contact_model.h"
@@ -107,9 +108,9 @@ QCoro::Task<> NewVisitFormState::save() {
     if (loading_ || isClosed()) co_return;
     QPointer<NewVisitFormState> self(this);
     const bool contactMissing = visitTarget_ && jsonInt(selected_, "id").value_or(0) == 0;
-    if (contactMissing) emit toast(QStringLiteral("please_set_contact"));
+    if (contactMissing) tell(Notice::info(translate(QStringLiteral("please_set_contact"))));
     if (!Helper::checkConnectivity()) {
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     personError_.clear();

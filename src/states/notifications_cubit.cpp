@@ -26,10 +26,6 @@ NotificationsCubit *NotificationsCubit::create(QObject *owner) {
 
 void NotificationsCubit::emitState(NotificationsState state) {
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<NotificationGetDataFailure>(&state_)) status()->setFailed(failed->failure);
-    else if (const auto *loaded = std::get_if<NotificationGetDataSuccessful>(&state_))
-        status()->setLoaded(loaded->notifications.isEmpty());
-    else status()->setLoading();
     publish();
 }
 

@@ -54,6 +54,11 @@ public:
     // The text logged for a reply whose notifications cannot be read.
     static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override {
+        return variantView<NotificationGetDataFailure, NotificationGetDataSuccessful>(state_, [](const NotificationGetDataSuccessful &s) { return s.notifications.isEmpty(); });
+    }
+
 private:
     void emitState(NotificationsState state);
 

@@ -1,4 +1,5 @@
 #include "states/pos_screen_state.h"
+#include "locale/my_localizations.h"
 #include "helpers/backoffice_write.h"
 #include "apis/customer_api.h"
 #include "helpers/catalogue_refresh.h"
@@ -180,7 +181,7 @@ ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
     connect(loader_, &PagedLoader::failed, this, [this](const QString &error) {
         qWarning().noquote() << "A page of POS products could not be read:" << error;
         followPages();
-        emit failure(QStringLiteral("Failed to load products"));
+        tell(Notice::warning(QStringLiteral("Failed to load products")));  // the tiles shown stay
     });
     connect(loader_, &PagedLoader::pageRead, this, &ProductGridState::followPages);
 }
@@ -292,11 +293,11 @@ Json ProductGridState::priceOf(const Json &row, std::optional<int> sellingPriceG
 
 bool ProductGridState::addProduct(const Json &product) {
     if (!(jsonNumber(product, "stock_available", 0) > 0)) {
-        emit notice(QStringLiteral("out_of_stock"));
+        tell(Notice::info(translate(QStringLiteral("out_of_stock"))).inCorner());
         return false;
     }
     if (!cart_->add(product)) return false;  // the cart holds the whole stock already
-    emit notice(QStringLiteral("added_to_cart"));
+    tell(Notice::info(translate(QStringLiteral("added_to_cart"))).inCorner());
     return true;
 }
 
@@ -473,13 +474,14 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
     PosSubmitResult result;
     if (submitting_ || isClosed()) co_return result;  // Ignored
     if (cart_->isEmpty()) {
-        emit notice(QStringLiteral("cart_empty"), true, true);
+        tell(Notice::error(translate(QStringLiteral("cart_empty"))).inCorner());
         result.kind = PosSubmitResult::Kind::EmptyCart;
         co_return result;
     }
     if (!cart_->totalIsValid()) {
-        emit notice(cart_->total().overflowed() ? QStringLiteral("amount_overflow") : QStringLiteral("total_below_zero"),
-                    true, true);
+        tell(Notice::error(translate(cart_->total().overflowed() ? QStringLiteral("amount_overflow")
+                                                                : QStringLiteral("total_below_zero")))
+                 .inCorner());
         result.kind = PosSubmitResult::Kind::InvalidTotal;
         co_return result;
     }
@@ -515,7 +517,7 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
         // Nothing was written: the cart stays for another try.
         qWarning().noquote() << "The POS sale could not be saved:" << saved.error;
         SoundPlayer::instance().play(kErrorSound);
-        emit notice(saved.error, false, true);
+        tell(Notice::error(saved.error).inCorner());
         submitting_ = false;
         publish();
         result.kind = PosSubmitResult::Kind::Failed;
@@ -547,10 +549,10 @@ void PosScreenState::onUploadFinished(qint64 sellId, bool sent, bool uploaded, c
         // network's own text goes to the developer log.
         qWarning().noquote() << "The POS sale" << sellId << "was saved but not uploaded:" << error;
         SoundPlayer::instance().play(kErrorSound);
-        emit notice(QStringLiteral("sale_saved_not_sent"), true, true);
+        tell(Notice::error(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
     } else {
         // Sent, or saved offline for the next sync: the sale is done.
-        emit notice(QStringLiteral("invoice_success"), true, false);
+        tell(Notice::info(translate(QStringLiteral("invoice_success"))).inCorner());
     }
     emit uploadFinished(sellId, uploaded);
     publish();

@@ -130,7 +130,7 @@ class PosCart;
 // from the local catalogue, so a server that cannot be reached (or that
 // fails the download) is no failure here: the stored catalogue serves. A
 // local read that fails keeps what is shown and says so in a notice
-// (failure()). Without a branch the holder is "no branch" (stateName()):
+// (message()). Without a branch the holder is "no branch" (stateName()):
 // the grid prompts for one.
 class ProductGridState : public StateHolder {
     Q_OBJECT
@@ -204,10 +204,6 @@ public:
     void close() override;
 
 signals:
-    // A plain notice: a translation key ("added_to_cart", "out_of_stock").
-    void notice(const QString &key);
-    // A page could not be read: "Failed to load products".
-    void failure(const QString &text);
     // Enter on a text that is no code and no name of a product in stock at
     // the branch (the field is emptied for the next scan).
     void unknownCode(const QString &code);
@@ -340,8 +336,6 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 signals:
-    // A stacked notice: a translation key (isKey) or a text shown as it is.
-    void notice(const QString &text, bool isKey, bool isError);
     // A sale was saved: the screen offers its receipt and reads the stock again.
     void saleSaved(qint64 sellId, const Json &taxId);
     // The upload of a sale of this screen has its answer.

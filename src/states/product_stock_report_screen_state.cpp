@@ -42,15 +42,21 @@ QCoro::Task<> ProductStockReportScreenState::start() {
     if (isClosed() || started_) co_return;
     started_ = true;
     qDebug().noquote() << "Fetching product stock report";
-    status()->setLoading();
+    loading_ = true;
     publish();
     ProductStockReportService service;
     ProductStockReportService::Result result = co_await service.getProductStockReport();
     if (!self || isClosed()) co_return;  // the screen was left meanwhile
     lines_ = result.lines.value_or(QList<ProductStockReportModel>());
-    if (!result.lines) status()->setFailed(result.failure);
-    else status()->setLoaded(lines_.isEmpty());
+    loading_ = false;
+    failure_ = result.lines ? std::nullopt : std::optional<LoadFailure>(result.failure);
     publish();
+}
+
+std::optional<LoadStatus::View> ProductStockReportScreenState::loadView() const {
+    if (loading_) return LoadStatus::View::loading();
+    if (failure_) return LoadStatus::View::failed(*failure_);
+    return LoadStatus::View::loaded(lines_.isEmpty());
 }
 
 bool ProductStockReportScreenState::isLow(const ProductStockReportModel &line) {

@@ -64,6 +64,9 @@ public:
     void nextPage();
     void previousPage();
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
     bool tableView_ = false;
     bool started_ = false;
@@ -72,4 +75,6 @@ private:
     QString sortColumn_;
     bool ascending_ = true;
     QList<ProductStockReportModel> lines_;
+    bool loading_ = true;
+    std::optional<LoadFailure> failure_;
 };

@@ -1,4 +1,5 @@
 #include "states/products_cubit.h"
+#include "locale/my_localizations.h"
 #include "helpers/catalogue_refresh.h"
 #include "helpers/helper.h"
 #include "models/product_model.h"
@@ -48,7 +49,7 @@ ProductsCubit::ProductsCubit(std::optional<Json> arguments, QObject *parent)
     });
     connect(loader_, &PagedLoader::failed, this, [this](const QString &error) {
         qWarning().noquote() << "A page of products could not be read:" << error;
-        emit failure(QStringLiteral("Failed to load products"));
+        tell(Notice::error(QStringLiteral("Failed to load products")));
     });
 }
 
@@ -234,7 +235,7 @@ QCoro::Task<> ProductsCubit::changeLocation(int locationId) {
     QPointer<ProductsCubit> self(this);
     if (isClosed()) co_return;
     if (!state_.canChangeLocation) {
-        emit toast(QStringLiteral("cannot_change_location"));
+        tell(Notice::info(translate(QStringLiteral("cannot_change_location"))));
         publish();
         co_return;
     }
@@ -261,7 +262,7 @@ bool ProductsCubit::startNewCart() {
     const DbResult<int> emptied = Sell().resetCart();
     if (!emptied) {
         // The stored cart must not keep lines of the branch or pricing left behind.
-        emit failure(emptied.error);
+        tell(Notice::error(emptied.error));
         publish();
         return false;
     }
@@ -355,7 +356,7 @@ void ProductsCubit::refreshCartCount() {
 
 void ProductsCubit::addToStoredCart(const Json &product) {
     const DbResult<qint64> stored = Sell().addToCart(product, argumentSellId());
-    if (!stored) emit failure(stored.error);
+    if (!stored) tell(Notice::error(stored.error));
     if (state_.arguments) state_.selectedLocationId = argumentLocationId().value_or(0);
     refreshCartCount();
 }
@@ -363,16 +364,16 @@ void ProductsCubit::addToStoredCart(const Json &product) {
 void ProductsCubit::onTapProduct(int index) {
     if (isClosed()) return;
     if (!state_.canAddToCart) {
-        emit toast(QStringLiteral("no_sells_permission"));
+        tell(Notice::info(translate(QStringLiteral("no_sells_permission"))));
         return;
     }
     if (index < 0 || index >= loader_->count()) return;
     const Json product = loader_->rowAt(index);
     if (!(jsonNumber(product, "stock_available", 0) > 0)) {
-        emit toast(QStringLiteral("out_of_stock"));
+        tell(Notice::info(translate(QStringLiteral("out_of_stock"))));
         return;
     }
-    emit toast(QStringLiteral("added_to_cart"));
+    tell(Notice::info(translate(QStringLiteral("added_to_cart"))));
     state_.addedProducts.insert(index);
     addToStoredCart(product);
 }
@@ -390,25 +391,25 @@ void ProductsCubit::getScannedProduct(const QString &code) {
     filter.barcode = code;
     const Variations::Page page = Variations().get(state_.selectedLocationId, 0, state_.searchText, filter);
     if (!state_.canAddToCart) {
-        emit toast(QStringLiteral("no_sells_permission"));
+        tell(Notice::info(translate(QStringLiteral("no_sells_permission"))));
         return;
     }
     if (!page.outcome.ok) {
         qWarning().noquote() << "The scanned product could not be read:" << page.outcome.error;
-        emit failure(QStringLiteral("Failed to load products"));
+        tell(Notice::error(QStringLiteral("Failed to load products")));
         return;
     }
     if (page.rows.empty()) {
-        emit toast(QStringLiteral("no_product_found"));
+        tell(Notice::info(translate(QStringLiteral("no_product_found"))));
         return;
     }
     const Json &row = page.rows[0];
     const Json product = ProductModel().product(row, groupPrice(row, state_.sellingPriceGroupId));
     if (!(jsonNumber(product, "stock_available", 0) > 0)) {
-        emit toast(QStringLiteral("out_of_stock"));
+        tell(Notice::info(translate(QStringLiteral("out_of_stock"))));
         return;
     }
-    emit toast(QStringLiteral("added_to_cart"));
+    tell(Notice::info(translate(QStringLiteral("added_to_cart"))));
     addToStoredCart(product);
 }
 
@@ -416,7 +417,7 @@ void ProductsCubit::pressCart() {
     if (isClosed()) return;
     refreshCartCount();
     if (!state_.arguments) {
-        if (state_.cartCount == 0) emit toast(QStringLiteral("no_items_added_to_cart"));
+        if (state_.cartCount == 0) tell(Notice::info(translate(QStringLiteral("no_items_added_to_cart"))));
         else if (state_.selectedLocationId != 0) emit openCart(Helper::argument(state_.selectedLocationId), false);
         return;
     }

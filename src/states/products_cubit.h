@@ -65,8 +65,7 @@ struct ProductsState {
 // the operations below, and answers the holder's requests:
 //   * ask: the yes/no question before the stored cart is emptied (a dialog
 //     closed without an answer counts as "no"); unset, every answer is "no";
-//   * toast(key): a short message (a translation key);
-//   * failure(text): an error message shown as it is;
+//   * message(): a notice (an error when a page or the cart could not be had);
 //   * openCart(arguments, replace): push "/cart", or replace this page by it.
 //
 // Rows are cart product maps (ProductModel.product), priced by the
@@ -142,8 +141,6 @@ public:
     static QString placeholderLocationName() { return QStringLiteral("Set Location"); }
 
 signals:
-    void toast(const QString &key);
-    void failure(const QString &text);
     void openCart(const Json &arguments, bool replace);
 
 private:

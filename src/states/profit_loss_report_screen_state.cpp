@@ -17,10 +17,11 @@ ProfitLossReportScreenState::ProfitLossReportScreenState(QObject *parent)
     status()->setRetry([this] { getProfitLossReport(); });
 }
 
-void ProfitLossReportScreenState::publishStatus(const std::optional<LoadFailure> &failure) {
-    if (loading_) status()->setLoading();
-    else if (report_) status()->setLoaded(!showsContent());
-    else if (failure) status()->setFailed(*failure);
+std::optional<LoadStatus::View> ProfitLossReportScreenState::loadView() const {
+    if (loading_) return LoadStatus::View::loading();
+    if (report_) return LoadStatus::View::loaded(!showsContent());  // a failed reload keeps the figures
+    if (failure_) return LoadStatus::View::failed(*failure_);
+    return LoadStatus::View::loading();
 }
 
 ProfitLossReportScreenState::~ProfitLossReportScreenState() { close(); }
@@ -31,7 +32,6 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
     const int generation = ++generation_;
     qDebug().noquote() << "Fetching profit loss report";
     loading_ = true;
-    publishStatus(std::nullopt);
     publish();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
@@ -44,13 +44,19 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
         shown_ = metrics_;  // the search applies again at its next change
         qDebug().noquote() << "myReports" << (metrics_.empty() ? QStringLiteral("empty") : dumpJson(metrics_.at(0)));
         if (page_ >= pages()) page_ = qMax(0, pages() - 1);
-        publishStatus(std::nullopt);
+        failure_.reset();
         publish();
     } else {
-        publishStatus(result.failure);
+        failure_ = result.failure;
         publish();
-        // The figures shown before stay; the notice says the refresh failed.
-        if (report_) emit failure(QStringLiteral("report_load_failed"));
+        // The figures shown before stay; the bar says the refresh failed until closed or retried.
+        if (report_)
+            tell(Notice::error(safeTranslate(QStringLiteral("report_load_failed"), QStringLiteral("The report could not be loaded")))
+                     .onBar()
+                     .withAction(safeTranslate(QStringLiteral("retry"), QStringLiteral("Retry")), QStringLiteral("retryButton"),
+                                 [self] {
+                                     if (self) self->getProfitLossReport();
+                                 }));
     }
 }
 
@@ -76,7 +82,6 @@ void ProfitLossReportScreenState::filterReports(const QString &text) {
             if (title(m).toLower().contains(needle) || jsonText(m, "data").toLower().contains(needle)) shown_.push_back(m);
     }
     page_ = 0;
-    if (!loading_ && report_) status()->setLoaded(!showsContent());
     publish();
 }
 

@@ -11,8 +11,8 @@
 // The state holder of the profit and loss report ("/ProfitLossReport"): the
 // figures as metric entries {"title": key, "data": value text}, the search
 // over them, the paging by 8, 16 or 24, and the CSV export of the metrics
-// found. No widgets; the screen redraws on stateChanged() and shows failure(key)
-// (a translation key).
+// found. No widgets; the screen redraws on stateChanged() and shows message():
+// a refresh that failed while figures are shown, on the frame's bar with "retry".
 class ProfitLossReportScreenState : public StateHolder {
     Q_OBJECT
 public:
@@ -77,14 +77,16 @@ public:
     Export exportToCsv(const QDateTime &at = QDateTime::currentDateTime()) const;
 
 signals:
-    void failure(const QString &key);
+
+protected:
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
-    void publishStatus(const std::optional<LoadFailure> &failure);
 
     bool loading_ = true;
     int generation_ = 0;
     std::optional<ProfitLossReportModel> report_;
+    std::optional<LoadFailure> failure_;  // of the last load, while no report was had
     Json metrics_ = Json::array();
     Json shown_ = Json::array();
     QString search_;

@@ -46,6 +46,11 @@ void PurchaseCheckoutCubit::emitState(PurchaseCheckoutState state) {
     publish();
 }
 
+std::optional<LoadStatus::View> PurchaseCheckoutCubit::loadView() const {
+    const bool sending = std::holds_alternative<CheckOutLoadingState>(state_);
+    return LoadStatus::View::loaded().workingOn(sending ? translate(QStringLiteral("saving")) : QString());
+}
+
 QStringList PurchaseCheckoutCubit::makeTableColumns() {
     return {translate(QStringLiteral("product")), translate(QStringLiteral("quantity")), translate(QStringLiteral("price")),
             translate(QStringLiteral("total"))};

@@ -126,6 +126,10 @@ signals:
     void paymentDateChanged(const QString &text);
     void entriesCleared();
 
+protected:
+    // The form, with the frame's working page in its place while the purchase is sent.
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
     void emitState(PurchaseCheckoutState state);
     // The write of the purchase: its identity, its send and its lookup.

@@ -13,9 +13,6 @@ PurchasesCubit::~PurchasesCubit() { close(); }
 void PurchasesCubit::emitState(PurchasesState state) {
     if (isClosed()) return;
     state_ = std::move(state);
-    if (const auto *failed = std::get_if<PurchasesGetDataFailed>(&state_)) status()->setFailed(failed->failure);
-    else if (const auto *loaded = std::get_if<PurchasesGetDataSuccessful>(&state_)) status()->setLoaded(loaded->purchases.isEmpty());
-    else status()->setLoading();
     publish();
 }
 

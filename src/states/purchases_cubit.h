@@ -51,6 +51,11 @@ public:
     // One card's texts per purchase, in list order, for the current language.
     static QList<PurchaseWidgetParameters> makeParameters(const QList<Purchase> &purchases);
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override {
+        return variantView<PurchasesGetDataFailed, PurchasesGetDataSuccessful>(state_, [](const PurchasesGetDataSuccessful &s) { return s.purchases.isEmpty(); });
+    }
+
 private:
     void emitState(PurchasesState state);
 

@@ -135,16 +135,14 @@ void SalesState::sells() {
     publish();
 }
 
+std::optional<LoadStatus::View> SalesState::loadView() const {
+    return LoadStatus::View::loaded().workingOn(syncing_ ? translate(QStringLiteral("sync_in_progress")) : QString());
+}
+
 void SalesState::refreshSales() {
     if (isClosed()) return;
-    if (Helper::checkConnectivity()) {
-        emit busy(QStringLiteral("loading"));
-        sells();
-        emit idle();
-    } else {
-        sells();
-        emit toast(QStringLiteral("check_connectivity"));
-    }
+    sells();
+    if (!Helper::checkConnectivity()) tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
 }
 
 Json SalesState::editArguments(const Json &row) {
@@ -186,7 +184,7 @@ QCoro::Task<ReceiptOutcome> SalesState::printRecent(const Json &rowRef, ReceiptA
     QPointer<SalesState> self(this);
     const ReceiptOutcome outcome = co_await ReceiptPrinter::printSale(id, col(row, "tax_rate_id"), action);
     // The receipt printer's refusal is the cashier's to read.
-    if (self && !isClosed() && outcome.errorKey == QLatin1String("receipt_not_printed")) emit toast(outcome.errorKey);
+    if (self && !isClosed() && outcome.errorKey == QLatin1String("receipt_not_printed")) tell(Notice::info(translate(outcome.errorKey)));
     co_return outcome;
 }
 
@@ -202,7 +200,7 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     const qint64 id = jsonInt(row, "id").value_or(0);
     // A sale the server holds is deleted there first: offline nothing is deleted.
     if (jsonInt(row, "transaction_id") && !Helper::checkConnectivity()) {
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return false;
     }
     Sell sell;
@@ -211,7 +209,7 @@ QCoro::Task<bool> SalesState::deleteRecent(const Json &rowRef) {
     if (!result.ok) {
         // The cashier is told that the sale stays; why is in the developer log.
         qCWarning(lcSales).noquote() << "Sale" << id << "kept:" << result.error;
-        emit failure(translate(deleteFailureKey(result.serverOutcome)));
+        tell(Notice::error(translate(deleteFailureKey(result.serverOutcome))));
         co_return false;
     }
     sells();
@@ -222,16 +220,16 @@ QCoro::Task<> SalesState::sync() {
     QPointer<SalesState> self(this);
     if (isClosed() || syncing_) co_return;
     if (!Helper::checkConnectivity()) {
-        emit snack(QStringLiteral("check_connectivity"));
+        tell(Notice::error(translate(QStringLiteral("check_connectivity"))).inCorner());
         co_return;
     }
     syncing_ = true;
-    emit busy(QStringLiteral("sync_in_progress"));
+    publish();
     Sell sell;
     const SellUploadReport report = co_await sell.createApiSell(std::nullopt, true);
     if (!self || isClosed()) co_return;
     syncing_ = false;
-    emit idle();
+    publish();
     // The run "completes" only when nothing waits for upload any more.
     const auto left = SaleStore::unsyncedCount();
     const bool done = report.ok() && left && *left == 0;
@@ -240,13 +238,14 @@ QCoro::Task<> SalesState::sync() {
     if (!done && report.waitsForCheck()) {
         // Which sales wait, and why: an earlier send may still be at the
         // server, which is asked again at the next sync.
-        emit failure(report.waitingText());
+        tell(Notice::error(report.waitingText()));
     } else {
-        emit snack(done ? QStringLiteral("sync_completed") : QStringLiteral("sync_failed"));
+        tell((done ? Notice::success(translate(QStringLiteral("sync_completed")))
+                     : Notice::error(translate(QStringLiteral("sync_failed")))).inCorner());
     }
     // Numbers met by other sales on the server, sales refused to this user,
     // sales sent again after the working time.
-    if (const QString told = report.noticeText(); !told.isEmpty()) emit failure(told);
+    if (const QString told = report.noticeText(); !told.isEmpty()) tell(Notice::error(told));
     for (const SellUploadReport::Failure &gone : report.gone) {
         const auto row = SaleStore::row(gone.sellId);
         if (row && *row) emit goneFromServer(gone.sellId, (*row)->invoiceNo.value_or(QString()));
@@ -258,19 +257,19 @@ QCoro::Task<> SalesState::resolveGone(qint64 sellId, bool sendAnew) {
     if (isClosed()) co_return;
     if (!sendAnew) {
         const auto dropped = SellDatabase().deleteSell(sellId);
-        if (!dropped) emit failure(dropped.error);
+        if (!dropped) tell(Notice::error(dropped.error));
         sells();
         co_return;
     }
     const auto reset = Sell::sendAnew(sellId);
     if (!reset) {
-        emit failure(reset.error);
+        tell(Notice::error(reset.error));
         co_return;
     }
     if (Helper::checkConnectivity()) {
         const SellUploadReport report = co_await Sell().createApiSell(sellId);
         if (!self || isClosed()) co_return;
-        if (!report.ok()) emit snack(QStringLiteral("sync_failed"));
+        if (!report.ok()) tell(Notice::error(translate(QStringLiteral("sync_failed"))).inCorner());
     }
     sells();
 }
@@ -473,7 +472,7 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
                                      << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
                                                       : result.failure ? result.failure->message : QString());
         // A first page's failure is the tab's failed view; a later one is told here.
-        if (loader_->count() > 0) emit toast(QStringLiteral("failed_to_load_sales"));
+        if (loader_->count() > 0) tell(Notice::info(translate(QStringLiteral("failed_to_load_sales"))));
         const LoadFailure why = LoadFailure::of(result);
         co_return PagedLoader::Page::failed(why);
     }
@@ -485,7 +484,7 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
         if (!row) {
             // The rows before the bad record stay; the next page is still the next one.
             qCWarning(lcSales).noquote() << "A sale of the list could not be read:" << qs(record.dump()).left(200);
-            emit toast(QStringLiteral("failed_to_load_sales"));
+            tell(Notice::info(translate(QStringLiteral("failed_to_load_sales"))));
             break;
         }
         rows.push_back(std::move(*row));
@@ -502,7 +501,7 @@ QCoro::Task<ReceiptOutcome> SalesState::printServer(const Json &rowRef, ReceiptA
     QPointer<SalesState> self(this);
     const ReceiptOutcome outcome =
         co_await ReceiptPrinter::printServerSale(jsonText(row, "invoice_url"), jsonText(row, "invoice_no"), action);
-    if (self && !isClosed() && !outcome.errorKey.isEmpty()) emit toast(outcome.errorKey);
+    if (self && !isClosed() && !outcome.errorKey.isEmpty()) tell(Notice::info(translate(outcome.errorKey)));
     co_return outcome;
 }
 
@@ -514,7 +513,7 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
     if (!self || isClosed()) co_return false;
     if (reply.contains("error")) {
         qCWarning(lcSales).noquote() << "Server sale" << id << "kept:" << jsonText(reply, "error");
-        emit failure(translate(deleteFailureKey(SellApi::outcomeName(api.outcome(reply)))));
+        tell(Notice::error(translate(deleteFailureKey(SellApi::outcomeName(api.outcome(reply))))));
         co_return false;
     }
     // By id: a reload meanwhile may have moved the row, or taken it away.
@@ -523,7 +522,7 @@ QCoro::Task<bool> SalesState::deleteServer(qint64 id) {
             loader_->removeAt(i);
             break;
         }
-    emit toast(QStringLiteral("sell_deleted"));
+    tell(Notice::info(translate(QStringLiteral("sell_deleted"))));
     publish();
     co_return true;
 }

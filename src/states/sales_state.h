@@ -14,9 +14,8 @@
 // server tab over the back end's sales, page by page, with the filter panel.
 // No widgets: the screen draws the holder's fields and rows, forwards input
 // to the operations below and answers its signals:
-//   * toast(key) / snack(key): a short message (a translation key);
-//   * failure(text): an error text shown as it is (server replies);
-//   * busy(key) / idle(): a progress dialog with that text, and its end;
+//   * message(): a notice (a toast, the corner notices of a sync);
+//   * status(): working while a sync runs (the frame's working page);
 //   * openRoute(name, arguments): push "/cart" or "/checkout".
 //
 // Server pages are read by a linked PagedLoader: one page at a time, and a
@@ -47,7 +46,7 @@ public:
     // The local sales (quotations too), newest first, as recent rows.
     void sells();
     // The local sales, behind a progress dialog when online; offline the
-    // toast "check_connectivity" and the sales all the same.
+    // notice "check_connectivity" and the sales all the same.
     void refreshSales();
     const Json &recentRows() const { return recentRows_; }
     bool allSynced() const { return allSynced_; }
@@ -139,14 +138,13 @@ public:
     static std::optional<double> paidAmount(const Json &record);
 
 signals:
-    void toast(const QString &key);
-    void snack(const QString &key);
-    void failure(const QString &text);
-    void busy(const QString &key);
-    void idle();
     void openRoute(const QString &name, const Json &arguments);
     // A local sale whose server copy was deleted elsewhere: ask the cashier.
     void goneFromServer(qint64 sellId, const QString &invoiceNo);
+
+protected:
+    // The lists, with the frame's working page in their place while a sync runs.
+    std::optional<LoadStatus::View> loadView() const override;
 
 private:
     QCoro::Task<PagedLoader::Page> readPage(const PagedLoader::Request &request);

@@ -95,7 +95,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
         // The first page's failure is the frame's to show; a later one is told here.
         status()->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
                                                                     : LoadFailure::of(result));
-        if (loader_->count() > 0) emit failure(QStringLiteral("shipments_load_failed"));
+        if (loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("shipments_load_failed"))));
         co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
     }
     const Json data = jsonMember(*body, "data");

@@ -12,7 +12,7 @@
 // status update of one sale. No widgets: the screen draws the rows and
 // forwards the user's choices; it answers
 //   * stateChanged(): redraw the filter row;
-//   * failure(key): a translation key to show (a later page that could not be read);
+//   * message(): a later page that could not be read;
 //   * status(): what the screen frame shows: loading while the first page is
 //     read, the failed view when it could not be (retry reads it again), the
 //     empty state, or the list.
@@ -70,7 +70,6 @@ public:
     bool isSending() const { return sending_; }
 
 signals:
-    void failure(const QString &key);
     void sendingChanged(bool sending);
 
 private:

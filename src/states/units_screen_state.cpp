@@ -13,19 +13,25 @@ QCoro::Task<> UnitsScreenState::getProfitLossReport() {
     QPointer<UnitsScreenState> self(this);
     if (isClosed()) co_return;
     qDebug().noquote() << "Start";
-    status()->setLoading();
+    loading_ = true;
     publish();
     ProfitLossReportService service;
     ProfitLossReportService::Result result = co_await service.getProfitLossReport();
     if (!self || isClosed()) co_return;
+    loading_ = false;
     if (result.report) {
         rows_ = result.report->metrics();
         qDebug().noquote() << "myReports" << (rows_.empty() ? QStringLiteral("empty") : dumpJson(rows_.at(0)));
-        status()->setLoaded(rows_.empty());
-        publish();
+        failure_.reset();
     } else {
-        status()->setFailed(result.failure);
-        publish();
+        failure_ = result.failure;
     }
+    publish();
+}
+
+std::optional<LoadStatus::View> UnitsScreenState::loadView() const {
+    if (loading_) return LoadStatus::View::loading();
+    if (failure_) return LoadStatus::View::failed(*failure_);
+    return LoadStatus::View::loaded(rows_.empty());
 }
 #include "moc_units_screen_state.cpp"

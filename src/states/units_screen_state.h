@@ -19,6 +19,11 @@ public:
     bool hasFailed() const { return status()->is(LoadStatus::Phase::Failed); }
     const Json &rows() const { return rows_; }
 
+protected:
+    std::optional<LoadStatus::View> loadView() const override;
+
 private:
     Json rows_ = Json::array();
+    bool loading_ = true;
+    std::optional<LoadFailure> failure_;
 };

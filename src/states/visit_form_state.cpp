@@ -1,4 +1,5 @@
 #include "states/visit_form_state.h"
+#include "locale/my_localizations.h"
 #include "apis/field_force.h"
 #include "models/database.h"
 #include <QDate>
@@ -15,16 +16,20 @@ void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found:
-        emit toast(QStringLiteral("status_updated"));
+        tell(Notice::info(translate(QStringLiteral("status_updated"))));
         emit done();
         break;
     case BackOfficeWrite::End::Refused:
-        if (result.message.isEmpty()) emit errorNotice(QStringLiteral("visit_not_saved"));
-        else emit refusal(result.message);
+        if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("visit_not_saved"))).onBar());
+        else tell(Notice::error(result.message).onBar());
         break;
-    case BackOfficeWrite::End::Failed: emit errorNotice(QStringLiteral("visit_not_saved")); break;
-    default: emit errorNotice(result.messageKey()); break;
+    case BackOfficeWrite::End::Failed: tell(Notice::error(translate(QStringLiteral("visit_not_saved"))).onBar()); break;
+    default: tell(Notice::error(translate(result.messageKey())).onBar()); break;
     }
+}
+
+std::optional<LoadStatus::View> VisitFormHolder::loadView() const {
+    return LoadStatus::View::loaded().workingOn(loading_ ? translate(QStringLiteral("saving")) : QString());
 }
 
 QDate VisitFormHolder::dayOf(const QString &dateTime) {
@@ -86,7 +91,7 @@ QCoro::Task<> VisitFormState::getCurrentLocation() {
     if (!self || isClosed()) co_return;
     locating_ = false;
     if (!fix || !std::isfinite(fix->latitude) || !std::isfinite(fix->longitude)) {
-        emit toast(QStringLiteral("position_unavailable"));
+        tell(Notice::info(translate(QStringLiteral("position_unavailable"))));
         publish();
         co_return;
     }
@@ -130,27 +135,27 @@ QCoro::Task<> VisitFormState::send() {
     if (loading_ || isClosed()) co_return;
     QPointer<VisitFormState> self(this);
     if (!Helper::checkConnectivity()) {
-        emit toast(QStringLiteral("check_connectivity"));
+        tell(Notice::info(translate(QStringLiteral("check_connectivity"))));
         co_return;
     }
     bool ready = true;
     if (status_ == QLatin1String("assigned") || status_.isEmpty()) {
-        emit toast(QStringLiteral("please_enter_visit_status"));
+        tell(Notice::info(translate(QStringLiteral("please_enter_visit_status"))));
         ready = false;
     }
     QByteArray photo;
     if (!photo_) {
-        emit toast(QStringLiteral("please_upload_image_of_visited_place"));
+        tell(Notice::info(translate(QStringLiteral("please_upload_image_of_visited_place"))));
         ready = false;
     } else {
         QFile file(*photo_);
         if (!file.open(QIODevice::ReadOnly) || (photo = file.readAll()).isEmpty()) {
-            emit toast(QStringLiteral("photo_not_readable"));
+            tell(Notice::info(translate(QStringLiteral("photo_not_readable"))));
             ready = false;
         }
     }
     if (!position_) {
-        emit toast(QStringLiteral("please_add_current_location"));
+        tell(Notice::info(translate(QStringLiteral("please_add_current_location"))));
         ready = false;
     }
     reasonError_.clear();

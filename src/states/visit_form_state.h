@@ -13,9 +13,10 @@
 // What the two visit forms' holders share: their signals, the loading flag
 // while a send is under way, and the handling of the server's reply.
 //
-// Signals: stateChanged(); toast(key) short messages, in the order of the checks
-// (the screen shows those of one press together); errorNotice(key) an error
-// message; done() the server took the visit (the form closes).
+// Signals: stateChanged(); message() short notices, in the order of the checks
+// (the screen shows those of one press together), an error alone, a send
+// that failed on the frame's bar; done() the server took the visit (the form
+// closes). The status is working while a send is under way.
 class VisitFormHolder : public StateHolder {
     Q_OBJECT
 public:
@@ -26,10 +27,6 @@ public:
     bool awaitingCheck() const { return awaitingCheck_; }
 
 signals:
-    void toast(const QString &key);
-    void errorNotice(const QString &key);
-    // A refusal in the server's own words.
-    void refusal(const QString &text);
     void done();
 
 protected:
@@ -37,6 +34,8 @@ protected:
     // has the visit (confirmed, or found by the lookup); otherwise the form
     // stays and says why.
     void replyHandling(const BackOfficeWrite::Result &result);
+    // The form, with the frame's working page in its place while it is sent.
+    std::optional<LoadStatus::View> loadView() const override;
     // The day of a "yyyy-MM-dd ..." text (invalid when it is none).
     static QDate dayOf(const QString &dateTime);
     // The signed-in user's visits of the days around `day` (today when it is

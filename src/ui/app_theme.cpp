@@ -496,3 +496,28 @@ void AppTheme::applyStyle(QApplication &app) {
     app.setPalette(p);
     app.setStyleSheet(styleSheet());
 }
+
+AppTheme::NoticeColors AppTheme::noticeColors(Notice::Kind kind) {
+    const ThemeData &t = lightTheme();
+    switch (kind) {
+    case Notice::Kind::Success: return {QColor(0xE8, 0xF5, 0xE9), QColor(0xA5, 0xD6, 0xA7), QColor(0x2E, 0x7D, 0x32), t.onSurface};
+    case Notice::Kind::Warning: return {QColor(0xFF, 0xF8, 0xE1), QColor(0xFF, 0xE0, 0x82), QColor(0xB2, 0x6A, 0x00), t.onSurface};
+    case Notice::Kind::Error: return {QColor(0xFD, 0xEC, 0xEA), QColor(0xF5, 0xB7, 0xB1), t.error, t.onSurface};
+    case Notice::Kind::Info: break;
+    }
+    return {QColor(0xE8, 0xF0, 0xFE), QColor(0xB3, 0xCD, 0xF6), t.primary, t.onSurface};
+}
+
+QString AppTheme::messageBarStyle(const NoticeColors &c) {
+    return QStringLiteral("#messageBar { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                          " #messageBar QLabel { color: %4; background: transparent; }"
+                          " #messageBar QPushButton { background: transparent; color: %3; border: 1px solid %3;"
+                          " border-radius: 6px; padding: 4px 14px; font-weight: 600; }"
+                          " #messageBar QPushButton:focus { border: 2px solid %3; }"
+                          " #messageBar QToolButton { border: none; background: transparent; }")
+        .arg(c.background.name(), c.border.name(), c.accent.name(), c.text.name());
+}
+
+TextStyle AppTheme::workingTextStyle() {
+    return getTextStyle(lightTheme().textTheme.bodyLarge, lightTheme().onSurface, 15, 500, 0.1);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include "states/notice.h"
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -165,6 +166,17 @@ public:
     static void setKey(QWidget *button, const QColor &fill);
     // A round button tinted with its icon's colour.
     static void setTint(QWidget *button, const QColor &color);
+
+    // The colours of a notice's kind on the screen frame's message bar:
+    // a light background, its border, the icon's accent and the text.
+    struct NoticeColors {
+        QColor background, border, accent, text;
+    };
+    static NoticeColors noticeColors(Notice::Kind kind);
+    // The message bar's look in those colours (its frame and its buttons).
+    static QString messageBarStyle(const NoticeColors &colors);
+    // The words under the spinner while a screen works (saving, sending).
+    static TextStyle workingTextStyle();
     // The light grey behind the cards of a page.
     static void applyPageBackground(QWidget *page, const QColor &background = QColor(0xF4, 0xF6, 0xF9));
     // A page's background and its top-level column, edge to edge without

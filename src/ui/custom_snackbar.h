@@ -1,4 +1,5 @@
 #pragma once
+#include "states/notice.h"
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,16 +13,6 @@ class QVBoxLayout;
 
 enum class SnackbarAnimationType { slide };
 
-// What a notice tells, for the one rule between notices: the notice that the
-// session ended already says that what was saved on this computer is sent
-// after the next sign-in, so it stands for the notices of work the server
-// did not take ("saved here, not sent"). When it comes, those leave the
-// queue; while it is up, they are not queued. One session notice at a time.
-enum class NoticeTopic {
-    Plain,
-    SessionEnded,  // the server refused the session: sign in again
-    KeptHere,      // saved on this computer, not on the server yet: the next sync sends it
-};
 
 // One queued notice.
 struct SnackbarData {

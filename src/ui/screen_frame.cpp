@@ -3,6 +3,8 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/helper_views.h"
+#include "ui/message_bar.h"
+#include "ui/spinner.h"
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -94,8 +96,31 @@ void FailedView::changeEvent(QEvent *event) {
 
 ScreenFrame::ScreenFrame(LoadStatus *status, QWidget *content, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("screenFrame"));
-    pages_ = new QStackedLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new MessageBar(this);
+    auto *barRow = new QVBoxLayout;
+    barRow->setContentsMargins(12, 8, 12, 4);
+    barRow->addWidget(bar_);
+    outer->addLayout(barRow);
+    auto *pagesHost = new QWidget(this);
+    outer->addWidget(pagesHost, 1);
+    pages_ = new QStackedLayout(pagesHost);
     loading_ = HelperViews::loadingIndicator(this);
+    working_ = new QWidget(this);
+    working_->setObjectName(QStringLiteral("frameWorking"));
+    auto *workingColumn = new QVBoxLayout(working_);
+    workingColumn->setAlignment(Qt::AlignCenter);
+    workingColumn->setSpacing(14);
+    workingColumn->addWidget(new Spinner(working_, 44), 0, Qt::AlignHCenter);
+    workingText_ = new QLabel(working_);
+    workingText_->setObjectName(QStringLiteral("workingText"));
+    workingText_->setTextFormat(Qt::PlainText);
+    workingText_->setAlignment(Qt::AlignCenter);
+    workingText_->setWordWrap(true);
+    AppTheme::workingTextStyle().applyTo(workingText_);
+    workingColumn->addWidget(workingText_, 0, Qt::AlignHCenter);
     empty_ = HelperViews::noDataWidget(this);
     failed_ = new FailedView(this);
     content_ = content ? content : new QWidget(this);
@@ -118,7 +143,7 @@ ScreenFrame::ScreenFrame(LoadStatus *status, QWidget *content, QWidget *parent) 
     promptColumn->addWidget(promptIcon_);
     promptColumn->addWidget(promptText_);
     promptColumn->addStretch(2);
-    for (QWidget *w : {loading_, empty_, static_cast<QWidget *>(failed_), content_, prompt_}) pages_->addWidget(w);
+    for (QWidget *w : {loading_, empty_, static_cast<QWidget *>(failed_), content_, prompt_, working_}) pages_->addWidget(w);
     connect(failed_, &FailedView::retryPressed, this, [this] {
         if (status_) status_->retry();
     });
@@ -166,7 +191,22 @@ QString ScreenFrame::shownPage() const {
     if (w == failed_) return QStringLiteral("failed");
     if (w == content_) return QStringLiteral("content");
     if (w == prompt_) return QStringLiteral("prompt");
+    if (w == working_) return QStringLiteral("working");
     return QStringLiteral("loading");
+}
+
+ScreenFrame *ScreenFrame::around(QWidget *widget) {
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<ScreenFrame *>(w)) return frame;
+    if (!widget) return nullptr;
+    for (ScreenFrame *frame : widget->findChildren<ScreenFrame *>()) {
+        if (!frame->isVisibleTo(widget)) continue;
+        ScreenFrame *outer = frame;
+        for (QWidget *w = frame->parentWidget(); w && w != widget; w = w->parentWidget())
+            if (auto *f = qobject_cast<ScreenFrame *>(w)) outer = f;
+        return outer;
+    }
+    return nullptr;
 }
 
 void ScreenFrame::follow() {
@@ -174,6 +214,9 @@ void ScreenFrame::follow() {
     QWidget *next = loading_;
     if (!promptText_->text().isEmpty()) {
         next = prompt_;
+    } else if (status_ && status_->isWorking()) {
+        workingText_->setText(status_->working());
+        next = working_;
     } else if (status_) {
         switch (status_->phase()) {
         case LoadStatus::Phase::Loading: next = loading_; break;
@@ -187,12 +230,20 @@ void ScreenFrame::follow() {
     }
     if (next == before) return;
     QWidget *focus = QApplication::focusWidget();
+    // The user asked again: what the bar said of the last try is over.
+    if (next == working_) bar_->dismiss();
     pages_->setCurrentWidget(next);
     // "retry" is where the user acts next, unless the user is typing elsewhere.
     const bool typing = focus && focus->isVisible() && !isAncestorOf(focus) &&
                         (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
                          qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus));
     if (next == failed_ && !typing) failed_->retryButton()->setFocus();
+    // The field or button the user worked from takes the focus back after the work.
+    if (next == working_ && focus && isAncestorOf(focus)) focusBeforeWork_ = focus;
+    if (before == working_ && next == content_ && focusBeforeWork_ && focusBeforeWork_->isVisible() &&
+        !QApplication::focusWidget())
+        focusBeforeWork_->setFocus();
+    if (next != working_) focusBeforeWork_.clear();
     emit shownPageChanged();
 }
 #include "moc_screen_frame.cpp"

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class MessageBar;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -44,7 +45,11 @@ private:
 // "retry", or the screen's content; it follows the holder's LoadStatus.
 // A prompt, while one is set, stands in place of all of them: the screen
 // has nothing to load until the user does something first (choose a
-// branch), or was opened without what it works on.
+// branch), or was opened without what it works on. While the status is
+// working (a save, a send) a spinner with its words stands in place of the
+// content. Above the pages, the message bar tells of a reload or a save
+// that failed until it is closed or its action pressed (showNotice() in
+// ui/message_bar.h puts a holder's bar notices there).
 //
 //   frame_ = new ScreenFrame(state_->status(), content, this);
 //   column->addWidget(frame_, 1);
@@ -70,9 +75,14 @@ public:
     QWidget *content() const { return content_; }
     QWidget *emptyView() const { return empty_; }
     QWidget *loadingView() const { return loading_; }
+    QWidget *workingView() const { return working_; }
+    QLabel *workingLabel() const { return workingText_; }
+    MessageBar *messageBar() const { return bar_; }
+    // The frame a widget is in, else the outermost shown frame inside it (null when none).
+    static ScreenFrame *around(QWidget *widget);
     FailedView *failedView() const { return failed_; }
     QLabel *promptLabel() const { return promptText_; }
-    // "loading", "empty", "failed", "content" or "prompt".
+    // "loading", "empty", "failed", "content", "working" or "prompt".
     QString shownPage() const;
 
 signals:
@@ -84,7 +94,10 @@ private:
 
     QPointer<LoadStatus> status_;
     QStackedLayout *pages_;
+    MessageBar *bar_;
     QWidget *loading_;
+    QWidget *working_;
+    QLabel *workingText_;
     QWidget *empty_;
     FailedView *failed_;
     QWidget *content_;
@@ -92,4 +105,5 @@ private:
     QLabel *promptIcon_;
     QLabel *promptText_;
     QMetaObject::Connection watch_;
+    QPointer<QWidget> focusBeforeWork_;
 };

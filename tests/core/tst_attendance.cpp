@@ -2,6 +2,7 @@
 // the elapsed time, the clock-in and clock-out bodies as the back end
 // received them (bare IP, position, note), failures that say so and keep the
 // note, and one clock flow at a time.
+#include "notice_spy.h"
 #include "apis/attendance.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
@@ -24,11 +25,7 @@ namespace {
 const QString kApi = QStringLiteral("/connector/api");
 const QDateTime kAt(QDate(2026, 1, 27), QTime(15, 30, 5));
 
-QStringList notices(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy) out << args.at(0).toString();
-    return out;
-}
+QStringList notices(const NoticeSpy &spy) { return spy.texts(); }
 Json record(const char *in, const Json &out) {
     return Json{{"id", 7}, {"user_id", 1}, {"clock_in_time", in}, {"clock_out_time", out}};
 }
@@ -119,7 +116,7 @@ private slots:
     // server's message shown; the note cleared; the status read again.
     void clockInThenOut() {
         auto holder = loadedHolder();
-        QSignalSpy spy(holder.get(), &HomeState::notice);
+        NoticeSpy spy(holder.get());
         QVERIFY(holder->startClockFlow());
         holder->setNote("Early shift");
         QCoro::waitFor(holder->checkIO());
@@ -162,11 +159,11 @@ private slots:
         o.body = Override::Body::Json;
         o.json = Json{{"success", false}, {"msg", "You are not clocked in"}};
         TestEnv::backend().setOverride("POST", kApi + "/clock-out", o);
-        QSignalSpy spy(holder.get(), &HomeState::notice);
+        NoticeSpy spy(holder.get());
         holder->setNote("Going home");
         QCoro::waitFor(holder->checkIO());
         QCOMPARE(notices(spy), QStringList{"You are not clocked in"});
-        QCOMPARE(spy.first().at(1).toBool(), true);
+        QCOMPARE(spy.first().isError(), true);
         QCOMPARE(holder->state().attendanceStatus, std::optional<bool>(true));
     }
 
@@ -205,11 +202,11 @@ private slots:
             o.json = Json{{"message", "Done"}};
         }
         TestEnv::backend().setOverride(path.startsWith("/ip") ? "GET" : "POST", path, o);
-        QSignalSpy spy(holder.get(), &HomeState::notice);
+        NoticeSpy spy(holder.get());
         holder->setNote("Early shift");
         QCoro::waitFor(holder->checkIO());
         QCOMPARE(notices(spy), QStringList{notice});
-        QCOMPARE(spy.first().at(1).toBool(), true);
+        QCOMPARE(spy.first().isError(), true);
         QCOMPARE(holder->state().note, QString("Early shift"));
         QCOMPARE(TestEnv::backend().count("POST", kApi + "/clock-in"), sent);
         QCOMPARE(holder->state().attendanceStatus, std::optional<bool>(false));
@@ -220,7 +217,7 @@ private slots:
     void offline() {
         auto holder = loadedHolder();
         Connectivity::setForced(false);
-        QSignalSpy spy(holder.get(), &HomeState::notice);
+        NoticeSpy spy(holder.get());
         holder->setNote("Early shift");
         QCoro::waitFor(holder->checkIO());
         QCOMPARE(notices(spy), QStringList{"Please check your internet connection"});

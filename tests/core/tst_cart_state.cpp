@@ -1,4 +1,5 @@
 // The cart page's and the customer step's state holders without a window.
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "states/cart_cubit.h"
@@ -91,7 +92,7 @@ private slots:
         CartCubit cubit;
         cubit.initState();
         cubit.didChangeDependencies(Json{{"locationId", 2}});
-        QSignalSpy toasts(&cubit, &CartCubit::toast);
+        NoticeSpy toasts(&cubit);
         QSqlQuery q(DbProvider().database());
         QVERIFY(q.exec("UPDATE variations SET selling_price_group = '[{broken' WHERE variation_id = "
                        "(SELECT variation_id FROM variations LIMIT 1)"));
@@ -104,7 +105,7 @@ private slots:
         QVERIFY(q.exec("ALTER TABLE variations RENAME TO variations_gone"));
         cubit.getScannedProduct(code);
         QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts[0][0].toString(), QString("Failed to load products"));
+        QCOMPARE(toasts.at(0).text, QString("Failed to load products"));
         QVERIFY(q.exec("ALTER TABLE variations_gone RENAME TO variations"));
     }
 

@@ -1,6 +1,7 @@
 // The checkout's state holder: payment lines over the branch's methods and
 // accounts, the totals, shipping, the receipt layout, and the save of a new
 // or a stored sale with its upload and the way out.
+#include "notice_spy.h"
 #include "apis/system.h"
 #include "states/cart_cubit.h"
 #include "states/checkout_cubit.h"
@@ -264,11 +265,11 @@ private slots:
         open(c, route(100));
         c.updatePaymentAmount(0, "80");
         QSignalSpy finished(&c, &CheckoutCubit::finished);
-        QSignalSpy notices(&c, &CheckoutCubit::notice);
+        NoticeSpy notices(&c);
         QCoro::waitFor(c.finishInvoice());
         QCOMPARE(finished.count(), 0);
         QCOMPARE(notices.count(), 1);
-        QVERIFY(notices[0][1].toBool());
+        QVERIFY(notices.at(0).isError());
         QVERIFY(c.state().error);
         QVERIFY(!c.state().isLoading);
         QCOMPARE(linesOf(c.state()), QString("cash 80 1"));
@@ -294,11 +295,11 @@ private slots:
         CheckoutCubit c;
         open(c, route(100));
         QSignalSpy finished(&c, &CheckoutCubit::finished);
-        QSignalSpy notices(&c, &CheckoutCubit::notice);
+        NoticeSpy notices(&c);
         QCoro::waitFor(c.finishInvoice());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices[0][0].toString(), translate("sale_saved_not_sent"));
+        QCOMPARE(notices.at(0).text, translate("sale_saved_not_sent"));
         const Json sells = all("sell");
         QCOMPARE(sells.size(), size_t(1));
         QCOMPARE(sells[0]["is_synced"], Json(0));

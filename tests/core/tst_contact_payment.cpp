@@ -1,6 +1,8 @@
 // The contact payment's holder against the test back end: the due of the
 // customer picked, the payment body as the server receives it, the checks
 // before sending, and what a failed due or payment leaves.
+#include "locale/my_localizations.h"
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/contact_payment.h"
@@ -152,8 +154,8 @@ private slots:
             o.status = status;
             TestEnv::backend().setOverride("GET", QStringLiteral("/connector/api/contactapi/%1").arg(second), o);
         }
-        QSignalSpy errors(&s, &ContactPaymentState::errorNotice);
-        QSignalSpy toasts(&s, &ContactPaymentState::toast);
+        NoticeSpy errors(&s, NoticeSpy::Of::Errors);
+        NoticeSpy toasts(&s, NoticeSpy::Of::Plain);
         QCoro::waitFor(s.pickCustomer(second ? customer(second) : ContactPaymentState::selectCustomerEntry()));
         QCOMPARE(s.paidCustomerId(), 0);
         QVERIFY(!s.detailsShown());
@@ -162,7 +164,7 @@ private slots:
         if (kind >= 0) QCOMPARE(int(s.status()->failure()->kind), kind);
         QCoro::waitFor(s.onSubmit());
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
-        QCOMPARE(toasts.last().first().toString(), QString("please_pick_customer"));
+        QCOMPARE(toasts.last().text, translate("please_pick_customer"));
     }
 
     // Before any due: the location check speaks first; a branch without
@@ -170,22 +172,22 @@ private slots:
     void checksBeforeSending() {
         ContactPaymentState s;
         s.start();
-        QSignalSpy toasts(&s, &ContactPaymentState::toast);
+        NoticeSpy toasts(&s, NoticeSpy::Of::Plain);
         QCoro::waitFor(s.onSubmit());
-        QCOMPARE(toasts.last().first().toString(), QString("error_invalid_location"));
+        QCOMPARE(toasts.last().text, translate("error_invalid_location"));
         QCoro::waitFor(s.pickCustomer(customer(2)));
         s.chooseLocation(indexOf(s.locationChoices(), "name", "Warehouse Outlet"));
         QCOMPARE(jsonText(s.chosenMethod(), "value"), QString("value"));
         QCOMPARE(jsonText(s.chosenAccount(), "name"), QString("None"));
         s.amount = "10";
         QCoro::waitFor(s.onSubmit());
-        QCOMPARE(toasts.last().first().toString(), QString("please_choose_payment_method"));
+        QCOMPARE(toasts.last().text, translate("please_choose_payment_method"));
         s.amount = "250.01";
         QCoro::waitFor(s.onSubmit());
         QCOMPARE(s.amountError(), QString("enter_valid_payment_amount"));
         Connectivity::setForced(false);
         QCoro::waitFor(s.pickCustomer(customer(4)));
-        QCOMPARE(toasts.last().first().toString(), QString("check_connectivity"));
+        QCOMPARE(toasts.last().text, translate("check_connectivity"));
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 0);
         QCOMPARE(TestEnv::backend().count("GET", kDue), 1);
     }
@@ -245,11 +247,11 @@ private slots:
         o.status = status;
         TestEnv::backend().setOverride("POST", kPayment, o);
         QSignalSpy paid(&s, &ContactPaymentState::paid);
-        QSignalSpy errors(&s, &ContactPaymentState::errorNotice);
+        NoticeSpy errors(&s, NoticeSpy::Of::Errors);
         QCoro::waitFor(s.onSubmit());
         QCOMPARE(paid.count(), 0);
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().first().toString(), notice);
+        QCOMPARE(errors.first().text, translate(notice));
         QCOMPARE(s.amount, QString("20"));
         QVERIFY(s.detailsShown());
         QVERIFY(!s.isSending());

@@ -1,6 +1,7 @@
 // The contacts screen's state holder against the test back end: the list
 // addresses (search and sort), each tab paged to its end, the search with
 // sort, a filter change during a slow page and a failed page.
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "locale/my_localizations.h"
@@ -179,7 +180,7 @@ private slots:
     // read again at the next end of the list.
     void failedPage() {
         ContactsState state;
-        QSignalSpy toasts(&state, &ContactsState::toast);
+        NoticeSpy toasts(&state);
         state.setAllList();
         QTRY_COMPARE(state.list(0)->count(), 10);
         backend::Override fail;
@@ -188,7 +189,7 @@ private slots:
         TestEnv::backend().setOverride("GET", kLeads + "?page=2", fail);
         state.list(0)->loadMore();
         QTRY_COMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_contacts"));
+        QCOMPARE(toasts.at(0).text, translate("failed_to_load_contacts"));
         QCOMPARE(state.list(0)->count(), 10);
         QVERIFY(!state.list(0)->atEnd());
         state.list(0)->loadMore();

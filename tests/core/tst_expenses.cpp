@@ -2,6 +2,7 @@
 // the choice lists of the settings and the server, the method and account
 // linkage, the summary, the checks, and the submission against the test
 // back end (exact body, a refusal keeps the form, no answer is told apart).
+#include "notice_spy.h"
 #include "apis/expenses.h"
 #include "apis/system.h"
 #include "helpers/helper.h"
@@ -32,11 +33,7 @@ QStringList texts(const ExpenseState &s, Field f) {
     return out;
 }
 int indexOf(const ExpenseState &s, Field f, const QString &text) { return int(texts(s, f).indexOf(text)); }
-QStringList noticesExpenses(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy) out << args.at(0).toString();
-    return out;
-}
+QStringList noticesExpenses(const NoticeSpy &spy) { return spy.texts(); }
 }  // namespace
 
 class ExpensesTest : public QObject {
@@ -215,7 +212,7 @@ private slots:
         o.times = 1;
         TestEnv::backend().setOverride("GET", kExpensesApi + "/expense-categories", o);
         auto s = std::make_unique<ExpenseState>();
-        QSignalSpy spy(s.get(), &ExpenseState::notice);
+        NoticeSpy spy(s.get());
         QCoro::waitFor(s->_initializeData());
         QVERIFY(s->categoriesFailed());
         // At the opening the screen's failed view tells it, with the refusal's status.
@@ -254,7 +251,7 @@ private slots:
     // A submission at 15:30:05 sends 15:30:05; the back end keeps it once.
     void submit() {
         auto s = opened();
-        QSignalSpy spy(s.get(), &ExpenseState::notice);
+        NoticeSpy spy(s.get());
         QSignalSpy done(s.get(), &ExpenseState::done);
         QVERIFY(choose(*s, Field::Location, "Main Street Store"));
         QTRY_VERIFY(texts(*s, Field::Category).size() > 1);
@@ -330,7 +327,7 @@ private slots:
     void offline() {
         auto s = opened();
         Connectivity::setForced(false);
-        QSignalSpy spy(s.get(), &ExpenseState::notice);
+        NoticeSpy spy(s.get());
         QCOMPARE(QCoro::waitFor(s->onSubmit()), ExpenseState::SubmitEnd::Offline);
         QCOMPARE(noticesExpenses(spy), QStringList{"Please check your internet connection"});
         QVERIFY(s->messages().isEmpty());

@@ -2,6 +2,7 @@
 // record, the list address, the day toggles (a day the clocks change too),
 // the coordinates as sent, the list read page by page from the test back end
 // and the field-force client's statuses.
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/field_force.h"
@@ -193,7 +194,7 @@ private slots:
         o.status = 500;
         TestEnv::backend().setOverride("GET", kList, o);
         FieldForceState s;
-        QSignalSpy toasts(&s, &FieldForceState::toast);
+        NoticeSpy toasts(&s);
         s.start();
         // The first page's failure is the screen's failed view, with the refusal's status.
         QTRY_VERIFY(s.status()->is(LoadStatus::Phase::Failed));

@@ -2,6 +2,7 @@
 // test back end: the list address, permissions, paging, a filter change
 // during a slow page, the edit road, and the form's add and edit with the
 // bodies the back end received.
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/system.h"
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         TestEnv::backend().setOverride("GET", kFollowUpList, fault(500, 0, 1));
         FollowUpState state;
-        QSignalSpy toasts(&state, &FollowUpState::toast);
+        NoticeSpy toasts(&state);
         state.getPermission();
         // The first page's failure is the screen's failed view, with the refusal's status.
         QTRY_VERIFY(state.status()->is(LoadStatus::Phase::Failed));
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(!TestEnv::signInDirect().isEmpty());
         FollowUpState state;
         QSignalSpy forms(&state, &FollowUpState::openForm);
-        QSignalSpy toasts(&state, &FollowUpState::toast);
+        NoticeSpy toasts(&state);
         const Json open{{"id", 301}, {"status", "open"}};
         state.edit(open);
         QTRY_COMPARE(forms.size(), 1);
@@ -203,13 +204,13 @@ private slots:
         TestEnv::backend().setOverride("GET", kFollowUpList + "/301", fault(500, 0, 1));
         state.edit(open);
         QTRY_COMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).toString(), QString("failed_to_load_follow_up"));
+        QCOMPARE(toasts.at(0).text, translate("failed_to_load_follow_up"));
 
         for (Json &f : TestEnv::backend().data("follow_ups")["follow_ups"])
             if (f["id"] == 301) f["contact_id"] = 999999;
         state.edit(open);
         QTRY_COMPARE(toasts.size(), 2);
-        QCOMPARE(toasts.at(1).at(0).toString(), QString("follow_up_without_customer"));
+        QCOMPARE(toasts.at(1).text, translate("follow_up_without_customer"));
         QCOMPARE(forms.size(), 1);
     }
 
@@ -240,8 +241,7 @@ private slots:
         QCOMPARE(form.followUpStatus(), QString("completed"));
         QCOMPARE(form.scheduleType(), QString("call"));
         QSignalSpy saved(&form, &FollowUpFormState::saved);
-        QSignalSpy toasts(&form, &FollowUpFormState::toast);
-        QSignalSpy refusals(&form, &FollowUpFormState::refusal);
+        NoticeSpy toasts(&form);
         form.start();
         QTRY_VERIFY(form.categoriesLoaded());
         QCOMPARE(int(form.categories().size()), 4);
@@ -263,9 +263,8 @@ private slots:
             QCOMPARE(saved.at(0).at(0).toString(), QString("/leads"));
         } else {
             // A refusal in the server's own words.
-            QTRY_COMPARE(refusals.size(), 1);
-            QCOMPARE(refusals.at(0).at(0).toString(), QString("The given data was invalid."));
-            QCOMPARE(toasts.size(), 0);
+            QTRY_COMPARE(toasts.size(), 1);
+            QCOMPARE(toasts.at(0).text, QString("The given data was invalid."));
             QCOMPARE(form.title(), QString("Call about the order"));
         }
         const auto posts = TestEnv::backend().requests("POST", kFollowUpList);
@@ -423,7 +422,7 @@ private slots:
         TestEnv::backend().setOverride("GET", "/connector/api/taxonomy", fault(500));
         FollowUpFormState form(Json{{"id", 4}, {"name", "Lars Berg"}}, Json());
         QCOMPARE(form.status()->phaseName(), QString("loading"));
-        QSignalSpy toasts(&form, &FollowUpFormState::toast);
+        NoticeSpy toasts(&form);
         form.start();
         QTRY_COMPARE(form.status()->phaseName(), QString("failed"));
         QCOMPARE(int(form.status()->failure()->kind), int(LoadFailure::Kind::Refused));

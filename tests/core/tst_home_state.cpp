@@ -2,6 +2,7 @@
 // local sales, the permission readings and what each entry does, the
 // language choice, the manual sync against the test back end and the
 // logout decisions.
+#include "notice_spy.h"
 #include "apis/system.h"
 #include "states/home_state.h"
 #include "helpers/helper.h"
@@ -34,11 +35,7 @@ QStringList summaryOf(const HomeState &s) {
 int unsynced() { return int(SellDatabase().getNotSyncedSells()->size()); }
 
 // The notices a holder sent, in order.
-QStringList noticesHome(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy) out << args.at(0).toString();
-    return out;
-}
+QStringList noticesHome(const NoticeSpy &spy) { return spy.texts(); }
 }  // namespace
 
 class HomeStateTest : public QObject {
@@ -238,7 +235,7 @@ private slots:
         addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
         addSale({12, 0, {{"card", 12}}, 0, "final", 0});
         HomeState home;
-        QSignalSpy spy(&home, &HomeState::notice);
+        NoticeSpy spy(&home);
         QCoro::Task<> first = home.sync();
         QVERIFY(home.state().syncing);
         QCoro::Task<> second = home.sync();
@@ -293,11 +290,11 @@ private slots:
         if (failure == "customers") b.setOverride("GET", kHomeApi + "/contactapi", failing(500));
 
         HomeState home;
-        QSignalSpy spy(&home, &HomeState::notice);
+        NoticeSpy spy(&home);
         QCoro::waitFor(home.sync());
         QCOMPARE(spy.size(), 1);
         QVERIFY2(noticesHome(spy).first().startsWith(notice), qPrintable(noticesHome(spy).first()));
-        QCOMPARE(spy.first().at(1).toBool(), failure != "");
+        QCOMPARE(spy.first().isError(), failure != "");
         QVERIFY(!home.state().syncing);
         QCOMPARE(unsynced(), leftUnsynced);
         QCOMPARE(b.count("GET", kHomeApi + "/variation") > 0, catalogue);
@@ -355,7 +352,7 @@ private slots:
 
         if (road == "manual sync") {
             HomeState home;
-            QSignalSpy spy(&home, &HomeState::notice);
+            NoticeSpy spy(&home);
             QCoro::waitFor(home.sync());
             QCOMPARE(noticesHome(spy), QStringList{"Synced successfully"});
         } else if (road == "upload") {
@@ -390,7 +387,7 @@ private slots:
         // Payment accounts are not needed to sell, so their failure is absorbed.
         b.setOverride("GET", kHomeApi + "/payment-accounts", failing(500));
         HomeState home;
-        QSignalSpy spy(&home, &HomeState::notice);
+        NoticeSpy spy(&home);
         QCoro::waitFor(home.sync());
         QCOMPARE(noticesHome(spy), QStringList{"Synced successfully"});
 
@@ -436,7 +433,7 @@ private slots:
             return std::get<LogoutFailed>(s).message;
         };
         HomeState home;
-        QSignalSpy spy(&home, &HomeState::notice);
+        NoticeSpy spy(&home);
         LogoutStep step = home.handleLogout();
         if (pending) {
             QCOMPARE(describe(step), QString("ask"));

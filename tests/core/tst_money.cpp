@@ -2,6 +2,7 @@
 // then one table of sales through the POS summary and its cash sale, the cart
 // page's figures and the checkout's payment lines, down to the stored sale,
 // its receipt and the bodies the upload sends.
+#include "locale/my_localizations.h"
 #include "apis/system.h"
 #include "helpers/invoice.h"
 #include "helpers/helper.h"
@@ -164,12 +165,12 @@ private slots:
         QVERIFY(pos.cart()->setQuantity(0, 100000000));
         QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("overflow"));
         QStringList notices;
-        connect(&pos, &PosScreenState::notice, this, [&](const QString &key) { notices << key; });
+        connect(&pos, &PosScreenState::message, this, [&](const Notice &n) { notices << n.text; });
         PosSubmitResult r;
         [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
         QTRY_VERIFY(!pos.isSubmitting());
         QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::InvalidTotal));
-        QCOMPARE(notices, QStringList{"amount_overflow"});
+        QCOMPARE(notices, QStringList{translate("amount_overflow")});
         QCOMPARE(scalar("SELECT COUNT(*) FROM sell").toInt(), 0);
     }
 

@@ -4,6 +4,7 @@
 // orders and search read page by page to the end, overlapping reads of an
 // earlier filter dropped, adding by tap and by scan, the cart button, the
 // route arguments of a sale being edited, and a holder closed mid-read.
+#include "locale/my_localizations.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "catalogue_pages.h"
@@ -66,8 +67,7 @@ class ProductsCubitTest : public QObject {
         cubit_ = std::make_unique<ProductsCubit>(arguments);
         cubit_->ask = answers_.asker();
         cubit_->clock = [this] { return now_; };
-        connect(cubit_.get(), &ProductsCubit::toast, this, [this](const QString &k) { toasts_ << k; });
-        connect(cubit_.get(), &ProductsCubit::failure, this, [this](const QString &t) { failures_ << t; });
+        connect(cubit_.get(), &ProductsCubit::message, this, [this](const Notice &n) { (n.isError() ? failures_ : toasts_) << n.text; });
         connect(cubit_.get(), &ProductsCubit::openCart, this, [this](const Json &a, bool r) { carts_ << qMakePair(a, r); });
         cubit_->initState();
         return *cubit_;
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(c.state().canChangeLocation, !lockedOnTap);
         if (lockedOnTap) {
             c.changeLocation(active.isEmpty() ? 0 : 1);
-            QCOMPARE(lastToast(), QString("cannot_change_location"));
+            QCOMPARE(lastToast(), translate("cannot_change_location"));
             QCOMPARE(c.state().selectedLocationId, chosen);
         }
     }
@@ -405,12 +405,12 @@ private slots:
         choose(1);
         const qint64 variation = jsonInt(c.rows()[0], "variation_id").value_or(0);
         c.onTapProduct(0);
-        QCOMPARE(lastToast(), QString("added_to_cart"));
+        QCOMPARE(lastToast(), translate("added_to_cart"));
         QCOMPARE(c.state().addedProducts, QSet<int>{0});
         QCOMPARE(c.state().cartCount, 1);
         QCOMPARE(SellDatabase().checkSellLine(variation, std::nullopt)->size(), size_t(1));
         c.onTapProduct(0);  // the same variation again: still one line
-        QCOMPARE(lastToast(), QString("added_to_cart"));
+        QCOMPARE(lastToast(), translate("added_to_cart"));
         QCOMPARE(SellDatabase().checkSellLine(variation, std::nullopt)->size(), size_t(1));
         QCOMPARE(c.state().cartCount, 1);
         // Out of stock (listed once the in-stock box is cleared).
@@ -421,7 +421,7 @@ private slots:
             if (jsonNumber(c.rows()[size_t(i)], "stock_available", 0) <= 0) empty = i;
         QVERIFY(empty >= 0);
         c.onTapProduct(empty);
-        QCOMPARE(lastToast(), QString("out_of_stock"));
+        QCOMPARE(lastToast(), translate("out_of_stock"));
         QCOMPARE(openLines(), 1);
         // A user without "direct_sell.access".
         System().replace("user_permissions", {System::Row{std::nullopt, R"(["product.view"])"}});
@@ -431,9 +431,9 @@ private slots:
         other.changeLocation(1);
         QVERIFY(idle());
         other.onTapProduct(1);
-        QCOMPARE(lastToast(), QString("no_sells_permission"));
+        QCOMPARE(lastToast(), translate("no_sells_permission"));
         other.getScannedProduct("CIT-O");
-        QCOMPARE(lastToast(), QString("no_sells_permission"));
+        QCOMPARE(lastToast(), translate("no_sells_permission"));
         QCOMPARE(openLines(), 0);  // the first choice of a branch emptied the cart; nothing was added
     }
 
@@ -465,7 +465,7 @@ private slots:
         scanner->answers = {code + "  ", std::nullopt};
         BarcodeScanner::setInstance(scanner);
         QCoro::waitFor(c.scanBarcode());
-        QCOMPARE(lastToast(), toast);
+        QCOMPARE(lastToast(), translate(toast));
         QCOMPARE(openLines(), variation ? 1 : 0);
         if (variation) QCOMPARE(SellDatabase().checkSellLine(variation, std::nullopt)->size(), size_t(1));
         QVERIFY(c.state().addedProducts.isEmpty());  // a scanned product carries no mark
@@ -482,7 +482,7 @@ private slots:
         ProductsCubit &c = start();
         QVERIFY(idle());
         c.pressCart();
-        QCOMPARE(lastToast(), QString("no_items_added_to_cart"));
+        QCOMPARE(lastToast(), translate("no_items_added_to_cart"));
         saletest::addLine(0, 1, 1001, 1, 0);
         QVERIFY(saletest::exec("UPDATE sell_lines SET sell_id = NULL"));
         toasts_.clear();
@@ -520,7 +520,7 @@ private slots:
         QVERIFY(idle());
         QCOMPARE(c.state().cartCount, 1);
         c.changeLocation(1);
-        QCOMPARE(lastToast(), QString("cannot_change_location"));
+        QCOMPARE(lastToast(), translate("cannot_change_location"));
         c.onTapProduct(0);  // Arabica Coffee Beans at branch 2
         QCOMPARE(SellDatabase().checkSellLine(1001, sale)->size(), size_t(1));
         QCOMPARE(c.state().cartCount, 2);

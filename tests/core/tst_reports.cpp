@@ -1,6 +1,7 @@
 // The shipments, stock report, profit and loss and figures holders against
 // the test back end: the addresses and bodies they send, what they make of
 // the replies, and the CSV export read back byte for byte.
+#include "notice_spy.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "apis/product_stock_report.h"
@@ -143,7 +144,7 @@ private slots:
         o.times = 1;
         b.setOverride("GET", "/connector/api/sell/", o);
         ShipmentState state;
-        QSignalSpy failures(&state, &ShipmentState::failure);
+        NoticeSpy failures(&state);
         state.start();
         QVERIFY(QTest::qWaitFor([&] { return state.status()->is(LoadStatus::Phase::Failed) && !state.shipments()->isLoading(); }, 5000));
         QCOMPARE(int(state.status()->failure()->kind), int(LoadFailure::Kind::Refused));
@@ -537,7 +538,7 @@ private slots:
     void profitLossLoads() {
         auto &b = TestEnv::backend();
         ProfitLossReportScreenState state;
-        QSignalSpy failures(&state, &ProfitLossReportScreenState::failure);
+        NoticeSpy failures(&state);
         QCoro::waitFor(state.getProfitLossReport());
         QVERIFY(!state.isLoading());
         QCOMPARE(state.count(), 19);

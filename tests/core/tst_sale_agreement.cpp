@@ -327,7 +327,7 @@ private slots:
             route["customerId"] = 1;
 
             CheckoutCubit checkout;
-            connect(&checkout, &CheckoutCubit::notice, this, [&](const QString &text) { notices << text; });
+            connect(&checkout, &CheckoutCubit::message, this, [&](const Notice &n) { notices << n.text; });
             QCoro::waitFor(checkout.init(route));
             if (!shipping.isEmpty()) checkout.updateShippingCharges(shipping);
             QCOMPARE(Helper::formatCurrency(checkout.state().invoiceAmount), shown);

@@ -29,6 +29,7 @@
 #include "locale/my_localizations.h"
 #include "models/database.h"
 #include "ui/custom_snackbar.h"
+#include "ui/message_bar.h"
 #include "ui/scrim_overlay.h"
 #include "ui/screen_frame.h"
 #include "ui/spinner.h"
@@ -207,13 +208,23 @@ inline Check settle(const std::function<bool()> &idle = {}, int waitMs = 20000) 
 
 // ---- Messages ----------------------------------------------------------------
 
-// Records every toast and stacked notice shown while it lives, in order.
+// The message bars shown on the windows, with their texts.
+inline QList<QPair<MessageBar *, QString>> shownBars() {
+    QList<QPair<MessageBar *, QString>> out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (MessageBar *bar : top->findChildren<MessageBar *>())
+            if (bar->isVisible()) out.append({bar, bar->text()});
+    return out;
+}
+
+// Records every toast, stacked notice and message bar shown while it lives, in order.
 class MessageWatch : public QObject {
 public:
     // Notices and the toast already up (an earlier step's) are not counted.
     MessageWatch() {
         for (const SnackbarData &s : CustomSnackbarManager::snackbars()) before_.insert(s.key);
         toastBefore_ = Toast::current();
+        barsBefore_ = shownBars();
         qApp->installEventFilter(this);
     }
     ~MessageWatch() override { qApp->removeEventFilter(this); }
@@ -231,6 +242,8 @@ public:
                 noted_.insert(s.key);
                 note(s.message);
             }
+        for (const auto &bar : shownBars())
+            if (!barsBefore_.contains(bar)) note(bar.second);
     }
     // A text the screen shows another way (an error line, a label).
     void note(const QString &text) {
@@ -264,6 +277,7 @@ private:
     QSet<quint64> before_;
     QSet<quint64> noted_;  // notices already recorded (kept through clear())
     QPointer<QLabel> toastBefore_;
+    QList<QPair<MessageBar *, QString>> barsBefore_;
 };
 
 // The texts the program shows in English in every language: the server

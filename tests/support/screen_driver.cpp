@@ -9,6 +9,7 @@
 #include "states/pos_screen_state.h"
 #include "ui/custom_snackbar.h"
 #include "ui/image_cache.h"
+#include "ui/message_bar.h"
 #include "ui/paged_list_view.h"
 #include "ui/flip_card.h"
 #include "ui/toast.h"
@@ -196,6 +197,18 @@ bool ScreenDriver::answer(const QString &buttonName) {
 }
 
 QString ScreenDriver::toast() { return Toast::current() ? Toast::current()->text() : QString(); }
+
+MessageBar *ScreenDriver::messageBar() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (MessageBar *bar : window->findChildren<MessageBar *>())
+            if (bar->isVisible()) return bar;
+    return nullptr;
+}
+
+QString ScreenDriver::messageBarText() {
+    MessageBar *bar = messageBar();
+    return bar ? bar->text() : QString();
+}
 
 namespace {
 // An animation that ends by itself (not a spinner's endless turn) running

@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+class MessageBar;
+
 class QAbstractItemView;
 class QComboBox;
 class QDialog;
@@ -67,6 +69,9 @@ public:
     static bool answer(const QString &buttonName);
     // The text of the toast on screen ("" when none).
     static QString toast();
+    // The message bar shown on a window (null when none), and its text ("" when none).
+    static MessageBar *messageBar();
+    static QString messageBarText();
     // Waits until nothing on the window moves any more (no card turning, no
     // notice sliding, no animation that ends by itself running on a shown
     // widget: a drawer sliding, a body fading in), for a picture; false when

@@ -12,6 +12,8 @@
 #include "screen_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
+#include "ui/message_bar.h"
+#include "ui/screen_frame.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/confirm_dialog.h"
@@ -167,7 +169,7 @@ private slots:
         TestEnv::backend().setOverride("POST", kApi + "/expense", o);
         QVERIFY(ScreenDriver::click(form()->submitButton()));
         // The server's own words for what it refused.
-        QTRY_COMPARE(ScreenDriver::toast(), QString("The given data was invalid."));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), QString("The given data was invalid."));
         QTRY_VERIFY(form() && form()->formShown());
         QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
         QCOMPARE(form()->paymentAmountField()->text(), QString("60.5"));
@@ -262,6 +264,37 @@ private slots:
         QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(2));
     }
 
+    // A send whose answer is lost before the server made it: "Saving…" stands
+    // in the form's place while it is under way, then the form is back with
+    // what was typed and the bar above it tells of it with "Check with the
+    // server", which asks the server first and sends it once.
+    void failedSaveOffersRetryOnTheBar() {
+        openForm();
+        fillWaterBill();
+        Override failing;
+        failing.drop = true;
+        failing.times = 1;
+        failing.delayMs = 300;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", failing);
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->frame()->shownPage(), QString("working"));
+        QCOMPARE(form()->frame()->workingLabel()->text(), QString("Saving…"));
+        QTRY_VERIFY(ScreenDriver::messageBar());
+        QCOMPARE(ScreenDriver::messageBarText(), ExpenseState::text("write_not_confirmed"));
+        QTRY_VERIFY(form()->formShown());
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+        MessageBar *bar = ScreenDriver::messageBar();
+        QCOMPARE(bar->kind(), Notice::Kind::Error);
+        QCOMPARE(bar->actionButtons().size(), 1);
+        QCOMPARE(bar->actionButtons().first()->text(), QString("Check with the server"));
+        QCOMPARE(bar->actionButtons().first()->accessibleName(), QString("Check with the server"));
+        QVERIFY(TestEnv::backend().data("expenses").empty());
+        QVERIFY(ScreenDriver::click(bar->actionButtons().first()));
+        QTRY_COMPARE(driver_->route(), QString("/sale"));
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 2);
+    }
+
     // A send whose reply was lost before the server made it, while the
     // server's list cannot be read: within the offer time the press waits
     // for a check and sends nothing; past it the user is asked, told when it
@@ -289,7 +322,7 @@ private slots:
         const QString day = QDate::currentDate().toString("yyyy-MM-dd");
         QVERIFY(ScreenDriver::click(form()->submitButton()));
         if (!offerOver) {
-            QTRY_COMPARE(ScreenDriver::toast(), ExpenseState::text("write_waits_for_check"));
+            QTRY_COMPARE(ScreenDriver::messageBarText(), ExpenseState::text("write_waits_for_check"));
             QVERIFY(!UnsettledWriteChoice::current());
             QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
             return;

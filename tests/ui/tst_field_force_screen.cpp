@@ -228,7 +228,7 @@ private slots:
         refused.status = 422;
         TestEnv::backend().setOverride("POST", kCreate, refused);
         QVERIFY(ScreenDriver::click(form->saveButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("visit_not_saved"));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), translate("visit_not_saved"));
         QCOMPARE(d.page<NewVisitForm>(), form);
         QVERIFY(!form->isShowingLoader());
         TestEnv::backend().clearOverrides();
@@ -414,7 +414,7 @@ private slots:
         TestEnv::backend().setOverride("POST", "/connector/api/field-force/update-visit-status/602", o);
         QVERIFY(ScreenDriver::click(form->updateButton()));
         QTRY_COMPARE(TestEnv::backend().count("POST", kUpdate), 1);
-        QTRY_COMPARE(ScreenDriver::toast(), translate(notice));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), translate(notice));
         QCOMPARE(d.page<VisitForm>(), form);
         QVERIFY(!form->isShowingLoader());
         QCOMPARE(form->photoName()->text(), QString("visit-photo.png"));

@@ -3,6 +3,7 @@
 // and the logout with each of its choices, and the sign-in after a logout.
 // Pictures for people to look at:
 //   TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ./build/tests/ui_tests home_dashboard screenshots
+#include "notice_spy.h"
 #include "../core/home_test_data.h"
 #include "test_env.h"
 #include "toast_watch.h"
@@ -386,17 +387,17 @@ private slots:
         const QString from = QDateTime::currentDateTime().addSecs(120).toString("HH:mm");
         const QString fromLate = QDateTime::currentDateTime().addSecs(121).toString("HH:mm");
         openDashboard();
-        QSignalSpy notices(home()->homeState(), &HomeState::notice);
+        NoticeSpy notices(home()->homeState());
         b.clearLog();
         click(home()->syncButton());
         waitForSyncEnd();
         Sell::setGracePeriodMs(-1);
         QCOMPARE(notices.size(), 1);
-        const QString text = notices[0][0].toString();
+        const QString text = notices.at(0).text;
         QVERIFY2(text.startsWith("Synced. A sale sent a moment ago is still being checked with the server; the next sync from "),
                  qPrintable(text));
         QVERIFY2(text.contains(from) || text.contains(fromLate), qPrintable(text));
-        QCOMPARE(notices[0][1].toBool(), false);  // not an error
+        QCOMPARE(notices.at(0).isError(), false);  // not an error
         QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 0);
         QCOMPARE(b.count("PUT", kHomeDashboardApi + "/sell/" + QString::number(serverId)), 0);
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);

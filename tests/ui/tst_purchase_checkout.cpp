@@ -82,7 +82,7 @@ class PurchaseCheckoutTest : public QObject {
         TestEnv::backend().setOverride("POST", "/connector/api/purchases", lost);
         auto *screen = openCheckout(p);
         if (!payCash(screen, "12") || !ScreenDriver::click(screen->checkoutButton())) return nullptr;
-        if (!QTest::qWaitFor([] { return ScreenDriver::toast() == translate("write_not_confirmed"); }, 5000)) return nullptr;
+        if (!QTest::qWaitFor([] { return ScreenDriver::messageBarText() == translate("write_not_confirmed"); }, 5000)) return nullptr;
         return screen;
     }
 
@@ -405,7 +405,7 @@ private slots:
         auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_failed"));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), translate("purchase_failed"));
         QCOMPARE(driver_->route(), QString("/purchase_checkout"));
         QVERIFY(screen->checkoutButton()->isVisible() && screen->checkoutButton()->isEnabled());
         QCOMPARE(screen->paymentAmount()->field()->text(), QString("4"));
@@ -428,7 +428,7 @@ private slots:
         auto *screen = openCheckout(purchase({{productRecord(1, "4", "4.4"), 1}}));
         QVERIFY(payCash(screen, "4"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("write_not_confirmed"));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), translate("write_not_confirmed"));
         QCOMPARE(serverPurchases(), before + 1);
         QCOMPARE(screen->checkoutButton()->text(), translate("check_with_server"));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
@@ -544,7 +544,7 @@ private slots:
         p.unit.reset();
         auto *screen = openCheckout(purchase({{p, 1}}));
         QVERIFY(ScreenDriver::click(screen->checkoutButton()));
-        QTRY_COMPARE(ScreenDriver::toast(), translate("purchase_failed"));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), translate("purchase_failed"));
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QCOMPARE(TestEnv::backend().count("POST", "/connector/api/purchases"), 0);
     }

@@ -3,6 +3,7 @@
 // search, sort, paging and export, and what a failed download looks like.
 // Pictures of the shipments screen and the three report screens in English
 // and Arabic: TILLVORO_SCREENSHOT_DIR=<folder> xvfb-run -a ... ui_tests report_screens screenshots
+#include "notice_spy.h"
 #include "screen_driver.h"
 #include "screen_fixture.h"
 #include "test_env.h"
@@ -15,6 +16,7 @@
 #include "pages/shipment/shipment.h"
 #include "pages/units/units_screen.h"
 #include "platform/documents.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/choice_box.h"
 #include "ui/screen_frame.h"
@@ -388,12 +390,38 @@ private slots:
         Override o;
         o.drop = true;
         b.setOverride("GET", "/connector/api/profit-loss-report", o);
-        QSignalSpy failures(s->state(), &ProfitLossReportScreenState::failure);
+        NoticeSpy failures(s->state());
         QVERIFY(ScreenDriver::click(s->refreshButton()));
         QVERIFY(QTest::qWaitFor([&] { return failures.size() == 1 && !s->state()->isLoading(); }, 5000));
-        QCOMPARE(ScreenDriver::toast(), QString("The report could not be loaded"));
+        // The figures stay; the bar above them says the refresh failed until it is retried or closed.
+        QCOMPARE(ScreenDriver::messageBarText(), QString("The report could not be loaded"));
+        QCOMPARE(ScreenDriver::toast(), QString());
         QCOMPARE(s->bodyState(), QString("content"));
         QCOMPARE(s->cards().size(), 8);
+        MessageBar *bar = ScreenDriver::messageBar();
+        QCOMPARE(bar->kind(), Notice::Kind::Error);
+        QCOMPARE(bar->actionButtons().size(), 1);
+        QPushButton *retry = bar->actionButtons().first();
+        QCOMPARE(retry->accessibleName(), QString("Retry"));
+        QCOMPARE(bar->closeButton()->accessibleName(), QString("Close"));
+        // "Retry" asks again; with the server mended the bar goes and new figures stand.
+        b.clearOverrides();
+        const int asked = b.count("GET", "/connector/api/profit-loss-report");
+        QVERIFY(ScreenDriver::click(retry));
+        QTRY_COMPARE(b.count("GET", "/connector/api/profit-loss-report"), asked + 1);
+        QVERIFY(!ScreenDriver::messageBar());
+        QTRY_VERIFY(!s->state()->isLoading());
+        QCOMPARE(s->bodyState(), QString("content"));
+        QCOMPARE(s->cards().size(), 8);
+        QCOMPARE(failures.size(), 1);
+        // Failing again, the bar comes back; closed, it goes and the focus is back on the refresh button.
+        b.setOverride("GET", "/connector/api/profit-loss-report", o);
+        s->refreshButton()->setFocus();
+        QVERIFY(ScreenDriver::click(s->refreshButton()));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), QString("The report could not be loaded"));
+        QVERIFY(ScreenDriver::click(ScreenDriver::messageBar()->closeButton()));
+        QVERIFY(!ScreenDriver::messageBar());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->refreshButton()));
     }
 
     // "#,##0.00" under Arabic as in English; the titles in Arabic.

@@ -18,6 +18,7 @@
 #include "pages/layout.h"
 #include "pages/sales/sales.h"
 #include "platform/connectivity.h"
+#include "ui/screen_frame.h"
 #include "ui/custom_snackbar.h"
 #include "ui/helper_views.h"
 #include "ui/load_more_row.h"
@@ -407,12 +408,18 @@ private slots:
         backend::Override o;
         o.status = 422;
         o.times = 1;
+        o.delayMs = 300;
         TestEnv::backend().setOverride("POST", "/connector/api/sell", o);
         ScreenDriver d;
         Sales *s = openSales(d);
         QTRY_COMPARE(s->recentCards().size(), 2);
         QVERIFY(ScreenDriver::click(s->syncButton()));
+        // While the sync runs the frame's working page stands in the lists' place, with its words.
+        ScreenFrame *frame = ScreenFrame::around(s);
+        QTRY_COMPARE(frame->shownPage(), QString("working"));
+        QCOMPARE(frame->workingLabel()->text(), translate("sync_in_progress"));
         QTRY_VERIFY(!CustomSnackbarManager::snackbars().isEmpty());
+        QTRY_COMPARE(frame->shownPage(), QString("content"));
         QCOMPARE(CustomSnackbarManager::snackbars().last().message, translate("sync_failed"));
         QCOMPARE(s->syncButton()->font().weight(), QFont::Black);
         int marked = 0;

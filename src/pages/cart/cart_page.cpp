@@ -3,6 +3,7 @@
 #include "models/sale_totals.h"
 #include "locale/my_localizations.h"
 #include "platform/barcode_scanner.h"
+#include "ui/message_bar.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
@@ -258,7 +259,7 @@ CartPage::CartPage(const RouteArgument &argument, QWidget *parent)
     build();
     connect(cubit_, &CartCubit::stateChanged, this, &CartPage::render);
     connect(cubit_, &CartCubit::linesChanged, this, &CartPage::renderLines);
-    connect(cubit_, &CartCubit::toast, this, [this](const QString &text) { Toast::show(this, text); });
+    connect(cubit_, &CartCubit::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(cubit_, &CartCubit::discountTextSet, this, [this] {
         const QSignalBlocker block(discount_);
         if (!discount_->hasFocus()) discount_->setText(cubit_->state().discountText);

@@ -1,6 +1,7 @@
 #include "pages/checkout/checkout_screen.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/choice_box.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
@@ -9,7 +10,6 @@
 #include "ui/custom_snackbar.h"
 #include "ui/input_filters.h"
 #include "ui/screen_frame.h"
-#include "ui/spinner.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,12 +143,7 @@ CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
     setObjectName(QStringLiteral("checkoutScreen"));
     build();
     connect(cubit_, &CheckoutCubit::stateChanged, this, &CheckoutScreen::render);
-    connect(cubit_, &CheckoutCubit::notice, this,
-            [this](const QString &text, bool isError) {
-                const NoticeTopic topic = text == translate(QStringLiteral("sale_saved_not_sent")) ? NoticeTopic::KeptHere
-                                                                                                 : NoticeTopic::Plain;
-                CustomSnackbarManager::show(this, text, isError, topic);
-            });
+    connect(cubit_, &CheckoutCubit::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(cubit_, &CheckoutCubit::finished, this, &CheckoutScreen::leave);
     const Json arguments = argument.json() ? *argument.json() : Json::object();
     cubit_->init(arguments);
@@ -158,21 +152,13 @@ CheckoutScreen::CheckoutScreen(const RouteArgument &argument, QWidget *parent)
 
 CheckoutScreen::~CheckoutScreen() { cubit_->close(); }
 
-bool CheckoutScreen::loadingShown() const { return body_->currentWidget() == loading_; }
+bool CheckoutScreen::loadingShown() const { return frame_->shownPage() == QLatin1String("working"); }
 
 void CheckoutScreen::build() {
     QVBoxLayout *column = AppTheme::pageColumn(this, AppTheme::roles().formPage);
     bar_ = new AppBar(this);
     bar_->setTitle(translate(QStringLiteral("checkout")));
     column->addWidget(bar_);
-
-    body_ = new QStackedLayout;
-    loading_ = new QWidget(this);
-    auto *centre = new QVBoxLayout(loading_);
-    centre->addStretch();
-    centre->addWidget(new Spinner(loading_, 44), 0, Qt::AlignHCenter);
-    centre->addStretch();
-    body_->addWidget(loading_);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("checkoutScroll"));
@@ -200,12 +186,9 @@ void CheckoutScreen::build() {
     columns_->addLayout(column_, 3);
     columns_->addLayout(side_, 2);
     scroll->setWidget(page);
-    body_->addWidget(scroll);
-    // The form from the start (what it shows is local); the spinner inside
-    // it stands while a sale is being saved and sent.
-    auto *content = new QWidget(this);
-    content->setLayout(body_);
-    frame_ = new ScreenFrame(cubit_->status(), content, this);
+    // The form from the start (what it shows is local); the frame's working
+    // page stands in its place while it is prepared and while a sale is saved and sent.
+    frame_ = new ScreenFrame(cubit_->status(), scroll, this);
     column->addWidget(frame_, 1);
 }
 
@@ -476,7 +459,6 @@ void CheckoutScreen::rebuildPayments() {
 void CheckoutScreen::render() {
     const CheckoutState &s = cubit_->state();
     const bool wasLoading = shown_.isLoading || !formBuilt_;
-    body_->setCurrentWidget(s.isLoading ? loading_ : body_->widget(1));
     if (s.isLoading) {
         shown_ = s;
         return;

@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedLayout;
 class ScreenFrame;
 class QToolButton;
 class QVBoxLayout;
@@ -112,8 +111,6 @@ private:
     bool formBuilt_ = false;
     AppBar *bar_ = nullptr;
     ScreenFrame *frame_ = nullptr;
-    QStackedLayout *body_ = nullptr;
-    QWidget *loading_ = nullptr;
     QWidget *form_ = nullptr;
     QBoxLayout *columns_ = nullptr;
     QVBoxLayout *column_ = nullptr;

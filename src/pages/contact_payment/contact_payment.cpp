@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_selectors.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
@@ -9,7 +10,6 @@
 #include "ui/navigator.h"
 #include "ui/screen_frame.h"
 #include "ui/toast.h"
-#include "ui/wait_dialog.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -101,11 +101,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     connect(account_, &QComboBox::activated, this, [this](int i) { state_->chooseAccount(i); });
 
     connect(state_, &ContactPaymentState::stateChanged, this, &ContactPayment::render);
-    connect(state_, &ContactPaymentState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorNotice, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &ContactPaymentState::errorText, this, [this](const QString &text) { Toast::error(this, text); });
-    connect(state_, &ContactPaymentState::busy, this, [this] { showBusy(true); });
-    connect(state_, &ContactPaymentState::idle, this, [this] { showBusy(false); });
+    connect(state_, &ContactPaymentState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &ContactPaymentState::formReset, this, [this] {
         amount_->clear();
         amountError_->hide();
@@ -128,10 +124,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
     });
 }
 
-ContactPayment::~ContactPayment() {
-    state_->close();
-    showBusy(false);
-}
+ContactPayment::~ContactPayment() { state_->close(); }
 
 // The customer and the due.
 QFrame *ContactPayment::buildCustomerCard(QWidget *content) {
@@ -226,16 +219,6 @@ QFrame *ContactPayment::buildPaymentCard(QWidget *content) {
     return right;
 }
 
-void ContactPayment::showBusy(bool busy) {
-    if (busy && !wait_) {
-        wait_ = WaitDialog::withText(window(), translate(QStringLiteral("loading")));
-        wait_->showOver(this);
-    } else if (!busy && wait_) {
-        WaitDialog *dialog = wait_;
-        wait_ = nullptr;
-        dialog->finish();
-    }
-}
 
 void ContactPayment::render() {
     customer_->render();

@@ -1,6 +1,5 @@
 #pragma once
 #include "states/contact_payment_state.h"
-#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -11,7 +10,6 @@ class QLabel;
 class ScreenFrame;
 class QLineEdit;
 class QPushButton;
-class WaitDialog;
 
 // Route "/contactPayment": a payment a customer makes against the due. The
 // customer search and the due on the left; the payment details (amount,
@@ -41,7 +39,6 @@ private:
     void render();
     QFrame *buildCustomerCard(QWidget *content);
     QFrame *buildPaymentCard(QWidget *content);
-    void showBusy(bool busy);
 
     ContactPaymentState *state_;
     AppBar *bar_;
@@ -57,6 +54,5 @@ private:
     ChoiceBox *method_;
     ChoiceBox *account_;
     QPushButton *submit_;
-    QPointer<WaitDialog> wait_;
     bool detailsWereShown_ = false;
 };

@@ -3,6 +3,7 @@
 #include "pages/customer/customer_page.h"
 #include "pages/follow_up/follow_up_form.h"
 #include "states/customer_cubit.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -185,10 +186,9 @@ Contacts::Contacts(const RouteArgument &, QWidget *parent) : QWidget(parent), st
     connect(drawer_, &SideDrawer::opened, this, [this] { search_->setFocus(); });
     connect(fab_, &QToolButton::clicked, this, [this] { openNewCustomer(); });
     connect(state_, &ContactsState::stateChanged, this, &Contacts::renderFilter);
-    connect(state_, &ContactsState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &ContactsState::message, this, [this](const Notice &n) { showNotice(this, n); });
     // The new customer form's messages (it is shown over this screen).
-    connect(state_->newCustomer(), &NewCustomerDraft::toast, this, [this](const QString &text) { Toast::show(this, text); });
-    connect(state_->newCustomer(), &NewCustomerDraft::failure, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_->newCustomer(), &NewCustomerDraft::message, this, [this](const Notice &n) { showNotice(this, n); });
     renderFilter();
 }
 

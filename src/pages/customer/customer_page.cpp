@@ -1,5 +1,6 @@
 #include "pages/customer/customer_page.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -193,8 +194,7 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
     connect(quotation_, &QPushButton::clicked, this, &CustomerPage::openQuotation);
     connect(fab_, &QToolButton::clicked, this, [this] { openForm(); });
     connect(cubit_, &CustomerCubit::stateChanged, this, &CustomerPage::render);
-    connect(cubit_, &CustomerCubit::toast, this, [this](const QString &t) { Toast::show(this, t); });
-    connect(cubit_, &CustomerCubit::failure, this, [this](const QString &t) { Toast::error(this, t); });
+    connect(cubit_, &CustomerCubit::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(cubit_, &CustomerCubit::quotationSaved, this, [this](bool printed, bool uploadFailed) {
         if (dialog_) dialog_->accept();
         QWidget *window = this->window();

@@ -1,5 +1,6 @@
 #include "pages/expenses/expense.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,10 +63,7 @@ Expense::Expense(QWidget *parent) : QWidget(parent), state_(new ExpenseState(thi
     setObjectName(QStringLiteral("expense"));
     build();
     connect(state_, &ExpenseState::stateChanged, this, &Expense::redraw);
-    connect(state_, &ExpenseState::notice, this, [this](const QString &text, bool isError) {
-        if (isError) Toast::error(this, text, 16);
-        else Toast::show(this, text);
-    });
+    connect(state_, &ExpenseState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     connect(state_, &ExpenseState::done, this, [this] {
         if (Navigator *n = Navigator::of(this); n && n->currentPage() == this) n->pop();
     });
@@ -134,17 +131,11 @@ void Expense::build() {
     connect(clear_, &QToolButton::clicked, state_, &ExpenseState::resetForm);
     page->addWidget(bar_);
 
-    auto *holder = new QWidget(this);
-    body_ = new QStackedLayout(holder);
-    progress_ = HelperViews::loadingIndicator(holder);
-    body_->addWidget(progress_);
-
-    auto *scroll = new QScrollArea(holder);
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("expenseForm"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    form_ = scroll;
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *columns = new QHBoxLayout(content);
@@ -155,10 +146,9 @@ void Expense::build() {
     columns->addLayout(buildPaymentColumn(content), 1);
 
     scroll->setWidget(content);
-    body_->addWidget(scroll);
     // The frame: the spinner while the choices load, the failed view when
-    // they cannot be had, else the form (behind its own spinner while it is sent).
-    frame_ = new ScreenFrame(state_->status(), holder, this);
+    // they cannot be had, else the form ("Saving…" in its place while it is sent).
+    frame_ = new ScreenFrame(state_->status(), scroll, this);
     page->addWidget(frame_, 1);
     retranslate();
 }
@@ -281,7 +271,6 @@ void Expense::retranslate() {
 
 void Expense::redraw() {
     const bool busy = state_->loading() || state_->submitting();
-    body_->setCurrentWidget(state_->submitting() ? progress_ : form_);
     // After a send without a confirmation the button checks with the server first.
     submit_->setText(ExpenseState::text(state_->awaitingCheck() ? QStringLiteral("check_with_server") : QStringLiteral("submit")));
     if (!busy && !focused_ && state_->status()->is(LoadStatus::Phase::Content)) {
@@ -359,7 +348,7 @@ QList<QPair<QString, QString>> Expense::summaryLines() const {
     return out;
 }
 
-bool Expense::formShown() const { return frame_->shownPage() == QLatin1String("content") && body_->currentWidget() == form_; }
+bool Expense::formShown() const { return frame_->shownPage() == QLatin1String("content"); }
 
 void Expense::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) retranslate();

@@ -11,7 +11,6 @@ class ScreenFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -63,9 +62,6 @@ private:
     AppBar *bar_;
     QToolButton *clear_;
     ScreenFrame *frame_;
-    QStackedLayout *body_;
-    QWidget *progress_;
-    QWidget *form_;
     QHash<int, ChoiceBox *> choices_;
     QHash<int, QString> shownEntries_;  // the entries each choice holds (to rebuild only on change)
     QLineEdit *expenseAmount_ = nullptr;

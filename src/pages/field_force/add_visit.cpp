@@ -108,7 +108,6 @@ void NewVisitForm::render() {
     visitOn_->render();
     VisitFormParts::showCheck(personError_, state_->personError());
     VisitFormParts::showCheck(addressError_, state_->addressError());
-    showLoader(state_->isLoading());
     save_->setEnabled(!state_->isLoading());
 }
 #include "moc_add_visit.cpp"

@@ -4,6 +4,7 @@
 #include "pages/field_force/add_visit.h"
 #include "pages/field_force/forms.h"
 #include "platform/url_launcher.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -235,7 +236,7 @@ FieldForce::FieldForce(QWidget *parent) : QWidget(parent), state_(new FieldForce
     PagedLoader *loader = state_->visits();
     connect(loader, &PagedLoader::appended, this, &FieldForce::addCards);
     connect(state_, &FieldForceState::stateChanged, this, &FieldForce::render);
-    connect(state_, &FieldForceState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &FieldForceState::message, this, [this](const Notice &n) { showNotice(this, n); });
     state_->start();
     render();
     // A visit scheduled or recorded meanwhile shows its new status when the list shows again.

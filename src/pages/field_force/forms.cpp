@@ -178,7 +178,6 @@ void VisitForm::render() {
     visited_->setText(state_->visitedAddress());
     visited_->setVisible(!state_->visitedAddress().isEmpty());
     location_->setEnabled(!state_->isLocating());
-    showLoader(state_->isLoading());
     update_->setEnabled(!state_->isLoading());
 }
 #include "moc_forms.cpp"

@@ -4,8 +4,9 @@
 #include "states/visit_form_state.h"
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
-#include "ui/helper_views.h"
+#include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/screen_frame.h"
 #include "ui/toast.h"
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QPointer>
 #include <QTextBlock>
@@ -89,7 +89,7 @@ QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QStrin
 }  // namespace VisitFormParts
 
 VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent)
-    : QWidget(parent), toasts_(new ToastBatch(this)) {
+    : QWidget(parent), toasts_(new ToastBatch(this)), holder_(holder) {
     setObjectName(QString::fromLatin1(name));
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
@@ -98,8 +98,6 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
     bar_ = new AppBar(this);
     bar_->setTitle(title);
     column->addWidget(bar_);
-    stack_ = new QStackedWidget(this);
-    column->addWidget(stack_, 1);
     content_ = new QWidget;
     auto *centre = new QHBoxLayout(content_);
     form_ = new QVBoxLayout;
@@ -108,9 +106,7 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
     centre->addStretch(1);
     centre->addLayout(form_, 4);
     centre->addStretch(1);
-    connect(holder, &VisitFormHolder::toast, toasts_, &ToastBatch::add);
-    connect(holder, &VisitFormHolder::errorNotice, toasts_, &ToastBatch::error);
-    connect(holder, &VisitFormHolder::refusal, toasts_, &ToastBatch::error);  // the server's words pass as they are
+    connect(holder, &VisitFormHolder::message, toasts_, &ToastBatch::add);
     connect(holder, &VisitFormHolder::done, this, [this] {
         toasts_->flush();
         if (Navigator *nav = Navigator::of(this); nav && nav->currentPage() == this) nav->pop();
@@ -119,23 +115,32 @@ VisitFormPage::VisitFormPage(VisitFormHolder *holder, const QString &title, cons
 
 void VisitFormPage::finishForm() {
     form_->addStretch(1);
-    auto *scroll = new QScrollArea(stack_);
+    auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content_);
-    stack_->addWidget(scroll);
-    stack_->addWidget(HelperViews::loadingIndicator(stack_));
+    frame_ = new ScreenFrame(holder_->status(), scroll, this);
+    layout()->addWidget(frame_);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(frame_, 1);
 }
 
-void VisitFormPage::showLoader(bool loading) { stack_->setCurrentIndex(loading ? 1 : 0); }
-
-bool VisitFormPage::isShowingLoader() const { return stack_->currentIndex() == 1; }
+bool VisitFormPage::isShowingLoader() const { return frame_ && frame_->shownPage() == QLatin1String("working"); }
 
 ToastBatch::ToastBatch(QWidget *context) : QObject(context), context_(context) {}
 
-void ToastBatch::add(const QString &key) {
+void ToastBatch::add(const Notice &notice) {
+    if (notice.place == Notice::Place::Bar) {
+        pending_.clear();
+        showNotice(context_, notice);
+        return;
+    }
+    if (notice.isError()) {
+        pending_.clear();
+        Toast::error(context_, notice.text);
+        return;
+    }
     if (pending_.isEmpty()) QTimer::singleShot(0, this, &ToastBatch::flush);
-    pending_ << translate(key);
+    pending_ << notice.text;
 }
 
 void ToastBatch::flush() {
@@ -144,8 +149,4 @@ void ToastBatch::flush() {
     if (!texts.isEmpty()) Toast::show(context_->window(), texts.join(QLatin1Char('\n')));
 }
 
-void ToastBatch::error(const QString &key) {
-    pending_.clear();
-    Toast::error(context_, translate(key));
-}
 #include "moc_visit_form_parts.cpp"

@@ -9,8 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QVBoxLayout;
+class ScreenFrame;
 class ToastBatch;
 class VisitFormHolder;
 
@@ -32,15 +32,17 @@ QHBoxLayout *radioPair(QRadioButton *&first, const char *firstName, const QStrin
                        const char *secondName, const QString &secondText, QWidget *parent);
 }  // namespace VisitFormParts
 
-// The frame of the two visit forms: the app bar, the form's column in the
-// middle of a scrolling page, and the loading indicator in its place while a
-// send is under way. The holder's messages are shown (those of one press
-// together); when the server took the visit the form closes.
+// The page of the two visit forms: the app bar, the form's column in the
+// middle of a scrolling page in the screen frame (its working page in the
+// form's place while a send is under way, its message bar for a send that
+// failed). The holder's messages are shown (those of one press together);
+// when the server took the visit the form closes.
 class VisitFormPage : public QWidget {
     Q_OBJECT
 public:
     AppBar *appBar() const { return bar_; }
     bool isShowingLoader() const;
+    ScreenFrame *frame() const { return frame_; }
 
 protected:
     VisitFormPage(VisitFormHolder *holder, const QString &title, const char *name, QWidget *parent);
@@ -48,12 +50,12 @@ protected:
     QVBoxLayout *form() const { return form_; }
     // Ends the column and puts the page together (after the last field).
     void finishForm();
-    void showLoader(bool loading);
 
 private:
     ToastBatch *toasts_;
+    VisitFormHolder *holder_;
     AppBar *bar_;
-    QStackedWidget *stack_;
+    ScreenFrame *frame_ = nullptr;
     QWidget *content_;
     QVBoxLayout *form_;
 };
@@ -63,10 +65,10 @@ class ToastBatch : public QObject {
     Q_OBJECT
 public:
     explicit ToastBatch(QWidget *context);
-    // Adds a message (a translation key); the toast shows once the press is handled.
-    void add(const QString &key);
-    // An error message: shown alone, red.
-    void error(const QString &key);
+    // Adds a holder's message: a plain one joins the toast shown once the
+    // press is handled; an error is shown alone, red (a failed send on the
+    // frame's message bar).
+    void add(const Notice &notice);
     // Shows what is pending now (before the form closes).
     void flush();
 

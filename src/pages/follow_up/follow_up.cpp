@@ -1,6 +1,7 @@
 #include "pages/follow_up/follow_up.h"
 #include "locale/my_localizations.h"
 #include "pages/follow_up/follow_up_form.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -248,7 +249,7 @@ FollowUp::FollowUp(const RouteArgument &, QWidget *parent) : QWidget(parent), st
         render();
     });
     connect(state_, &FollowUpState::stateChanged, this, &FollowUp::render);
-    connect(state_, &FollowUpState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
+    connect(state_, &FollowUpState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &FollowUpState::openForm, this, &FollowUp::openForm);
     render();
 }

@@ -1,5 +1,6 @@
 #include "pages/follow_up/follow_up_form.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -144,8 +145,7 @@ FollowUpForm::FollowUpForm(const Json &record, const Json &editFlag, QWidget *pa
     connect(state_, &FollowUpFormState::stateChanged, this, &FollowUpForm::render);
     connect(state_, &FollowUpFormState::filled, this, &FollowUpForm::fill);
     connect(state_, &FollowUpFormState::invalid, this, &FollowUpForm::showInvalid);
-    connect(state_, &FollowUpFormState::toast, this, [this](const QString &key) { Toast::error(this, translate(key)); });
-    connect(state_, &FollowUpFormState::refusal, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &FollowUpFormState::message, this, [this](const Notice &n) { showNotice(this, n); });
     // Queued: closing the form deletes the holder that sends it.
     connect(state_, &FollowUpFormState::saved, this, &FollowUpForm::saved, Qt::QueuedConnection);
     render();

@@ -2,6 +2,7 @@
 #include "locale/my_localizations.h"
 #include "pages/home/home_dialogs.h"
 #include "pages/home/home_drawer.h"
+#include "ui/message_bar.h"
 #include "ui/custom_snackbar.h"
 #include "pages/home/widgets/greeting_widget.h"
 #include "pages/home/widgets/item_widget.h"
@@ -52,9 +53,7 @@ Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(
     setObjectName(QStringLiteral("home"));
     build();
     connect(state_, &HomeState::stateChanged, this, &Home::redraw);
-    connect(state_, &HomeState::notice, this, &Home::showNotice);
-    connect(state_, &HomeState::attention, this,
-            [this](const QString &text) { CustomSnackbarManager::show(this, text, true); });
+    connect(state_, &HomeState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     redraw();
     // The loads start once the page stands; nothing of them is waited for.
     QTimer::singleShot(0, this, [this] {
@@ -246,7 +245,7 @@ void Home::choose(HomeEntry entry) {
                        if (Navigator *n = Navigator::of(this)) n->pushPage(makePosScreen());
                    },
                    [this](const OpenLanguageDialog &) { showLanguageDialog(); },
-                   [this](const ShowNotice &notice) { showNotice(notice.text, false); },
+                   [this](const ShowNotice &notice) { showNotice(this, Notice::info(notice.text), 16); },
                    [](const DoNothing &) {},
                },
                action);
@@ -293,11 +292,6 @@ void Home::showLanguageDialog() {
     languageDialog_->open();
 }
 
-void Home::showNotice(const QString &text, bool isError) {
-    if (isError) Toast::error(this, text, 16);
-    else Toast::show(this, text);
-}
-
 QCoro::Task<> Home::sync() {
     // The holder shows its progress through its state (the wait dialog) and
     // its end through a notice; a press while a sync runs does nothing.
@@ -321,7 +315,7 @@ QCoro::Task<> Home::followLogout(const LogoutStep &first) {
             break;
         }
         if (const auto *failed = std::get_if<LogoutFailed>(&step)) {
-            showNotice(failed->message, true);
+            showNotice(this, Notice::error(failed->message), 16);
             break;
         }
         pendingSync_ = new PendingSyncDialog(this);

@@ -71,7 +71,6 @@ private:
     void retranslate();
     void redraw();
     void choose(HomeEntry entry);
-    void showNotice(const QString &text, bool isError);
     void showAttendance();
     QCoro::Task<> followLogout(const LogoutStep &first);
 

@@ -7,6 +7,7 @@
 #include "pages/pos/cart_summary.h"
 #include "pages/pos/pos_selectors.h"
 #include "pages/pos/product_grid.h"
+#include "ui/message_bar.h"
 #include "ui/paged_list_view.h"
 #include "ui/platform/window_service.h"
 #include "ui/app_bar.h"
@@ -57,11 +58,7 @@ PosScreen::PosScreen(QWidget *parent)
     build();
     connect(state_, &PosScreenState::stateChanged, this, &PosScreen::render);
     connect(state_->cart(), &PosCart::stateChanged, this, &PosScreen::renderTotal);
-    connect(state_, &PosScreenState::notice, this, [this](const QString &text, bool isKey, bool isError) {
-        const NoticeTopic topic = isKey && text == QLatin1String("sale_saved_not_sent") ? NoticeTopic::KeptHere
-                                                                                         : NoticeTopic::Plain;
-        CustomSnackbarManager::show(this, isKey ? translate(text) : text, isError, topic);
-    });
+    connect(state_, &PosScreenState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) {
         gridState_->refreshStock();  // the tiles show what the sale left
         // The counter's receipt printer prints at once (and opens the drawer
@@ -88,13 +85,10 @@ PosScreen::PosScreen(QWidget *parent)
         if (!self) co_return std::nullopt;
         co_return answer;
     };
-    connect(gridState_, &ProductGridState::notice, this, [this](const QString &key) { CustomSnackbarManager::show(this, translate(key)); });
+    connect(gridState_, &ProductGridState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(gridState_, &ProductGridState::unknownCode, this, [this](const QString &code) {
         SoundPlayer::instance().play(QStringLiteral("audios/error.mp3"));
         CustomSnackbarManager::show(this, translate(QStringLiteral("no_product_for_code")).arg(Bidi::ltr(code)), true);
-    });
-    connect(gridState_, &ProductGridState::failure, this, [this](const QString &text) {
-        Toast::show(this, text);
     });
     state_->initializeData();
     retranslate();

@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/products/product_views.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -95,8 +96,7 @@ Products::Products(const RouteArgument &argument, QWidget *parent)
     cubit_->ask = [this](const ProductsCubit::Question &q) { return ask(q); };
     build();
     connect(cubit_, &ProductsCubit::stateChanged, this, &Products::render);
-    connect(cubit_, &ProductsCubit::toast, this, &Products::showToast);
-    connect(cubit_, &ProductsCubit::failure, this, [this](const QString &text) { Toast::error(this, text, 16); });
+    connect(cubit_, &ProductsCubit::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     connect(cubit_, &ProductsCubit::openCart, this, &Products::openCart);
     connect(cubit_->products(), &PagedLoader::cleared, this, &Products::render);
     connect(cubit_->products(), &PagedLoader::appended, this, &Products::render);
@@ -322,8 +322,6 @@ QCoro::Task<std::optional<bool>> Products::ask(const ProductsCubit::Question &qu
     std::optional<bool> answer = co_await ConfirmDialog::ask(window(), title, text, no, yes);
     co_return answer;
 }
-
-void Products::showToast(const QString &key) { Toast::show(this, translate(key)); }
 
 void Products::openCart(const Json &arguments, bool replace) {
     Navigator *navigator = Navigator::of(this);

@@ -71,7 +71,6 @@ private:
     void render();
     void retranslate();
     void layoutItems();
-    void showToast(const QString &key);
     void openCart(const Json &arguments, bool replace);
     QCoro::Task<std::optional<bool>> ask(const ProductsCubit::Question &question);
     QCoro::Task<> pickLocation(int index);

@@ -1,5 +1,6 @@
 #include "pages/profit_loss_report/profit_loss_report_screen.h"
 #include "locale/my_localizations.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -138,9 +139,7 @@ ProfitLossReportScreen::ProfitLossReportScreen(QWidget *parent)
     connect(back_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::previousPage);
     connect(forward_, &QToolButton::clicked, state_, &ProfitLossReportScreenState::nextPage);
     connect(state_, &ProfitLossReportScreenState::stateChanged, this, &ProfitLossReportScreen::render);
-    connect(state_, &ProfitLossReportScreenState::failure, this, [this](const QString &key) {
-        Toast::error(this, text(key, QStringLiteral("The report could not be loaded")), 16);
-    });
+    connect(state_, &ProfitLossReportScreenState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
 }
 
 // Under the figures: where the page is, back, its number and forward.

@@ -5,7 +5,7 @@
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
-#include "ui/helper_views.h"
+#include "ui/message_bar.h"
 #include "ui/input_filters.h"
 #include "ui/navigator.h"
 #include "ui/screen_frame.h"
@@ -127,10 +127,7 @@ PurchaseCheckoutScreen::PurchaseCheckoutScreen(const RouteArgument &argument, QW
     form->addWidget(card_);
     form->addSpacing(12);
     checkout_ = purchaseButton(QStringLiteral("checkout"), inner);
-    loading_ = HelperViews::loadingIndicator(inner);
-    loading_->hide();
     form->addWidget(checkout_);
-    form->addWidget(loading_);
     form->addStretch(1);
     scroll->setWidget(inner);
 
@@ -190,6 +187,8 @@ void PurchaseCheckoutScreen::bindFields() {
     bind(card_->holder(), &PurchaseCheckoutCubit::cardHolderName);
 }
 
+QWidget *PurchaseCheckoutScreen::loadingIndicator() const { return frame_->workingView(); }
+
 PurchaseCheckoutScreen::~PurchaseCheckoutScreen() {
     if (cubit_) cubit_->close();
 }
@@ -210,14 +209,11 @@ void PurchaseCheckoutScreen::showWay() {
 
 void PurchaseCheckoutScreen::onState() {
     const PurchaseCheckoutState &state = cubit_->state();
-    const bool loading = std::holds_alternative<CheckOutLoadingState>(state);
-    checkout_->setVisible(!loading);
-    loading_->setVisible(loading);
     // A purchase the server has is not sent again from this screen.
     checkout_->setEnabled(!cubit_->isSent());
     if (std::holds_alternative<PurchaseCheckoutChangePayment>(state)) showWay();
     if (const auto *failed = std::get_if<CheckOutFailedState>(&state))
-        Toast::error(this, failed->serverMessage.isEmpty() ? translate(failed->messageKey) : failed->serverMessage);
+        showNotice(this, Notice::error(failed->serverMessage.isEmpty() ? translate(failed->messageKey) : failed->serverMessage).onBar());
     // After a send without a confirmation the button checks with the server first.
     checkout_->setText(translate(cubit_->isUnconfirmed() ? QStringLiteral("check_with_server") : QStringLiteral("checkout")));
     if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {

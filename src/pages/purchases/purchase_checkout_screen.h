@@ -65,7 +65,8 @@ public:
     CustomTextField *bankNumber() const { return bank_; }
     CreditCardDataWidget *cardFields() const { return card_; }
     QPushButton *checkoutButton() const { return checkout_; }
-    QWidget *loadingIndicator() const { return loading_; }
+    // The frame's working page, shown while the purchase is sent.
+    QWidget *loadingIndicator() const;
     ScreenFrame *frame() const { return frame_; }
     // "form" (the frame's content) or "no purchase"; else the frame's page.
     QString shownPage() const;
@@ -93,6 +94,5 @@ private:
     CustomTextField *amount_ = nullptr, *date_ = nullptr, *cheque_ = nullptr, *bank_ = nullptr;
     CreditCardDataWidget *card_ = nullptr;
     QPushButton *checkout_ = nullptr;
-    QWidget *loading_ = nullptr;
     bool navigated_ = false;
 };

@@ -2,6 +2,7 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/message_bar.h"
 #include "ui/list_watch.h"
 #include "ui/shown_text.h"
 #include "ui/choice_box.h"
@@ -14,7 +15,6 @@
 #include "ui/load_more_row.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
-#include "ui/spinner.h"
 #include "ui/toast.h"
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -158,22 +158,18 @@ Sales::Sales(const RouteArgument &argument, QWidget *parent) : QWidget(parent), 
     AppTheme::setRole(tabs_->tabBar(), "tabs");
     const int tab = argument.number().value_or(0);
     tabs_->setCurrentIndex(tab == 1 ? 1 : 0);
-    column->addWidget(tabs_, 1);
+    // The tabs in the frame: its working page stands in their place while a sync runs.
+    frame_ = new ScreenFrame(state_->status(), tabs_, this);
+    column->addWidget(frame_, 1);
 
     connect(sync_, &QPushButton::clicked, this, [this] { state_->sync(); });
     connect(state_, &SalesState::stateChanged, this, [this] {
         renderRecent();
         renderServer();
     });
-    connect(state_, &SalesState::toast, this, [this](const QString &key) { Toast::show(this, translate(key)); });
-    connect(state_, &SalesState::snack, this, [this](const QString &key) {
-        CustomSnackbarManager::show(this, translate(key), key != QLatin1String("sync_completed"));
-    });
-    connect(state_, &SalesState::failure, this, [this](const QString &text) { Toast::error(this, text); });
+    connect(state_, &SalesState::message, this, [this](const Notice &n) { showNotice(this, n); });
     connect(state_, &SalesState::goneFromServer, this,
             [this](qint64 sellId, const QString &invoiceNo) { askGone(sellId, invoiceNo); });
-    connect(state_, &SalesState::busy, this, &Sales::showBusy);
-    connect(state_, &SalesState::idle, this, &Sales::hideBusy);
     connect(state_, &SalesState::openRoute, this, [this](const QString &name, const Json &arguments) {
         if (Navigator *nav = Navigator::of(this)) nav->pushNamed(name, RouteArgument(arguments));
     });
@@ -510,32 +506,6 @@ QCoro::Task<> Sales::confirmDeleteServer(qint64 id) {
 
 void Sales::call(const QString &mobile) {
     if (auto link = UrlLauncher::telLink(mobile)) UrlLauncher::launch(*link);
-}
-
-void Sales::showBusy(const QString &key) {
-    if (!busy_) {
-        busy_ = new QWidget(this);
-        busy_->setObjectName(QStringLiteral("busyOverlay"));
-        AppTheme::setRole(busy_, "overlay");
-        auto *outer = new QVBoxLayout(busy_);
-        auto *card = new QFrame(busy_);
-        AppTheme::setRole(card, "shadowCard");
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(24, 18, 28, 18);
-        row->setSpacing(16);
-        row->addWidget(new Spinner(card, 32));
-        busyText_ = textLine(QString(), card, 16, 600);
-        row->addWidget(busyText_);
-        outer->addWidget(card, 0, Qt::AlignCenter);
-    }
-    busyText_->setText(translate(key));
-    busy_->setGeometry(rect());
-    busy_->raise();
-    busy_->show();
-}
-
-void Sales::hideBusy() {
-    if (busy_) busy_->hide();
 }
 
 // The date-range page: a calendar on which the first click sets the start

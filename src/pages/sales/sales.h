@@ -97,8 +97,6 @@ private:
     QCoro::Task<> confirmDeleteServer(qint64 id);
     void openDateRange();
     void call(const QString &mobile);
-    void showBusy(const QString &key);
-    void hideBusy();
 
     SalesState *state_;
     AppBar *bar_;
@@ -122,8 +120,7 @@ private:
     QPushButton *dateBox_;
     QPushButton *reset_;
     QPushButton *ok_;
-    QWidget *busy_ = nullptr;
-    QLabel *busyText_ = nullptr;
+    ScreenFrame *frame_ = nullptr;
     bool started_ = false;
     bool filling_ = false;
 };

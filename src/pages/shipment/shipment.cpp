@@ -1,6 +1,7 @@
 #include "pages/shipment/shipment.h"
 #include "locale/my_localizations.h"
 #include "platform/url_launcher.h"
+#include "ui/message_bar.h"
 #include "ui/app_bar.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
@@ -252,7 +253,7 @@ Shipment::Shipment(QWidget *parent) : QWidget(parent), state_(new ShipmentState(
     connect(status_, &QComboBox::activated, this, [this](int i) { state_->chooseStatus(status_->itemData(i).toString()); });
     connect(date_, &QPushButton::clicked, this, &Shipment::openDatePicker);
     connect(state_, &ShipmentState::stateChanged, this, &Shipment::renderFilter);
-    connect(state_, &ShipmentState::failure, this, [this](const QString &key) { Toast::error(this, translate(key), 16); });
+    connect(state_, &ShipmentState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     PagedLoader *loader = state_->shipments();
     connect(loader, &PagedLoader::appended, this, &Shipment::addCards);
     // The status menu has the focus when the screen comes up.
