@@ -498,9 +498,13 @@ Money paidNet(const SaleRecord &sale) {
 // difference as a payment line of its own ("other", noted "rounding"), so
 // the cash lines keep what the drawer took. A difference of a smallest unit
 // or more is kept as the server has it, and the cashier is told both
-// figures (SellUploadReport::totalsDiffer). Returns Stop on a database
-// failure.
-QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report) {
+// figures (SellUploadReport::totalsDiffer). The settling update is marked
+// before it leaves, as every update is; one whose outcome stays unknown (no
+// answer, an unclear one, or none sent) is checked and sent again by the
+// next sync of all sales (settleAgain), for which `settleOpen` says whether
+// that settling is still to be done. Returns Stop on a database failure.
+QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report,
+                              bool *settleOpen = nullptr) {
     const Json reply = replyRef;
     auto loaded = SaleStore::load(sellId);
     if (!loaded) {
@@ -519,6 +523,7 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
         const SellRead read = co_await api.read(*sale.transactionId, sellId);
         if (read.result != SellRead::Result::Found) {
             qInfo().noquote() << QStringLiteral("Sale %1: the server's total could not be read (%2)").arg(sellId).arg(read.error);
+            if (settleOpen) *settleOpen = read.result == SellRead::Result::Failed;
             co_return Step::Next;
         }
         status = jsonMember(read.sale, "payment_status");
@@ -542,8 +547,26 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
                                         {"note", "rounding"},
                                         {"account_id", nullptr},
                                         {"is_return", 0}});
+        SellDatabase sells;
+        auto marked = sells.markSendStarted(sellId, QStringLiteral("PUT"));
+        if (!marked) {
+            report.databaseError = marked.error;
+            co_return Step::Stop;
+        }
         const Json settledReply = co_await api.update(*sale.transactionId, Sell::bodyText(body), sellId);
-        if (api.outcome(settledReply) == SellApi::Outcome::Done) {
+        const SellApi::Outcome outcome = api.outcome(settledReply);
+        // A proof or a refusal ends the mark; an answer that proves nothing
+        // (or none sent) lets the next sync check at once; without an answer
+        // the mark keeps its time, for the grace period.
+        auto settled = outcome == SellApi::Outcome::Done || outcome == SellApi::Outcome::Refused
+                           ? sells.clearSendStarted(sellId, QStringLiteral("PUT"))
+                       : outcome == SellApi::Outcome::NoAnswer ? DbResult<bool>::success(true)
+                                                               : sells.settleSendStarted(sellId, QStringLiteral("PUT"));
+        if (!settled) {
+            report.databaseError = settled.error;
+            co_return Step::Stop;
+        }
+        if (outcome == SellApi::Outcome::Done) {
             // Unless the cashier changed the sale meanwhile, it holds the server's lines now.
             auto now = SaleStore::load(sellId);
             if (!now) {
@@ -565,8 +588,13 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
                 co_return Step::Next;
             }
         } else {
-            qWarning().noquote() << QStringLiteral("Sale %1: the rounding of %2 could not be settled on the server (%3)")
-                                        .arg(sellId).arg(gap.toString(), replyError(settledReply));
+            const bool again = outcome != SellApi::Outcome::Refused;
+            qWarning().noquote() << QStringLiteral("Sale %1: the rounding of %2 could not be settled on the server (%3)%4")
+                                        .arg(sellId)
+                                        .arg(gap.toString(), replyError(settledReply),
+                                             again ? QStringLiteral("; it is checked and sent again at the next sync")
+                                                   : QString());
+            if (settleOpen) *settleOpen = again;
             co_return Step::Next;
         }
     }
@@ -808,6 +836,39 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     co_return co_await takeVerdict(api, sellId, reply, report);
 }
 
+// Synced sales whose settling update (the server's rounding) has an unknown
+// outcome: once its grace period is over the server's verdict is read again,
+// and the update sent again where the server still leaves the sale short.
+QCoro::Task<> settleAgain(int user, SellUploadReport &report) {
+    SellDatabase sells;
+    auto ids = sells.settlesPending();
+    if (!ids) {
+        report.databaseError = ids.error;
+        co_return;
+    }
+    for (qint64 id : *ids) {
+        InFlight flight(user, id);
+        if (!flight.acquired()) continue;
+        auto sends = sells.sendsStarted(id);
+        if (!sends) {
+            report.databaseError = sends.error;
+            co_return;
+        }
+        if (waitUntil(*sends)) continue;
+        SellApi api;
+        bool open = false;
+        const Step step = co_await takeVerdict(api, id, Json::object(), report, &open);
+        if (step == Step::Stop || currentUserId().value_or(0) != user) co_return;
+        if (!open) {
+            auto cleared = sells.clearSendStarted(id, QStringLiteral("PUT"));
+            if (!cleared) {
+                report.databaseError = cleared.error;
+                co_return;
+            }
+        }
+    }
+}
+
 // Sales deleted here whose create had an unknown outcome: their server
 // copy, once a lookup finds it, is deleted; once the server can no longer
 // be making it and the lookup still does not find it, nothing is left to do.
@@ -951,8 +1012,9 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         // Each sale is read again just before it is sent: a single upload
         // may have finished it since the list was read.
         const Step step = co_await uploadOne(id, user, known, report, syncAll);
-        if (step == Step::Stop) break;
+        if (step == Step::Stop) co_return report;
     }
+    if (syncAll) co_await settleAgain(user, report);
     co_return report;
 }
 

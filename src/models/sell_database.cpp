@@ -266,6 +266,15 @@ DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
          {"DELETE FROM sell_send_pending WHERE sell_id = ?", {sellId}}});
 }
 
+DbResult<QList<qint64>> SellDatabase::settlesPending() {
+    auto r = select("SELECT P.sell_id FROM sell_send_pending P JOIN sell S ON S.id = P.sell_id "
+                    "WHERE P.method = 'PUT' AND S.is_synced = 1 ORDER BY P.sell_id");
+    if (!r) return r.as<QList<qint64>>();
+    QList<qint64> out;
+    for (const Json &row : *r) out << jsonInt(row, "sell_id").value_or(0);
+    return DbResult<QList<qint64>>::success(out);
+}
+
 DbResult<Json> SellDatabase::deletesPending() {
     auto r = select("SELECT sell_id, invoice_no, started, mono, boot, sent FROM sell_delete_pending ORDER BY sell_id");
     if (!r) return r;

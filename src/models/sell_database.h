@@ -103,6 +103,10 @@ public:
     // monotonic time of the send, SendTime) and sent (the create's sale
     // item), oldest first.
     DbResult<Json> deletesPending();
+    // Synced sales with an update whose outcome is not known: the update
+    // that settles the server's rounding (the only update sent to a synced
+    // sale), to be checked and sent again. Ids, oldest first.
+    DbResult<QList<qint64>> settlesPending();
     DbResult<bool> clearDeletePending(qint64 sellId);
     // The send time of such a row.
     static SendTime deleteSendTime(const Json &row);

@@ -365,6 +365,72 @@ private slots:
         QVERIFY2(notices.contains(both) == (status == "differs"), qPrintable(notices.join('\n')));
     }
 
+    // The update that settles the server's rounding gets no answer (applied
+    // by the server or not) or an unclear one: the sale stays synced, and the
+    // next sync of all sales reads the server's verdict again and sends the
+    // update again only where the server still leaves the sale short. The
+    // POS sale of the table's "2 pos, unit with tax at 4" row: 33.69 taken,
+    // 33.6935 on the server, 0.0035 settled as its own line.
+    void settlingUpdateWithoutAnAnswer_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("puts");  // updates the server got in all
+        QTest::newRow("no answer, not applied") << true << false << 0 << 2;
+        QTest::newRow("no answer, applied") << true << true << 0 << 1;
+        QTest::newRow("503, not applied") << false << false << 503 << 2;
+    }
+    void settlingUpdateWithoutAnAnswer() {
+        QFETCH(bool, drop);
+        QFETCH(bool, applied);
+        QFETCH(int, status);
+        QFETCH(int, puts);
+        Money::setPrecision(2);
+        TestEnv::backend().setSalesRounding(backend::TestBackend::SalesRounding::UnitWithTax);
+        QCoro::waitFor(Tax().get());
+        QCoro::waitFor(Location().get());
+        QCoro::waitFor(PaymentAccounts().get());
+        backend::Override lost;
+        lost.drop = drop;
+        lost.applyFirst = applied;
+        lost.status = status;
+        if (status) lost.body = backend::Override::Body::Json, lost.json = Json{{"message", "Service unavailable"}};
+        lost.times = 1;
+        TestEnv::backend().setOverride("PUT", "/connector/api/sell/1001", lost);
+
+        PosScreenState pos;
+        pos.initializeData();
+        pos.onBranchSelected(1);
+        const QList<LineSpec> specs = linesOfSpec("12.3444@1*1;7.77@0*3");
+        for (int n = 0; n < specs.size(); ++n) {
+            pos.onProductSelected(productOf(specs[n], n));
+            if (specs[n].quantity > 1) QVERIFY(pos.cart()->setQuantity(n, specs[n].quantity));
+        }
+        pos.cart()->setDiscountType("percentage");
+        pos.cart()->setDiscountText("10");
+        pos.cart()->setTaxId(3);
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("33.69"));
+        PosSubmitResult r;
+        [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
+        QTRY_VERIFY(!pos.isSubmitting());
+        QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
+        QTRY_COMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), 1);
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(jsonText(serverSale(), "payment_status"), applied ? QString("paid") : QString("partial"));
+        QCOMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
+
+        const SellUploadReport next = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY(next.databaseError.isEmpty());
+        QCOMPARE(jsonText(serverSale(), "payment_status"), QString("paid"));
+        QCOMPARE(paidOnServer(serverSale()), QString("+33.6900 +0.0035"));
+        QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), puts);
+        QCOMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
+        QCOMPARE(all("sell_send_pending").size(), size_t(0));
+        // Settled: a later sync sends nothing more.
+        (void)QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), puts);
+    }
+
     // 10.00 with 15 % in it, 1000 times: kept without the tax as 8.69565
     // (x 1.15 = 9.9999975, 10.0000 at 4 decimals; 8.6957 would give 10.0001
     // and 10,000.10), so the POS, its receipt, the stored cart and the
