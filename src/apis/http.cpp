@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <atomic>
+#include <cstring>
 
 namespace {
 std::atomic<int> g_timeoutMs{30000};
@@ -175,6 +176,24 @@ QNetworkAccessManager &Http::manager() {
     return *storage.localData();
 }
 
+namespace {
+// The reply's body read in one piece, with Http::kBodyPadding zeros
+// allocated after its end: a JSON parser that reads in wide blocks parses
+// it where it lies instead of copying it into a padded buffer of its own.
+QByteArray readBody(QIODevice &reply) {
+    const qint64 available = reply.bytesAvailable();
+    QByteArray body;
+    body.reserve(available + Http::kBodyPadding);
+    body.resize(available);
+    const qint64 got = available > 0 ? reply.read(body.data(), available) : 0;
+    body.resize(qMax<qint64>(0, got));
+    body += reply.readAll();  // anything still buffered (none once the reply has finished)
+    if (body.capacity() - body.size() >= Http::kBodyPadding)
+        std::memset(body.data() + body.size(), 0, size_t(Http::kBodyPadding));
+    return body;
+}
+}  // namespace
+
 QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     const HttpRequest request = requestRef;
     ++g_openRequests;
@@ -286,7 +305,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         rep.status = statusAttr.toInt();
         rep.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         rep.contentType = raw->rawHeader("Content-Type");
-        rep.body = raw->readAll();
+        rep.body = readBody(*raw);
         // A bearer token the server no longer accepts: the session has ended.
         if (rep.status == 401 && carriesBearer(request.headers)) SessionWatch::instance().refused();
         result.reply = rep;
