@@ -6,6 +6,7 @@
 #include "models/sell_database.h"
 #include "models/staging.h"
 #include "platform/documents.h"
+#include "platform/memory_trim.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
@@ -261,6 +262,7 @@ private:
             }
         }
         QSqlDatabase::removeDatabase(name);
+        MemoryTrim::soon();  // the connection's page cache, freed on this thread
     }
 
     void buildOn(QSqlDatabase &db) {
