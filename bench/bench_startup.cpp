@@ -13,7 +13,11 @@
 //     server and the wire take at the least);
 // (3) the resident memory (VmRSS) of the client process with the layout
 //     shown and once the customer download has ended, with the freed heap
-//     handed back and without.
+//     handed back and without; and its peak (VmHWM) during the sign-in,
+//     offscreen and in a real X window (the xcb platform on an Xvfb server
+//     this program starts; skipped, with the reason printed, when there is
+//     none), each beside the same process's peak at the login screen
+//     before the press.
 // The driven client is this program started again with "--client": the
 // program's own start-up steps, then the splash's "login", the form typed
 // and "login" pressed as a cashier would.
@@ -38,6 +42,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -107,6 +112,9 @@ int runClient(int argc, char *argv[]) {
     ScreenDriver::type(screen->findChild<QLineEdit *>("usernameField"), "demo");
     ScreenDriver::type(screen->findChild<QLineEdit *>("passwordField"), "demo1234");
     QPushButton *login = screen->findChild<QPushButton *>("loginButton");
+    // The most this process has been resident so far: the login screen shown
+    // and typed into, before the press.
+    std::printf("idle-peak %.1f\n", statusMbOf(QCoreApplication::applicationPid(), "VmHWM"));
     std::printf("submit %lld\n", static_cast<long long>(monotonicNs()));
     std::fflush(stdout);
     if (!ScreenDriver::click(login)) return fail("login");
@@ -152,7 +160,9 @@ int runBare(int argc, char *argv[]) {
 struct Sandbox {
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    explicit Sandbox(const QString &baseUrl = {}, int pagesInFlight = 0) {
+    // With `display`, the client draws on that X server (the xcb platform);
+    // without, offscreen.
+    explicit Sandbox(const QString &baseUrl = {}, int pagesInFlight = 0, const QString &display = {}) {
         for (const char *sub : {"home", "config", "data", "cache", "state", "run"}) QDir(dir.path()).mkpath(sub);
         QFile(dir.path() + "/run").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("HOME", dir.path() + "/home");
@@ -161,7 +171,8 @@ struct Sandbox {
         env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
         env.insert("XDG_STATE_HOME", dir.path() + "/state");
         env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
         env.insert("TILLVORO_REPORT_STARTUP", "1");
         const QString settings = dir.path() + "/settings.ini";
         QFile f(settings);
@@ -207,14 +218,47 @@ void stop(QProcess &p) {
     }
 }
 
+// An X server of this program's own for the client's real window: Xvfb on
+// a display it picks itself. Without one, `display` is empty and `reason`
+// says why (the rows of the real window are then left out, never failed).
+struct XServer {
+    QProcess process;
+    QString display, reason;
+    XServer() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty()) {
+            reason = QStringLiteral("no Xvfb on the PATH");
+            return;
+        }
+        // -displayfd: the number of a free display, written once it takes connections.
+        process.start(program, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+        QByteArray said;
+        readLines(process, 20000, [&](const QByteArray &line, bool err) {
+            bool number = false;
+            const int n = line.trimmed().toInt(&number);
+            if (!err && number) display = QStringLiteral(":%1").arg(n);
+            else if (err) said = line;
+            return !display.isEmpty();
+        });
+        if (display.isEmpty()) {
+            reason = QStringLiteral("Xvfb did not start") + (said.isEmpty() ? QString() : ": " + QString::fromLocal8Bit(said));
+            stop(process);
+        }
+    }
+    ~XServer() {
+        if (process.state() != QProcess::NotRunning) stop(process);
+    }
+};
+
 struct Launch {
     double ms = -1;         // launch to splash painted (launcher's clock)
     double ownMs = -1;      // the same by the kernel's process start
     double residentMb = -1; // at the splash
+    double peakMb = -1;     // the most resident until then (VmHWM)
 };
 
-Launch launchToSplash(const QString &program, const QStringList &args) {
-    Sandbox box;
+Launch launchToSplash(const QString &program, const QStringList &args, const QString &display = {}) {
+    Sandbox box({}, 0, display);
     QProcess p;
     p.setProcessEnvironment(box.env);
     Launch l;
@@ -226,6 +270,7 @@ Launch launchToSplash(const QString &program, const QStringList &args) {
         l.ms = double(f[3].toLongLong() - t0) / 1e6;
         l.ownMs = f[2].toDouble();
         l.residentMb = residentMbOf(p.processId());
+        l.peakMb = statusMbOf(p.processId(), "VmHWM");
         return true;
     });
     stop(p);
@@ -249,6 +294,7 @@ struct SignIn {
     double residentMb = -1;  // the layout shown, settled
     double customersMb = -1; // once the customer download has ended
     double peakMb = -1;      // the most resident until then (VmHWM)
+    double idlePeakMb = -1;  // the most resident at the login screen, before the press
     bool customersWhole = false;
     double splashMb = -1;
     double cpuSeconds = -1;  // the client's processor time from the submit to the layout settled
@@ -295,8 +341,9 @@ Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
     return ph;
 }
 
-SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim, int pagesInFlight = 0) {
-    Sandbox box(baseUrl, pagesInFlight);
+SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim, int pagesInFlight = 0,
+                  const QString &display = {}) {
+    Sandbox box(baseUrl, pagesInFlight, display);
     if (!trim) box.env.insert("TILLVORO_NO_MALLOC_TRIM", "1");
     QProcess p;
     p.setProcessEnvironment(box.env);
@@ -311,6 +358,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
             if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "splash") s.splashMb = residentMbOf(p.processId());
             return false;
         }
+        if (f.size() == 2 && f[0] == "idle-peak") s.idlePeakMb = f[1].toDouble();
         if (f.size() == 2 && f[0] == "submit") {
             submit = f[1].toLongLong();
             cpuAtSubmit = cpuSecondsOf(p.processId());
@@ -505,7 +553,19 @@ int main(int argc, char *argv[]) {
     std::printf("== sign-in with the test back end in another process: %d variations, %d generated customers, %s ==\n",
                 variations, customers,
                 pageDelay.isEmpty() ? "pages answered at once" : qPrintable("each page answered after " + pageDelay + " ms"));
+    // The real window's X server, and a bare Qt window painted offscreen and
+    // there: what the toolkit itself takes on each.
+    XServer xServer;
+    const Launch bareOffscreen = launchToSplash(self, {"--bare"});
+    Launch bareX;
+    if (!xServer.display.isEmpty() && (bareX = launchToSplash(self, {"--bare"}, xServer.display)).ms < 0) {
+        xServer.reason = QStringLiteral("a bare Qt window did not paint on the xcb platform (display %1)").arg(xServer.display);
+        xServer.display.clear();
+    }
+    if (xServer.display.isEmpty())
+        std::printf("the real X window's rows are left out: %s\n", qPrintable(xServer.reason));
     std::vector<double> ms, alone, aloneOne, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
+    std::vector<double> idlePeakMb, xMs, xPeakMb, xIdlePeakMb, xCustomersMb;
     std::vector<double> ph[8];
     bool whole = true;
     auto failed = [&] {
@@ -523,7 +583,16 @@ int main(int argc, char *argv[]) {
         const SignIn s = signInOnce(self, server, baseUrl, true);
         const SignIn oneAfter = i % 2 ? SignIn{} : signInOnce(self, server, baseUrl, true, 1);
         const SignIn &base = i % 2 ? one : oneAfter;
-        if (s.ms < 0 || s.residentMb < 0 || base.ms < 0) return failed();
+        // The same sign-in in a real X window.
+        const SignIn real = xServer.display.isEmpty() ? SignIn{} : signInOnce(self, server, baseUrl, true, 0, xServer.display);
+        if (s.ms < 0 || s.residentMb < 0 || base.ms < 0 || (!xServer.display.isEmpty() && real.ms < 0)) return failed();
+        idlePeakMb.push_back(s.idlePeakMb);
+        if (!xServer.display.isEmpty()) {
+            xMs.push_back(real.ms);
+            xPeakMb.push_back(real.peakMb);
+            xIdlePeakMb.push_back(real.idlePeakMb);
+            xCustomersMb.push_back(real.customersMb);
+        }
         ms.push_back(s.ms);
         mb.push_back(s.residentMb);
         customersMb.push_back(s.customersMb);
@@ -543,6 +612,10 @@ int main(int argc, char *argv[]) {
                     "%.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
                     "%.0f MB), client processor time %.2f s\n",
                     i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
+        if (!xServer.display.isEmpty())
+            std::printf("         in a real X window (xcb): %.0f ms, peak %.0f MB (%.0f MB at the login screen before the "
+                        "press), %.0f MB after the customers\n",
+                        real.ms, real.peakMb, real.idlePeakMb, real.customersMb);
     }
     // The freed heap kept (no malloc_trim), once: what the allocator holds.
     const SignIn kept = signInOnce(self, server, baseUrl, false);
@@ -567,6 +640,15 @@ int main(int argc, char *argv[]) {
                 "splash: %.0f MB\n",
                 median(mb), median(customersMb), whole ? "yes" : "NO", median(peakMb), median(onePeakMb),
                 median(oneMb), kept.residentMb, kept.customersMb, median(splashMb));
+    std::printf("peak memory during the sign-in, median: offscreen %.0f MB (the login screen before the press %.0f MB, "
+                "a bare Qt window painted %.0f MB)",
+                median(peakMb), median(idlePeakMb), bareOffscreen.peakMb);
+    if (xServer.display.isEmpty()) std::printf("; the real X window left out (%s)\n", qPrintable(xServer.reason));
+    else
+        std::printf("; a real X window (xcb on Xvfb, a 1920x1080 screen) %.0f MB (the login screen before the press "
+                    "%.0f MB, a bare Qt window painted %.0f MB; its sign-in %.0f ms, %.0f MB after the customers); "
+                    "target under 80 MB\n",
+                    median(xPeakMb), median(xIdlePeakMb), bareX.peakMb, median(xMs), median(xCustomersMb));
     // The rows name the server they ran against: pages answered at once
     // (bench.startup) or each page late (bench.signin_*, "350-1300 ms a page").
     const QString served = pageDelay.isEmpty() ? QStringLiteral("pages answered at once")
@@ -583,6 +665,14 @@ int main(int argc, char *argv[]) {
     bench::row("memory after the customers", variations, QStringLiteral("%1 MB").arg(qRound(median(customersMb))),
                QStringLiteral("one page at a time %1 MB").arg(qRound(median(oneMb))),
                median(customersMb) / median(oneMb));
+    bench::row("peak memory during the sign-in, offscreen", variations, QStringLiteral("%1 MB").arg(qRound(median(peakMb))),
+               QStringLiteral("the login screen before the press %1 MB").arg(qRound(median(idlePeakMb))),
+               median(peakMb) / median(idlePeakMb));
+    if (!xServer.display.isEmpty())
+        bench::row("peak memory during the sign-in, real X window (Xvfb)", variations,
+                   QStringLiteral("%1 MB").arg(qRound(median(xPeakMb))),
+                   QStringLiteral("the login screen before the press %1 MB").arg(qRound(median(xIdlePeakMb))),
+                   median(xPeakMb) / median(xIdlePeakMb));
     // The growth table is of the slow server (bench.signin_*); the run with
     // the pages answered at once would take the same cell at its size.
     if (!pageDelay.isEmpty()) {
@@ -590,6 +680,9 @@ int main(int argc, char *argv[]) {
                       QStringLiteral("%1 / %2 ms (%3x)").arg(qRound(median(ms))).arg(qRound(median(oneMs))).arg(ratio, 0, 'f', 2));
         bench::growth("resident memory: peak / after the customers", variations,
                       QStringLiteral("%1 / %2 MB").arg(qRound(median(peakMb))).arg(qRound(median(customersMb))));
+        bench::growth("peak during the sign-in: offscreen / real X window", variations,
+                      xServer.display.isEmpty() ? QStringLiteral("%1 MB / not measured").arg(qRound(median(peakMb)))
+                                          : QStringLiteral("%1 / %2 MB").arg(qRound(median(peakMb))).arg(qRound(median(xPeakMb))));
     }
     return 0;
 }

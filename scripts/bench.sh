@@ -29,6 +29,8 @@ targets=(
   'sale save on a used file (size: sale lines)|*' 'sale save on a used file, beside a plain one (size: sale lines)|*'
   'sign-in, 5,000 customers, 350-1300 ms a page|20000' 'sign-in, 5,000 customers, 350-1300 ms a page|5000'
   'memory after the customers|20000' 'peak memory during the sign-in|20000'
+  'peak memory during the sign-in, offscreen|20000' 'peak memory during the sign-in, offscreen|100000'
+  'peak memory during the sign-in, real X window (Xvfb)|20000' 'peak memory during the sign-in, real X window (Xvfb)|100000'
   'mirror into an empty catalogue|*' 'mirror replacing a catalogue|*'
   'the derived tables, after the mirror (replacing)|*' 'first two pages before the derived tables|*'
   'key press right after the download, slowest|100000'

@@ -1,5 +1,6 @@
 #include "catalogue_page.h"
 #include "json.h"
+#include "apis/http.h"
 #include <QScopeGuard>
 #include <simdjson.h>
 #include <charconv>
@@ -211,13 +212,16 @@ const std::array<const char *, CatalogueRowWriter::columnCount> &CatalogueRowWri
 }
 
 struct CataloguePageReader::State {
-    // The parser, the parsed page (its tape and texts) and a copy of the
-    // page's text with the parser's padding after it, all kept for the whole
-    // download and grown with room to spare, so the pages after the first
-    // reuse memory already touched. Grown to each page's exact size, as the
-    // parser does by itself, nearly every page (each a little longer than
-    // the last) had its buffers made anew and paid for a first touch of
+    // The parser and the parsed page (its tape and texts), kept for the
+    // whole download and grown with room to spare, so the pages after the
+    // first reuse memory already touched. Grown to each page's exact size,
+    // as the parser does by itself, nearly every page (each a little longer
+    // than the last) had its buffers made anew and paid for a first touch of
     // several megabytes: 30 to 40 ms a page here, where the parse takes 2.
+    // A reply's body comes with the parser's padding allocated after it
+    // (Http::kBodyPadding) and is parsed where it lies (a copy of each page
+    // beside the body cost 2.7 MB more at the peak of a sign-in); a text
+    // without it is copied into `text`, padded and kept the same way.
     dom::parser parser;
     dom::document document;
     std::vector<char> text;
@@ -225,13 +229,21 @@ struct CataloguePageReader::State {
 
     // What the buffers are grown to for a page of `size` bytes.
     static size_t roomFor(size_t size) { return size + size / 4; }
-    // The reply's text copied into `text`, padded; its size.
-    size_t take(const QByteArray &utf8) {
+    // The text to parse: the bytes themselves when the parser's padding is
+    // allocated after them, else a copy in `text`, padded.
+    struct Input {
+        const char *bytes;
+        size_t size, allocated;
+    };
+    Input take(const QByteArray &utf8) {
+        static_assert(Http::kBodyPadding >= qsizetype(simdjson::SIMDJSON_PADDING));
         const size_t size = size_t(utf8.size());
+        if (size_t(utf8.capacity()) >= size + simdjson::SIMDJSON_PADDING)
+            return {utf8.constData(), size, size_t(utf8.capacity())};
         if (text.size() < size + simdjson::SIMDJSON_PADDING) text.resize(roomFor(size) + simdjson::SIMDJSON_PADDING);
         std::memcpy(text.data(), utf8.constData(), size);
         std::memset(text.data() + size, 0, simdjson::SIMDJSON_PADDING);
-        return size;
+        return {text.data(), size, text.size()};
     }
     dom::array data;
     std::optional<QString> next;
@@ -375,7 +387,8 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
     s.locationsWithoutId = 0;
     s.records.clear();
     s.quantities.clear();
-    const size_t size = s.take(utf8);
+    const State::Input input = s.take(utf8);
+    const size_t size = input.size;
     const size_t roomy = State::roomFor(size);
     // When the roomy size cannot be had, the parse asks for the exact one.
     // Nested no deeper than any JSON the program takes (kMaxJsonDepth).
@@ -383,7 +396,7 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
         s.parser.allocate(qMax(roomy, s.parser.capacity()), kMaxJsonDepth) != simdjson::SUCCESS) {}
     if (s.document.capacity() < size && s.document.allocate(roomy) != simdjson::SUCCESS) {}
     dom::element body;
-    if (s.parser.parse_into_document(s.document, s.text.data(), size, false).get(body)) {
+    if (s.parser.parse_into_document(s.document, input.bytes, size, false).get(body)) {
         // The fast parser refuses a few texts that are still JSON (integers
         // beyond 64 bits, a byte order mark): those pages go through the JSON
         // tree, which writes them back in a form that it accepts.
@@ -418,12 +431,13 @@ bool CataloguePageReader::readWithoutChecks(const QByteArray &utf8) {
 std::optional<CataloguePageReader::Paging> CataloguePageReader::peekPaging(const QByteArray &utf8) {
     namespace od = simdjson::ondemand;
     State &s = *d;
-    const size_t size = s.take(utf8);
+    const State::Input input = s.take(utf8);
     // Its buffers go at the end: a download peeks at its first page only.
     const auto release = qScopeGuard([&s] { s.peeker = od::parser(); });
     od::document doc;
     od::object body;
-    if (s.peeker.iterate(s.text.data(), size, s.text.size()).get(doc) || doc.get_object().get(body)) return std::nullopt;
+    if (s.peeker.iterate(input.bytes, input.size, input.allocated).get(doc) || doc.get_object().get(body))
+        return std::nullopt;
     // As in the read, a key given twice counts with its last value, and a
     // value of another kind than asked for counts as none.
     Paging paging;

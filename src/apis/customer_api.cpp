@@ -7,6 +7,7 @@
 #include "models/contact_model.h"
 #include "models/database.h"
 #include "models/system.h"
+#include "platform/memory_trim.h"
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDebug>
@@ -16,9 +17,6 @@
 #include <QTimer>
 #include <QSet>
 #include <QUrlQuery>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 std::optional<int> g_processors;
@@ -293,6 +291,7 @@ void CustomerDownload::onMessage(const CustomerMessage &m) {
     status_->pagesWritten += drained.pagesWritten;
     status_->errors += drained.errors;
     ++status_->arrivals;
+    if (drained.pagesWritten) MemoryTrim::soon();  // the pages' trees, made on the workers' threads, are freed
     if (drained.failure) {
         fail(*drained.failure);
         return;
@@ -322,11 +321,9 @@ void CustomerDownload::onWorkerEnded(int worker) {
     if (running()) return;
     status_->running = false;
     if (userWatch_) userWatch_->stop();
-#ifdef __GLIBC__
     // The pages were read and freed on the workers' threads: hand the free
     // pages of every allocator arena back, so a signed-in counter stays small.
-    if (!qEnvironmentVariableIsSet("TILLVORO_NO_MALLOC_TRIM")) malloc_trim(0);
-#endif
+    MemoryTrim::now();
     if (!gate_->isOpen()) {
         // Every worker sends at least one message unless stopped, so this is
         // reached only when messages went missing.

@@ -1,6 +1,7 @@
 #include "http.h"
 #include "apis/session_watch.h"
 #include "config.h"
+#include "platform/memory_trim.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <atomic>
+#include <cstring>
 
 namespace {
 std::atomic<int> g_timeoutMs{30000};
@@ -175,6 +177,48 @@ QNetworkAccessManager &Http::manager() {
     return *storage.localData();
 }
 
+namespace {
+constexpr qsizetype kLongReplyBytes = 256 * 1024;
+
+// A reply's body taken as it comes in, into one buffer of the length the
+// server announced, with Http::kBodyPadding zeros allocated after its end:
+// the network's own buffers go chunk by chunk instead of holding the whole
+// body until a copy of it is made at the end, and a JSON parser that reads
+// in wide blocks parses it where it lies instead of copying it again.
+class BodyBuffer {
+public:
+    explicit BodyBuffer(qint64 limit) : limit_(limit) {}
+    // The length announced (a longer one than the limit is refused anyway).
+    void expect(qint64 length) {
+        if (length > body_.size() && length <= limit_) body_.reserve(qsizetype(length) + Http::kBodyPadding);
+    }
+    // What came in since.
+    void take(QIODevice &from) {
+        for (qint64 n; (n = from.bytesAvailable()) > 0;) {
+            const qsizetype at = body_.size();
+            if (body_.capacity() < at + n + Http::kBodyPadding)
+                body_.reserve(qMax<qsizetype>(at + n, 2 * at) + Http::kBodyPadding);
+            body_.resize(at + n);
+            const qint64 got = from.read(body_.data() + at, n);
+            body_.resize(at + qMax<qint64>(0, got));
+            if (got <= 0) break;
+        }
+    }
+    // A redirect followed: its body is not the answer's.
+    void clear() { body_.clear(); }
+    QByteArray finish(QIODevice &from) {
+        take(from);
+        if (body_.capacity() - body_.size() < Http::kBodyPadding) body_.reserve(body_.size() + Http::kBodyPadding);
+        std::memset(body_.data() + body_.size(), 0, size_t(Http::kBodyPadding));
+        return std::move(body_);
+    }
+
+private:
+    qint64 limit_;
+    QByteArray body_;
+};
+}  // namespace
+
 QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
     const HttpRequest request = requestRef;
     ++g_openRequests;
@@ -217,17 +261,21 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         progress->tooLarge = true;
         raw->abort();
     };
+    BodyBuffer body(limit);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body] { body.take(*raw); });
     QObject::connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->sent = true; });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, progress, tooLarge] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, progress, tooLarge, &body] {
         progress->headers = true;
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid()) tooLarge(length.toLongLong());
+        if (length.isValid()) body.expect(length.toLongLong());
     });
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [tooLarge](qint64 received, qint64) { tooLarge(received); });
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, &request](const QUrl &target) {
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, &request, &body](const QUrl &target) {
         const QUrl to = request.url.resolved(target);
         const QString why = redirectRefusal(request, to);
         if (why.isEmpty()) {
+            body.clear();
             emit raw->redirectAllowed();
             return;
         }
@@ -286,7 +334,10 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         rep.status = statusAttr.toInt();
         rep.reason = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         rep.contentType = raw->rawHeader("Content-Type");
-        rep.body = raw->readAll();
+        rep.body = body.finish(*raw);
+        // The network's buffers of a long reply are freed with it, on the
+        // thread that read it: their pages go back to the system soon after.
+        if (rep.body.size() >= kLongReplyBytes) MemoryTrim::soon();
         // A bearer token the server no longer accepts: the session has ended.
         if (rep.status == 401 && carriesBearer(request.headers)) SessionWatch::instance().refused();
         result.reply = rep;

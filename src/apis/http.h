@@ -88,6 +88,10 @@ public:
     // Takes the request by reference and copies it before its first suspension
     // (g++ 12 destroys by-value coroutine arguments built from braced temporaries twice).
     static QCoro::Task<HttpResult> send(const HttpRequest &request);
+    // Zero bytes allocated after the end of every reply body (not part of
+    // it): a parser that reads past the end in wide blocks reads the body
+    // in place (CataloguePageReader).
+    static constexpr qsizetype kBodyPadding = 64;
 
     static int timeoutMs();
     static void setTimeoutMs(int ms);  // tests shorten it

@@ -6,6 +6,7 @@
 #include "models/sell_database.h"
 #include "models/staging.h"
 #include "platform/documents.h"
+#include "platform/memory_trim.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
+#include <vector>
 
 namespace {
 std::optional<int> g_userId;
@@ -150,32 +152,59 @@ DerivedState derivedState(QSqlDatabase &db) {
     return kept;
 }
 
-// Makes those not in step, after the indexes of the chosen orders, inside
-// the caller's transaction.
+// The steps that make those not in step, in this order: the indexes of the
+// chosen orders (the stored orders are read through them), one step each,
+// then the stock per branch, the stored orders and the pairs of letters.
+// A step's `needed` is judged by the state read in its transaction.
+struct DerivedStep {
+    std::function<bool(const DerivedState &)> needed;
+    std::function<bool(QSqlDatabase &, QString *)> write;
+};
+
+const std::vector<DerivedStep> &derivedSteps() {
+    static const std::vector<DerivedStep> steps = [] {
+        std::vector<DerivedStep> list;
+        for (const QString &index : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::ChosenOrders))
+            list.push_back({[](const DerivedState &kept) { return !kept.all(); },
+                            [index](QSqlDatabase &db, QString *error) {
+                                QSqlQuery q(db);
+                                if (q.exec(index)) return true;
+                                *error = q.lastError().text();
+                                return false;
+                            }});
+        list.push_back({[](const DerivedState &kept) { return !kept.stock; },
+                        [](QSqlDatabase &db, QString *error) { return CatalogueQuery::writeStock(db, std::nullopt, error); }});
+        list.push_back({[](const DerivedState &kept) { return !kept.orders; },
+                        [](QSqlDatabase &db, QString *error) { return CatalogueQuery::writeOrders(db, error); }});
+        list.push_back({[](const DerivedState &kept) { return !kept.pairs; },
+                        [](QSqlDatabase &db, QString *error) { return CatalogueQuery::writePairs(db, error); }});
+        return list;
+    }();
+    return steps;
+}
+
+// Makes those not in step, inside the caller's transaction.
 bool writeDerived(QSqlDatabase &db, const DerivedState &kept, QString *error) {
-    for (const QString &index : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::ChosenOrders)) {
-        QSqlQuery q(db);
-        if (!q.exec(index)) {
-            *error = q.lastError().text();
-            return false;
-        }
-    }
-    return (kept.stock || CatalogueQuery::writeStock(db, std::nullopt, error)) &&
-           (kept.orders || CatalogueQuery::writeOrders(db, error)) &&
-           (kept.pairs || CatalogueQuery::writePairs(db, error));
+    for (const DerivedStep &step : derivedSteps())
+        if (step.needed(kept) && !step.write(db, error)) return false;
+    return true;
 }
 
 // The derived tables made after a download, on a thread and a connection
-// of their own, in one transaction: the window's reads go on meanwhile
-// (the build holds the file's write lock only; its pages stay in its cache
-// until the commit, which is the one short step the readers may wait for),
-// and a program killed before the commit leaves them as the download left
-// them, emptied, to be made at the next open (the query works the same rows
-// out meanwhile). A lock it cannot have (another transaction open on the
-// file) is given up at once and asked for again a little later, so that a
-// transaction of the window never waits on the build for longer than the
-// build itself. Stopped (cancelled, then joined) before the file is closed
-// or another one opened, and before the program ends.
+// of their own, each step in a transaction of its own: the window's reads
+// go on meanwhile (the build holds the file's write lock only; a step's
+// pages stay in its cache until its commit, the short step the readers may
+// wait for), the cache holds one step's pages at most (all of them in one
+// transaction took 30 MB at 100,000 variations, the largest step takes 9),
+// and a transaction of the window waiting for the file has it between two
+// steps. A program killed before the last commit leaves the steps not yet
+// committed as the download left them, emptied, to be made at the next open
+// (the query works the same rows out meanwhile). A lock it cannot have
+// (another transaction open on the file) is given up at once and asked for
+// again a little later, so that a transaction of the window never waits on
+// the build for longer than one step. Stopped (cancelled, then joined)
+// before the file is closed or another one opened, and before the program
+// ends.
 class DerivedWorker {
 public:
     static DerivedWorker &instance() {
@@ -233,6 +262,7 @@ private:
             }
         }
         QSqlDatabase::removeDatabase(name);
+        MemoryTrim::soon();  // the connection's page cache, freed on this thread
     }
 
     void buildOn(QSqlDatabase &db) {
@@ -244,23 +274,32 @@ private:
         // Its pages kept in memory until the commit: written to the file
         // before, they would keep the window's reads out until it.
         // Quiet: a lock refused is asked for again.
-        auto step = [&db](const char *sql) { return QSqlQuery(db).exec(QLatin1String(sql)); };
-        step("PRAGMA cache_spill = OFF");
+        auto exec = [&db](const char *sql) { return QSqlQuery(db).exec(QLatin1String(sql)); };
+        exec("PRAGMA cache_spill = OFF");
+        for (const DerivedStep &step : derivedSteps())
+            if (!commitStep(db, h, step)) return;
+    }
+
+    // One step in a transaction of its own; false when the build ends here
+    // (cancelled, or a failure other than a lock refused).
+    bool commitStep(QSqlDatabase &db, sqlite3 *h, const DerivedStep &step) {
+        auto exec = [&db](const char *sql) { return QSqlQuery(db).exec(QLatin1String(sql)); };
         QString error;
         for (int attempt = 0; attempt < 200 && !cancel_; ++attempt) {
-            if (attempt > 0 && !pause(50)) return;
-            if (!step("BEGIN IMMEDIATE")) continue;  // the file's writer goes first
+            if (attempt > 0 && !pause(50)) return false;
+            if (!exec("BEGIN IMMEDIATE")) continue;  // the file's writer goes first
             const DerivedState kept = derivedState(db);
-            const bool ok = kept.all() || writeDerived(db, kept, &error);
-            if (ok && step("COMMIT")) return;
+            const bool ok = !step.needed(kept) || step.write(db, &error);
+            if (ok && exec("COMMIT")) return true;
             const int code = sqlite3_extended_errcode(h) & 0xff;
-            step("ROLLBACK");
-            if (cancel_) return;
+            exec("ROLLBACK");
+            if (cancel_) return false;
             if (ok || code == SQLITE_BUSY || code == SQLITE_LOCKED) continue;  // readers still on the file
-            if (code == SQLITE_INTERRUPT) return;
+            if (code == SQLITE_INTERRUPT) return false;
             qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
-            return;
+            return false;
         }
+        return false;
     }
 
     std::thread thread_;

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QResource>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -80,8 +81,18 @@ void AppTheme::loadFonts() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
+    // A font stored uncompressed is read where it lies in the binary (the
+    // database keeps the bytes it is given, and reads only the parts it
+    // needs); a copy of the eleven fonts took 2 MB of the heap.
     QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
-    while (it.hasNext()) QFontDatabase::addApplicationFont(it.next());
+    while (it.hasNext()) {
+        const QResource font(it.next());
+        if (font.isValid() && font.compressionAlgorithm() == QResource::NoCompression && font.data())
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char *>(font.data()), qsizetype(font.size())));
+        else
+            QFontDatabase::addApplicationFont(font.fileName());
+    }
 }
 
 const TextTheme &AppTheme::lightTextTheme() {

@@ -81,6 +81,10 @@ QImage shadowPicture(const CardShadow::Look &look, int margin, QSize size, qreal
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillPath(shape, Qt::black);
     p.end();
+    // A black shadow is its alpha alone: kept as that, a quarter of the
+    // memory (1.5 MB for the login card's), drawn to the same pixels.
+    if (look.color.red() == 0 && look.color.green() == 0 && look.color.blue() == 0)
+        picture = picture.convertToFormat(QImage::Format_Alpha8);
     made.insert(key, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
     return picture;
 }

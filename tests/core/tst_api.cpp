@@ -19,6 +19,7 @@
 #include <QSslServer>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <sys/stat.h>
 
 class ApiTest : public QObject {
@@ -225,6 +226,50 @@ private slots:
         QCOMPARE(Api::forOrigin(QUrl(Config::baseUrl + "/connector/api/x"), h).size(), 3);
         QCOMPARE(Api::forOrigin(QUrl("http://evil.example/connector/api/x"), h).size(), 2);
         QCOMPARE(Api::forOrigin(QUrl("http://127.0.0.1:1/x"), h).size(), 2);  // another port
+    }
+
+    // A reply's body as the server sent it, whatever its length (a long one
+    // taken piece by piece as it comes in), with zeros allocated after its
+    // end for a parser that reads in wide blocks; after a redirect followed,
+    // the answer's body alone.
+    void replyBodies_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("empty") << 0 << false;
+        QTest::newRow("short") << 17 << false;
+        QTest::newRow("long, 3 MB") << 3 * 1024 * 1024 + 5 << false;
+        QTest::newRow("long, after a redirect with a body of its own") << 3 * 1024 * 1024 + 5 << true;
+    }
+    void replyBodies() {
+        QFETCH(int, size);
+        QFETCH(bool, redirected);
+        auto &b = TestEnv::backend();
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) bytes[i] = char('a' + i % 23);
+        backend::Override answer;
+        answer.status = 200;
+        answer.body = backend::Override::Body::Bytes;
+        answer.bytes = bytes;
+        b.setOverride("GET", "/connector/api/tax", answer);
+        if (redirected) {
+            backend::Override hop;
+            hop.status = 302;
+            hop.body = backend::Override::Body::Bytes;
+            hop.bytes = QByteArray(200000, 'x');
+            hop.headers = {{"Location", (b.baseUrl() + "/connector/api/tax").toUtf8()}};
+            b.setOverride("GET", "/connector/api/brand", hop);
+        }
+        HttpRequest request;
+        request.url = QUrl(b.baseUrl() + (redirected ? "/connector/api/brand" : "/connector/api/tax"));
+        const HttpResult r = QCoro::waitFor(Http::send(request));
+        QVERIFY(r.reply);
+        QCOMPARE(r.reply->status, 200);
+        QCOMPARE(r.reply->body.size(), qsizetype(size));
+        QVERIFY(r.reply->body == bytes);
+        QVERIFY(r.reply->body.capacity() - r.reply->body.size() >= Http::kBodyPadding);
+        const char *end = r.reply->body.constData() + r.reply->body.size();
+        QVERIFY(std::all_of(end, end + Http::kBodyPadding, [](char c) { return c == 0; }));
+        QCOMPARE(b.count("GET", "/connector/api/tax"), 1);
     }
 
     // A redirect never takes the token or the login form to another origin:
