@@ -27,10 +27,20 @@ namespace {
 
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
 enum Table { kVariations, kStock, kLocations };
+const QString kSearchIndex = QStringLiteral("variations_search");
 
 // The table that one download fills in the user's file, in place of the
 // real one until it is published: "staging_<table>".
-QString stagingOf(int table) { return QStringLiteral("staging_") + QLatin1String(kTables[table]); }
+QString stagingOf(const QString &table) { return QStringLiteral("staging_") + table; }
+QString stagingOf(int table) { return stagingOf(QLatin1String(kTables[table])); }
+
+// The place of a column among those of "variations" after its id.
+size_t variationColumn(const char *name) {
+    const auto &names = CatalogueRowWriter::columnNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (qstrcmp(names[i], name) == 0) return i;
+    qFatal("no column %s in variations", name);
+}
 
 
 // Runs statements on the handle; false with the error on the first failure.
@@ -171,10 +181,12 @@ private:
 };
 
 // One download's staging tables in the user's file. Each page goes into
-// them in one transaction of its own (pages already in hand together);
+// them in one transaction of its own (pages already in hand together), its
+// variations' texts into a search index of the download's own as well;
 // publishing puts them in the place of the real tables in one transaction
 // (the real tables dropped, the staging ones renamed), so the rows are
-// written once and the catalogue of before stays whole until then. Every row
+// written once, the search index is made page by page while the pages after
+// are on their way, and the catalogue of before stays whole until then. Every row
 // is given the id the real table would have given it (its counter onwards,
 // in the order of the rows), so the ids are those of a plain replace. The
 // staging tables go with the object unless published; one that an
@@ -204,13 +216,15 @@ public:
             if (!execSql(handle_, sql, error)) return false;
             last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
         }
+        if (!execSql(handle_, DbProvider::searchIndexCreate(stagingOf(kSearchIndex)), error)) return false;
         QStringList variationColumns{QStringLiteral("id")};
         for (const char *c : CatalogueRowWriter::columnNames()) variationColumns << QLatin1String(c);
         return inserts_[kLocations].prepare(handle_, stagingOf(kLocations),
                                             {"id", "product_id", "location_id"}, error) &&
                inserts_[kStock].prepare(handle_, stagingOf(kStock),
                                         {"id", "product_id", "variation_id", "location_id", "qty_available"}, error) &&
-               inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error);
+               inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error) &&
+               search_.prepare(handle_, stagingOf(kSearchIndex), {"rowid", "display_name", "sub_sku"}, error);
     }
 
     // The rows of a page just read, in a transaction of their own, or, with
@@ -229,24 +243,25 @@ public:
         return true;
     }
 
-    // Replaces the three catalogue tables with the staged ones and the rows
-    // of the last page, in one transaction (nothing else runs on the
-    // connection meanwhile): the last page's rows staged, the real tables
-    // dropped (their indexes and triggers with them), the staged ones renamed
-    // into their place, the counters set as a plain replace leaves them, the
-    // indexes of the counter's first lists and the search index made from the
-    // rows, and the tables derived from the old rows emptied. Those, and the
+    // Replaces the three catalogue tables and the search index with the
+    // staged ones and the rows of the last page, in one transaction (nothing
+    // else runs on the connection meanwhile): the last page's rows staged,
+    // the real tables and index dropped (their indexes and triggers with
+    // them), the staged ones renamed into their place, the counters set as a
+    // plain replace leaves them, the indexes of the counter's first lists and
+    // the search index's triggers made, and the tables derived from the old
+    // rows emptied. Those, and the
     // indexes of the orders a cashier may choose, are made once the caller is
     // done (DbProvider::keepDerivedSoon): the sign-in's layout does not wait
     // for them, and the counter's first search finds them in place.
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
-        for (BatchInsert &insert : inserts_) insert.finalize();
+        finalizeInserts();
         ok = ok && swapTables(error);
         ok = ok && execSql(handle_,
                            DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists) +
-                               DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
+                               DbProvider::searchIndexTriggers() + DbProvider::orderTriggers(),
                            error);
         ok = ok && CatalogueQuery::clearDerived(db_, started, error);
         if (!ok) {
@@ -279,7 +294,12 @@ public:
         BatchInsert &i = inserts_[kVariations];
         i.add(++last_[kVariations]);
         for (const SqlValue &v : columns) i.add(v);
-        return ended(i);
+        // The texts the search index's trigger would take from the row.
+        static const size_t displayName = variationColumn("display_name"), subSku = variationColumn("sub_sku");
+        search_.add(last_[kVariations]);
+        search_.add(columns[displayName]);
+        search_.add(columns[subSku]);
+        return ended(i) && ended(search_);
     }
 
 private:
@@ -306,15 +326,20 @@ private:
         std::copy(std::begin(atBegin_), std::end(atBegin_), std::begin(last_));
     }
 
+    void finalizeInserts() {
+        for (BatchInsert &insert : inserts_) insert.finalize();
+        search_.finalize();
+    }
+
     // The rows of a page, inside the caller's transaction.
     bool stage(CataloguePageReader &reader, QString *error) {
         bool ok = reader.write(*this);
-        for (BatchInsert &insert : inserts_) {
-            if (ok && !insert.flush()) {
-                failure_ = insert.error();
+        for (BatchInsert *insert : {&inserts_[kLocations], &inserts_[kStock], &inserts_[kVariations], &search_}) {
+            if (ok && !insert->flush()) {
+                failure_ = insert->error();
                 ok = false;
             }
-            insert.discard();
+            insert->discard();
         }
         if (!ok) {
             *error = failure_;
@@ -355,6 +380,7 @@ private:
         const qint64 secureDelete = sqliteInteger(handle_, "PRAGMA secure_delete", nullptr);
         QStringList sql{QStringLiteral("PRAGMA secure_delete = FAST")};
         for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
+        sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(kSearchIndex);
         const bool dropped = execSql(handle_, sql, error);
         QString ignored;
         execSql(handle_, QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete), &ignored);
@@ -362,15 +388,17 @@ private:
         sql.clear();
         for (int t = 0; t < 3; ++t)
             sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
+        sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(kSearchIndex), kSearchIndex);
         return execSql(handle_, sql + sequenceRows(), error);
     }
 
     void drop() {
         if (!handle_ || !db_.isOpen()) return;
-        for (BatchInsert &insert : inserts_) insert.finalize();
+        finalizeInserts();
         rollBack();  // a download that stopped between two pages staged together
         QString ignored;
         for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
+        execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(kSearchIndex)), &ignored);
     }
 
     QSqlDatabase db_;
@@ -380,6 +408,7 @@ private:
     bool open_ = false;              // a transaction of staged pages is open
     QString failure_;
     BatchInsert inserts_[3];
+    BatchInsert search_;  // the staged search index: rowid, display_name, sub_sku
 };
 
 // The download in progress; later callers wait for its outcome.

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QScopeGuard>
@@ -547,6 +548,11 @@ private slots:
             QVERIFY(refreshAsCaller().ok);
         }
         compareWithReference(catalogueEndState(), reference);
+        // The search index, filled beside the staged pages, holds exactly the
+        // texts of the rows in place.
+        QSqlQuery check(DbProvider().database());
+        QVERIFY2(check.exec("INSERT INTO variations_search (variations_search, rank) VALUES ('integrity-check', 1)"),
+                 qPrintable(check.lastError().text()));
     }
 
     // A later download replaces the catalogue: no rows of the old one stay.
