@@ -34,14 +34,6 @@ const QString kSearchIndex = QStringLiteral("variations_search");
 QString stagingOf(const QString &table) { return QStringLiteral("staging_") + table; }
 QString stagingOf(int table) { return stagingOf(QLatin1String(kTables[table])); }
 
-// The place of a column among those of "variations" after its id.
-size_t variationColumn(const char *name) {
-    const auto &names = CatalogueRowWriter::columnNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (qstrcmp(names[i], name) == 0) return i;
-    qFatal("no column %s in variations", name);
-}
-
 
 // Runs statements on the handle; false with the error on the first failure.
 bool execSql(sqlite3 *db, const QString &sql, QString *error) {
@@ -181,12 +173,14 @@ private:
 };
 
 // One download's staging tables in the user's file. Each page goes into
-// them in one transaction of its own (pages already in hand together), its
-// variations' texts into a search index of the download's own as well;
-// publishing puts them in the place of the real tables in one transaction
-// (the real tables dropped, the staging ones renamed), so the rows are
-// written once, the search index is made page by page while the pages after
-// are on their way, and the catalogue of before stays whole until then. Every row
+// them in one transaction of its own (pages already in hand together), and a
+// search index of the download's own is filled from the staged rows whenever
+// the download is about to wait for its next page (the rows not yet in it
+// are put in with the publish); publishing puts them in the place of the
+// real tables in one transaction (the real tables dropped, the staging ones
+// renamed), so the rows are written once, the search index is made while
+// the pages after are on their way, and the catalogue of before stays whole
+// until then. Every row
 // is given the id the real table would have given it (its counter onwards,
 // in the order of the rows), so the ids are those of a plain replace. The
 // staging tables go with the object unless published; one that an
@@ -217,14 +211,14 @@ public:
             last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
         }
         if (!execSql(handle_, DbProvider::searchIndexCreate(stagingOf(kSearchIndex)), error)) return false;
+        indexed_ = last_[kVariations];
         QStringList variationColumns{QStringLiteral("id")};
         for (const char *c : CatalogueRowWriter::columnNames()) variationColumns << QLatin1String(c);
         return inserts_[kLocations].prepare(handle_, stagingOf(kLocations),
                                             {"id", "product_id", "location_id"}, error) &&
                inserts_[kStock].prepare(handle_, stagingOf(kStock),
                                         {"id", "product_id", "variation_id", "location_id", "qty_available"}, error) &&
-               inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error) &&
-               search_.prepare(handle_, stagingOf(kSearchIndex), {"rowid", "display_name", "sub_sku"}, error);
+               inserts_[kVariations].prepare(handle_, stagingOf(kVariations), variationColumns, error);
     }
 
     // The rows of a page just read, in a transaction of their own, or, with
@@ -233,7 +227,7 @@ public:
     // waits for the disk), and the publish takes the transaction over.
     bool writePage(CataloguePageReader &reader, int pageNo, bool more, QString *error) {
         bool ok = open_ || begin(error);
-        ok = ok && stage(reader, error) && (more || commit(error));
+        ok = ok && stage(reader, error) && (more || (index(error) && commit(error)));
         if (!ok) {
             rollBack();
             qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
@@ -257,8 +251,8 @@ public:
     bool publish(CataloguePageReader &lastPage, const QString &started, QString *error) {
         if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
-        finalizeInserts();
-        ok = ok && swapTables(error);
+        for (BatchInsert &insert : inserts_) insert.finalize();
+        ok = ok && index(error) && swapTables(error);
         ok = ok && execSql(handle_,
                            DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists) +
                                DbProvider::searchIndexTriggers() + DbProvider::orderTriggers(),
@@ -294,12 +288,7 @@ public:
         BatchInsert &i = inserts_[kVariations];
         i.add(++last_[kVariations]);
         for (const SqlValue &v : columns) i.add(v);
-        // The texts the search index's trigger would take from the row.
-        static const size_t displayName = variationColumn("display_name"), subSku = variationColumn("sub_sku");
-        search_.add(last_[kVariations]);
-        search_.add(columns[displayName]);
-        search_.add(columns[subSku]);
-        return ended(i) && ended(search_);
+        return ended(i);
     }
 
 private:
@@ -307,6 +296,7 @@ private:
         if (!execSql(handle_, QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
         open_ = true;
         std::copy(std::begin(last_), std::end(last_), std::begin(atBegin_));
+        indexedAtBegin_ = indexed_;
         return true;
     }
     bool commit(QString *error) {
@@ -324,22 +314,18 @@ private:
         execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
         open_ = false;
         std::copy(std::begin(atBegin_), std::end(atBegin_), std::begin(last_));
-    }
-
-    void finalizeInserts() {
-        for (BatchInsert &insert : inserts_) insert.finalize();
-        search_.finalize();
+        indexed_ = indexedAtBegin_;
     }
 
     // The rows of a page, inside the caller's transaction.
     bool stage(CataloguePageReader &reader, QString *error) {
         bool ok = reader.write(*this);
-        for (BatchInsert *insert : {&inserts_[kLocations], &inserts_[kStock], &inserts_[kVariations], &search_}) {
-            if (ok && !insert->flush()) {
-                failure_ = insert->error();
+        for (BatchInsert &insert : inserts_) {
+            if (ok && !insert.flush()) {
+                failure_ = insert.error();
                 ok = false;
             }
-            insert->discard();
+            insert.discard();
         }
         if (!ok) {
             *error = failure_;
@@ -348,6 +334,21 @@ private:
         if (reader.locationsWithoutId())
             qWarning().noquote() << "Catalogue: skipped" << reader.locationsWithoutId()
                                  << "product location(s) without an id";
+        return true;
+    }
+
+    // The staged rows not yet in the download's search index put in it (the
+    // texts its trigger would take from them), inside the caller's
+    // transaction: one pass over them costs about what the index's rebuild
+    // costs for them.
+    bool index(QString *error) {
+        if (indexed_ == last_[kVariations]) return true;
+        const QString sql = QStringLiteral("INSERT INTO %1 (rowid, display_name, sub_sku) SELECT id, display_name, sub_sku "
+                                           "FROM %2 WHERE id > %3 ORDER BY id")
+                                .arg(stagingOf(kSearchIndex), stagingOf(kVariations))
+                                .arg(indexed_);
+        if (!execSql(handle_, sql, error)) return false;
+        indexed_ = last_[kVariations];
         return true;
     }
 
@@ -394,7 +395,7 @@ private:
 
     void drop() {
         if (!handle_ || !db_.isOpen()) return;
-        finalizeInserts();
+        for (BatchInsert &insert : inserts_) insert.finalize();
         rollBack();  // a download that stopped between two pages staged together
         QString ignored;
         for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
@@ -408,7 +409,8 @@ private:
     bool open_ = false;              // a transaction of staged pages is open
     QString failure_;
     BatchInsert inserts_[3];
-    BatchInsert search_;  // the staged search index: rowid, display_name, sub_sku
+    qint64 indexed_ = 0;         // the last id of variations put in the staged search index
+    qint64 indexedAtBegin_ = 0;  // indexed_ when the open transaction began
 };
 
 // The download in progress; later callers wait for its outcome.
