@@ -12,6 +12,7 @@
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -174,8 +175,8 @@ private:
 
 // One download's staging tables in the user's file. Each page goes into
 // them in one transaction of its own (pages already in hand together), and a
-// search index of the download's own is filled from the staged rows whenever
-// the download is about to wait for its next page (the rows not yet in it
+// search index of the download's own is filled from the staged rows while the
+// server keeps the download waiting for its pages (the rows not yet in it
 // are put in with the publish); publishing puts them in the place of the
 // real tables in one transaction (the real tables dropped, the staging ones
 // renamed), so the rows are written once, the search index is made while
@@ -224,10 +225,12 @@ public:
     // The rows of a page just read, in a transaction of their own, or, with
     // `more`, left open for the page after it, which is already in hand: the
     // pages staged one right after the other share one commit (each commit
-    // waits for the disk), and the publish takes the transaction over.
-    bool writePage(CataloguePageReader &reader, int pageNo, bool more, QString *error) {
+    // waits for the disk), and the publish takes the transaction over. With
+    // `indexNow` the rows staged so far go into the search index before the
+    // commit (while the page after it is still on its way).
+    bool writePage(CataloguePageReader &reader, int pageNo, bool more, bool indexNow, QString *error) {
         bool ok = open_ || begin(error);
-        ok = ok && stage(reader, error) && (more || (index(error) && commit(error)));
+        ok = ok && stage(reader, error) && (more || ((!indexNow || index(error)) && commit(error)));
         if (!ok) {
             rollBack();
             qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
@@ -426,6 +429,14 @@ signals:
 // download of its own user.
 std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 
+// A page the download waited this long for (ms) tells of a server that takes
+// its time: the staged pages then go into the search index while the next
+// page is on its way. Indexed page by page, the index costs more in all (its
+// pending entries are written out at each page's commit) than in one pass
+// with the publish, so against a server that answers at once it is left to
+// the publish.
+constexpr qint64 kSlowPageMs = 100;
+
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
 // The pages of one download on their way: how many are still unanswered,
@@ -560,7 +571,10 @@ QCoro::Task<Outcome> Variations::store() {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         auto it = asked.find(pageNo);
         if (it == asked.end()) it = ask(pageNo, address);
+        QElapsedTimer waited;
+        waited.start();
         VariationsApi::PageResult result = co_await it->second;
+        const bool slowServer = waited.elapsed() >= kSlowPageMs;
         asked.erase(it);
         if (currentUserId() != owner) {
             qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
@@ -623,7 +637,7 @@ QCoro::Task<Outcome> Variations::store() {
         if (!next) break;  // the last page goes in with the publish (pages asked beyond it are dropped)
         const auto following = asked.find(pageNo + 1);
         const bool inHand = following != asked.end() && following->second.isReady();
-        if (!staging.writePage(reader, pageNo, inHand, &error)) co_return Outcome::failed(error);
+        if (!staging.writePage(reader, pageNo, inHand, slowServer, &error)) co_return Outcome::failed(error);
     }
     if (!staging.publish(reader, started, &error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;

@@ -514,6 +514,8 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("reference");
         QTest::newRow("into an empty catalogue") << "once" << "catalogue_end_state_once.jsonl";
+        // The search index then filled page by page while the next is on its way.
+        QTest::newRow("pages slow to come") << "slow" << "catalogue_end_state_once.jsonl";
         QTest::newRow("replacing a catalogue") << "replace" << "catalogue_end_state_replace.jsonl";
         QTest::newRow("failing midway keeps the catalogue") << "fail" << "catalogue_end_state_once.jsonl";
     }
@@ -531,9 +533,10 @@ private slots:
             o.bytes = fixture(file);
             b.setOverride("GET", QString("%1?page=%2").arg(kVariationPath).arg(page), o);
         }
+        if (scenario == "slow") b.setPageDelay(kVariationPath, 150, 150);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
         QVERIFY(refreshAsCaller().ok);
-        if (scenario != "once") {
+        if (scenario == "replace" || scenario == "fail") {
             recs.erase(recs.begin() + 1);
             recs[0]["product_name"] = "Arabica Beans";
             recs[0]["variation_location_details"] = Json::array();
