@@ -430,11 +430,11 @@ signals:
 std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 
 // A page the download waited this long for (ms) tells of a server that takes
-// its time: the staged pages then go into the search index while the next
-// page is on its way. Indexed page by page, the index costs more in all (its
-// pending entries are written out at each page's commit) than in one pass
-// with the publish, so against a server that answers at once it is left to
-// the publish.
+// its time: from then on, the staged pages go into the search index whenever
+// the next page is not in hand yet. Indexed page by page, the index costs
+// more in all (its pending entries are written out at each page's commit)
+// than in one pass with the publish, so against a server that answers at
+// once it is left to the publish.
 constexpr qint64 kSlowPageMs = 100;
 
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
@@ -567,6 +567,7 @@ QCoro::Task<Outcome> Variations::store() {
         if (currentUserId() == owner) askAhead();
     };
     std::set<QString> read;  // the addresses of the pages read
+    bool slowServer = false;  // a page has kept the download waiting (kSlowPageMs)
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         auto it = asked.find(pageNo);
@@ -574,7 +575,7 @@ QCoro::Task<Outcome> Variations::store() {
         QElapsedTimer waited;
         waited.start();
         VariationsApi::PageResult result = co_await it->second;
-        const bool slowServer = waited.elapsed() >= kSlowPageMs;
+        slowServer = slowServer || waited.elapsed() >= kSlowPageMs;
         asked.erase(it);
         if (currentUserId() != owner) {
             qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
