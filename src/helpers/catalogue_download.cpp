@@ -434,8 +434,10 @@ std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
 // the next page is not in hand yet. Indexed page by page, the index costs
 // more in all (its pending entries are written out at each page's commit)
 // than in one pass with the publish, so against a server that answers at
-// once it is left to the publish.
-constexpr qint64 kSlowPageMs = 100;
+// once it is left to the publish. (The first page, asked alone, shows the
+// server's own time; a page answered at once can still wait some tens of ms
+// behind the window's other work.)
+constexpr qint64 kSlowPageMs = 250;
 
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 

@@ -533,7 +533,7 @@ private slots:
             o.bytes = fixture(file);
             b.setOverride("GET", QString("%1?page=%2").arg(kVariationPath).arg(page), o);
         }
-        if (scenario == "slow") b.setPageDelay(kVariationPath, 150, 150);
+        if (scenario == "slow") b.setPageDelay(kVariationPath, 300, 300);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
         QVERIFY(refreshAsCaller().ok);
         if (scenario == "replace" || scenario == "fail") {
