@@ -287,6 +287,12 @@ struct Phases {
     double betweenPages = 0;     // of which the client took between a page's answer and the next request
     double toLayout = -1;        // the last page answered to the layout painted
     double afterUser = -1;       // the user record answered to the first settings request
+    // The catalogue pages' idle time: from the first page's answer until the
+    // last page arrived, the time in which the server held fewer catalogue
+    // requests than the client may have in flight (it waited for the client
+    // to ask), in all and the longest stretch of it; beside the time the
+    // server held at least one (its own time for the pages).
+    double idleTotal = -1, idleLargest = -1, serverPages = -1;
 };
 
 struct SignIn {
@@ -301,8 +307,9 @@ struct SignIn {
     Phases phases;
 };
 
-Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
+Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout, int inFlight) {
     Phases ph;
+    std::vector<std::pair<qint64, int>> pageEvents;  // (time, +1 arrived / -1 answered)
     qint64 sign = 0, firstCustomer = 0, customersDone = 0, firstPage = 0, lastPage = 0, lastAnswer = 0;
     qint64 userAnswered = 0, firstSetting = 0;
     for (const QByteArray &line : trace.split('\n')) {
@@ -322,6 +329,8 @@ Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
             lastAnswer = answered;
             lastPage = std::max(lastPage, answered);
             ph.serverCatalogue += double(answered - arrived) / 1e6;
+            pageEvents.emplace_back(arrived, 1);
+            pageEvents.emplace_back(answered, -1);
         }
     }
     // The first request that arrived after the user record's answer.
@@ -338,6 +347,31 @@ Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout) {
     ph.catalogue = double(lastPage - firstPage) / 1e6;
     ph.toLayout = double(layout - lastPage) / 1e6;
     if (userAnswered && firstSetting) ph.afterUser = double(firstSetting - userAnswered) / 1e6;
+    std::sort(pageEvents.begin(), pageEvents.end());
+    qint64 firstAnswer = 0, lastArrival = 0;
+    for (const auto &[at, change] : pageEvents) {
+        if (change < 0 && !firstAnswer) firstAnswer = at;
+        if (change > 0) lastArrival = at;
+    }
+    ph.idleTotal = ph.idleLargest = ph.serverPages = 0;
+    int held = 0;
+    qint64 since = 0;
+    double stretch = 0;
+    for (const auto &[at, change] : pageEvents) {
+        if (since) {
+            if (held > 0) ph.serverPages += double(at - since) / 1e6;
+            const qint64 from = std::max(since, firstAnswer), to = std::min(at, lastArrival);
+            if (to > from && held < inFlight) {
+                ph.idleTotal += double(to - from) / 1e6;
+                stretch += double(to - from) / 1e6;
+                ph.idleLargest = std::max(ph.idleLargest, stretch);
+            } else if (to > from) {
+                stretch = 0;
+            }
+        }
+        held += change;
+        since = at;
+    }
     return ph;
 }
 
@@ -383,7 +417,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
     stop(p);
     QByteArray trace = server.readAllStandardOutput();
     while (server.waitForReadyRead(200)) trace += server.readAllStandardOutput();
-    if (s.ms >= 0) s.phases = phasesOf(trace, submit, layout);
+    if (s.ms >= 0) s.phases = phasesOf(trace, submit, layout, pagesInFlight > 0 ? pagesInFlight : Config::pagesInFlight);
     return s;
 }
 
@@ -566,7 +600,7 @@ int main(int argc, char *argv[]) {
         std::printf("the real X window's rows are left out: %s\n", qPrintable(xServer.reason));
     std::vector<double> ms, alone, aloneOne, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
     std::vector<double> idlePeakMb, xMs, xPeakMb, xIdlePeakMb, xCustomersMb;
-    std::vector<double> ph[8];
+    std::vector<double> ph[11];
     bool whole = true;
     auto failed = [&] {
         std::fprintf(stderr, "a sign-in did not reach the main layout\n");
@@ -606,7 +640,7 @@ int main(int argc, char *argv[]) {
         const Phases &x = s.phases;
         int k = 0;
         for (double v : {x.toFirstRequest, x.settings, x.customers, x.catalogue, x.serverCatalogue, x.betweenPages,
-                         x.toLayout, x.afterUser})
+                         x.toLayout, x.afterUser, x.idleTotal, x.idleLargest, x.serverPages})
             ph[k++].push_back(v);
         std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone %.0f ms, one page at a time "
                     "%.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
@@ -634,6 +668,10 @@ int main(int argc, char *argv[]) {
                 "answer to the first settings request %.0f ms\n",
                 median(ph[0]), median(ph[1]), median(ph[2]), median(ph[3]), median(ph[4]), median(ph[5]), median(ph[6]),
                 median(ph[7]));
+    std::printf("  the catalogue pages' idle time (the server holding fewer of them than the client may have in "
+                "flight, from the first page's answer to the last page's request): %.0f ms in all, the longest "
+                "stretch %.0f ms, beside the server's own time for the pages %.0f ms (median)\n",
+                median(ph[8]), median(ph[9]), median(ph[10]));
     std::printf("resident memory: layout shown %.0f MB, after the customer download %.0f MB (target under 64 MB; every "
                 "customer page in: %s); peak during the sign-in %.0f MB (target under 80 MB; one page at a time %.0f "
                 "MB, after it %.0f MB)   freed heap kept (no malloc_trim): %.0f / %.0f MB   driven client at its "
@@ -656,6 +694,15 @@ int main(int argc, char *argv[]) {
     bench::row(qPrintable(QStringLiteral("sign-in, 5,000 customers, %1").arg(served)), variations,
                QStringLiteral("%1 ms").arg(qRound(median(ms))),
                QStringLiteral("one page at a time %1 ms").arg(qRound(median(oneMs))), ratio);
+    bench::row(qPrintable(QStringLiteral("sign-in beside its requests alone, %1").arg(served)), variations,
+               QStringLiteral("%1 ms").arg(qRound(median(ms))),
+               QStringLiteral("the requests alone %1 ms").arg(qRound(median(alone))), median(ms) / median(alone));
+    bench::row(qPrintable(QStringLiteral("catalogue pages, idle in all, %1").arg(served)), variations,
+               QStringLiteral("%1 ms").arg(qRound(median(ph[8]))),
+               QStringLiteral("the server's own time %1 ms").arg(qRound(median(ph[10]))), median(ph[8]) / median(ph[10]));
+    bench::row(qPrintable(QStringLiteral("catalogue pages, longest idle, %1").arg(served)), variations,
+               QStringLiteral("%1 ms").arg(qRound(median(ph[9]))),
+               QStringLiteral("the server's own time %1 ms").arg(qRound(median(ph[10]))), median(ph[9]) / median(ph[10]));
     bench::row(qPrintable(QStringLiteral("the sign-in's requests alone, %1").arg(served)), variations,
                QStringLiteral("%1 ms").arg(qRound(median(alone))),
                QStringLiteral("one page at a time %1 ms").arg(qRound(median(aloneOne))), median(alone) / median(aloneOne));

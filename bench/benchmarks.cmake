@@ -56,6 +56,8 @@ target_compile_definitions(bench_startup PRIVATE
   TILLVORO_BACKEND_BINARY="$<TARGET_FILE:tillvoro-test-backend>")
 add_dependencies(bench_startup tillvoro-desk tillvoro-test-backend)
 tillvoro_bench(startup bench_startup 20000 5000 10 2)
+# The sign-in against a back end answering at once, at 100,000 variations.
+tillvoro_bench(startup_100000 bench_startup 100000 5000 0 3)
 # The sign-in against a back end that takes 0.35 to 1.3 s for each page of
 # the catalogue and of the customer list, and the memory once the customers
 # are in, at three catalogue sizes (5,000 customers).

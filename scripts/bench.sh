@@ -28,6 +28,8 @@ targets=(
   'deep page among other queries|*' 'deep page by name, among others|*'
   'sale save on a used file (size: sale lines)|*' 'sale save on a used file, beside a plain one (size: sale lines)|*'
   'sign-in, 5,000 customers, 350-1300 ms a page|20000' 'sign-in, 5,000 customers, 350-1300 ms a page|5000'
+  'sign-in beside its requests alone, pages answered at once|*' 'sign-in beside its requests alone, 350-1300 ms a page|*'
+  'catalogue pages, idle in all, 350-1300 ms a page|*' 'catalogue pages, longest idle, 350-1300 ms a page|*'
   'memory after the customers|20000' 'peak memory during the sign-in|20000'
   'peak memory during the sign-in, offscreen|20000' 'peak memory during the sign-in, offscreen|100000'
   'peak memory during the sign-in, real X window (Xvfb)|20000' 'peak memory during the sign-in, real X window (Xvfb)|100000'

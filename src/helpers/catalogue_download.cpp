@@ -12,6 +12,7 @@
 #include "models/system.h"
 #include <QCoroSignal>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -27,10 +28,12 @@ namespace {
 
 const char *const kTables[] = {"variations", "variations_location_details", "product_locations"};
 enum Table { kVariations, kStock, kLocations };
+const QString kSearchIndex = QStringLiteral("variations_search");
 
 // The table that one download fills in the user's file, in place of the
 // real one until it is published: "staging_<table>".
-QString stagingOf(int table) { return QStringLiteral("staging_") + QLatin1String(kTables[table]); }
+QString stagingOf(const QString &table) { return QStringLiteral("staging_") + table; }
+QString stagingOf(int table) { return stagingOf(QLatin1String(kTables[table])); }
 
 
 // Runs statements on the handle; false with the error on the first failure.
@@ -171,10 +174,14 @@ private:
 };
 
 // One download's staging tables in the user's file. Each page goes into
-// them in one transaction of its own (pages already in hand together);
-// publishing puts them in the place of the real tables in one transaction
-// (the real tables dropped, the staging ones renamed), so the rows are
-// written once and the catalogue of before stays whole until then. Every row
+// them in one transaction of its own (pages already in hand together), and a
+// search index of the download's own is filled from the staged rows while the
+// server keeps the download waiting for its pages (the rows not yet in it
+// are put in with the publish); publishing puts them in the place of the
+// real tables in one transaction (the real tables dropped, the staging ones
+// renamed), so the rows are written once, the search index is made while
+// the pages after are on their way, and the catalogue of before stays whole
+// until then. Every row
 // is given the id the real table would have given it (its counter onwards,
 // in the order of the rows), so the ids are those of a plain replace. The
 // staging tables go with the object unless published; one that an
@@ -204,6 +211,8 @@ public:
             if (!execSql(handle_, sql, error)) return false;
             last_[t] = sequenceOf(handle_, QLatin1String(kTables[t]));
         }
+        if (!execSql(handle_, DbProvider::searchIndexCreate(stagingOf(kSearchIndex)), error)) return false;
+        indexed_ = last_[kVariations];
         QStringList variationColumns{QStringLiteral("id")};
         for (const char *c : CatalogueRowWriter::columnNames()) variationColumns << QLatin1String(c);
         return inserts_[kLocations].prepare(handle_, stagingOf(kLocations),
@@ -216,10 +225,12 @@ public:
     // The rows of a page just read, in a transaction of their own, or, with
     // `more`, left open for the page after it, which is already in hand: the
     // pages staged one right after the other share one commit (each commit
-    // waits for the disk), and the publish takes the transaction over.
-    bool writePage(CataloguePageReader &reader, int pageNo, bool more, QString *error) {
+    // waits for the disk), and the publish takes the transaction over. With
+    // `indexNow` the rows staged so far go into the search index before the
+    // commit (while the page after it is still on its way).
+    bool writePage(CataloguePageReader &reader, int pageNo, bool more, bool indexNow, QString *error) {
         bool ok = open_ || begin(error);
-        ok = ok && stage(reader, error) && (more || commit(error));
+        ok = ok && stage(reader, error) && (more || ((!indexNow || index(error)) && commit(error)));
         if (!ok) {
             rollBack();
             qWarning().noquote() << "Catalogue page" << pageNo << "cannot be staged:" << *error;
@@ -229,13 +240,14 @@ public:
         return true;
     }
 
-    // Replaces the three catalogue tables with the staged ones and the rows
-    // of the last page, in one transaction (nothing else runs on the
-    // connection meanwhile): the last page's rows staged, the real tables
-    // dropped (their indexes and triggers with them), the staged ones renamed
-    // into their place, the counters set as a plain replace leaves them, the
-    // indexes of the counter's first lists and the search index made from the
-    // rows, and the tables derived from the old rows emptied. Those, and the
+    // Replaces the three catalogue tables and the search index with the
+    // staged ones and the rows of the last page, in one transaction (nothing
+    // else runs on the connection meanwhile): the last page's rows staged,
+    // the real tables and index dropped (their indexes and triggers with
+    // them), the staged ones renamed into their place, the counters set as a
+    // plain replace leaves them, the indexes of the counter's first lists and
+    // the search index's triggers made, and the tables derived from the old
+    // rows emptied. Those, and the
     // indexes of the orders a cashier may choose, are made once the caller is
     // done (DbProvider::keepDerivedSoon): the sign-in's layout does not wait
     // for them, and the counter's first search finds them in place.
@@ -243,10 +255,10 @@ public:
         if (!open_ && !begin(error)) return false;
         bool ok = stage(lastPage, error);
         for (BatchInsert &insert : inserts_) insert.finalize();
-        ok = ok && swapTables(error);
+        ok = ok && index(error) && swapTables(error);
         ok = ok && execSql(handle_,
                            DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists) +
-                               DbProvider::searchIndexRefill() + DbProvider::orderTriggers(),
+                               DbProvider::searchIndexTriggers() + DbProvider::orderTriggers(),
                            error);
         ok = ok && CatalogueQuery::clearDerived(db_, started, error);
         if (!ok) {
@@ -287,6 +299,7 @@ private:
         if (!execSql(handle_, QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
         open_ = true;
         std::copy(std::begin(last_), std::end(last_), std::begin(atBegin_));
+        indexedAtBegin_ = indexed_;
         return true;
     }
     bool commit(QString *error) {
@@ -304,6 +317,7 @@ private:
         execSql(handle_, QStringLiteral("ROLLBACK"), &ignored);
         open_ = false;
         std::copy(std::begin(atBegin_), std::end(atBegin_), std::begin(last_));
+        indexed_ = indexedAtBegin_;
     }
 
     // The rows of a page, inside the caller's transaction.
@@ -323,6 +337,21 @@ private:
         if (reader.locationsWithoutId())
             qWarning().noquote() << "Catalogue: skipped" << reader.locationsWithoutId()
                                  << "product location(s) without an id";
+        return true;
+    }
+
+    // The staged rows not yet in the download's search index put in it (the
+    // texts its trigger would take from them), inside the caller's
+    // transaction: one pass over them costs about what the index's rebuild
+    // costs for them.
+    bool index(QString *error) {
+        if (indexed_ == last_[kVariations]) return true;
+        const QString sql = QStringLiteral("INSERT INTO %1 (rowid, display_name, sub_sku) SELECT id, display_name, sub_sku "
+                                           "FROM %2 WHERE id > %3 ORDER BY id")
+                                .arg(stagingOf(kSearchIndex), stagingOf(kVariations))
+                                .arg(indexed_);
+        if (!execSql(handle_, sql, error)) return false;
+        indexed_ = last_[kVariations];
         return true;
     }
 
@@ -355,6 +384,7 @@ private:
         const qint64 secureDelete = sqliteInteger(handle_, "PRAGMA secure_delete", nullptr);
         QStringList sql{QStringLiteral("PRAGMA secure_delete = FAST")};
         for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
+        sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(kSearchIndex);
         const bool dropped = execSql(handle_, sql, error);
         QString ignored;
         execSql(handle_, QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete), &ignored);
@@ -362,6 +392,7 @@ private:
         sql.clear();
         for (int t = 0; t < 3; ++t)
             sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
+        sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(kSearchIndex), kSearchIndex);
         return execSql(handle_, sql + sequenceRows(), error);
     }
 
@@ -371,6 +402,7 @@ private:
         rollBack();  // a download that stopped between two pages staged together
         QString ignored;
         for (int t = 0; t < 3; ++t) execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(t)), &ignored);
+        execSql(handle_, QStringLiteral("DROP TABLE IF EXISTS %1").arg(stagingOf(kSearchIndex)), &ignored);
     }
 
     QSqlDatabase db_;
@@ -380,6 +412,8 @@ private:
     bool open_ = false;              // a transaction of staged pages is open
     QString failure_;
     BatchInsert inserts_[3];
+    qint64 indexed_ = 0;         // the last id of variations put in the staged search index
+    qint64 indexedAtBegin_ = 0;  // indexed_ when the open transaction began
 };
 
 // The download in progress; later callers wait for its outcome.
@@ -394,6 +428,16 @@ signals:
 // The running download of each user (by database): a refresh joins only a
 // download of its own user.
 std::map<std::optional<int>, std::shared_ptr<RunningDownload>> g_running;
+
+// A page the download waited this long for (ms) tells of a server that takes
+// its time: from then on, the staged pages go into the search index whenever
+// the next page is not in hand yet. Indexed page by page, the index costs
+// more in all (its pending entries are written out at each page's commit)
+// than in one pass with the publish, so against a server that answers at
+// once it is left to the publish. (The first page, asked alone, shows the
+// server's own time; a page answered at once can still wait some tens of ms
+// behind the window's other work.)
+constexpr qint64 kSlowPageMs = 250;
 
 const QString kUserChanged = QStringLiteral("The catalogue download was stopped: the signed-in user changed");
 
@@ -525,11 +569,15 @@ QCoro::Task<Outcome> Variations::store() {
         if (currentUserId() == owner) askAhead();
     };
     std::set<QString> read;  // the addresses of the pages read
+    bool slowServer = false;  // a page has kept the download waiting (kSlowPageMs)
     for (int pageNo = 1;; ++pageNo) {
         if (currentUserId() != owner) co_return Outcome::failed(kUserChanged);
         auto it = asked.find(pageNo);
         if (it == asked.end()) it = ask(pageNo, address);
+        QElapsedTimer waited;
+        waited.start();
         VariationsApi::PageResult result = co_await it->second;
+        slowServer = slowServer || waited.elapsed() >= kSlowPageMs;
         asked.erase(it);
         if (currentUserId() != owner) {
             qInfo().noquote() << "Catalogue download stopped at page" << pageNo << ": the signed-in user changed";
@@ -592,7 +640,7 @@ QCoro::Task<Outcome> Variations::store() {
         if (!next) break;  // the last page goes in with the publish (pages asked beyond it are dropped)
         const auto following = asked.find(pageNo + 1);
         const bool inHand = following != asked.end() && following->second.isReady();
-        if (!staging.writePage(reader, pageNo, inHand, &error)) co_return Outcome::failed(error);
+        if (!staging.writePage(reader, pageNo, inHand, slowServer, &error)) co_return Outcome::failed(error);
     }
     if (!staging.publish(reader, started, &error)) {
         qWarning().noquote() << "Catalogue not replaced:" << error;

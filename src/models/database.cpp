@@ -96,8 +96,7 @@ void createSearchIndex(QSqlDatabase &db) {
     exists.finish();
     QStringList statements;
     if (present && !current) statements << "DROP TABLE variations_search";
-    statements << "CREATE VIRTUAL TABLE IF NOT EXISTS variations_search USING fts5(display_name, sub_sku, "
-                  "content='variations', content_rowid='id', tokenize='trigram', columnsize=0)";
+    statements << DbProvider::searchIndexCreate(QStringLiteral("IF NOT EXISTS variations_search"));
     statements << DbProvider::searchIndexTriggers();
     if (!db.transaction()) return;
     bool ok = true;
@@ -514,8 +513,13 @@ QStringList DbProvider::searchIndexPause() {
             "DROP TRIGGER IF EXISTS variations_search_update"};
 }
 
-QStringList DbProvider::searchIndexRefill() {
-    return QStringList{"INSERT INTO variations_search (variations_search) VALUES ('rebuild')"} + searchIndexTriggers();
+QString DbProvider::searchIndexCreate(const QString &table) {
+    // The rows' texts come from variations (whatever the index is called
+    // while a download fills it); nothing ranks the matches, so it keeps no
+    // sizes of the texts, which makes it quicker to fill.
+    return QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(display_name, sub_sku, content='variations', "
+                          "content_rowid='id', tokenize='trigram', columnsize=0)")
+        .arg(table);
 }
 
 namespace {

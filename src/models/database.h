@@ -80,12 +80,14 @@ public:
     // is the one recorded with the stock kept per branch, unless `since`
     // gives another expression.
     static QString stockCount(const QString &variation, const QString &location, const QString &since = QString());
-    // The catalogue's search index is kept by triggers on variations. A bulk
-    // replace of the table drops them, then refills the index in one pass
-    // and puts them back (searchIndexRefill), in its own transaction.
+    // The catalogue's search index (a trigram index over display_name and
+    // sub_sku of variations, made as `table`) is kept by triggers on
+    // variations. A download fills an index of its own beside its staged rows
+    // and puts it in the place of this one with them, then puts the triggers
+    // back.
+    static QString searchIndexCreate(const QString &table);
     static const QStringList &searchIndexTriggers();
     static QStringList searchIndexPause();
-    static QStringList searchIndexRefill();
 
     // Makes the file and its journals readable and writable by the user
     // alone (creating an empty file first, so SQLite never creates it with

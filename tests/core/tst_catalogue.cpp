@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QScopeGuard>
@@ -547,6 +548,8 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("reference");
         QTest::newRow("into an empty catalogue") << "once" << "catalogue_end_state_once.jsonl";
+        // The search index then filled page by page while the next is on its way.
+        QTest::newRow("pages slow to come") << "slow" << "catalogue_end_state_once.jsonl";
         QTest::newRow("replacing a catalogue") << "replace" << "catalogue_end_state_replace.jsonl";
         QTest::newRow("failing midway keeps the catalogue") << "fail" << "catalogue_end_state_once.jsonl";
     }
@@ -564,9 +567,10 @@ private slots:
             o.bytes = fixture(file);
             b.setOverride("GET", QString("%1?page=%2").arg(kVariationPath).arg(page), o);
         }
+        if (scenario == "slow") b.setPageDelay(kVariationPath, 300, 300);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Catalogue: skipped \\d+ product location"));
         QVERIFY(refreshAsCaller().ok);
-        if (scenario != "once") {
+        if (scenario == "replace" || scenario == "fail") {
             recs.erase(recs.begin() + 1);
             recs[0]["product_name"] = "Arabica Beans";
             recs[0]["variation_location_details"] = Json::array();
@@ -581,6 +585,11 @@ private slots:
             QVERIFY(refreshAsCaller().ok);
         }
         compareWithReference(catalogueEndState(), reference);
+        // The search index, filled beside the staged pages, holds exactly the
+        // texts of the rows in place.
+        QSqlQuery check(DbProvider().database());
+        QVERIFY2(check.exec("INSERT INTO variations_search (variations_search, rank) VALUES ('integrity-check', 1)"),
+                 qPrintable(check.lastError().text()));
     }
 
     // A later download replaces the catalogue: no rows of the old one stay.
