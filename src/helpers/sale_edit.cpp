@@ -25,27 +25,19 @@ SaleEdit::~SaleEdit() {
     if (!dropped) qWarning().noquote() << "The lines added to sale" << sellId_ << "could not be dropped:" << dropped.error;
 }
 
-void SaleEdit::changeLine(qint64 lineId, const Json &columns) {
-    Json &change = changes_[lineId];
-    if (!change.is_object()) change = Json::object();
-    for (auto it = columns.begin(); it != columns.end(); ++it) change[it.key()] = it.value();
-}
+void SaleEdit::changeLine(qint64 lineId, const SaleLineChange &change) { changes_[lineId].merge(change); }
 
 void SaleEdit::removeLine(qint64 lineId) {
     changes_.remove(lineId);
     if (!removed_.contains(lineId)) removed_ << lineId;
 }
 
-Json SaleEdit::applied(const Json &lines) const {
-    Json out = Json::array();
-    if (!lines.is_array()) return out;
-    for (const Json &line : lines) {
-        const qint64 id = jsonInt(line, "id").value_or(0);
-        if (removed_.contains(id)) continue;
-        Json row = line;
-        if (const auto it = changes_.constFind(id); it != changes_.constEnd())
-            for (auto c = it->begin(); c != it->end(); ++c) row[c.key()] = c.value();
-        out.push_back(std::move(row));
+QList<SaleCartLine> SaleEdit::applied(const QList<SaleCartLine> &lines) const {
+    QList<SaleCartLine> out;
+    for (SaleCartLine line : lines) {
+        if (removed_.contains(line.id)) continue;
+        if (const auto it = changes_.constFind(line.id); it != changes_.constEnd()) it->applyTo(line);
+        out << line;
     }
     return out;
 }

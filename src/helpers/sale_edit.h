@@ -1,5 +1,5 @@
 #pragma once
-#include "json.h"
+#include "models/sale_record.h"
 #include "models/sell.h"
 #include <QList>
 #include <QMap>
@@ -23,12 +23,12 @@ public:
     SaleEdit &operator=(const SaleEdit &) = delete;
 
     qint64 sellId() const { return sellId_; }
-    // A line's new column values (merged with earlier changes of the line).
-    void changeLine(qint64 lineId, const Json &columns);
+    // A line's new values (merged with earlier changes of the line).
+    void changeLine(qint64 lineId, const SaleLineChange &change);
     void removeLine(qint64 lineId);
-    // Rows of sale lines (each with its "id") as they stand with the
-    // changes: changed columns taken, removed lines left out.
-    Json applied(const Json &lines) const;
+    // The sale's lines as they stand with the changes: changed values
+    // taken, removed lines left out.
+    QList<SaleCartLine> applied(const QList<SaleCartLine> &lines) const;
     bool hasChanges() const { return !changes_.isEmpty() || !removed_.isEmpty(); }
     QList<SaleSave::LineChange> changedLines() const;
     QList<qint64> removedLineIds() const { return removed_; }
@@ -38,7 +38,7 @@ public:
 private:
     explicit SaleEdit(qint64 sellId) : sellId_(sellId) {}
     qint64 sellId_;
-    QMap<qint64, Json> changes_;
+    QMap<qint64, SaleLineChange> changes_;
     QList<qint64> removed_;
     bool saved_ = false;
 };

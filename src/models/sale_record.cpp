@@ -60,6 +60,22 @@ SaleLineRecord SaleDraftLine::charged(const Json &taxes) const {
     return l;
 }
 
+void SaleLineChange::merge(const SaleLineChange &later) {
+    if (later.quantity) quantity = later.quantity;
+    if (later.unitPrice) unitPrice = later.unitPrice;
+    if (later.discountAmount) discountAmount = later.discountAmount;
+    if (later.discountType) discountType = later.discountType;
+    if (later.taxRateId) taxRateId = later.taxRateId;
+}
+
+void SaleLineChange::applyTo(SaleLineRecord &line) const {
+    if (quantity) line.quantity = quantity;
+    if (unitPrice) line.unitPrice = unitPrice;
+    if (discountAmount) line.discountAmount = discountAmount;
+    if (discountType) line.discountType = discountType;
+    if (taxRateId) line.taxRateId = *taxRateId;
+}
+
 SalePaymentRecord SalePaymentRecord::of(const QString &method, const Money &amount, const QString &note,
                                         std::optional<qint64> accountId) {
     SalePaymentRecord p;
@@ -120,14 +136,7 @@ QString SaleRecord::damage() const {
 
 Money SaleRecord::serverTotal(const Json &taxes) const {
     const int d = SaleTotals::unitPriceDecimals();
-    Money sum = Money::zero(d);
-    for (const SaleLineRecord &l : lines) {
-        const Decimal rate = l.taxRateId ? SaleTotals::rateOf(taxes, Json(*l.taxRateId)) : Decimal{};
-        const Money unit = SaleTotals::unitPrice(l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals())),
-                                                 rate, l.discountType.value_or(QString()),
-                                                 l.discountAmount.value_or(Decimal{}));
-        sum += SaleTotals::lineAmount(unit, l.quantity.value_or(Decimal{}));
-    }
+    const Money sum = SaleTotals::linesSum(lines, taxes);
     const Decimal orderRate = taxRateId ? SaleTotals::rateOf(taxes, Json(*taxRateId)) : Decimal{};
     const SaleTotals::Order o =
         SaleTotals::order(sum, discountType.value_or(QString()), discountAmount.value_or(Decimal{}), orderRate);

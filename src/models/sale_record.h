@@ -30,6 +30,33 @@ struct SaleLineRecord {
     static SaleLineRecord charged(const Json &product, const Decimal &quantity, const Json &taxes);
 };
 
+// A line of a stored cart as the cart page and the checkout read it
+// (SaleStore::cartLines): the stored line with its row id, whether it is an
+// open line (added to the cart, is_completed 0) or a completed one (a line
+// of a stored sale), the variation's display name and the stock left at the
+// branch (9999 for a product that does not track its stock).
+struct SaleCartLine : SaleLineRecord {
+    qint64 id = 0;
+    bool open = false;
+    QString name;
+    double stockAvailable = 0;
+};
+
+// A change the cashier makes to a stored line on the cart page: the values
+// it holds replace the line's, the others stay.
+struct SaleLineChange {
+    std::optional<Decimal> quantity{};
+    std::optional<Money> unitPrice{};  // at the stored price's decimals
+    std::optional<Decimal> discountAmount{};
+    std::optional<QString> discountType{};
+    std::optional<std::optional<qint64>> taxRateId{};  // set to none: no tax
+
+    bool isEmpty() const { return !quantity && !unitPrice && !discountAmount && !discountType && !taxRateId; }
+    // `later` made after this one: its values win.
+    void merge(const SaleLineChange &later);
+    void applyTo(SaleLineRecord &line) const;
+};
+
 // A line of the sale being made at the counter (the POS cart): the tapped
 // tile's product, read once from its cart product map (ProductModel::product),
 // and the quantity charged.

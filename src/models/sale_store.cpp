@@ -82,6 +82,27 @@ SalePaymentRecord paymentOf(const QSqlQuery &q) {
     return p;
 }
 
+// A cart line is read by its column names: the select takes every column
+// of sell_lines, in the order of the file's table.
+SaleCartLine cartLineOf(const QSqlQuery &q) {
+    const auto column = [&q](const char *name) { return saledb::toJson(q.value(QString::fromLatin1(name))); };
+    SaleCartLine l;
+    l.id = jsonIntOf(column("id")).value_or(0);
+    l.productId = jsonIntOf(column("product_id"));
+    l.variationId = jsonIntOf(column("variation_id"));
+    l.quantity = Decimal::fromJson(column("quantity"));
+    l.unitPrice = Money::fromJson(column("unit_price"), SaleTotals::storedPriceDecimals());
+    l.taxRateId = jsonIntOf(column("tax_rate_id"));
+    l.discountAmount = Decimal::fromJson(column("discount_amount"));
+    l.discountType = jsonTextOf(column("discount_type"));
+    l.note = jsonTextOf(column("note"));
+    l.open = jsonIntOf(column("is_completed")).value_or(1) == 0;
+    l.name = jsonTextOf(column("name")).value_or(QString());
+    const Json stock = column("stock_available");
+    l.stockAvailable = stock.is_number() ? stock.get<double>() : 0.0;
+    return l;
+}
+
 DbResult<QList<SaleRecord>> salesWhere(const QString &where, const QVariantList &binds) {
     QList<SaleRecord> out;
     auto read = saledb::eachRow("SELECT " + saleColumns() + " FROM sell " + where, binds,
@@ -207,6 +228,37 @@ DbResult<int> SaleStore::update(qint64 sellId, const SaleRecord &sale) {
 DbResult<int> SaleStore::setInvoiceNo(qint64 sellId, const QString &invoiceNo) {
     ListChanges::mark(ListChanges::List::Sales);
     return saledb::change(QStringLiteral("UPDATE sell SET invoice_no = ? WHERE id = ?"), {invoiceNo, sellId});
+}
+
+DbResult<QList<SaleCartLine>> SaleStore::cartLines(qint64 locationId, std::optional<qint64> sellId) {
+    QVariantList binds;
+    const QString sql = SellDatabase::inCompleteLinesQuery(locationId, sellId, binds);
+    QList<SaleCartLine> out;
+    auto read = saledb::eachRow(sql, binds, [&out](const QSqlQuery &q) { out << cartLineOf(q); });
+    if (!read) return read.as<QList<SaleCartLine>>();
+    return DbResult<QList<SaleCartLine>>::success(std::move(out));
+}
+
+DbResult<int> SaleStore::changeLine(qint64 lineId, const SaleLineChange &c, std::optional<qint64> sellId) {
+    QStringList columns;
+    QVariantList values;
+    const auto set = [&](const char *column, const QVariant &value) {
+        columns << QString::fromLatin1(column);
+        values << value;
+    };
+    if (c.quantity) set("quantity", bound(*c.quantity));
+    if (c.unitPrice) set("unit_price", c.unitPrice->toDecimal().toStringWithPoint());
+    if (c.discountAmount) set("discount_amount", c.discountAmount->toStringWithPoint());
+    if (c.discountType) set("discount_type", bound(c.discountType));
+    if (c.taxRateId) set("tax_rate_id", bound(*c.taxRateId));
+    if (columns.isEmpty()) return DbResult<int>::success(0);
+    QString where = QStringLiteral(" WHERE id = ?");
+    values << lineId;
+    if (sellId) {
+        where += QStringLiteral(" AND sell_id = ?");
+        values << *sellId;
+    }
+    return saledb::change("UPDATE sell_lines SET " + assignments(columns) + where, values);
 }
 
 DbResult<qint64> SaleStore::insertLine(const SaleLineRecord &l, std::optional<qint64> sellId, int isCompleted) {

@@ -37,6 +37,16 @@ public:
     static DbResult<int> update(qint64 sellId, const SaleRecord &sale);
     static DbResult<int> setInvoiceNo(qint64 sellId, const QString &invoiceNo);
 
+    // The lines of a cart (SellDatabase::getInCompleteLines, read as typed
+    // lines): the open lines of the new sale's cart when sellId is none, else
+    // every line of that sale, in line order, with the stock at the branch
+    // locationId. A line whose variation left the catalogue is missing.
+    static DbResult<QList<SaleCartLine>> cartLines(qint64 locationId, std::optional<qint64> sellId);
+    // Writes the change's values to the line lineId (of that sale when
+    // sellId is set); the number of rows changed. A price or discount goes
+    // in as the cart page has always written it, with its point ("12.0").
+    static DbResult<int> changeLine(qint64 lineId, const SaleLineChange &change,
+                                    std::optional<qint64> sellId = std::nullopt);
     // A line into a cart or a sale: sellId none is the new sale's cart.
     static DbResult<qint64> insertLine(const SaleLineRecord &line, std::optional<qint64> sellId, int isCompleted);
     // A payment line of the sale (method, amount, note, account_id).

@@ -92,24 +92,14 @@ Decimal rateOf(const Json &taxes, const Json &taxId) {
     return rate;
 }
 
-Money linesSum(const Json &lines, const Json &taxes) {
+Money linesSum(const QList<SaleLineRecord> &lines, const Json &taxes) {
     Money sum = Money::zero(unitPriceDecimals());
-    if (!lines.is_array()) return sum;
-    for (const Json &line : lines) {
-        const Money price = Money::read(line, "unit_price", Money::zero(storedPriceDecimals()));
-        const Decimal discount = Decimal::fromJson(jsonMember(line, "discount_amount")).value_or(Decimal{});
-        const Decimal quantity = Decimal::fromJson(jsonMember(line, "quantity")).value_or(Decimal{});
-        const Money u = unitPrice(price, rateOf(taxes, jsonMember(line, "tax_rate_id")), jsonText(line, "discount_type"),
-                                  discount);
-        sum += lineAmount(u, quantity);
+    for (const SaleLineRecord &l : lines) {
+        const Decimal rate = l.taxRateId ? rateOf(taxes, Json(*l.taxRateId)) : Decimal{};
+        const Money u = unitPrice(l.unitPrice.value_or(Money::zero(storedPriceDecimals())), rate,
+                                  l.discountType.value_or(QString()), l.discountAmount.value_or(Decimal{}));
+        sum += lineAmount(u, l.quantity.value_or(Decimal{}));
     }
     return sum;
-}
-
-Money saleExact(const Json &sell, const Json &lines, const Json &taxes) {
-    const Order o = order(linesSum(lines, taxes), jsonText(sell, "discount_type"),
-                          Decimal::fromJson(jsonMember(sell, "discount_amount")).value_or(Decimal{}),
-                          rateOf(taxes, jsonMember(sell, "tax_rate_id")));
-    return o.exact + Money::read(sell, "shipping_charges", Money::zero(unitPriceDecimals()));
 }
 }  // namespace SaleTotals

@@ -1,6 +1,8 @@
 #pragma once
 #include "json.h"
 #include "money.h"
+#include "models/sale_record.h"
+#include <QList>
 #include <QString>
 
 // The figures of a sale, exact and rounded the one way every screen, the
@@ -51,10 +53,8 @@ bool exceedsCap(const Money &subTotal, const QString &discountType, const Decima
 // The rate of the tax entry with that id in the stored "tax" list (the last
 // match wins); 0 for a null id or one the list lacks.
 Decimal rateOf(const Json &taxes, const Json &taxId);
-// The lines' sum of stored `sell_lines` rows (unit_price without the line
-// tax, tax_rate_id, discount_type, discount_amount, quantity).
-Money linesSum(const Json &lines, const Json &taxes);
-// A stored sale's total at the unit-price decimals, as the server works it
-// out from what is sent: its lines, its order discount and tax, shipping.
-Money saleExact(const Json &sell, const Json &lines, const Json &taxes);
+// The lines' sum (each line's unit price without its tax, its tax by the
+// stored "tax" list, its discount and its quantity), at the unit-price
+// decimals.
+Money linesSum(const QList<SaleLineRecord> &lines, const Json &taxes);
 }  // namespace SaleTotals

@@ -165,12 +165,8 @@ DbResult<SaleSaveResult> Sell::saveSale(const SaleSave &save) {
         if (!completed) return completed.as<SaleSaveResult>();
         out.linesTakenOver = *completed;
         for (const SaleSave::LineChange &c : save.changedLines) {
-            Json columns = c.columns;
-            if (!columns.is_object()) return R::failure(QStringLiteral("line %1: the changes are not a map").arg(c.lineId));
-            columns.erase("id");
-            columns.erase("sell_id");
-            auto changed = saledb::update("sell_lines", SellDatabase::lineColumns(), columns, "id = ? AND sell_id = ?",
-                                          {c.lineId, out.sellId});
+            if (c.change.isEmpty()) continue;  // nothing to write
+            auto changed = SaleStore::changeLine(c.lineId, c.change, out.sellId);
             if (!changed) return changed.as<SaleSaveResult>();
             if (*changed != 1) return R::failure(QStringLiteral("the sale has no line %1").arg(c.lineId));
         }

@@ -127,11 +127,11 @@ struct SaleSave {
     // quantities add up to what was charged. An edit without a record
     // leaves the row as it is (but for is_synced, always written as 0).
     std::optional<SaleRecord> sale;
-    // Edited sale only: lines of this sale to change (line id, column map)
-    // and lines of this sale to delete.
+    // Edited sale only: lines of this sale to change (line id and the
+    // values the cashier changed) and lines of this sale to delete.
     struct LineChange {
         qint64 lineId = 0;
-        Json columns;
+        SaleLineChange change;
     };
     QList<LineChange> changedLines;
     QList<qint64> removedLineIds;
@@ -165,8 +165,8 @@ public:
     // and the quotation save (a new sale without payments), each as a
     // SaleRecord. The tax list is read once per save. Nothing is
     // written when any part fails: an unknown sale, line or payment id, a
-    // line without variation or quantity, a column that does not exist, or a
-    // sale that would end without lines. The caller then uploads the sale
+    // line without variation or quantity, or a sale that would end without
+    // lines. The caller then uploads the sale
     // with createApiSell(result.sellId) when online.
     DbResult<SaleSaveResult> saveSale(const SaleSave &save);
 

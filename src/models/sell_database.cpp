@@ -150,33 +150,37 @@ DbResult<QString> SellDatabase::countSellLines(std::optional<qint64> sellId) {
     return DbResult<QString>::success(QString::number(n));
 }
 
-DbResult<Json> SellDatabase::getInCompleteLines(qint64 locationId, std::optional<qint64> sellId) {
+QString SellDatabase::inCompleteLinesQuery(qint64 locationId, std::optional<qint64> sellId, QVariantList &binds) {
     // Unsynced sales, sales synced since the catalogue's stock was downloaded
     // and synced sales dated after it (text comparison) are not in the
     // server's stock figure yet.
     // Without a recorded download every sale of the location counts, so the
     // stock shown is never too high.
     const QString lastSync = System().getProductLastSync().value_or(QString(""));
-    QVariantList binds{locationId, lastSync, locationId};
+    binds = {locationId, lastSync, locationId};
     const QString cond = cartCondition("SL.", sellId, binds);
-    return select(
-        "SELECT DISTINCT SL.*, V.display_name AS name, V.sell_price_inc_tax, "
-        "CASE "
-        "WHEN VLD.id IS NULL AND V.enable_stock = 0 THEN 9999 "
-        "WHEN VLD.id IS NULL AND V.enable_stock = 1 THEN 0 "
-        "WHEN VLD.id IS NOT NULL THEN VLD.qty_available - COALESCE(("
-        "SELECT SUM(L2.quantity) FROM sell_lines L2 INNER JOIN sell S2 ON S2.id = L2.sell_id "
-        "WHERE S2.location_id = ? AND L2.variation_id = SL.variation_id "
-        "AND (L2.is_completed = 0 OR S2.is_synced IS NOT 1 OR S2.transaction_date > "
-        "COALESCE((SELECT downloaded FROM variations_stock_state WHERE id = 1), ?) "
-        "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S2.id))), 0) "
-        "END AS stock_available "
-        "FROM sell_lines SL "
-        "INNER JOIN variations V ON V.variation_id = SL.variation_id "
-        "LEFT JOIN variations_location_details VLD ON VLD.variation_id = SL.variation_id "
-        "AND VLD.product_id = SL.product_id AND VLD.location_id = ? "
-        "WHERE " + cond + " ORDER BY SL.id",
-        binds);
+    return "SELECT DISTINCT SL.*, V.display_name AS name, V.sell_price_inc_tax, "
+           "CASE "
+           "WHEN VLD.id IS NULL AND V.enable_stock = 0 THEN 9999 "
+           "WHEN VLD.id IS NULL AND V.enable_stock = 1 THEN 0 "
+           "WHEN VLD.id IS NOT NULL THEN VLD.qty_available - COALESCE(("
+           "SELECT SUM(L2.quantity) FROM sell_lines L2 INNER JOIN sell S2 ON S2.id = L2.sell_id "
+           "WHERE S2.location_id = ? AND L2.variation_id = SL.variation_id "
+           "AND (L2.is_completed = 0 OR S2.is_synced IS NOT 1 OR S2.transaction_date > "
+           "COALESCE((SELECT downloaded FROM variations_stock_state WHERE id = 1), ?) "
+           "OR EXISTS (SELECT 1 FROM sell_synced_after_download A WHERE A.sell_id = S2.id))), 0) "
+           "END AS stock_available "
+           "FROM sell_lines SL "
+           "INNER JOIN variations V ON V.variation_id = SL.variation_id "
+           "LEFT JOIN variations_location_details VLD ON VLD.variation_id = SL.variation_id "
+           "AND VLD.product_id = SL.product_id AND VLD.location_id = ? "
+           "WHERE " + cond + " ORDER BY SL.id";
+}
+
+DbResult<Json> SellDatabase::getInCompleteLines(qint64 locationId, std::optional<qint64> sellId) {
+    QVariantList binds;
+    const QString sql = inCompleteLinesQuery(locationId, sellId, binds);
+    return select(sql, binds);
 }
 
 DbResult<Json> SellDatabase::get(std::optional<qint64> sellId) {

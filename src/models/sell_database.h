@@ -64,6 +64,9 @@ public:
     // The cart's lines (of every location) with the variation's name,
     // sell_price_inc_tax and the stock available at the given location.
     DbResult<Json> getInCompleteLines(qint64 locationId, std::optional<qint64> sellId = std::nullopt);
+    // Its statement and values to bind (SaleStore::cartLines reads the same
+    // rows as typed lines).
+    static QString inCompleteLinesQuery(qint64 locationId, std::optional<qint64> sellId, QVariantList &binds);
     // The receipt lines of a sale with name, sell_price_inc_tax, sub_sku and
     // default_sell_price; lines whose variation left the catalogue are missing.
     DbResult<Json> get(std::optional<qint64> sellId);

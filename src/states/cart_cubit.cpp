@@ -31,6 +31,9 @@ std::optional<int> integerOf(const Json &value) {
     return ok ? std::optional<int>(i) : std::nullopt;
 }
 
+// A line's quantity as the cart compares it with the stock.
+double quantityOf(const SaleLineRecord &line) { return line.quantity.value_or(Decimal{}).toDouble(); }
+
 Json firstRecord(const Json &stored) {
     if (stored.is_array()) return stored.empty() ? Json(nullptr) : stored[0];
     return stored;
@@ -39,7 +42,7 @@ Json firstRecord(const Json &stored) {
 
 CartCubit::CartCubit(QObject *parent) : StateHolder(parent, Opens::Ready) {}
 
-const Json &CartCubit::line(int index) const { return state_.cartLines.at(size_t(index)); }
+const SaleCartLine &CartCubit::line(int index) const { return state_.cartLines.at(index); }
 
 // ---- start
 
@@ -130,7 +133,7 @@ void CartCubit::editCart(qint64 sellId) {
     state_.editedSale = **row;
     const SaleRecord &sale = **row;
     state_.taxId = int(sale.taxRateId.value_or(0));
-    state_.contactId = jsonOrNull(sale.contactId);
+    state_.contactId = sale.contactId;
     const QString type = sale.discountType.value_or(QString());
     state_.discountType = type.isEmpty() ? QStringLiteral("fixed") : type;
     state_.discountAmount = sale.discountAmount.value_or(Decimal{});
@@ -140,12 +143,12 @@ void CartCubit::editCart(qint64 sellId) {
 }
 
 void CartCubit::cartList() {
-    const DbResult<Json> lines = SellDatabase().getInCompleteLines(argumentLocationId(), argumentSellId());
+    const auto lines = SaleStore::cartLines(argumentLocationId(), argumentSellId());
     if (isClosed()) return;
     if (!lines) qWarning().noquote() << "The cart lines could not be read:" << lines.error;
-    state_.cartLines = lines && lines->is_array() ? *lines : Json::array();
+    state_.cartLines = lines ? *lines : QList<SaleCartLine>();
     if (edit_) state_.cartLines = edit_->applied(state_.cartLines);
-    if (state_.selectedIndex && *state_.selectedIndex >= int(state_.cartLines.size())) state_.selectedIndex.reset();
+    if (state_.selectedIndex && *state_.selectedIndex >= state_.cartLines.size()) state_.selectedIndex.reset();
     if (!state_.selectedIndex) state_.canProceed = true;
     emit linesChanged();
     publish();
@@ -153,17 +156,16 @@ void CartCubit::cartList() {
 
 // ---- lines
 
-void CartCubit::writeLine(int index, const Json &columns) {
-    if (index < 0 || index >= int(state_.cartLines.size())) return;
-    const auto id = jsonInt(line(index), "id");
-    if (!id) return;
+void CartCubit::writeLine(int index, const SaleLineChange &change) {
+    if (index < 0 || index >= state_.cartLines.size()) return;
+    const qint64 id = line(index).id;
     if (edit_) {
         // A stored sale changes only when the checkout saves it.
-        edit_->changeLine(*id, columns);
+        edit_->changeLine(id, change);
         cartList();
         return;
     }
-    const DbResult<int> written = SellDatabase().update(*id, columns);
+    const DbResult<int> written = SaleStore::changeLine(id, change);
     if (!written) {
         qWarning().noquote() << "A cart line could not be written:" << written.error;
         tell(Notice::info(translate("something_went_wrong")));
@@ -171,8 +173,8 @@ void CartCubit::writeLine(int index, const Json &columns) {
     cartList();
 }
 
-void CartCubit::stockToast(const Json &l) {
-    tell(Notice::info(decimalText(jsonNumber(l, "stock_available", 0)) + translate("stock_available")));
+void CartCubit::stockToast(const SaleCartLine &l) {
+    tell(Notice::info(decimalText(l.stockAvailable) + translate("stock_available")));
 }
 
 void CartCubit::toggleSelection(int index) {
@@ -181,21 +183,21 @@ void CartCubit::toggleSelection(int index) {
 }
 
 void CartCubit::increment(int index) {
-    if (index < 0 || index >= int(state_.cartLines.size())) return;
-    const Json &l = line(index);
-    const double quantity = jsonNumber(l, "quantity", 0);
-    if (jsonNumber(l, "stock_available", 0) > quantity) writeLine(index, {{"quantity", quantity + 1}});
+    if (index < 0 || index >= state_.cartLines.size()) return;
+    const SaleCartLine &l = line(index);
+    const double quantity = quantityOf(l);
+    if (l.stockAvailable > quantity) writeLine(index, {.quantity = Decimal::fromDouble(quantity + 1)});
     else stockToast(l);
 }
 
 void CartCubit::decrement(int index) {
-    if (index < 0 || index >= int(state_.cartLines.size())) return;
-    const double quantity = jsonNumber(line(index), "quantity", 0);
-    if (quantity > 1) writeLine(index, {{"quantity", quantity - 1}});
+    if (index < 0 || index >= state_.cartLines.size()) return;
+    const double quantity = quantityOf(line(index));
+    if (quantity > 1) writeLine(index, {.quantity = Decimal::fromDouble(quantity - 1)});
 }
 
 void CartCubit::setQuantityText(int index, const QString &text) {
-    if (index < 0 || index >= int(state_.cartLines.size())) return;
+    if (index < 0 || index >= state_.cartLines.size()) return;
     if (text.isEmpty()) {
         state_.canProceed = false;
         tell(Notice::info(translate("please_enter_a_valid_quantity")));
@@ -206,50 +208,40 @@ void CartCubit::setQuantityText(int index, const QString &text) {
     const double quantity = text.toDouble(&ok);
     if (!ok || !(quantity > 0)) return;
     state_.canProceed = true;
-    const Json &l = line(index);
-    if (jsonNumber(l, "stock_available", 0) >= quantity) writeLine(index, {{"quantity", quantity}});
+    const SaleCartLine &l = line(index);
+    if (l.stockAvailable >= quantity) writeLine(index, {.quantity = Decimal::fromDouble(quantity)});
     else {
         stockToast(l);
         publish();
     }
 }
 
-// A typed price or discount exactly as typed (up to the decimals a stored
-// price keeps), as decimal text: "8.69565", "12.0".
-static QString exactCartText(const QString &text) {
-    QString t = Money::fromInput(text, SaleTotals::storedPriceDecimals()).toString();
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-        if (t.endsWith(QLatin1Char('.'))) t += QLatin1Char('0');
-    } else {
-        t += QStringLiteral(".0");
-    }
-    return t;
-}
+// A typed price or discount exactly as typed, up to the decimals a stored
+// price keeps ("8.69565"); 0 when it spells no number.
+static Money typedFigure(const QString &text) { return Money::fromInput(text, SaleTotals::storedPriceDecimals()); }
 
-void CartCubit::setUnitPriceText(int index, const QString &text) {
-    writeLine(index, {{"unit_price", ss(exactCartText(text))}});
-}
+void CartCubit::setUnitPriceText(int index, const QString &text) { writeLine(index, {.unitPrice = typedFigure(text)}); }
 
 void CartCubit::setLineDiscountText(int index, const QString &text) {
-    writeLine(index, {{"discount_amount", ss(exactCartText(text))}});
+    writeLine(index, {.discountAmount = typedFigure(text).toDecimal()});
 }
 
-void CartCubit::setLineDiscountType(int index, const QString &type) { writeLine(index, {{"discount_type", ss(type)}}); }
+void CartCubit::setLineDiscountType(int index, const QString &type) { writeLine(index, {.discountType = type}); }
 
 void CartCubit::setLineTax(int index, int taxId) {
-    writeLine(index, {{"tax_rate_id", taxId == 0 ? Json(nullptr) : Json(taxId)}});
+    SaleLineChange change;
+    change.taxRateId.emplace(taxId == 0 ? std::nullopt : std::optional<qint64>(taxId));  // 0: no tax
+    writeLine(index, change);
 }
 
 void CartCubit::deleteLine(int index) {
-    if (index < 0 || index >= int(state_.cartLines.size())) return;
-    const Json &l = line(index);
-    const auto variation = jsonInt(l, "variation_id");
-    const auto product = jsonInt(l, "product_id");
+    if (index < 0 || index >= state_.cartLines.size()) return;
+    const SaleCartLine &l = line(index);
+    const auto variation = l.variationId;
+    const auto product = l.productId;
     if (variation && product && edit_) {
-        for (const Json &other : state_.cartLines)
-            if (jsonInt(other, "variation_id") == variation && jsonInt(other, "product_id") == product)
-                edit_->removeLine(jsonInt(other, "id").value_or(0));
+        for (const SaleCartLine &other : state_.cartLines)
+            if (other.variationId == variation && other.productId == product) edit_->removeLine(other.id);
     } else if (variation && product) {
         const DbResult<int> removed = SellDatabase().remove(*variation, *product, argumentSellId());
         if (!removed) qWarning().noquote() << "A cart line could not be removed:" << removed.error;
@@ -311,7 +303,7 @@ void CartCubit::getScannedProduct(const QString &code) {
     const Json &row = page.rows[0];
     // An unreadable price-group text prices the row as having no group price.
     const Json product = ProductModel().product(row, ProductsCubit::groupPrice(row, state_.sellingPriceGroupId));
-    if (!(jsonNumber(product, "stock_available", 0) > 0)) {
+    if (!(SaleDraftLine::of(product).stockAvailable > 0)) {
         tell(Notice::info(QStringLiteral("Out of Stock")));
         return;
     }
@@ -326,29 +318,28 @@ void CartCubit::getScannedProduct(const QString &code) {
 
 // ---- figures
 
-Money CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice, const Json &taxId,
-                                          const QString &discountType, const Decimal &discountAmount) {
+Money CartCubit::calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice,
+                                          std::optional<qint64> taxId, const QString &discountType,
+                                          const Decimal &discountAmount) {
     Decimal rate;
-    const std::optional<int> id = integerOf(taxId);
     for (const TaxEntry &t : taxes)
-        if (id && t.id == *id) rate = t.amount;
+        if (taxId && t.id == *taxId) rate = t.amount;
     return SaleTotals::unitPrice(unitPrice, rate, discountType, discountAmount);
 }
 
-Money CartCubit::calculateInlineUnitPrice(const Json &l) const {
-    return calculateInlineUnitPrice(state_.taxList, Money::read(l, "unit_price", Money::zero(SaleTotals::storedPriceDecimals())),
-                                    jsonMember(l, "tax_rate_id"), jsonText(l, "discount_type"),
-                                    Decimal::fromJson(jsonMember(l, "discount_amount")).value_or(Decimal{}));
+Money CartCubit::calculateInlineUnitPrice(const SaleLineRecord &l) const {
+    return calculateInlineUnitPrice(state_.taxList, l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals())),
+                                    l.taxRateId, l.discountType.value_or(QString()),
+                                    l.discountAmount.value_or(Decimal{}));
 }
 
-Money CartCubit::lineAmount(const Json &l) const {
-    return SaleTotals::lineAmount(calculateInlineUnitPrice(l),
-                                  Decimal::fromJson(jsonMember(l, "quantity")).value_or(Decimal{}));
+Money CartCubit::lineAmount(const SaleLineRecord &l) const {
+    return SaleTotals::lineAmount(calculateInlineUnitPrice(l), l.quantity.value_or(Decimal{}));
 }
 
 Money CartCubit::calculateSubTotal() const {
     Money sum;
-    for (const Json &l : state_.cartLines) sum += lineAmount(l);
+    for (const SaleCartLine &l : state_.cartLines) sum += lineAmount(l);
     return sum;
 }
 
@@ -367,7 +358,7 @@ bool CartCubit::discountAboveCap() const {
 // ---- leaving
 
 bool CartCubit::showCustomerButton() const {
-    if (state_.cartLines.empty() || !state_.canProceed) return false;
+    if (state_.cartLines.isEmpty() || !state_.canProceed) return false;
     // A total below 0 (a discount above the lines) or beyond any figure is never handed on.
     return !discountAboveCap() && !grandTotal().isNegative() && !grandTotal().overflowed();
 }
@@ -380,7 +371,7 @@ Json CartCubit::customerArguments() const {
     values.invoiceAmount = grandTotal().toJson();
     values.sellId = jsonMember(state_.arguments, "sellId");
     values.isQuotation = jsonMember(state_.arguments, "is_quotation");
-    if (argumentSellId()) values.customerId = state_.contactId;
+    if (argumentSellId()) values.customerId = jsonOrNull(state_.contactId);
     return Helper::argument(jsonMember(state_.arguments, "locationId"), values);
 }
 

@@ -22,8 +22,9 @@ struct TaxEntry {
 // What the cart page shows.
 struct CartState {
     Json arguments = Json::object();  // the route's SaleArguments
-    // The lines of the cart (SellDatabase::getInCompleteLines rows).
-    Json cartLines = Json::array();
+    // The lines of the cart (SaleStore::cartLines), with an edited sale's
+    // unsaved changes.
+    QList<SaleCartLine> cartLines;
     std::optional<int> selectedIndex;  // the line whose edit panel is open
     bool canProceed = true;
     bool canEditPrice = false;     // "edit_product_price_from_pos_screen"
@@ -39,7 +40,7 @@ struct CartState {
     QList<TaxEntry> taxList;
     int sellingPriceGroupId = 0;  // prices scanned products
     std::optional<SaleRecord> editedSale;  // the stored sale row being edited, once read
-    Json contactId = nullptr;        // that sale's customer
+    std::optional<qint64> contactId;       // that sale's customer
 };
 
 // The state holder of the cart page ("/cart"): the stored cart of a new sale
@@ -54,7 +55,7 @@ public:
     explicit CartCubit(QObject *parent = nullptr);
 
     const CartState &state() const { return state_; }
-    const Json &line(int index) const;
+    const SaleCartLine &line(int index) const;
 
     // Permissions, taxes, business defaults and the branch's price group.
     void initState();
@@ -86,11 +87,12 @@ public:
     // Figures.
     // One unit of a line after its discount ("fixed", else a percentage) and
     // with its tax, at the unit-price decimals (SaleTotals::unitPrice).
-    static Money calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice, const Json &taxId,
-                                          const QString &discountType, const Decimal &discountAmount);
-    Money calculateInlineUnitPrice(const Json &line) const;
-    // A line's amount: its unit times its quantity, at the currency precision.
-    Money lineAmount(const Json &line) const;
+    static Money calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice,
+                                          std::optional<qint64> taxId, const QString &discountType,
+                                          const Decimal &discountAmount);
+    Money calculateInlineUnitPrice(const SaleLineRecord &line) const;
+    // A line's amount: its unit times its quantity, at the unit-price decimals.
+    Money lineAmount(const SaleLineRecord &line) const;
     // The lines' sum (line taxes and discounts included).
     Money calculateSubTotal() const;
     // The grand total: order discount first, then the order tax on the rest.
@@ -122,11 +124,11 @@ private:
     void getSellingPriceGroupId();
     void editCart(qint64 sellId);
     void cartList();
-    void writeLine(int index, const Json &columns);
+    void writeLine(int index, const SaleLineChange &change);
     void checkMaxDiscount();
     std::optional<qint64> argumentSellId() const;
     qint64 argumentLocationId() const;
-    void stockToast(const Json &line);
+    void stockToast(const SaleCartLine &line);
 
     CartState state_;
     // A stored sale being edited: its line changes wait here for the checkout.

@@ -6,7 +6,6 @@
 #include "models/sale_store.h"
 #include "models/sale_totals.h"
 #include "models/sell.h"
-#include "models/sell_database.h"
 #include "models/system.h"
 #include <QDateTime>
 #include <QDebug>
@@ -185,14 +184,14 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
 std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
     const SaleRouteArguments &a = state_.arguments;
     const auto branch = orStored(a.locationId, &SaleRecord::locationId);
-    const auto rows = SellDatabase().getInCompleteLines(branch.value_or(0), sellId);
-    if (!rows) {
-        qCWarning(lcCheckout).noquote() << "The lines of sale" << sellId << "cannot be read:" << rows.error;
+    const auto stored = SaleStore::cartLines(branch.value_or(0), sellId);
+    if (!stored) {
+        qCWarning(lcCheckout).noquote() << "The lines of sale" << sellId << "cannot be read:" << stored.error;
         return std::nullopt;
     }
     bool changed = edit_ && edit_->hasChanges();
-    for (const Json &line : *rows)
-        if (jsonInt(line, "is_completed").value_or(1) == 0) changed = true;  // added during the edit
+    for (const SaleCartLine &line : *stored)
+        if (line.open) changed = true;  // added during the edit
     const std::optional<QString> type = orStored(a.discountType, &SaleRecord::discountType);
     const std::optional<Decimal> discount = orStored(a.discountAmount, &SaleRecord::discountAmount);
     const std::optional<qint64> tax = orStored(a.taxId, &SaleRecord::taxRateId);
@@ -201,7 +200,8 @@ std::optional<Money> CheckoutCubit::storedPayable(qint64 sellId) const {
     if (!changed) return storedSale_->invoiceAmount.value_or(Money());
 
     const Json taxes = System().get(QStringLiteral("tax"));
-    const Money sum = SaleTotals::linesSum(edit_ ? edit_->applied(*rows) : *rows, taxes);
+    const QList<SaleCartLine> lines = edit_ ? edit_->applied(*stored) : *stored;
+    const Money sum = SaleTotals::linesSum(QList<SaleLineRecord>(lines.begin(), lines.end()), taxes);
     const SaleTotals::Order order = SaleTotals::order(sum, type.value_or(QString()), discount.value_or(Decimal{}),
                                                       SaleTotals::rateOf(taxes, jsonOrNull(tax)));
     return order.total + storedSale_->shippingCharges.value_or(Money()).rounded();

@@ -81,8 +81,12 @@ void setPriceFilter(QLineEdit *field) {
     setAmountFilter(field, std::max(Money::precision(), SaleTotals::storedPriceDecimals()));
 }
 
-QString priceFieldText(const Json &storedPrice) {
-    const Decimal d = Decimal::fromJson(storedPrice).value_or(Decimal{});
+QString priceFieldText(const Money &storedPrice) {
+    Decimal d = storedPrice.toDecimal();
+    while (d.scale > 0 && d.mantissa % 10 == 0) {  // its own decimals: 8.695650 has 5
+        d.mantissa /= 10;
+        --d.scale;
+    }
     return Money::fromDecimal(d, std::max(Money::precision(), std::min(d.scale, 6))).toString();
 }
 

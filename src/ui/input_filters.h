@@ -1,7 +1,7 @@
 #pragma once
 #include <QRegularExpression>
 #include <QValidator>
-#include "json.h"
+#include "money.h"
 
 class QLineEdit;
 
@@ -53,7 +53,7 @@ void setDiscountFilter(QLineEdit *field, const QString &discountType);
 void setPriceFilter(QLineEdit *field);
 // The text of a stored price for its field: exact, with at least the
 // currency's decimals ("8.69565", "10.00").
-QString priceFieldText(const Json &storedPrice);
+QString priceFieldText(const Money &storedPrice);
 
 
 // The text with the first letter of each sentence in capitals (after ".",

@@ -51,7 +51,7 @@ private slots:
         QFETCH(double, discount);
         QFETCH(double, expected);
         const QList<TaxEntry> taxes{{0, "tax_rate", 0}, {3, "Service 5%", 5}};
-        QCOMPARE(CartCubit::calculateInlineUnitPrice(taxes, Money::fromDouble(unitPrice, 4), Json(taxId), type,
+        QCOMPARE(CartCubit::calculateInlineUnitPrice(taxes, Money::fromDouble(unitPrice, 4), taxId, type,
                                                    *Decimal::fromDouble(discount))
                      .toDouble(),
                  expected);
@@ -100,7 +100,7 @@ private slots:
         const QString code = q.value(0).toString();
         cubit.getScannedProduct(code);
         QVERIFY(!toasts.isEmpty());
-        if (cubit.state().cartLines.size() == 1) QVERIFY(jsonNumber(cubit.state().cartLines[0], "unit_price") > 0);
+        if (cubit.state().cartLines.size() == 1) QVERIFY(cubit.state().cartLines[0].unitPrice->isPositive());
         toasts.clear();
         QVERIFY(q.exec("ALTER TABLE variations RENAME TO variations_gone"));
         cubit.getScannedProduct(code);

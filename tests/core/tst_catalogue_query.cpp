@@ -386,7 +386,7 @@ private slots:
             edit.sellId = sale;
             edit.sale = SaleRecord::made(1, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(10), "1_T", 0, 1,
                                          Money::fromDouble(0), "final", 0, "2999-01-01 10:00:00");
-            if (write.endsWith("quantity")) edit.changedLines = {{linesOf(sale)[0], Json{{"quantity", 5}}}};
+            if (write.endsWith("quantity")) edit.changedLines = {{linesOf(sale)[0], {.quantity = Decimal::of(5)}}};
             if (write.endsWith("removed")) edit.removedLineIds = {linesOf(sale)[1]};
             if (write.endsWith("added")) edit.sale->lines = saletest::chargedLines(Json::array({line(managed[2], 1)}));
             QVERIFY(sell.saveSale(edit).ok());

@@ -378,7 +378,7 @@ private slots:
             cart.didChangeDependencies(editRoute(id));
             QCOMPARE(cart.state().cartLines.size(), size_t(2));
             cart.increment(0);
-            QCOMPARE(jsonNumber(cart.state().cartLines[0], "quantity"), 3.0);
+            QCOMPARE(cart.state().cartLines[0].quantity->toDouble(), 3.0);
             cart.deleteLine(1);
             QCOMPARE(cart.state().cartLines.size(), size_t(1));
             QVERIFY(*Sell().addToCart(product(12, 120), id) > 0);  // a product added to the sale
@@ -411,6 +411,61 @@ private slots:
         QCOMPARE(scalar("SELECT quantity FROM sell_lines WHERE sell_id = ?", {id}).toDouble(), 3.0);
         QCOMPARE(scalar("SELECT is_synced FROM sell WHERE id = ?", {id}).toInt(), 0);
         QCOMPARE(scalar("SELECT invoice_amount FROM sell WHERE id = ?", {id}).toDouble(), 300.0);
+    }
+
+    // The cart page's edits are stored in the forms the lines have always
+    // had, in a new cart at once and in an edited sale by the checkout's
+    // save: a quantity as its decimal text, a price or a discount as typed
+    // with its point, a tax id as an integer, no tax as NULL.
+    void cartEditsKeepTheirStoredForms_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("expected");  // per line: quantity price discount type tax, with the value types
+        QTest::newRow("new cart") << false
+                                  << "2:text 12.0:text 0:text fixed integer:3 | "
+                                     "2.5:text 100:text 8.69565:text percentage null:";
+        QTest::newRow("edited sale") << true
+                                     << "3:text 12.0:text 0:text fixed integer:3 | "
+                                        "2.5:text 100:text 8.69565:text percentage null:";
+    }
+    void cartEditsKeepTheirStoredForms() {
+        QFETCH(bool, edited);
+        QFETCH(QString, expected);
+        const qint64 id = storedSaleForEdit();
+        QVERIFY(id > 0);
+        if (!edited) {
+            QVERIFY(*Sell().addToCart(product(10, 100), std::nullopt) > 0);
+            QVERIFY(*Sell().addToCart(product(11, 110), std::nullopt) > 0);
+        }
+        CartCubit cart;
+        cart.initState();
+        cart.didChangeDependencies(edited ? editRoute(id) : Helper::argument(1));
+        QCOMPARE(cart.state().cartLines.size(), 2);
+        cart.increment(0);
+        cart.setUnitPriceText(0, "12");
+        cart.setLineTax(0, 3);
+        cart.setQuantityText(1, "2.5");
+        cart.setLineDiscountText(1, "8.69565");
+        cart.setLineDiscountType(1, "percentage");
+        cart.setLineTax(1, 0);
+        QCOMPARE(cart.state().cartLines[1].discountAmount->toString(), QString("8.69565"));
+        if (edited) {
+            Json arguments = cart.customerArguments();
+            arguments["customerId"] = 1;
+            CheckoutCubit c;
+            open(c, arguments);
+            QVERIFY(QCoro::waitFor(c.onSubmit()));
+        }
+        const auto rows = saledb::select(
+            "SELECT quantity || ':' || typeof(quantity) AS q, unit_price || ':' || typeof(unit_price) AS p, "
+            "discount_amount || ':' || typeof(discount_amount) AS d, discount_type AS t, "
+            "typeof(tax_rate_id) || ':' || COALESCE(tax_rate_id, '') AS x FROM sell_lines WHERE " +
+                QString(edited ? "sell_id = ?" : "sell_id IS NULL") + " ORDER BY id",
+            edited ? QVariantList{id} : QVariantList{});
+        QVERIFY2(rows, qPrintable(rows.error));
+        QStringList lines;
+        for (const Json &r : *rows)
+            lines << QStringList{jsonText(r, "q"), jsonText(r, "p"), jsonText(r, "d"), jsonText(r, "t"), jsonText(r, "x")}.join(' ');
+        QCOMPARE(lines.join(" | "), expected);
     }
 
     // Lines edited to total exactly the stored amount keep the stored shipping.

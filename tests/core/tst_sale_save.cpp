@@ -156,7 +156,7 @@ private slots:
         save.sellId = sale;
         save.sale = SaleRecord::made(4, Decimal{}, QStringLiteral("fixed"), Money::fromDouble(250.0), "", 0, 1,
                                      Money::fromDouble(0.0), "final", 0, "2026-03-04 10:05:00.000");
-        save.changedLines = {{kept, Json{{"quantity", 5}}}};
+        save.changedLines = {{kept, {.quantity = Decimal::of(5)}}};
         save.removedLineIds = {dropped};
         save.sale->payments = {paying("cash", 120.0, cash), paying("cheque", 130.0)};
         save.removedPaymentIds = {card};
@@ -237,7 +237,7 @@ private slots:
             save.sale->lines.clear();
             save.sale->payments = {paying("cash", 1.0, otherPayment)};
         }
-        if (kind == "foreign line") save.changedLines = {{otherLine, Json{{"quantity", 9}}}};
+        if (kind == "foreign line") save.changedLines = {{otherLine, {.quantity = Decimal::of(9)}}};
         if (kind == "all lines removed") save.removedLineIds = {storedLine};
 
         auto saved = sell.saveSale(save);

@@ -484,7 +484,7 @@ private slots:
         change.sellId = id;
         if (edit == "line") {
             const Json lines = all("sell_lines");
-            change.changedLines = {SaleSave::LineChange{jsonInt(lines[0], "id").value_or(0), Json{{"quantity", 5}}}};
+            change.changedLines = {SaleSave::LineChange{jsonInt(lines[0], "id").value_or(0), {.quantity = Decimal::of(5)}}};
         } else {
             change = editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 20.0)}; });
         }

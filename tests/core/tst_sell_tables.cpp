@@ -330,6 +330,20 @@ private slots:
         QCOMPARE((*lines)[1]["sell_price_inc_tax"], Json(23.0));
         QCOMPARE((*lines)[1]["stock_available"], Json(9999));
 
+        // The same rows as typed lines, through the sale store.
+        const auto typed = SaleStore::cartLines(1, std::nullopt);
+        QVERIFY2(typed, qPrintable(typed.error));
+        QCOMPARE(typed->size(), 2);
+        QCOMPARE((*typed)[0].id, jsonInt(first, "id").value_or(-1));
+        QCOMPARE((*typed)[0].name, QString("Tea"));
+        QCOMPARE((*typed)[0].stockAvailable, 8.0);
+        QCOMPARE((*typed)[0].quantity->toString(), QString("1"));
+        QCOMPARE((*typed)[0].unitPrice->toString(), QString("100.000000"));
+        QCOMPARE((*typed)[0].discountType, std::optional<QString>("fixed"));
+        QVERIFY((*typed)[0].open);
+        QCOMPARE((*typed)[1].name, QString("Cake"));
+        QCOMPARE((*typed)[1].stockAvailable, 9999.0);
+
         // An edited sale's cart: its lines whatever their state.
         const qint64 sale = storeSale();
         QVERIFY(addLine(sale, 10, 100, 3, 1) > 0);
@@ -338,6 +352,11 @@ private slots:
         QCOMPARE(saleLines->size(), size_t(2));
         QCOMPARE((*saleLines)[0]["is_completed"], Json(1));
         QCOMPARE((*saleLines)[1]["is_completed"], Json(0));
+
+        const auto typedSale = SaleStore::cartLines(1, sale);
+        QCOMPARE(typedSale->size(), 2);
+        QVERIFY(!(*typedSale)[0].open && (*typedSale)[1].open);
+        QCOMPARE((*typedSale)[0].quantity->toString(), QString("3"));
     }
 
     void receiptLines() {

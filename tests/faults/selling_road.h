@@ -259,7 +259,7 @@ inline Check checkoutSale(ScreenDriver &driver, faultmatrix::MessageWatch &watch
     if (!cart || !QTest::qWaitFor([&] { return cart->lineCards().size() == 2; }, 3000))
         return Check::fail(QStringLiteral("the cart page does not show the two lines"));
     ScreenDriver::click(cart->lineCards().first()->plusButton);  // two of the first
-    if (!QTest::qWaitFor([&] { return jsonNumber(cart->cubit()->state().cartLines[0], "quantity") == 2.0; }, 3000))
+    if (!QTest::qWaitFor([&] { return cart->cubit()->state().cartLines[0].quantity == Decimal::of(2); }, 3000))
         return Check::fail(QStringLiteral("the quantity did not change"));
     *lines = 2;
     *total = cart->cubit()->grandTotal().toDouble();

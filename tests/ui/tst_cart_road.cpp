@@ -132,9 +132,9 @@ private slots:
         QCOMPARE(first->quantityField->text(), QString("12"));
         QCOMPARE(cart->lineCards().first(), first);  // the same editor, updated in place
         QVERIFY(first->quantityField->hasFocus());
-        const Json lines = cart->cubit()->state().cartLines;
-        QCOMPARE(jsonNumber(lines[0], "quantity"), 12.0);
-        QCOMPARE(jsonNumber(lines[1], "quantity"), 1.0);
+        const QList<SaleCartLine> lines = cart->cubit()->state().cartLines;
+        QCOMPARE(lines[0].quantity->toDouble(), 12.0);
+        QCOMPARE(lines[1].quantity->toDouble(), 1.0);
         shot(d.window(), "cart_page_lines");
 
         // Order discount: 5 fixed off the lines' sum.

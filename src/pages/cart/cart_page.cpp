@@ -37,7 +37,9 @@ const QColor kCartRed(0xD6, 0x3B, 0x3B);
 
 QString money(const CartCubit &cubit, const Money &value) { return cubit.state().currencySymbol + Helper::formatCurrency(value); }
 
-QString quantityText(const Json &line) { return CartCubit::decimalText(jsonNumber(line, "quantity", 0)).remove(QRegularExpression("\\.0$")); }
+QString quantityText(const SaleCartLine &line) {
+    return CartCubit::decimalText(line.quantity.value_or(Decimal{}).toDouble()).remove(QRegularExpression("\\.0$"));
+}
 
 QToolButton *cartIconButton(const QString &icon, const QColor &color, const char *name, QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -206,13 +208,15 @@ QWidget *CartLineCard::buildEditPanel(QFrame *frame) {
     return editPanel;
 }
 
-void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selected) {
+void CartLineCard::update(const CartCubit &cubit, const SaleCartLine &line, bool selected) {
     const CartState &s = cubit.state();
-    const QString name = jsonText(line, "name");
+    const QString &name = line.name;
+    const Money price = line.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals()));
+    const QString discountType = line.discountType.value_or(QString());
     nameLabel->setWordWrap(selected);
     nameLabel->setText(selected ? name : nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, qMax(160, nameLabel->width())));
     nameLabel->setToolTip(ShownText::toolTip(name));
-    unitPriceLabel->setText(money(cubit, Money::read(line, "unit_price", Money::zero(SaleTotals::storedPriceDecimals()))));
+    unitPriceLabel->setText(money(cubit, price));
     totalLabel->setText(translate("total") + QStringLiteral(" : ") + money(cubit, cubit.lineAmount(line)));
     quantityLabel->setText(selected ? translate("quantity") : translate("quantity") + QStringLiteral(": ") + quantityText(line));
     quantityField->setVisible(selected);
@@ -226,20 +230,19 @@ void CartLineCard::update(const CartCubit &cubit, const Json &line, bool selecte
     unitPriceField->setPlaceholderText(translate("unit_price"));
     if (selected) {
         // the stored price exactly, with its own decimals
-        const QString price = priceFieldText(jsonMember(line, "unit_price"));
         setPriceFilter(unitPriceField);
-        setFieldText(unitPriceField, price);
+        setFieldText(unitPriceField, priceFieldText(price));
     }
     discountTypeLabel->setVisible(s.canEditDiscount);
     discountTypeChoice->setVisible(s.canEditDiscount);
     discountField->setVisible(s.canEditDiscount);
     discountTypeLabel->setText(translate("discount_type") + QStringLiteral(" : "));
-    fillDiscountTypes(discountTypeChoice, jsonText(line, "discount_type"));
+    fillDiscountTypes(discountTypeChoice, discountType);
     discountField->setPlaceholderText(translate("discount_amount"));
-    setDiscountFilter(discountField, jsonText(line, "discount_type"));
-    if (selected) setFieldText(discountField, jsonText(line, "discount_amount"));
+    setDiscountFilter(discountField, discountType);
+    if (selected) setFieldText(discountField, line.discountAmount ? line.discountAmount->toString() : QString());
     taxLabel->setText(translate("tax") + QStringLiteral(" : "));
-    fillTaxes(taxChoice, s.taxList, int(jsonInt(line, "tax_rate_id").value_or(0)));
+    fillTaxes(taxChoice, s.taxList, int(line.taxRateId.value_or(0)));
 
     if (selected && !wasSelected_) {
         // The cashier types the quantity next.
@@ -414,9 +417,9 @@ QList<CartLineCard *> CartPage::lineCards() const {
 }
 
 int CartPage::indexOf(qint64 lineId) const {
-    const Json &lines = cubit_->state().cartLines;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (jsonInt(lines[i], "id") == std::optional<qint64>(lineId)) return int(i);
+    const QList<SaleCartLine> &lines = cubit_->state().cartLines;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].id == lineId) return i;
     return -1;
 }
 
@@ -424,9 +427,8 @@ void CartPage::renderLines() {
     const CartState &s = cubit_->state();
     QSet<qint64> seen;
     int position = 0;
-    for (size_t i = 0; i < s.cartLines.size(); ++i) {
-        const Json &line = s.cartLines[i];
-        const qint64 id = jsonInt(line, "id").value_or(-1);
+    for (const SaleCartLine &line : s.cartLines) {
+        const qint64 id = line.id;
         seen.insert(id);
         CartLineCard *card = cards_.value(id);
         if (!card) {
@@ -470,12 +472,9 @@ void CartPage::render() {
     bar_->setTitle(translate("cart"));
     scan_->setToolTip(translate("barcode"));
     emptyText_->setText(translate("add_item_to_cart"));
-    area_->setCurrentWidget(s.cartLines.empty() ? empty_ : linesHost_);
-    for (size_t i = 0; i < s.cartLines.size(); ++i) {
-        const Json &line = s.cartLines[i];
-        if (CartLineCard *card = cards_.value(jsonInt(line, "id").value_or(-1)))
-            card->update(*cubit_, line, s.selectedIndex == int(i));
-    }
+    area_->setCurrentWidget(s.cartLines.isEmpty() ? empty_ : linesHost_);
+    for (int i = 0; i < s.cartLines.size(); ++i)
+        if (CartLineCard *card = cards_.value(s.cartLines[i].id)) card->update(*cubit_, s.cartLines[i], s.selectedIndex == i);
     subTotal_->setText(translate("sub_total") + QStringLiteral(" : ") + money(*cubit_, cubit_->calculateSubTotal()));
     discountTitle_->setText(translate("discount") + QStringLiteral(" : "));
     fillDiscountTypes(discountType_, s.discountType);

@@ -27,7 +27,7 @@ class CartLineCard : public QWidget {
 public:
     explicit CartLineCard(qint64 lineId, QWidget *parent = nullptr);
     qint64 lineId() const { return lineId_; }
-    void update(const CartCubit &cubit, const Json &line, bool selected);
+    void update(const CartCubit &cubit, const SaleCartLine &line, bool selected);
 
     QLabel *nameLabel = nullptr;
     QLabel *unitPriceLabel = nullptr;
