@@ -14,7 +14,25 @@ QString PurchasesService::businessId() {
     return jsonText(first, "id");
 }
 
-QCoro::Task<ApiResponse> PurchasesService::getPurchases() {
+QCoro::Task<ApiAnswer<QList<Purchase>>> PurchasesService::getPurchases() {
+    using Answer = ApiAnswer<QList<Purchase>>;
+    const ApiResponse response = co_await getPurchasesReply();
+    if (!response.response) co_return Answer::failed(response.error.value_or(QString()), response.loadFailure());
+    if (response.response->status != 200) {
+        qWarning().noquote() << "ERROR the purchases list was answered with status" << response.response->status;
+        co_return Answer::failed(QStringLiteral("Failed to load data - status code: %1").arg(response.response->status),
+                                 LoadFailure::ofReply(*response.response));
+    }
+    QString error;
+    std::optional<PurchaseData> data = PurchaseData::fromJson(response.data(), &error);
+    if (!data) {
+        qWarning().noquote() << "The purchases reply cannot be read:" << error;
+        co_return Answer::failed(translate(QStringLiteral("server_reply_unreadable")), LoadFailure::brokenReply(error));
+    }
+    co_return Answer::of(std::move(data->purchases));
+}
+
+QCoro::Task<ApiResponse> PurchasesService::getPurchasesReply() {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("user_id"), QString::number(currentUserId().value_or(0)));
     query.addQueryItem(QStringLiteral("business_id"), businessId());

@@ -1,6 +1,7 @@
 #pragma once
 #include "apis/api.h"
 #include "apis/api_handler/api_answer.h"
+#include "models/purchases_model.h"
 
 // The purchases of the back end: the list of the signed-in user's purchases
 // in the current business, the suppliers a purchase is made from, and a new
@@ -9,9 +10,16 @@
 class PurchasesService : public Api {
 public:
     // GET "/connector/api/purchases" with user_id, then business_id (the
-    // stored business's id). The reply of a status from 200 to 299, or the
-    // message of the failure (logged as "ERROR " and its text).
-    QCoro::Task<ApiResponse> getPurchases();
+    // stored business's id): the purchases of the reply, in reply order. A
+    // failed request gives its message (logged as "ERROR " and its text), a
+    // status other than 200 "Failed to load data - status code: " and the
+    // status, and a body that does not read as PurchaseData the words
+    // "server_reply_unreadable" (the reason goes to the developer log).
+    QCoro::Task<ApiAnswer<QList<Purchase>>> getPurchases();
+    // The same GET with the reply of a status from 200 to 299 as it came, or
+    // the message of the failure: the lookup of a purchase whose answer was
+    // lost matches the list's rows as the server keeps them.
+    QCoro::Task<ApiResponse> getPurchasesReply();
 
     // A supplier a purchase is made from: its id and the name shown (the
     // business name, else the contact id).
