@@ -1,6 +1,5 @@
 #include "states/shipment_state.h"
 #include "apis/api.h"
-#include "apis/http.h"
 #include "apis/shipment.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
@@ -78,30 +77,19 @@ Json ShipmentState::getCustomerNameById(const Json &contactId) {
 QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Request &requestRef) {
     const PagedLoader::Request request = requestRef;
     QPointer<ShipmentState> self(this);
-    const QString token = Api::storedToken();
-    HttpRequest http;
-    const QUrl url = Api::pageAddress(request.address, QUrl(firstPageAddress()));
-    http.url = url;
-    http.headers = Api::forOrigin(url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
-    const HttpResult result = co_await Http::send(http);
+    const Api::ListPage read = co_await Api::readListPage(request.address, QUrl(firstPageAddress()));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    std::optional<Json> body;
-    if (result.reply && result.reply->ok()) body = result.reply->json();
-    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
-    if (!body || !links.is_object()) {
-        qCWarning(lcShipment).noquote() << "Failed to load shipments:"
-                                        << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
-                                                         : result.failure ? result.failure->message : QString());
+    if (!read.linked) {
+        qCWarning(lcShipment).noquote() << "Failed to load shipments:" << read.why;
         // The first page's failure is the frame's to show; a later one is told here.
-        status()->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
-                                                                    : LoadFailure::of(result));
+        status()->notePageFailure(read.successStatus() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
+                                                       : read.failure);
         if (loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("shipments_load_failed"))));
         co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
     }
-    const Json data = jsonMember(*body, "data");
     Json rows = Json::array();
-    if (data.is_array())
-        for (const Json &sale : data) {
+    if (read.records)
+        for (const Json &sale : *read.records) {
             if (!sale.is_object()) {
                 qCWarning(lcShipment).noquote() << "A shipment of the list is no record:" << qs(sale.dump()).left(120);
                 continue;
@@ -119,8 +107,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
             row["contact_no"] = contact["mobile"];
             rows.push_back(std::move(row));
         }
-    const Json next = jsonMember(links, "next");
-    co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
+    co_return PagedLoader::Page::of(std::move(rows), read.next);
 }
 
 QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 saleId, const QString &status, const QString &deliveredTo) {
