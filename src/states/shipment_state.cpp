@@ -118,39 +118,23 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
     emit sendingChanged(true);
     const Json body = ShipmentModel::updateShipment(deliveredTo, saleId, status);
     ShipmentApi api;
-    const HttpResult r = co_await api.updateShipmentStatus(body);
+    const ShipmentApi::Update update = co_await api.updateShipmentStatus(body);
     if (!self) co_return UpdateResult{};
     sending_ = false;
     emit sendingChanged(false);
-    std::optional<Json> reply;
-    if (r.reply) reply = r.reply->json();
-    const bool refused = reply && reply->is_object() && reply->contains("error");
-    if (r.reply && r.reply->ok() && reply && !refused) {
+    // The reason as the user can act on it: the server's words of a refusal,
+    // a reply that could not be read, a time-out or no connection. An
+    // update that may have been applied reads the list again to show it.
+    switch (update.end) {
+    case ShipmentApi::Update::End::Done:
         if (!isClosed()) getShipments();
         co_return UpdateResult{true, {}};
-    }
-    qCWarning(lcShipment).noquote() << "Failed to update the shipping status of sale" << saleId << ":"
-                                    << (r.reply ? QStringLiteral("status %1%2").arg(r.reply->status)
-                                                      .arg(reply ? QString() : QStringLiteral(", not JSON"))
-                                                : r.failure ? r.failure->message : QString());
-    // The reason as the user can act on it: the server's words of a refusal,
-    // a reply that could not be read, a time-out or no connection.
-    // A request that never reached the server changed nothing; a refusal
-    // (a 4xx, or "error" in a success) neither; any other answer, or none
-    // in time, may have been applied: the list is read again to show it.
-    if (!r.reply && r.failure && r.failure->notSent)
-        co_return UpdateResult{false, translate(QStringLiteral("shipment_not_reached"))};
-    const bool refusal = r.reply && (refused || (r.reply->status >= 400 && !HttpReply::provesNothing(r.reply->status)));
-    if (!refusal) {
+    case ShipmentApi::Update::End::NotReached: co_return UpdateResult{false, translate(QStringLiteral("shipment_not_reached"))};
+    case ShipmentApi::Update::End::Unclear:
         if (!isClosed()) getShipments();
         co_return UpdateResult{false, translate(QStringLiteral("shipment_unclear"))};
+    case ShipmentApi::Update::End::Refused: break;
     }
-    LoadFailure why;
-    if (r.reply->ok()) {
-        why.kind = LoadFailure::Kind::Refused;
-        why.status = r.reply->status;
-        why.serverWords = LoadFailure::serverWordsOf(*r.reply);
-    } else why = LoadFailure::ofReply(*r.reply);
-    co_return UpdateResult{false, why.userText()};
+    co_return UpdateResult{false, update.failure.userText()};
 }
 #include "moc_shipment_state.cpp"
