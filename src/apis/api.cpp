@@ -59,6 +59,27 @@ QCoro::Task<HttpResult> Api::getListPage(QString address, QUrl firstPage) {
     co_return result;
 }
 
+QCoro::Task<Api::ListPage> Api::readListPage(QString address, QUrl firstPage) {
+    const HttpResult result = co_await getListPage(std::move(address), std::move(firstPage));
+    ListPage page;
+    page.failure = LoadFailure::of(result);
+    page.why = result.reply ? QStringLiteral("status %1").arg(result.reply->status)
+               : result.failure ? result.failure->message
+                                : QString();
+    if (!result.reply) co_return page;
+    page.status = result.reply->status;
+    const std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
+    if (!body || !body->is_object()) co_return page;
+    page.object = true;
+    const Json data = jsonMember(*body, "data");
+    if (data.is_array()) page.records = data;
+    const Json links = jsonMember(*body, "links");
+    page.linked = links.is_object();
+    const Json next = jsonMember(links, "next");
+    if (next.is_string()) page.next = next;
+    co_return page;
+}
+
 QCoro::Task<Api::LoginResult> Api::login(QString username, QString password) {
     HttpRequest req;
     req.method = "POST";

@@ -48,6 +48,22 @@ public:
     // page's address (resolved as pageAddress does against the list's first
     // page) with "content-Type" = "application/json" and the bearer token.
     static QCoro::Task<HttpResult> getListPage(QString address, QUrl firstPage);
+    // One page of a server list read once: its records, where the next page
+    // is, and why none came. The holders and the lookups read these members,
+    // never the reply.
+    struct ListPage {
+        int status = 0;                // the reply's status (0: no reply came)
+        bool object = false;           // a success status whose body is a JSON object
+        std::optional<Json> records;   // the body's "data", when a list
+        bool linked = false;           // the body has a "links" map
+        Json next;                     // "links"."next" when a text, else null
+        QString why;                   // for the log: "status N" or the transport's reason
+        LoadFailure failure;           // why, for the screen
+
+        bool successStatus() const { return status >= 200 && status < 300; }
+    };
+    // getListPage, read as a ListPage.
+    static QCoro::Task<ListPage> readListPage(QString address, QUrl firstPage);
 
 protected:
     // baseUrl + apiUrl + path

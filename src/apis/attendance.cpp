@@ -10,46 +10,55 @@ QString textMember(const Json &obj, const char *key) {
 }
 }  // namespace
 
-QCoro::Task<Json> AttendanceApi::getAttendanceDetails(int userId, bool *failed) {
+AttendanceRecord AttendanceRecord::fromJson(const Json &data) {
+    AttendanceRecord out;
+    if (!data.is_object() || data.empty()) return out;
+    out.clockedIn = Attendance::isClockedIn(data);
+    const Json time = jsonMember(data, "clock_in_time");
+    if (time.is_string()) out.clockInTime = qs(time.get<std::string>());
+    return out;
+}
+
+QCoro::Task<AttendanceRecord> AttendanceApi::getAttendanceDetails(int userId, bool *failed) {
     const QUrl url(ApiEndPoints::getAttendance() + QString::number(userId));
     HttpResult r = co_await getAuthorized(url);
     if (!r.reply) {
         qWarning().noquote() << "Attendance status request failed:" << (r.failure ? r.failure->message : QString());
         if (failed) *failed = true;
-        co_return Json(nullptr);
+        co_return AttendanceRecord{};
     }
     const std::optional<Json> body = r.reply->json();
     if (!body) {
         qWarning().noquote() << "Attendance status reply is not JSON; status" << r.reply->status;
         if (failed) *failed = true;
-        co_return Json(nullptr);
+        co_return AttendanceRecord{};
     }
     if (failed) *failed = false;
-    co_return jsonMember(*body, "data");
+    co_return AttendanceRecord::fromJson(jsonMember(*body, "data"));
 }
 
-QCoro::Task<std::optional<Json>> AttendanceApi::checkIO(const Json &body, bool isClockIn) {
+QCoro::Task<ClockOutcome> AttendanceApi::checkIO(const Json &body, bool isClockIn) {
     const QUrl url(isClockIn ? ApiEndPoints::checkIn() : ApiEndPoints::checkOut());
     const Json sent = body;  // copied before the first suspension
     HttpResult r = co_await sendAuthorized("POST", url, sent);
     const char *what = isClockIn ? "Clock-in" : "Clock-out";
     if (!r.reply) {
         qWarning().noquote() << what << "request failed:" << (r.failure ? r.failure->message : QString());
-        co_return std::nullopt;
+        co_return ClockOutcome{};
     }
     // A server failure proves nothing, whatever its body says: the request
     // may have been recorded first.
     if (HttpReply::provesNothing(r.reply->status)) {
         qWarning().noquote() << what << "not confirmed; status" << r.reply->status;
-        co_return std::nullopt;
+        co_return ClockOutcome{};
     }
     std::optional<Json> reply = r.reply->json();
     if (!reply || !reply->is_object()) {
         qWarning().noquote() << what << "reply is no JSON object; status" << r.reply->status;
-        co_return std::nullopt;
+        co_return ClockOutcome{};
     }
     if (!r.reply->ok()) qWarning().noquote() << what << "refused; status" << r.reply->status;
-    co_return reply;
+    co_return Attendance::outcomeOf(reply);
 }
 
 bool Attendance::isClockedIn(const Json &record) {
@@ -59,17 +68,14 @@ bool Attendance::isClockedIn(const Json &record) {
 
 QCoro::Task<bool> Attendance::getAttendanceStatus(int userId) {
     AttendanceApi api;
-    const Json record = co_await api.getAttendanceDetails(userId);
-    co_return isClockedIn(record);
+    const AttendanceRecord record = co_await api.getAttendanceDetails(userId);
+    co_return record.clockedIn;
 }
 
 QCoro::Task<std::optional<QString>> Attendance::getCheckInTime(int userId) {
     AttendanceApi api;
-    const Json record = co_await api.getAttendanceDetails(userId);
-    if (!record.is_object() || record.empty()) co_return std::nullopt;
-    const Json time = jsonMember(record, "clock_in_time");
-    if (!time.is_string()) co_return std::nullopt;
-    co_return qs(time.get<std::string>());
+    const AttendanceRecord record = co_await api.getAttendanceDetails(userId);
+    co_return record.clockInTime;
 }
 
 QString Attendance::timeText(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
@@ -145,13 +151,11 @@ ClockOutcome Attendance::outcomeOf(const std::optional<Json> &reply) {
 QCoro::Task<ClockOutcome> Attendance::doCheckIn(QString note, QString ip, QString latitude, QString longitude) {
     const Json body = checkInBody(currentUserId().value_or(0), clock(), note, ip, latitude, longitude);
     AttendanceApi api;
-    const std::optional<Json> reply = co_await api.checkIO(body, true);
-    co_return outcomeOf(reply);
+    co_return co_await api.checkIO(body, true);
 }
 
 QCoro::Task<ClockOutcome> Attendance::doCheckOut(QString note, QString latitude, QString longitude) {
     const Json body = checkOutBody(currentUserId().value_or(0), clock(), note, latitude, longitude);
     AttendanceApi api;
-    const std::optional<Json> reply = co_await api.checkIO(body, false);
-    co_return outcomeOf(reply);
+    co_return co_await api.checkIO(body, false);
 }

@@ -4,22 +4,6 @@
 #include <functional>
 #include <optional>
 
-// The back end's attendance records: the user's latest record (GET
-// "/get-attendance/" + user id), clock-in (POST "/clock-in") and clock-out
-// (POST "/clock-out"). Request bodies and replies are never logged.
-class AttendanceApi : public Api {
-public:
-    // The reply's "data" member, the latest record (null when the reply has
-    // none, or when the request or the decoding fails). The HTTP status plays
-    // no part. *failed (when given) tells a failed request from a reply
-    // without a record.
-    QCoro::Task<Json> getAttendanceDetails(int userId, bool *failed = nullptr);
-    // POSTs the body to "/clock-in" (isClockIn) or "/clock-out": the decoded
-    // reply when it is a JSON object, nullopt when the request fails or the
-    // reply is no object.
-    QCoro::Task<std::optional<Json>> checkIO(const Json &body, bool isClockIn);
-};
-
 // What a clock-in or clock-out came to.
 struct ClockOutcome {
     enum class Kind {
@@ -30,6 +14,31 @@ struct ClockOutcome {
     Kind kind = Kind::Failed;
     QString message;   // Answered: "msg" when "success" is there, else error.message
     bool refused = false;  // Answered with an "error" object (or "success" false)
+};
+
+// The user's latest attendance record, as far as the home screen reads it.
+struct AttendanceRecord {
+    bool clockedIn = false;              // a record with members and no clock_out_time
+    std::optional<QString> clockInTime;  // its clock_in_time, when a text
+
+    // The record of a reply's "data" member (none held: null, no object, no member).
+    static AttendanceRecord fromJson(const Json &data);
+};
+
+// The back end's attendance records: the user's latest record (GET
+// "/get-attendance/" + user id), clock-in (POST "/clock-in") and clock-out
+// (POST "/clock-out"). Request bodies and replies are never logged.
+class AttendanceApi : public Api {
+public:
+    // The latest record of the reply's "data" member (an empty one when the
+    // reply has none, or when the request or the decoding fails). The HTTP
+    // status plays no part. *failed (when given) tells a failed request from
+    // a reply without a record.
+    QCoro::Task<AttendanceRecord> getAttendanceDetails(int userId, bool *failed = nullptr);
+    // POSTs the body to "/clock-in" (isClockIn) or "/clock-out": what the
+    // reply says (Attendance::outcomeOf); Failed when the request fails, the
+    // status proves nothing or the reply is no JSON object.
+    QCoro::Task<ClockOutcome> checkIO(const Json &body, bool isClockIn);
 };
 
 // The attendance model: the status of the signed-in user and the two

@@ -1,8 +1,7 @@
 #include "apis/brands_services.h"
 #include "api_end_points.h"
 
-QCoro::Task<ApiResponse> BrandsServices::getBrands() {
-    const QString path = ApiEndPoints::allBrands();
-    ApiResponse response = co_await getData(path);
-    co_return response;
+QCoro::Task<ApiAnswer<QList<BusinessBrands>>> BrandsServices::getBrands() {
+    const ApiResponse response = co_await getData(ApiEndPoints::allBrands());
+    co_return readDataList<BusinessBrands>(response, QStringLiteral("brands"));
 }

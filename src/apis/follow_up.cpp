@@ -1,4 +1,5 @@
 #include "apis/follow_up.h"
+#include "models/follow_up_model.h"
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcFollowUp, "tillvoro.followup")
@@ -22,7 +23,11 @@ QCoro::Task<FollowUpApi::Categories> FollowUpApi::getFollowUpCategories() {
         qCWarning(lcFollowUp).noquote() << "Failed to load the follow-up categories:" << why(r);
         co_return Categories{std::nullopt, LoadFailure::of(r)};
     }
-    co_return Categories{data, {}};
+    QList<Category> list;
+    for (const Json &c : data)
+        if (const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(c, "id")))
+            list.append({*id, jsonText(c, "name")});
+    co_return Categories{std::move(list), {}};
 }
 
 QCoro::Task<std::optional<Json>> FollowUpApi::getSpecifiedFollowUp(qint64 id) {

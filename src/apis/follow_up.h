@@ -9,13 +9,20 @@
 // nullopt, so the caller can tell the user.
 class FollowUpApi : public Api {
 public:
+    // A follow-up category: its whole-number id and its name as text.
+    struct Category {
+        qint64 id = 0;
+        QString name;
+    };
     // The follow-up categories, or why they could not be had.
     struct Categories {
-        std::optional<Json> list;
+        std::optional<QList<Category>> list;
         LoadFailure failure;  // when list is unset
     };
-    // GET "/taxonomy?type=followup_category": the reply's "data" list; on
-    // any failure (no reply, an error status, no "data" list) the reason.
+    // GET "/taxonomy?type=followup_category": the categories of the reply's
+    // "data" list in reply order, those without a whole-number id (which
+    // cannot be sent) left out; on any failure (no reply, an error status,
+    // no "data" list) the reason.
     QCoro::Task<Categories> getFollowUpCategories();
     // GET "/crm/follow-ups/" + id: the first entry of the reply's "data";
     // nullopt on any failure (also when "data" holds no map).

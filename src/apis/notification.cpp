@@ -1,8 +1,7 @@
 #include "apis/notification.h"
 #include "api_end_points.h"
 
-QCoro::Task<ApiResponse> NotificationService::getNotifications() {
-    const QString path = ApiEndPoints::allNotifications();
-    ApiResponse response = co_await getData(path);
-    co_return response;
+QCoro::Task<ApiAnswer<QList<NotificationModel>>> NotificationService::getNotifications() {
+    const ApiResponse response = co_await getData(ApiEndPoints::allNotifications());
+    co_return readDataList<NotificationModel>(response, QStringLiteral("notifications"));
 }

@@ -179,23 +179,17 @@ QCoro::Task<BackOfficeWrite::ListRead> BackOfficeWrite::readAllPages(QString fir
     QSet<QString> seen;
     while (!address.isEmpty() && !seen.contains(address)) {
         seen.insert(address);
-        const HttpResult r = co_await Api::getListPage(address, QUrl(first));
-        std::optional<Json> body;
-        if (r.reply && r.reply->ok()) body = r.reply->json();
-        const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
-        if (!data.is_array()) {
-            qCWarning(lcBackOfficeWrite).noquote()
-                << "Lookup page not read:" << (r.reply ? QStringLiteral("status %1").arg(r.reply->status)
-                                                       : (r.failure ? r.failure->message : QString()));
+        const Api::ListPage page = co_await Api::readListPage(address, QUrl(first));
+        if (!page.records) {
+            qCWarning(lcBackOfficeWrite).noquote() << "Lookup page not read:" << page.why;
             ListRead none;
             // The server has no such list (a first page it does not route
             // or whose method it does not allow): no lookup there can tell.
-            none.absent = address == first && r.reply && (r.reply->status == 404 || r.reply->status == 405);
+            none.absent = address == first && (page.status == 404 || page.status == 405);
             co_return none;
         }
-        for (const Json &row : data) rows.push_back(row);
-        const Json next = jsonMember(jsonMember(*body, "links"), "next");
-        address = next.is_string() ? qs(next.get<std::string>()) : QString();
+        for (const Json &row : *page.records) rows.push_back(row);
+        address = page.next.is_string() ? qs(page.next.get<std::string>()) : QString();
     }
     co_return ListRead{rows, false};
 }

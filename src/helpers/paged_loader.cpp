@@ -1,6 +1,5 @@
 #include "helpers/paged_loader.h"
 #include "apis/api.h"
-#include "apis/http.h"
 #include <QDebug>
 #include <QUrl>
 
@@ -201,26 +200,14 @@ QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &reques
                                                            const QString &whatRef) {
     const Request request = requestRef;
     const QString first = firstRef, what = whatRef;
-    const QString token = Api::storedToken();
-    HttpRequest http;
-    http.url = Api::pageAddress(request.address, QUrl(first));
-    http.headers = Api::forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
-    const HttpResult result = co_await Http::send(http);
+    const Api::ListPage read = co_await Api::readListPage(request.address, QUrl(first));
     if (request.stale()) co_return Page::failed(QStringLiteral("dropped"));
-    std::optional<Json> body;
-    if (result.reply && result.reply->ok()) body = result.reply->json();
-    const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
-    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
-    if (!data.is_array() || !links.is_object()) {
-        const QString why = result.reply ? QStringLiteral("status %1").arg(result.reply->status)
-                            : result.failure ? result.failure->message
-                                             : QString();
-        qWarning().noquote() << "Failed to load" << what << ":" << (body ? QStringLiteral("no data list or links") : why);
-        Page failed = Page::failed(why.isEmpty() ? QStringLiteral("failed") : why);
-        failed.failure = LoadFailure::of(result);
+    if (!read.records || !read.linked) {
+        qWarning().noquote() << "Failed to load" << what << ":" << (read.object ? QStringLiteral("no data list or links") : read.why);
+        Page failed = Page::failed(read.why.isEmpty() ? QStringLiteral("failed") : read.why);
+        failed.failure = read.failure;
         co_return failed;
     }
-    const Json next = jsonMember(links, "next");
-    co_return Page::of(data, next.is_string() ? next : Json(nullptr));
+    co_return Page::of(*read.records, read.next);
 }
 #include "moc_paged_loader.cpp"

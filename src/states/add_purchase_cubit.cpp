@@ -1,21 +1,9 @@
 #include "states/add_purchase_cubit.h"
-#include "apis/api_handler/api_error_handler.h"
 #include "apis/purchases.h"
 #include "locale/my_localizations.h"
 #include "models/system.h"
 #include <QDebug>
 #include <QPointer>
-
-namespace {
-// The integer that a member's text form spells ("7" and 7 alike).
-std::optional<qint64> idOfAddPurchase(const Json &entry) {
-    const Json id = jsonMember(entry, "id");
-    if (id.is_null()) return std::nullopt;
-    bool ok = false;
-    const qint64 value = (id.is_string() ? qs(id.get<std::string>()) : qs(id.dump())).toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-}  // namespace
 
 AddPurchaseCubit::AddPurchaseCubit(QObject *parent) : StateHolder(parent) {
     status()->setRetry([this] { getData(); });
@@ -56,30 +44,11 @@ QCoro::Task<> AddPurchaseCubit::getData() {
 QCoro::Task<std::optional<GetDataFailed>> AddPurchaseCubit::_getSuppliers() {
     QPointer<AddPurchaseCubit> self(this);
     PurchasesService service;
-    const ApiResponse response = co_await service.getSuppliers();
+    const ApiAnswer<QList<PurchasesService::Supplier>> answer = co_await service.getSuppliers();
     if (!self) co_return std::nullopt;
-    if (!response.response) co_return GetDataFailed{response.error.value_or(QString()), response.loadFailure()};
-    const HttpReply &reply = *response.response;
-    if (!reply.ok()) {
-        qWarning().noquote() << "ERROR the supplier list was answered with status" << reply.status;
-        co_return GetDataFailed{ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, reply}),
-                                LoadFailure::ofReply(reply)};
-    }
-    const Json data = jsonMember(reply.json().value_or(Json(nullptr)), "data");
+    if (!answer.value) co_return GetDataFailed{answer.error, answer.failure};
     QList<Entry> read;
-    QString error = data.is_array() ? QString() : QStringLiteral("no \"data\" list");
-    for (size_t i = 0; error.isEmpty() && i < data.size(); ++i) {
-        const std::optional<qint64> id = idOfAddPurchase(data[i]);
-        Json name = jsonMember(data[i], "supplier_business_name");
-        if (name.is_null()) name = jsonMember(data[i], "contact_id");
-        if (!id) error = QStringLiteral("data[%1].id is not a whole number").arg(i);
-        else if (!name.is_string()) error = QStringLiteral("data[%1] has no name").arg(i);
-        else read.append({*id, qs(name.get<std::string>())});
-    }
-    if (!error.isEmpty()) {
-        qWarning().noquote() << "The supplier list cannot be read:" << error;
-        co_return GetDataFailed{translate(QStringLiteral("server_reply_unreadable")), LoadFailure::brokenReply(error)};
-    }
+    for (const PurchasesService::Supplier &s : *answer.value) read.append({s.id, s.name});
     suppliers_ = std::move(read);
     co_return std::nullopt;
 }
@@ -88,7 +57,7 @@ std::optional<GetDataFailed> AddPurchaseCubit::_getLocationItem() {
     const Json stored = System().get(QStringLiteral("location"));
     QList<Entry> read;
     for (size_t i = 0; stored.is_array() && i < stored.size(); ++i) {
-        const std::optional<qint64> id = idOfAddPurchase(stored[i]);
+        const std::optional<qint64> id = PurchasesService::wholeId(stored[i]);
         const Json name = jsonMember(stored[i], "name");
         if (!id || !name.is_string()) {
             qWarning().noquote() << "The stored location" << i << "has no whole-number id or no name";

@@ -1,5 +1,6 @@
 #pragma once
 #include "models/brand_model.h"
+#include "apis/api_handler/api_answer.h"
 #include "states/state_holder.h"
 #include <QCoroTask>
 #include <QList>
@@ -41,7 +42,7 @@ public:
     // Fetches the brands: BrandsGetDataLoading, then the outcome.
     QCoro::Task<> getBrands();
     // The text shown for a reply whose brands cannot be read.
-    static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
+    static QString unreadableReply() { return unreadableData(); }
 
 protected:
     std::optional<LoadStatus::View> loadView() const override {

@@ -128,24 +128,17 @@ QCoro::Task<PagedLoader::Page> FieldForceState::readPage(const PagedLoader::Requ
     const PagedLoader::Request request = requestRef;
     QPointer<FieldForceState> self(this);
     const QUrl first(firstAddress_);
-    const HttpResult result = co_await Api::getListPage(request.address, first);
+    const Api::ListPage read = co_await Api::readListPage(request.address, first);
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    std::optional<Json> body;
-    if (result.reply && result.reply->ok()) body = result.reply->json();
-    const Json data = body ? jsonMember(*body, "data") : Json(nullptr);
-    if (!data.is_array()) {
-        qCWarning(lcFieldForceList).noquote() << "Failed to load visits:"
-                                              << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
-                                                               : result.failure ? result.failure->message : QString());
+    if (!read.records) {
+        qCWarning(lcFieldForceList).noquote() << "Failed to load visits:" << read.why;
         // A first page's failure is the screen's failed view; a later one is told here.
         if (loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("failed_to_load_visits"))));
-        const LoadFailure why = LoadFailure::of(result);
-        co_return PagedLoader::Page::failed(why);
+        co_return PagedLoader::Page::failed(read.failure);
     }
     Json rows = Json::array();
-    for (const Json &record : data)
+    for (const Json &record : *read.records)
         if (record.is_object()) rows.push_back(FiledForceModel::getVisits(record));
-    const Json next = jsonMember(jsonMember(*body, "links"), "next");
-    co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
+    co_return PagedLoader::Page::of(std::move(rows), read.next);
 }
 #include "moc_field_force_state.cpp"

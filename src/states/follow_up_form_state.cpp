@@ -82,12 +82,7 @@ QCoro::Task<> FollowUpFormState::loadCategories() {
         categoriesFailure_ = loaded.failure;
     } else {
         categoriesFailure_.reset();
-        for (const Json &c : *loaded.list) {
-            // A category without a whole-number id cannot be sent: it is left out.
-            const std::optional<qint64> id = FollowUpModel::categoryId(jsonMember(c, "id"));
-            if (!id) continue;
-            categories_.push_back(Json{{"id", *id}, {"name", ss(jsonText(c, "name"))}});
-        }
+        for (const FollowUpApi::Category &c : *loaded.list) categories_.push_back(Json{{"id", c.id}, {"name", ss(c.name)}});
         // After a retry the follow-up's own category is chosen now, unless one was chosen meanwhile.
         if (again && editing_ && jsonInt(selectedCategory_, "id").value_or(0) == 0) selectRecordCategory();
     }

@@ -33,29 +33,13 @@ QCoro::Task<> NotificationsCubit::getNotification() {
     QPointer<NotificationsCubit> self(this);
     emitState(NotificationGetDataLoading{});
     NotificationService service;
-    const ApiResponse response = co_await service.getNotifications();
+    ApiAnswer<QList<NotificationModel>> answer = co_await service.getNotifications();
     if (!self) co_return;
-    if (response.error) {
-        emitState(NotificationGetDataFailure{*response.error, response.loadFailure()});
+    if (!answer.value) {
+        emitState(NotificationGetDataFailure{answer.error, answer.failure});
         co_return;
     }
-    const Json data = jsonMember(response.data(), "data");
-    if (!data.is_array()) {
-        qWarning().noquote() << "The notifications reply holds no \"data\" list";
-        emitState(NotificationGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
-        co_return;
-    }
-    QList<NotificationModel> list;
-    for (size_t i = 0; i < data.size(); ++i) {
-        QString error;
-        std::optional<NotificationModel> n = NotificationModel::fromJson(data[i], &error);
-        if (!n) {
-            qWarning().noquote() << QStringLiteral("The notifications reply cannot be read: data[%1]: %2").arg(i).arg(error);
-            emitState(NotificationGetDataFailure{unreadableReply(), LoadFailure::brokenReply(unreadableReply())});
-            co_return;
-        }
-        list.append(std::move(*n));
-    }
+    QList<NotificationModel> list = std::move(*answer.value);
     count_ = int(list.size());
     emitState(NotificationGetDataSuccessful{std::move(list)});
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "models/notification_model.h"
+#include "apis/api_handler/api_answer.h"
 #include "states/state_holder.h"
 #include <functional>
 #include <QCoroTask>
@@ -52,7 +53,7 @@ public:
     static void setSharedLookup(std::function<NotificationsCubit *()> lookup);
 
     // The text logged for a reply whose notifications cannot be read.
-    static QString unreadableReply() { return QStringLiteral("Unable to process the data"); }
+    static QString unreadableReply() { return unreadableData(); }
 
 protected:
     std::optional<LoadStatus::View> loadView() const override {

@@ -185,7 +185,7 @@ BackOfficeWrite::Spec PurchaseCheckoutCubit::purchaseWrite(const PurchaseRecord 
     spec.find = [purchase](BackOfficeWriteRow pending,
                                    QList<BackOfficeWriteRow> claimed) -> QCoro::Task<BackOfficeWrite::Lookup> {
         PurchasesService service;
-        const ApiResponse response = co_await service.getPurchases();
+        const ApiResponse response = co_await service.getPurchasesReply();
         if (!response.response || response.response->status != 200) co_return BackOfficeWrite::Lookup::failed();
         const Json list = response.data();
         if (!PurchaseData::fromJson(list)) co_return BackOfficeWrite::Lookup::failed();

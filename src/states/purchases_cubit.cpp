@@ -21,27 +21,14 @@ QCoro::Task<> PurchasesCubit::getPurchases() {
     const int reading = ++readings_;
     emitState(PurchasesGetDataLoading{});
     PurchasesService service;
-    const ApiResponse response = co_await service.getPurchases();
+    ApiAnswer<QList<Purchase>> answer = co_await service.getPurchases();
     // A later reading (the list asked again) is the one shown.
     if (!self || isClosed() || reading != readings_) co_return;
-    if (!response.response) {
-        emitState(PurchasesGetDataFailed{response.error.value_or(QString()), response.loadFailure()});
+    if (!answer.value) {
+        emitState(PurchasesGetDataFailed{answer.error, answer.failure});
         co_return;
     }
-    if (response.response->status != 200) {
-        qWarning().noquote() << "ERROR the purchases list was answered with status" << response.response->status;
-        emitState(PurchasesGetDataFailed{QStringLiteral("Failed to load data - status code: %1").arg(response.response->status),
-                                         LoadFailure::ofReply(*response.response)});
-        co_return;
-    }
-    QString error;
-    std::optional<PurchaseData> data = PurchaseData::fromJson(response.data(), &error);
-    if (!data) {
-        qWarning().noquote() << "The purchases reply cannot be read:" << error;
-        emitState(PurchasesGetDataFailed{translate(QStringLiteral("server_reply_unreadable")), LoadFailure::brokenReply(error)});
-        co_return;
-    }
-    emitState(PurchasesGetDataSuccessful{std::move(data->purchases)});
+    emitState(PurchasesGetDataSuccessful{std::move(*answer.value)});
 }
 
 QList<PurchaseWidgetParameters> PurchasesCubit::makeParameters(const QList<Purchase> &purchases) {

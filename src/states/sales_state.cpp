@@ -463,21 +463,15 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
     const PagedLoader::Request request = requestRef;
     QPointer<SalesState> self(this);
     const QUrl first(firstPageAddress_);
-    const HttpResult result = co_await Api::getListPage(request.address, first);
+    const Api::ListPage read = co_await Api::readListPage(request.address, first);
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    std::optional<Json> body;
-    if (result.reply && result.reply->ok()) body = result.reply->json();
-    if (!body || !body->is_object()) {
-        qCWarning(lcSales).noquote() << "Failed to load sales:"
-                                     << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
-                                                      : result.failure ? result.failure->message : QString());
+    if (!read.object) {
+        qCWarning(lcSales).noquote() << "Failed to load sales:" << read.why;
         // A first page's failure is the tab's failed view; a later one is told here.
         if (loader_->count() > 0) tell(Notice::info(translate(QStringLiteral("failed_to_load_sales"))));
-        const LoadFailure why = LoadFailure::of(result);
-        co_return PagedLoader::Page::failed(why);
+        co_return PagedLoader::Page::failed(read.failure);
     }
-    const Json data = col(*body, "data").is_array() ? (*body)["data"] : Json::array();
-    const Json next = col(col(*body, "links"), "next");
+    const Json data = read.records.value_or(Json::array());
     Json rows = Json::array();
     for (const Json &record : data) {
         auto row = serverRow(record);
@@ -489,7 +483,7 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
         }
         rows.push_back(std::move(*row));
     }
-    co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
+    co_return PagedLoader::Page::of(std::move(rows), read.next);
 }
 
 bool SalesState::canCallServer(const Json &row) const {

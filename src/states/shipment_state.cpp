@@ -1,6 +1,5 @@
 #include "states/shipment_state.h"
 #include "apis/api.h"
-#include "apis/http.h"
 #include "apis/shipment.h"
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
@@ -78,30 +77,19 @@ Json ShipmentState::getCustomerNameById(const Json &contactId) {
 QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Request &requestRef) {
     const PagedLoader::Request request = requestRef;
     QPointer<ShipmentState> self(this);
-    const QString token = Api::storedToken();
-    HttpRequest http;
-    const QUrl url = Api::pageAddress(request.address, QUrl(firstPageAddress()));
-    http.url = url;
-    http.headers = Api::forOrigin(url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
-    const HttpResult result = co_await Http::send(http);
+    const Api::ListPage read = co_await Api::readListPage(request.address, QUrl(firstPageAddress()));
     if (!self || request.stale()) co_return PagedLoader::Page::failed(QStringLiteral("dropped"));
-    std::optional<Json> body;
-    if (result.reply && result.reply->ok()) body = result.reply->json();
-    const Json links = body ? jsonMember(*body, "links") : Json(nullptr);
-    if (!body || !links.is_object()) {
-        qCWarning(lcShipment).noquote() << "Failed to load shipments:"
-                                        << (result.reply ? QStringLiteral("status %1").arg(result.reply->status)
-                                                         : result.failure ? result.failure->message : QString());
+    if (!read.linked) {
+        qCWarning(lcShipment).noquote() << "Failed to load shipments:" << read.why;
         // The first page's failure is the frame's to show; a later one is told here.
-        status()->notePageFailure(result.reply && result.reply->ok() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
-                                                                    : LoadFailure::of(result));
+        status()->notePageFailure(read.successStatus() ? LoadFailure::brokenReply(QStringLiteral("no \"links\" map"))
+                                                       : read.failure);
         if (loader_->count() > 0) tell(Notice::error(translate(QStringLiteral("shipments_load_failed"))));
         co_return PagedLoader::Page::failed(QStringLiteral("shipments_load_failed"));
     }
-    const Json data = jsonMember(*body, "data");
     Json rows = Json::array();
-    if (data.is_array())
-        for (const Json &sale : data) {
+    if (read.records)
+        for (const Json &sale : *read.records) {
             if (!sale.is_object()) {
                 qCWarning(lcShipment).noquote() << "A shipment of the list is no record:" << qs(sale.dump()).left(120);
                 continue;
@@ -119,8 +107,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
             row["contact_no"] = contact["mobile"];
             rows.push_back(std::move(row));
         }
-    const Json next = jsonMember(links, "next");
-    co_return PagedLoader::Page::of(std::move(rows), next.is_string() ? next : Json(nullptr));
+    co_return PagedLoader::Page::of(std::move(rows), read.next);
 }
 
 QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 saleId, const QString &status, const QString &deliveredTo) {
@@ -131,39 +118,23 @@ QCoro::Task<ShipmentState::UpdateResult> ShipmentState::updateShipment(qint64 sa
     emit sendingChanged(true);
     const Json body = ShipmentModel::updateShipment(deliveredTo, saleId, status);
     ShipmentApi api;
-    const HttpResult r = co_await api.updateShipmentStatus(body);
+    const ShipmentApi::Update update = co_await api.updateShipmentStatus(body);
     if (!self) co_return UpdateResult{};
     sending_ = false;
     emit sendingChanged(false);
-    std::optional<Json> reply;
-    if (r.reply) reply = r.reply->json();
-    const bool refused = reply && reply->is_object() && reply->contains("error");
-    if (r.reply && r.reply->ok() && reply && !refused) {
+    // The reason as the user can act on it: the server's words of a refusal,
+    // a reply that could not be read, a time-out or no connection. An
+    // update that may have been applied reads the list again to show it.
+    switch (update.end) {
+    case ShipmentApi::Update::End::Done:
         if (!isClosed()) getShipments();
         co_return UpdateResult{true, {}};
-    }
-    qCWarning(lcShipment).noquote() << "Failed to update the shipping status of sale" << saleId << ":"
-                                    << (r.reply ? QStringLiteral("status %1%2").arg(r.reply->status)
-                                                      .arg(reply ? QString() : QStringLiteral(", not JSON"))
-                                                : r.failure ? r.failure->message : QString());
-    // The reason as the user can act on it: the server's words of a refusal,
-    // a reply that could not be read, a time-out or no connection.
-    // A request that never reached the server changed nothing; a refusal
-    // (a 4xx, or "error" in a success) neither; any other answer, or none
-    // in time, may have been applied: the list is read again to show it.
-    if (!r.reply && r.failure && r.failure->notSent)
-        co_return UpdateResult{false, translate(QStringLiteral("shipment_not_reached"))};
-    const bool refusal = r.reply && (refused || (r.reply->status >= 400 && !HttpReply::provesNothing(r.reply->status)));
-    if (!refusal) {
+    case ShipmentApi::Update::End::NotReached: co_return UpdateResult{false, translate(QStringLiteral("shipment_not_reached"))};
+    case ShipmentApi::Update::End::Unclear:
         if (!isClosed()) getShipments();
         co_return UpdateResult{false, translate(QStringLiteral("shipment_unclear"))};
+    case ShipmentApi::Update::End::Refused: break;
     }
-    LoadFailure why;
-    if (r.reply->ok()) {
-        why.kind = LoadFailure::Kind::Refused;
-        why.status = r.reply->status;
-        why.serverWords = LoadFailure::serverWordsOf(*r.reply);
-    } else why = LoadFailure::ofReply(*r.reply);
-    co_return UpdateResult{false, why.userText()};
+    co_return UpdateResult{false, update.failure.userText()};
 }
 #include "moc_shipment_state.cpp"

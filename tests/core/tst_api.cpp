@@ -346,6 +346,57 @@ private slots:
         QCOMPARE(served, 0);
     }
 
+    // A list page is read once: its records, whether it names the next
+    // page, and why it failed, whatever shape the body has.
+    void listPageReading_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("object");
+        QTest::addColumn<int>("records");  // -1: no "data" list
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("next");  // empty: null
+        QTest::addColumn<QString>("why");
+        QTest::newRow("records and next") << 200 << QByteArray("{\"data\":[{\"id\":1},{\"id\":2}],\"links\":{\"next\":\"http://x/sell?page=2\"}}")
+                                          << true << 2 << true << "http://x/sell?page=2" << "status 200";
+        QTest::newRow("last page") << 200 << QByteArray("{\"data\":[],\"links\":{\"next\":null}}") << true << 0 << true << ""
+                                   << "status 200";
+        QTest::newRow("no links") << 200 << QByteArray("{\"data\":[{\"id\":1}]}") << true << 1 << false << "" << "status 200";
+        QTest::newRow("next no text") << 200 << QByteArray("{\"data\":[],\"links\":{\"next\":7}}") << true << 0 << true << ""
+                                      << "status 200";
+        QTest::newRow("data no list") << 200 << QByteArray("{\"data\":{\"id\":1},\"links\":{}}") << true << -1 << true << ""
+                                      << "status 200";
+        QTest::newRow("list body") << 200 << QByteArray("[1,2]") << false << -1 << false << "" << "status 200";
+        QTest::newRow("not json") << 200 << QByteArray("<html>portal</html>") << false << -1 << false << "" << "status 200";
+        QTest::newRow("refused") << 500 << QByteArray("{\"data\":[{\"id\":1}],\"links\":{}}") << false << -1 << false << ""
+                                 << "status 500";
+    }
+    void listPageReading() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, object);
+        QFETCH(int, records);
+        QFETCH(bool, linked);
+        QFETCH(QString, next);
+        QFETCH(QString, why);
+        TestEnv::signInDirect();
+        backend::Override o;
+        o.status = status;
+        o.body = backend::Override::Body::Bytes;
+        o.bytes = body;
+        TestEnv::backend().setOverride("GET", "/connector/api/sell", o);
+        const QUrl first(Config::baseUrl + "/connector/api/sell?per_page=10");
+        const Api::ListPage page = QCoro::waitFor(Api::readListPage(first.toString(), first));
+        QCOMPARE(page.status, status);
+        QCOMPARE(page.object, object);
+        QCOMPARE(page.records ? int(page.records->size()) : -1, records);
+        QCOMPARE(page.linked, linked);
+        QCOMPARE(page.next.is_string() ? qs(page.next.get<std::string>()) : QString(), next);
+        QVERIFY(page.next.is_string() || page.next.is_null());
+        QCOMPARE(page.why, why);
+        if (!page.records)
+            QCOMPARE(page.failure.kind, status == 200 ? LoadFailure::Kind::BrokenReply : LoadFailure::Kind::Refused);
+    }
+
     // A reply longer than its kind's limit fails its request, and the
     // limits come from the settings file.
     void replyLimits() {
@@ -440,13 +491,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");  // "" keeps the handler's body
         QTest::addColumn<QString>("expected");  // JSON of the result, "null", or "fail"
-        QTest::newRow("wrong password") << 0 << "" << R"({"success":false,"error":"invalid_grant"})";
-        QTest::newRow("401 with text") << 401 << R"({"error":"invalid_credentials"})"
-                                       << R"({"success":false,"error":"invalid_credentials"})";
-        QTest::newRow("401 without error") << 401 << R"({"message":"no"})" << R"({"success":false,"error":null})";
-        QTest::newRow("200 without token") << 200 << R"({"token_type":"Bearer"})"
-                                           << R"({"success":true,"access_token":null})";
-        QTest::newRow("500 with JSON") << 500 << R"({"message":"boom"})" << "null";
+        QTest::newRow("wrong password") << 0 << "" << "{\"success\":false,\"error\":\"invalid_grant\"}";
+        QTest::newRow("401 with text") << 401 << "{\"error\":\"invalid_credentials\"}"
+                                       << "{\"success\":false,\"error\":\"invalid_credentials\"}";
+        QTest::newRow("401 without error") << 401 << "{\"message\":\"no\"}" << "{\"success\":false,\"error\":null}";
+        QTest::newRow("200 without token") << 200 << "{\"token_type\":\"Bearer\"}"
+                                           << "{\"success\":true,\"access_token\":null}";
+        QTest::newRow("500 with JSON") << 500 << "{\"message\":\"boom\"}" << "null";
         QTest::newRow("500 with HTML") << 500 << "html" << "fail";
         QTest::newRow("200 malformed") << 200 << "malformed" << "fail";
     }

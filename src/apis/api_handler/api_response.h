@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-// What a base-options request gives its state holder: the reply, or the
-// message of the failure. Exactly one is set.
+// What a base-options request gives the server client that sent it: the
+// reply, or the message of the failure. Exactly one is set.
 struct ApiResponse {
     std::optional<HttpReply> response;
     std::optional<QString> error;
@@ -15,7 +15,6 @@ struct ApiResponse {
     // message made by the caller).
     std::optional<LoadFailure> failure;
 
-    static ApiResponse ofError(QString e) { return ApiResponse{std::nullopt, std::move(e), std::nullopt}; }
     // A failed request: its message (ApiErrorHandler::userMessage: a reply
     // that could not be read in the user's language) and its reason.
     static ApiResponse ofFailure(const HttpFailure &f);
