@@ -260,7 +260,7 @@ public:
                            DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists) +
                                DbProvider::searchIndexTriggers() + DbProvider::orderTriggers(),
                            error);
-        ok = ok && CatalogueQuery::clearDerived(db_, started, error);
+        ok = ok && withFastDelete([&] { return CatalogueQuery::clearDerived(db_, started, error); });
         if (!ok) {
             rollBack();
             return false;
@@ -375,20 +375,28 @@ private:
         return sql;
     }
 
-    bool swapTables(QString *error) {
-        // The old catalogue's pages are freed without being overwritten with
-        // zeros first (the build's secure delete would write and journal
-        // every one of them: 50 ms of the 20,000-row publish): they hold the
-        // business's catalogue, which the file keeps anyway, and no secret.
-        // Every other delete on the connection stays secure.
+    // Runs `work` with the pages it frees left as they are rather than
+    // overwritten with zeros first (the build's secure delete would write and
+    // journal every one of them: 50 ms of the 20,000-row publish for the old
+    // catalogue, 30-50 ms at 50,000 for the derived tables). Only for pages
+    // that hold the business's catalogue or figures made from it, which the
+    // file keeps anyway, and no secret: every other delete on the connection
+    // stays secure.
+    template <typename Work> bool withFastDelete(Work work) {
         const qint64 secureDelete = sqliteInteger(handle_, "PRAGMA secure_delete", nullptr);
-        QStringList sql{QStringLiteral("PRAGMA secure_delete = FAST")};
+        QString ignored;
+        execSql(handle_, QStringLiteral("PRAGMA secure_delete = FAST"), &ignored);
+        const bool done = work();
+        execSql(handle_, QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete), &ignored);
+        return done;
+    }
+
+    bool swapTables(QString *error) {
+        // The old catalogue's tables go without their pages being zeroed.
+        QStringList sql;
         for (int t = 0; t < 3; ++t) sql << QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTables[t]));
         sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(kSearchIndex);
-        const bool dropped = execSql(handle_, sql, error);
-        QString ignored;
-        execSql(handle_, QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete), &ignored);
-        if (!dropped) return false;
+        if (!withFastDelete([&] { return execSql(handle_, sql, error); })) return false;
         sql.clear();
         for (int t = 0; t < 3; ++t)
             sql << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(stagingOf(t), QLatin1String(kTables[t]));
