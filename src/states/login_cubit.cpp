@@ -11,13 +11,11 @@
 #include "models/sell_database.h"
 #include "models/system.h"
 #include "models/variations.h"
+#include "platform/memory_trim.h"
 #include "platform/preferences.h"
 #include "platform/url_launcher.h"
 #include <QPointer>
 #include <QUrl>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 const QString kUserId = QStringLiteral("userId");
@@ -187,12 +185,9 @@ QCoro::Task<Outcome> LoginCubit::_loadAllData(const Json &signIn) {
     const QString token = signIn.is_object() ? jsonText(signIn, "access_token") : QString();
     const std::optional<int> previousUser = currentUserId();
     const Outcome outcome = co_await setUp(token);
-#ifdef __GLIBC__
     // The downloads leave tens of megabytes of freed page buffers with the
     // allocator; hand them back so a signed-in counter stays small.
-    // (TILLVORO_NO_MALLOC_TRIM keeps them, for the memory benchmark's comparison.)
-    if (!qEnvironmentVariableIsSet("TILLVORO_NO_MALLOC_TRIM")) malloc_trim(0);
-#endif
+    MemoryTrim::now();
     if (!outcome.ok) {
         // Nobody is signed in after a failed set-up: the next start shows the
         // login again instead of resuming a half-prepared user.
