@@ -216,19 +216,15 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 20; ++i)
         keyPressAfter = std::min(keyPressAfter, bench::elapsedMs(keyPress));
     const QString file = DbProvider().database().databaseName();
-    const auto rows = bench::readRows(file, {"variations", "variations_location_details", "product_locations"});
-    const QString bareFile = TestEnv::dir() + "/bare.db";
-    std::vector<std::string> tables = bench::schemaOf(file, false), searchIndex;
-    for (const std::string &sql : bench::schemaOf(file, true))
-        if (sql.rfind("CREATE VIRTUAL TABLE", 0) == 0) searchIndex.push_back(sql);
     // The download's floor: the rows, the indexes the download makes with
     // them and the search index, bare; replacing, the old tables dropped
     // first (their freed pages not zeroed, as the download drops them).
-    std::vector<std::string> floorSchema = tables, floorAfter, floorReplace{"PRAGMA secure_delete = FAST"};
-    floorSchema.insert(floorSchema.end(), searchIndex.begin(), searchIndex.end());
-    for (const QString &sql : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists))
-        floorAfter.push_back(sql.toStdString());
-    floorAfter.push_back("INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
+    const bench::CatalogueFloor catalogueFloor = bench::catalogueFloorOf(file);
+    const auto &rows = catalogueFloor.rows;
+    const auto &tables = catalogueFloor.tables, &searchIndex = catalogueFloor.searchIndex;
+    const auto &floorSchema = catalogueFloor.schema, &floorAfter = catalogueFloor.after;
+    const QString bareFile = TestEnv::dir() + "/bare.db";
+    std::vector<std::string> floorReplace{"PRAGMA secure_delete = FAST"};
     for (const char *table : {"variations_search", "variations", "variations_location_details", "product_locations"})
         floorReplace.push_back(std::string("DROP TABLE ") + table);
     floorReplace.insert(floorReplace.end(), floorSchema.begin(), floorSchema.end());

@@ -129,6 +129,8 @@ int runClient(int argc, char *argv[]) {
     std::fflush(stdout);
     (void)QTest::qWaitFor([] { return !CustomerApi::downloadsRunning(); }, 180000);
     QTest::qWait(500);
+    // The user's file, for the launcher's own work once this process ends.
+    std::printf("file %s\n", qPrintable(DbProvider().database().databaseName()));
     std::printf("ready %d\n", CustomerApi::lastDownload().published ? 1 : 0);
     std::fflush(stdout);
     return app.exec();
@@ -375,8 +377,11 @@ Phases phasesOf(const QByteArray &trace, qint64 submit, qint64 layout, int inFli
     return ph;
 }
 
+// `afterwards`, when given, runs with the client's database file once the
+// client has ended and the sign-in's figures are taken, before its local
+// files go.
 SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl, bool trim, int pagesInFlight = 0,
-                  const QString &display = {}) {
+                  const QString &display = {}, const std::function<void(const QString &file)> &afterwards = {}) {
     Sandbox box(baseUrl, pagesInFlight, display);
     if (!trim) box.env.insert("TILLVORO_NO_MALLOC_TRIM", "1");
     QProcess p;
@@ -385,6 +390,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
     SignIn s;
     qint64 submit = 0, layout = 0;
     double cpuAtSubmit = 0;
+    QString file;
     const bool ok = readLines(p, 360000, [&](const QByteArray &line, bool err) {
         const QList<QByteArray> f = line.split(' ');
         if (err) {
@@ -392,6 +398,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
             if (f.size() == 4 && f[0] == "tillvoro-startup" && f[1] == "splash") s.splashMb = residentMbOf(p.processId());
             return false;
         }
+        if (f.size() >= 2 && f[0] == "file") file = QString::fromUtf8(line.mid(5));
         if (f.size() == 2 && f[0] == "idle-peak") s.idlePeakMb = f[1].toDouble();
         if (f.size() == 2 && f[0] == "submit") {
             submit = f[1].toLongLong();
@@ -418,6 +425,7 @@ SignIn signInOnce(const QString &self, QProcess &server, const QString &baseUrl,
     QByteArray trace = server.readAllStandardOutput();
     while (server.waitForReadyRead(200)) trace += server.readAllStandardOutput();
     if (s.ms >= 0) s.phases = phasesOf(trace, submit, layout, pagesInFlight > 0 ? pagesInFlight : Config::pagesInFlight);
+    if (s.ms >= 0 && afterwards && !file.isEmpty()) afterwards(file);
     return s;
 }
 
@@ -519,6 +527,16 @@ double fetchAloneMs(const QString &baseUrl, int inFlight) {
         for (QNetworkReply *r : firstPages) r->deleteLater();
     });
 }
+// The catalogue the client stored in `file` written bare into a fresh file
+// in a folder of its own: its rows, the indexes the download makes with them
+// and the search index (what the layout cannot open without); the ms of the
+// transaction, -1 when there were no rows or the write failed.
+double catalogueWrittenBareMs(const QString &file) {
+    const bench::CatalogueFloor floor = bench::catalogueFloorOf(file);
+    if (floor.rows.empty() || floor.rows[0].values.empty()) return -1;
+    QTemporaryDir dir;
+    return bench::bareInsertMs(dir.filePath("bare.db"), floor.schema, floor.rows, floor.after);
+}
 }  // namespace
 
 // The stand-alone test back end serving that many variations and customers;
@@ -599,7 +617,7 @@ int main(int argc, char *argv[]) {
     if (xServer.display.isEmpty())
         std::printf("the real X window's rows are left out: %s\n", qPrintable(xServer.reason));
     std::vector<double> ms, alone, aloneOne, mb, customersMb, peakMb, splashMb, cpu, oneMs, oneMb, onePeakMb;
-    std::vector<double> idlePeakMb, xMs, xPeakMb, xIdlePeakMb, xCustomersMb;
+    std::vector<double> idlePeakMb, xMs, xPeakMb, xIdlePeakMb, xCustomersMb, bareCatalogue;
     std::vector<double> ph[11];
     bool whole = true;
     auto failed = [&] {
@@ -614,12 +632,20 @@ int main(int argc, char *argv[]) {
         alone.push_back(fetchAloneMs(baseUrl, Config::pagesInFlight));
         aloneOne.push_back(fetchAloneMs(baseUrl, 1));
         const SignIn one = i % 2 ? signInOnce(self, server, baseUrl, true, 1) : SignIn{};
-        const SignIn s = signInOnce(self, server, baseUrl, true);
+        // Once it has ended, the catalogue it stored written bare.
+        const SignIn s = signInOnce(self, server, baseUrl, true, 0, {}, [&](const QString &file) {
+            bareCatalogue.push_back(catalogueWrittenBareMs(file));
+        });
         const SignIn oneAfter = i % 2 ? SignIn{} : signInOnce(self, server, baseUrl, true, 1);
         const SignIn &base = i % 2 ? one : oneAfter;
         // The same sign-in in a real X window.
         const SignIn real = xServer.display.isEmpty() ? SignIn{} : signInOnce(self, server, baseUrl, true, 0, xServer.display);
         if (s.ms < 0 || s.residentMb < 0 || base.ms < 0 || (!xServer.display.isEmpty() && real.ms < 0)) return failed();
+        if (bareCatalogue.size() != size_t(i + 1) || bareCatalogue.back() < 0) {
+            std::fprintf(stderr, "the catalogue the client stored could not be written bare\n");
+            stop(server);
+            return 1;
+        }
         idlePeakMb.push_back(s.idlePeakMb);
         if (!xServer.display.isEmpty()) {
             xMs.push_back(real.ms);
@@ -643,9 +669,9 @@ int main(int argc, char *argv[]) {
                          x.toLayout, x.afterUser, x.idleTotal, x.idleLargest, x.serverPages})
             ph[k++].push_back(v);
         std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone %.0f ms, one page at a time "
-                    "%.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
+                    "%.0f ms; the catalogue written bare %.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
                     "%.0f MB), client processor time %.2f s\n",
-                    i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
+                    i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), bareCatalogue.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
         if (!xServer.display.isEmpty())
             std::printf("         in a real X window (xcb): %.0f ms, peak %.0f MB (%.0f MB at the login screen before the "
                         "press), %.0f MB after the customers\n",
@@ -661,6 +687,12 @@ int main(int argc, char *argv[]) {
                 "processor time %.2f s\n",
                 median(ms), signIns, median(oneMs), ratio, median(alone), median(aloneOne),
                 median(alone) / median(aloneOne), median(cpu));
+    // The least the sign-in can take: it opens the layout with the whole
+    // catalogue stored.
+    const double floorMs = median(alone) + median(bareCatalogue);
+    std::printf("  beside its requests alone and the catalogue it stored written bare (the rows, the download's "
+                "indexes and the search index, %.0f ms): %.0f ms, %.2fx\n",
+                median(bareCatalogue), floorMs, median(ms) / floorMs);
     std::printf("  steps, as the back end saw them (median): the press to the sign-in request %.0f ms, sign-in, user and "
                 "settings %.0f ms, then beside each other the customers' page count and first pages %.0f ms and the "
                 "catalogue pages %.0f ms (the server answering %.0f ms of it, the client between a page's answer and "
@@ -697,6 +729,12 @@ int main(int argc, char *argv[]) {
     bench::row(qPrintable(QStringLiteral("sign-in beside its requests alone, %1").arg(served)), variations,
                QStringLiteral("%1 ms").arg(qRound(median(ms))),
                QStringLiteral("the requests alone %1 ms").arg(qRound(median(alone))), median(ms) / median(alone));
+    bench::row(qPrintable(QStringLiteral("sign-in beside its requests and the catalogue written bare, %1").arg(served)),
+               variations, QStringLiteral("%1 ms").arg(qRound(median(ms))),
+               QStringLiteral("the requests alone %1 ms + the catalogue written bare %2 ms")
+                   .arg(qRound(median(alone)))
+                   .arg(qRound(median(bareCatalogue))),
+               median(ms) / floorMs);
     bench::row(qPrintable(QStringLiteral("catalogue pages, idle in all, %1").arg(served)), variations,
                QStringLiteral("%1 ms").arg(qRound(median(ph[8]))),
                QStringLiteral("the server's own time %1 ms").arg(qRound(median(ph[10]))), median(ph[8]) / median(ph[10]));

@@ -65,6 +65,20 @@ std::vector<std::string> schemaOf(const QString &file, bool extras) {
     return out;
 }
 
+CatalogueFloor catalogueFloorOf(const QString &file) {
+    CatalogueFloor f;
+    f.rows = readRows(file, {"variations", "variations_location_details", "product_locations"});
+    f.tables = schemaOf(file, false);
+    for (const std::string &sql : schemaOf(file, true))
+        if (sql.rfind("CREATE VIRTUAL TABLE", 0) == 0) f.searchIndex.push_back(sql);
+    f.schema = f.tables;
+    f.schema.insert(f.schema.end(), f.searchIndex.begin(), f.searchIndex.end());
+    for (const QString &sql : DbProvider::catalogueIndexes(DbProvider::CatalogueIndexes::FirstLists))
+        f.after.push_back(sql.toStdString());
+    f.after.push_back("INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
+    return f;
+}
+
 namespace {
 // One prepared insert per table, bound by position.
 void insertRows(sqlite3 *db, const std::vector<Rows> &rows) {

@@ -64,6 +64,16 @@ std::vector<Rows> readRows(const QString &file, const std::vector<std::string> &
 // and the search index).
 std::vector<std::string> schemaOf(const QString &file, bool extras);
 
+// The catalogue as the download leaves it, to be written bare: its rows
+// (read from `file`), the tables, the search index, the two together
+// (`schema`), and what the download makes after the rows (`after`: the
+// indexes of the first lists, the search index rebuilt).
+struct CatalogueFloor {
+    std::vector<Rows> rows;
+    std::vector<std::string> tables, searchIndex, schema, after;
+};
+CatalogueFloor catalogueFloorOf(const QString &file);
+
 // A fresh file with the schema; the rows inserted in one transaction with
 // one prepared statement per table, bound by position, then the statements
 // after. Returns the ms of the transaction (from BEGIN to the end of COMMIT).

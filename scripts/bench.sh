@@ -29,6 +29,8 @@ targets=(
   'sale save on a used file (size: sale lines)|*' 'sale save on a used file, beside a plain one (size: sale lines)|*'
   'sign-in, 5,000 customers, 350-1300 ms a page|20000' 'sign-in, 5,000 customers, 350-1300 ms a page|5000'
   'sign-in beside its requests alone, pages answered at once|*' 'sign-in beside its requests alone, 350-1300 ms a page|*'
+  'sign-in beside its requests and the catalogue written bare, pages answered at once|*'
+  'sign-in beside its requests and the catalogue written bare, 350-1300 ms a page|*'
   'catalogue pages, idle in all, 350-1300 ms a page|*' 'catalogue pages, longest idle, 350-1300 ms a page|*'
   'memory after the customers|20000' 'peak memory during the sign-in|20000'
   'peak memory during the sign-in, offscreen|20000' 'peak memory during the sign-in, offscreen|100000'
