@@ -86,6 +86,26 @@ double cpuSecondsOf(qint64 pid) {
 
 // ---- the driven client (this program with --client)
 
+// Runs the event loop, as the application's own does, until `done` holds
+// (looked at every few ms) or the time is up. QTest::qWaitFor and qWait
+// sleep 10 ms between their turns of the event loop: each reply, each
+// queued step of the sign-in would wait out a sleep there.
+bool runUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check, deadline;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start(5);
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+void runFor(int ms) { (void)runUntil([] { return false; }, ms); }
+
 int runClient(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tillvoro-desk");
@@ -100,15 +120,14 @@ int runClient(int argc, char *argv[]) {
         return 1;
     };
     Splash *splash = nullptr;
-    if (!QTest::qWaitFor([&] { return (splash = a.root->findChild<Splash *>()) && !splash->isLoading(); }, 10000))
+    if (!runUntil([&] { return (splash = a.root->findChild<Splash *>()) && !splash->isLoading(); }, 10000))
         return fail("splash");
-    QTest::qWait(50);
+    runFor(50);
     if (!ScreenDriver::click(splash->loginButton())) return fail("splash-login");
     QWidget *screen = nullptr;
-    if (!QTest::qWaitFor([&] { return (screen = a.root->findChild<QWidget *>("loginScreen")) && screen->isVisible(); },
-                         10000))
+    if (!runUntil([&] { return (screen = a.root->findChild<QWidget *>("loginScreen")) && screen->isVisible(); }, 10000))
         return fail("login-screen");
-    QTest::qWait(100);
+    runFor(100);
     ScreenDriver::type(screen->findChild<QLineEdit *>("usernameField"), "demo");
     ScreenDriver::type(screen->findChild<QLineEdit *>("passwordField"), "demo1234");
     QPushButton *login = screen->findChild<QPushButton *>("loginButton");
@@ -119,16 +138,16 @@ int runClient(int argc, char *argv[]) {
     std::fflush(stdout);
     if (!ScreenDriver::click(login)) return fail("login");
     Layout *layout = nullptr;
-    if (!QTest::qWaitFor([&] { return (layout = a.root->findChild<Layout *>()) && layout->isVisible(); }, 120000))
+    if (!runUntil([&] { return (layout = a.root->findChild<Layout *>()) && layout->isVisible(); }, 120000))
         return fail("layout");
     // What the layout starts (the home page, its reads) settles; the launcher
     // reads the memory, then again once the customer download has ended, and
     // ends this process.
-    QTest::qWait(1500);
+    runFor(1500);
     std::printf("settled\n");
     std::fflush(stdout);
-    (void)QTest::qWaitFor([] { return !CustomerApi::downloadsRunning(); }, 180000);
-    QTest::qWait(500);
+    (void)runUntil([] { return !CustomerApi::downloadsRunning(); }, 180000);
+    runFor(500);
     // The user's file, for the launcher's own work once this process ends.
     std::printf("file %s\n", qPrintable(DbProvider().database().databaseName()));
     std::printf("ready %d\n", CustomerApi::lastDownload().published ? 1 : 0);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,20 @@ void addMissingColumn(QSqlDatabase &db, const QString &table, const QString &col
     run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 
+// Work of the open inside the transaction already open on the connection
+// (the one a new file is made in), under a savepoint so that work which
+// fails is undone alone; none when no transaction is open (the caller
+// opens its own).
+std::optional<bool> inOpenTransaction(QSqlDatabase &db, const std::function<bool()> &work) {
+    sqlite3 *h = KeptStatements::handleOf(db);
+    if (!h || sqlite3_get_autocommit(h)) return std::nullopt;
+    if (!run(db, "SAVEPOINT open_step")) return false;
+    if (work() && run(db, "RELEASE open_step")) return true;
+    run(db, "ROLLBACK TO open_step");
+    run(db, "RELEASE open_step");
+    return false;
+}
+
 // The catalogue's substring search: a trigram index over the two searched
 // columns of variations, kept up to date by triggers whoever writes the
 // table. It keeps no sizes of the texts (nothing ranks the matches), which
@@ -98,11 +113,13 @@ void createSearchIndex(QSqlDatabase &db) {
     if (present && !current) statements << "DROP TABLE variations_search";
     statements << DbProvider::searchIndexCreate(QStringLiteral("IF NOT EXISTS variations_search"));
     statements << DbProvider::searchIndexTriggers();
-    if (!db.transaction()) return;
-    bool ok = true;
-    for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
-    if (ok && !current) ok = run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')");
-    if (ok) db.commit();
+    auto make = [&] {
+        bool ok = true;
+        for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
+        return ok && (current || run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')"));
+    };
+    if (inOpenTransaction(db, make).has_value() || !db.transaction()) return;
+    if (make()) db.commit();
     else db.rollback();
 }
 
@@ -321,7 +338,9 @@ void DbProvider::keepDerived(QSqlDatabase &db) {
     // In one transaction (one wait for the disk); without them the query
     // works the same rows out, only slower.
     QString error;
-    if (!inTransaction(db, &error, [&] { return writeDerived(db, kept, &error); }))
+    auto make = [&] { return writeDerived(db, kept, &error); };
+    const std::optional<bool> joined = inOpenTransaction(db, make);
+    if (!(joined ? *joined : inTransaction(db, &error, make)))
         qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
 }
 
@@ -401,8 +420,10 @@ int userVersion(QSqlDatabase &db) {
 }
 
 // Creates or upgrades the schema inside one exclusive transaction, so a
-// failure leaves the file at its old version.
-bool migrate(QSqlDatabase &db) {
+// failure leaves the file at its old version. A new file's transaction is
+// left open (`made`): the rest of its set-up goes into it, the caller commits.
+bool migrate(QSqlDatabase &db, bool *made) {
+    *made = false;
     const int v = userVersion(db);
     if (v < 0) {
         g_lastError = QStringLiteral("cannot read the schema version");
@@ -433,6 +454,10 @@ bool migrate(QSqlDatabase &db) {
             run(db, "ROLLBACK");
             return false;
         }
+    }
+    if (v == 0) {
+        *made = true;
+        return true;
     }
     if (!run(db, "COMMIT")) {
         run(db, "ROLLBACK");
@@ -828,14 +853,18 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
         qWarning().noquote() << "Cannot open the database:" << g_lastError;
         return {};
     }
-    if (!migrate(db)) {
+    // Set before any transaction: inside one it would do nothing.
+    QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
+    // A new file is made in one transaction, from its tables to its derived
+    // tables: one wait for the disk instead of one for each step.
+    bool made = false;
+    if (!migrate(db, &made)) {
         db.close();
         return {};
     }
-    QSqlQuery(db).exec("PRAGMA foreign_keys = OFF");
-    // In one transaction: made in a new file, each index would pay a commit
-    // of its own.
-    const bool batched = db.transaction();
+    // In one transaction (a new file's own): made in a new file, each index
+    // would pay a commit of its own.
+    const bool batched = !made && db.transaction();
     for (const QString &s : indexStatements()) run(db, s);
     // The monotonic send times, added to the send marks of older files.
     for (const char *table : {"sell_send_pending", "sell_delete_pending"})
@@ -849,6 +878,12 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
         qWarning().noquote() << "The till's identity could not be checked; the preferences' identity serves";
     createSearchIndex(db);
     keepDerived(db);
+    if (made && !run(db, "COMMIT")) {
+        run(db, "ROLLBACK");
+        qWarning().noquote() << "The new database could not be made:" << g_lastError;
+        db.close();
+        return {};
+    }
     g_connection = name;
     g_connectionUser = userId;
     return db;

@@ -8,6 +8,7 @@
 #include "models/system.h"
 #include "platform/documents.h"
 #include <QFile>
+#include <QtEndian>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -93,6 +94,41 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(q.value(1).toDouble(), 0.0);
         QVERIFY(q.value(4).isNull());
+    }
+
+    // A new file is made whole in one commit (one wait for the disk): its
+    // tables and indexes, the till's identity, the search index and the
+    // tables made from the (empty) catalogue. The header's file change
+    // counter counts the commits.
+    void newFileInOneCommit() {
+        setCurrentUserId(5);
+        QSqlDatabase db = DbProvider().database();
+        QVERIFY(db.isOpen());
+        QFile file(DbProvider::filePath(5));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(28);
+        QCOMPARE(header.size(), 28);
+        QCOMPARE(qFromBigEndian<quint32>(header.constData() + 24), 1u);
+        QVERIFY(!QFile::exists(DbProvider::filePath(5) + "-journal"));
+        QCOMPARE(version(db), 7);
+        QCOMPARE(count(db, "installation_identity"), 1);
+        // the stock's state (kept from the first download on) and the pairs
+        // of letters of no rows
+        QCOMPARE(count(db, "variations_stock_state"), 1);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM variations_pairs WHERE pair = ''") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') AND name IN "
+                       "('idx_variations_name', 'idx_variations_price_desc', 'idx_sell_lines_sell', "
+                       "'variations_search_insert', 'variations_stock_sell_update') ORDER BY name"));
+        QStringList made;
+        while (q.next()) made << q.value(0).toString();
+        QCOMPARE(made, QStringList({"idx_sell_lines_sell", "idx_variations_name", "idx_variations_price_desc",
+                                    "variations_search_insert", "variations_stock_sell_update"}));
+        // The search index works on the rows written after.
+        QVERIFY(q.exec("INSERT INTO variations (id, display_name, sub_sku) VALUES (1, 'Kaffee', 'K-1')"));
+        QVERIFY(q.exec("SELECT rowid FROM variations_search WHERE variations_search MATCH 'ffe'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
     }
 
     // The file holds customers' names, phones and addresses: it and its
