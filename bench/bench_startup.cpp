@@ -689,8 +689,9 @@ int main(int argc, char *argv[]) {
             ph[k++].push_back(v);
         std::printf("  run %d: %.0f ms (one page at a time %.0f ms; the requests alone %.0f ms, one page at a time "
                     "%.0f ms; the catalogue written bare %.0f ms), %.0f MB at the layout, %.0f MB after the customers, peak %.0f MB (one page at a time "
-                    "%.0f MB), client processor time %.2f s\n",
-                    i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), bareCatalogue.back(), s.residentMb, s.customersMb, s.peakMb, base.peakMb, s.cpuSeconds);
+                    "%.0f MB), client processor time %.2f s; from the user record's answer to the first settings request %.0f ms\n",
+                    i + 1, s.ms, base.ms, alone.back(), aloneOne.back(), bareCatalogue.back(), s.residentMb, s.customersMb, s.peakMb,
+                    base.peakMb, s.cpuSeconds, x.afterUser);
         if (!xServer.display.isEmpty())
             std::printf("         in a real X window (xcb): %.0f ms, peak %.0f MB (%.0f MB at the login screen before the "
                         "press), %.0f MB after the customers\n",
