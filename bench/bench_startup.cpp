@@ -44,7 +44,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <cstdio>
 #include <ctime>
@@ -87,10 +87,10 @@ double cpuSecondsOf(qint64 pid) {
 // ---- the driven client (this program with --client)
 
 // Runs the event loop, as the application's own does, until `done` holds
-// (looked at every few ms) or the time is up. QTest::qWaitFor and qWait
+// (looked at every `everyMs`) or the time is up. QTest::qWaitFor and qWait
 // sleep 10 ms between their turns of the event loop: each reply, each
 // queued step of the sign-in would wait out a sleep there.
-bool runUntil(const std::function<bool()> &done, int timeoutMs) {
+bool runUntil(const std::function<bool()> &done, int timeoutMs, int everyMs = 5) {
     if (done()) return true;
     QEventLoop loop;
     QTimer check, deadline;
@@ -98,7 +98,7 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs) {
         if (done()) loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    check.start(5);
+    check.start(everyMs);
     deadline.setSingleShot(true);
     deadline.start(timeoutMs);
     loop.exec();
@@ -536,12 +536,12 @@ double fetchAloneMs(const QString &baseUrl, int inFlight) {
             askMore();
             pages.exec();
         }
-        (void)QTest::qWaitFor([&] {
+        (void)runUntil([&] {
             if (!count->isFinished()) return false;
             for (QNetworkReply *r : firstPages)
                 if (!r->isFinished()) return false;
             return true;
-        }, 60000);
+        }, 60000, 1);
         count->deleteLater();
         for (QNetworkReply *r : firstPages) r->deleteLater();
     });
