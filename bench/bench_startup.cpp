@@ -10,7 +10,9 @@
 //     from the press of "login" to the main layout painted, median over
 //     fresh local files, beside the same requests fetched alone by a bare
 //     client in the order and overlap the sign-in needs them (what the
-//     server and the wire take at the least);
+//     server and the wire take at the least), and beside those requests
+//     plus the catalogue the client stored written bare once it has ended
+//     (the layout opens with the whole catalogue stored);
 // (3) the resident memory (VmRSS) of the client process with the layout
 //     shown and once the customer download has ended, with the freed heap
 //     handed back and without; and its peak (VmHWM) during the sign-in,
@@ -20,7 +22,8 @@
 //     before the press.
 // The driven client is this program started again with "--client": the
 // program's own start-up steps, then the splash's "login", the form typed
-// and "login" pressed as a cashier would.
+// and "login" pressed as a cashier would, its event loop running meanwhile
+// as the application's own does.
 #include "bench_support.h"
 #include "screen_driver.h"
 #include "config.h"
