@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QStackedLayout;
+class QVBoxLayout;
 
 // The animated bottom tab bar of the main layout: icon above title, the
 // current item highlighted by a sliding pill.
@@ -59,6 +59,7 @@ public:
     static void registerTabPage(int index, ScreenFactory factory);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -66,7 +67,8 @@ private:
     QWidget *makePage(int index);
 
     int index_ = -1;
-    QStackedLayout *pages_;
+    QWidget *area_;
+    QVBoxLayout *pages_;
     QPointer<QWidget> page_;
     BottomTabBar *bar_;
 };

@@ -49,7 +49,7 @@ void Block::setValue(const QString &value) { value_->setText(value); }
 AnimatedBlock::AnimatedBlock(const QColor &colour, int position, const QString &titleKey, const QString &value,
                              const QString &imagePath, QWidget *parent)
     : QWidget(parent), titleKey_(titleKey) {
-    block_ = new Block(colour, translate(titleKey), imagePath, value);
+    block_ = new Block(colour, translate(titleKey), imagePath, value, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(block_);
@@ -77,7 +77,7 @@ const QStringList &Statistics::imagePaths() {
 Statistics::Statistics(QWidget *parent) : AspectGrid(4, 2.0, 12, parent) {
     setObjectName(QStringLiteral("statistics"));
     for (int i = 0; i < 4; ++i) {
-        auto *tile = new AnimatedBlock(kTileColours[i], i, titleKeys()[i], QString(), imagePaths()[i]);
+        auto *tile = new AnimatedBlock(kTileColours[i], i, titleKeys()[i], QString(), imagePaths()[i], this);
         tiles_ << tile;
         addWidget(tile);
     }
