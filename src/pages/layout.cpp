@@ -170,8 +170,6 @@ Layout::Layout(QWidget *parent) : QWidget(parent) {
     for (const Tab &tab : kTabs) bar_->addItem(AppIcons::nameOf(tab.codePoint), translate(QString::fromLatin1(tab.titleKey)));
     column->addWidget(bar_);
     connect(bar_, &BottomTabBar::itemSelected, this, &Layout::changePage);
-    // The home tab's page is made when the layout is first polished (about
-    // to be shown), by then in its place in the window.
     // Start-up loads, neither waited for.
     AppHooks::loadBusinessPrecisions();
     AppHooks::syncCallLogs();

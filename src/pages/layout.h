@@ -47,6 +47,8 @@ class Layout : public QWidget {
 public:
     explicit Layout(QWidget *parent = nullptr);
 
+    // The current tab and its page; the home page is made when the layout is
+    // first polished (about to be shown), in its place in the window.
     int currentIndex() const { return index_; }
     QWidget *currentPage() const { return page_; }
     BottomTabBar *tabBar() const { return bar_; }
