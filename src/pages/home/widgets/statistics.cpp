@@ -4,12 +4,29 @@
 #include "ui/elided_label.h"
 #include "ui/slide_in.h"
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace {
 const QColor (&kTileColours)[4] = AppTheme::roles().statistics;
+
+// A tile's picture, one of the application's own PNG files, read as PNG: a
+// reader left to find the format asks every image plugin about the file, and
+// the first such question in a process loads them all (about 2 ms). Kept in
+// the pixmap cache for later pages, as QPixmap keeps what it loads by name.
+QPixmap tilePicture(const QString &path) {
+    const QString key = QStringLiteral("tillvoro-tile:") + path;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    picture = QPixmap::fromImage(reader.read());
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
 }  // namespace
 
 Block::Block(const QColor &colour, const QString &title, const QString &imagePath, const QString &value,
@@ -24,7 +41,7 @@ Block::Block(const QColor &colour, const QString &title, const QString &imagePat
     image_ = new QLabel(this);
     image_->setObjectName(QStringLiteral("blockImage"));
     image_->setFixedHeight(24);
-    QPixmap picture(imagePath);
+    QPixmap picture = tilePicture(imagePath);
     const qreal ratio = devicePixelRatioF();
     picture = picture.scaledToHeight(qRound(24 * ratio), Qt::SmoothTransformation);
     picture.setDevicePixelRatio(ratio);
