@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,10 +28,10 @@ ScreenFactory &tabFactory(int index) {
     return factories[index];
 }
 
-// The page of a tab: the home dashboard, or the screens of the routes of the
-// other two tabs.
-QWidget *defaultTabPage(int index) {
-    if (index == 0) return new Home();
+// The page of a tab: the home dashboard, made in its place under `area`, or
+// the screens of the routes of the other two tabs.
+QWidget *defaultTabPage(int index, QWidget *area) {
+    if (index == 0) return new Home(area);
     const QString route = index == 1 ? QStringLiteral("/Categories") : QStringLiteral("/sale");
     for (const RouteEntry &e : Routes::generateRoute())
         if (e.name == route && e.builder) return e.builder(RouteArgument());
@@ -158,14 +157,19 @@ Layout::Layout(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *area = new QWidget(this);
-    pages_ = new QStackedLayout(area);
-    column->addWidget(area, 1);
+    // One page at a time: the page left goes before the chosen one is made.
+    // The page shows when the layout does, so a layout made before it has
+    // its place in the window polishes nothing that would be polished again
+    // there.
+    area_ = new QWidget(this);
+    pages_ = new QVBoxLayout(area_);
+    pages_->setContentsMargins(0, 0, 0, 0);
+    pages_->setSpacing(0);
+    column->addWidget(area_, 1);
     bar_ = new BottomTabBar(this);
     for (const Tab &tab : kTabs) bar_->addItem(AppIcons::nameOf(tab.codePoint), translate(QString::fromLatin1(tab.titleKey)));
     column->addWidget(bar_);
     connect(bar_, &BottomTabBar::itemSelected, this, &Layout::changePage);
-    changePage(0);
     // Start-up loads, neither waited for.
     AppHooks::loadBusinessPrecisions();
     AppHooks::syncCallLogs();
@@ -173,7 +177,7 @@ Layout::Layout(QWidget *parent) : QWidget(parent) {
 
 QWidget *Layout::makePage(int index) {
     if (const ScreenFactory &f = tabFactory(index)) return f(RouteArgument());
-    return defaultTabPage(index);
+    return defaultTabPage(index, area_);
 }
 
 void Layout::changePage(int index) {
@@ -188,7 +192,7 @@ void Layout::changePage(int index) {
     index_ = index;
     page_ = page;
     pages_->addWidget(page);
-    pages_->setCurrentWidget(page);
+    if (isVisible()) page->show();
     bar_->setCurrentIndex(index);
 }
 
@@ -199,6 +203,13 @@ void Layout::registerTabPage(int index, ScreenFactory factory) {
 
 void Layout::retranslate() {
     for (int i = 0; i < int(std::size(kTabs)); ++i) bar_->setItemTitle(i, translate(QString::fromLatin1(kTabs[i].titleKey)));
+}
+
+bool Layout::event(QEvent *event) {
+    // Polished before its children: the page made now is polished with them,
+    // once, under the parents it keeps.
+    if (event->type() == QEvent::Polish && index_ < 0) changePage(0);
+    return QWidget::event(event);
 }
 
 void Layout::changeEvent(QEvent *event) {

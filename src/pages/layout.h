@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QStackedLayout;
+class QVBoxLayout;
 
 // The animated bottom tab bar of the main layout: icon above title, the
 // current item highlighted by a sliding pill.
@@ -47,6 +47,8 @@ class Layout : public QWidget {
 public:
     explicit Layout(QWidget *parent = nullptr);
 
+    // The current tab and its page; the home page is made when the layout is
+    // first polished (about to be shown), in its place in the window.
     int currentIndex() const { return index_; }
     QWidget *currentPage() const { return page_; }
     BottomTabBar *tabBar() const { return bar_; }
@@ -59,6 +61,7 @@ public:
     static void registerTabPage(int index, ScreenFactory factory);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -66,7 +69,8 @@ private:
     QWidget *makePage(int index);
 
     int index_ = -1;
-    QStackedLayout *pages_;
+    QWidget *area_;
+    QVBoxLayout *pages_;
     QPointer<QWidget> page_;
     BottomTabBar *bar_;
 };

@@ -12,9 +12,14 @@ AspectGrid::AspectGrid(int columns, double aspectRatio, int spacing, QWidget *pa
 }
 
 void AspectGrid::addWidget(QWidget *widget) {
-    widget->setParent(this);
+    // A cell made in its place is not moved again: moving a widget that has a
+    // style sheet of its own polishes it anew.
+    if (widget->parentWidget() != this) widget->setParent(this);
     cells_.append(widget);
-    widget->show();
+    // A cell shows with the grid; shown before the grid is on screen it would
+    // be polished where it does not yet stay. On a shown grid, or hidden on
+    // purpose, it is shown at once as before.
+    if (isVisible() || (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))) widget->show();
     updateGeometry();
     placeCells();
 }

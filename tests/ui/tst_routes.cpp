@@ -24,6 +24,7 @@
 #include "pages/purchases/purchases_screen.h"
 #include "pages/expenses/expense.h"
 #include "pages/home/alternate_home_screen.h"
+#include "pages/home/home_screen.h"
 #include "pages/notifications/notify.h"
 #include "pages/contacts/contacts.h"
 #include "pages/follow_up/follow_up.h"
@@ -34,6 +35,7 @@
 #include "pages/units/units_screen.h"
 #include "pages/routes.h"
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -240,6 +242,33 @@ private slots:
         QCOMPARE(precisionLoads, 2);
         AppHooks::loadBusinessPrecisions = [] {};
         AppHooks::syncCallLogs = [] {};
+    }
+
+    // The main layout and its home page are made where they stay: no widget of
+    // them has its style worked out (polished) before it is in the window,
+    // which would be done over again once it is.
+    void layoutPolishedInPlace() {
+        struct PolishWatch : QObject {
+            Navigator *nav = nullptr;
+            QList<QPointer<QWidget>> outside;
+            bool eventFilter(QObject *o, QEvent *e) override {
+                if (e->type() == QEvent::Polish && o->isWidgetType() && !nav->isAncestorOf(static_cast<QWidget *>(o)))
+                    outside << static_cast<QWidget *>(o);
+                return false;
+            }
+        } watch;
+        watch.nav = nav_.get();
+        qApp->installEventFilter(&watch);
+        const bool pushed = nav_->pushNamed("/layout");
+        qApp->removeEventFilter(&watch);
+        QVERIFY(pushed);
+        auto *layout = qobject_cast<Layout *>(nav_->currentPage());
+        QVERIFY(layout && qobject_cast<Home *>(layout->currentPage()));
+        QVERIFY(layout->currentPage()->findChild<QWidget *>("statistics"));
+        QStringList early;
+        for (const QPointer<QWidget> &w : watch.outside)
+            if (w && layout->isAncestorOf(w)) early << QString::fromLatin1(w->metaObject()->className()) + ' ' + w->objectName();
+        QCOMPARE(early, QStringList());
     }
 
     // The back button of a pushed page pops it.

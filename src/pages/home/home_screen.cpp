@@ -55,12 +55,27 @@ Home::Home(QWidget *parent) : QWidget(parent), state_(new HomeState(appLanguage(
     connect(state_, &HomeState::stateChanged, this, &Home::redraw);
     connect(state_, &HomeState::message, this, [this](const Notice &n) { showNotice(this, n, 16); });
     redraw();
-    // The loads start once the page stands; nothing of them is waited for.
+    // The loads start once the page has first been painted, so the first
+    // frame does not wait for the dashboard's reads; a page not on screen by
+    // then starts them at once. Nothing of them is waited for.
     QTimer::singleShot(0, this, [this] {
-        state_->start();
-        started_ = true;
-        AppHooks::syncCallLogs();
+        if (!isVisible()) start();
     });
+}
+
+void Home::start() {
+    if (started_) return;
+    started_ = true;
+    state_->start();
+    AppHooks::syncCallLogs();
+}
+
+bool Home::event(QEvent *event) {
+    if (event->type() == QEvent::Paint && !startAsked_) {
+        startAsked_ = true;
+        QTimer::singleShot(0, this, &Home::start);
+    }
+    return QWidget::event(event);
 }
 
 void Home::showEvent(QShowEvent *event) {
@@ -99,8 +114,11 @@ void Home::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The body goes into the scroll area before it is filled: the area shows
+    // (and so polishes) what it is given, and every card polished before the
+    // page has its place in the window would be polished again there.
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
+    scroll_->setWidget(holder);
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(16, 16, 16, 16);
     auto *body = new QWidget(holder);
@@ -119,7 +137,6 @@ void Home::build() {
     cards->addWidget(buildMenuGrid(body));
     cards->addWidget(buildPaymentSummary(body));
     cards->addStretch(1);
-    scroll_->setWidget(holder);
     column->addWidget(scroll_, 1);
 
     // The body fades in once, over 800 ms.
@@ -147,7 +164,7 @@ QWidget *Home::buildMenuGrid(QWidget *body) {
         const HomeEntry entry = item.entry;
         auto *tile = new ItemWidget(item.name, item.icon, [this, entry] { choose(entry); });
         tiles_ << tile;
-        grid->addWidget(new AnimatedItem(tile, position++));
+        grid->addWidget(new AnimatedItem(tile, position++, grid));
     }
     return grid;
 }

@@ -59,12 +59,16 @@ public:
     QCoro::Task<> pressAttendance();
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     // Shown again (a screen pushed over it closed): the figures are read anew.
     void showEvent(QShowEvent *event) override;
 
 private:
     bool started_ = false;  // the start has run: later showings refresh the figures
+    bool startAsked_ = false;
+    // The loads of the page: its holder's start and the call-log check.
+    void start();
     void build();
     QWidget *buildMenuGrid(QWidget *body);
     QWidget *buildPaymentSummary(QWidget *body);

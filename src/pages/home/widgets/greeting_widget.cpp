@@ -30,7 +30,7 @@ protected:
 GreetingWidget::GreetingWidget(const QString &name, QWidget *parent) : QWidget(parent), name_(name) {
     setObjectName(QStringLiteral("greetingWidget"));
     const ThemeData &t = AppTheme::lightTheme();
-    card_ = new GreetingCard;
+    card_ = new GreetingCard(this);
     card_->setObjectName(QStringLiteral("greetingCard"));
     card_->setCursor(Qt::PointingHandCursor);
     AppTheme::setRole(card_, "card");

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ItemWidget::ItemWidget(const QString &nameKey, const QString &icon, std::function<void()> action, QWidget *parent)
@@ -54,11 +55,22 @@ void ItemWidget::keyPressEvent(QKeyEvent *event) {
 }
 
 void ItemWidget::resizeEvent(QResizeEvent *event) {
+    // The icon follows once the sizes have settled: a page being laid out
+    // resizes its tiles more than once before it is painted, and each
+    // picture is drawn from its SVG anew.
+    if (!iconPending_) {
+        iconPending_ = true;
+        QTimer::singleShot(0, this, &ItemWidget::fitIcon);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void ItemWidget::fitIcon() {
+    iconPending_ = false;
     // The icon grows with the tile: about a quarter of its height.
     const int size = qBound(28, height() / 4, 64);
     if (picture_->pixmap().isNull() || picture_->pixmap().deviceIndependentSize().height() != size)
         picture_->setPixmap(AppIcons::pixmap(icon_, size, AppTheme::lightTheme().primary, devicePixelRatioF()));
-    QWidget::resizeEvent(event);
 }
 
 void ItemWidget::changeEvent(QEvent *event) {

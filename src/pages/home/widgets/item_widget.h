@@ -22,11 +22,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The icon drawn at the size the tile has now.
+    void fitIcon();
+
     QString nameKey_;
     QString icon_;
     std::function<void()> action_;
     QLabel *picture_;
     QLabel *label_;
+    bool iconPending_ = false;
 };
 
 // A menu tile sliding in like a statistic tile (from the right at even

@@ -4,12 +4,29 @@
 #include "ui/elided_label.h"
 #include "ui/slide_in.h"
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace {
 const QColor (&kTileColours)[4] = AppTheme::roles().statistics;
+
+// A tile's picture, one of the application's own PNG files, read as PNG: a
+// reader left to find the format asks every image plugin about the file, and
+// the first such question in a process loads them all (about 2 ms). Kept in
+// the pixmap cache for later pages, as QPixmap keeps what it loads by name.
+QPixmap tilePicture(const QString &path) {
+    const QString key = QStringLiteral("tillvoro-tile:") + path;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    picture = QPixmap::fromImage(reader.read());
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
 }  // namespace
 
 Block::Block(const QColor &colour, const QString &title, const QString &imagePath, const QString &value,
@@ -24,7 +41,7 @@ Block::Block(const QColor &colour, const QString &title, const QString &imagePat
     image_ = new QLabel(this);
     image_->setObjectName(QStringLiteral("blockImage"));
     image_->setFixedHeight(24);
-    QPixmap picture(imagePath);
+    QPixmap picture = tilePicture(imagePath);
     const qreal ratio = devicePixelRatioF();
     picture = picture.scaledToHeight(qRound(24 * ratio), Qt::SmoothTransformation);
     picture.setDevicePixelRatio(ratio);
@@ -49,7 +66,7 @@ void Block::setValue(const QString &value) { value_->setText(value); }
 AnimatedBlock::AnimatedBlock(const QColor &colour, int position, const QString &titleKey, const QString &value,
                              const QString &imagePath, QWidget *parent)
     : QWidget(parent), titleKey_(titleKey) {
-    block_ = new Block(colour, translate(titleKey), imagePath, value);
+    block_ = new Block(colour, translate(titleKey), imagePath, value, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(block_);
@@ -77,7 +94,7 @@ const QStringList &Statistics::imagePaths() {
 Statistics::Statistics(QWidget *parent) : AspectGrid(4, 2.0, 12, parent) {
     setObjectName(QStringLiteral("statistics"));
     for (int i = 0; i < 4; ++i) {
-        auto *tile = new AnimatedBlock(kTileColours[i], i, titleKeys()[i], QString(), imagePaths()[i]);
+        auto *tile = new AnimatedBlock(kTileColours[i], i, titleKeys()[i], QString(), imagePaths()[i], this);
         tiles_ << tile;
         addWidget(tile);
     }
