@@ -642,8 +642,8 @@ int main(int argc, char *argv[]) {
     std::vector<double> idlePeakMb, xMs, xPeakMb, xIdlePeakMb, xCustomersMb, bareCatalogue;
     std::vector<double> ph[11];
     bool whole = true;
-    auto failed = [&] {
-        std::fprintf(stderr, "a sign-in did not reach the main layout\n");
+    auto failed = [&](const char *why = "a sign-in did not reach the main layout") {
+        std::fprintf(stderr, "%s\n", why);
         stop(server);
         return 1;
     };
@@ -663,11 +663,8 @@ int main(int argc, char *argv[]) {
         // The same sign-in in a real X window.
         const SignIn real = xServer.display.isEmpty() ? SignIn{} : signInOnce(self, server, baseUrl, true, 0, xServer.display);
         if (s.ms < 0 || s.residentMb < 0 || base.ms < 0 || (!xServer.display.isEmpty() && real.ms < 0)) return failed();
-        if (bareCatalogue.size() != size_t(i + 1) || bareCatalogue.back() < 0) {
-            std::fprintf(stderr, "the catalogue the client stored could not be written bare\n");
-            stop(server);
-            return 1;
-        }
+        if (bareCatalogue.size() != size_t(i + 1) || bareCatalogue.back() < 0)
+            return failed("the catalogue the client stored could not be written bare");
         idlePeakMb.push_back(s.idlePeakMb);
         if (!xServer.display.isEmpty()) {
             xMs.push_back(real.ms);

@@ -85,13 +85,12 @@ void addMissingColumn(QSqlDatabase &db, const QString &table, const QString &col
     run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 
-// Work of the open inside the transaction already open on the connection
-// (the one a new file is made in), under a savepoint so that work which
-// fails is undone alone; none when no transaction is open (the caller
-// opens its own).
-std::optional<bool> inOpenTransaction(QSqlDatabase &db, const std::function<bool()> &work) {
+// One step of the open in a transaction: inside the one already open on the
+// connection (the one a new file is made in) under a savepoint, so that a
+// step which fails is undone alone; else in a transaction of its own.
+bool inOpenStep(QSqlDatabase &db, QString *error, const std::function<bool()> &work) {
     sqlite3 *h = KeptStatements::handleOf(db);
-    if (!h || sqlite3_get_autocommit(h)) return std::nullopt;
+    if (!h || sqlite3_get_autocommit(h)) return inTransaction(db, error, work);
     if (!run(db, "SAVEPOINT open_step")) return false;
     if (work() && run(db, "RELEASE open_step")) return true;
     run(db, "ROLLBACK TO open_step");
@@ -118,9 +117,8 @@ void createSearchIndex(QSqlDatabase &db) {
         for (const QString &s : std::as_const(statements)) ok = ok && run(db, s);
         return ok && (current || run(db, "INSERT INTO variations_search (variations_search) VALUES ('rebuild')"));
     };
-    if (inOpenTransaction(db, make).has_value() || !db.transaction()) return;
-    if (make()) db.commit();
-    else db.rollback();
+    QString error;
+    (void)inOpenStep(db, &error, make);
 }
 
 // Runs a piece of work from the event loop once the events waiting for it
@@ -339,8 +337,7 @@ void DbProvider::keepDerived(QSqlDatabase &db) {
     // works the same rows out, only slower.
     QString error;
     auto make = [&] { return writeDerived(db, kept, &error); };
-    const std::optional<bool> joined = inOpenTransaction(db, make);
-    if (!(joined ? *joined : inTransaction(db, &error, make)))
+    if (!inOpenStep(db, &error, make))
         qWarning().noquote() << "The tables made from the catalogue for its query were not made:" << error;
 }
 
