@@ -1,6 +1,7 @@
 #include "sell_api.h"
 #include "models/list_changes.h"
 #include "models/database.h"
+#include "models/sale_totals.h"
 #include "models/sell.h"
 #include "money.h"
 #include "log_mask.h"
@@ -86,12 +87,21 @@ QString dateTimeKey(const Json &sale) {
     return when;
 }
 
-// A total at the currency precision, in its units; nullopt when absent.
-std::optional<qint64> totalKey(const Json &v) {
+// A total as exactly as the Money type holds it; nullopt when absent.
+std::optional<Money> totalOf(const Json &v) {
     if (v.is_null()) return std::nullopt;
-    const auto m = Money::fromJson(v, 4);
-    if (!m) return std::nullopt;
-    return m->rounded().units();
+    return Money::fromJson(v, 6);
+}
+
+// The figures of a sent sale item that rounding may have moved.
+int roundingPartsOf(const Json &sent) {
+    const Json &products = jsonMember(sent, "products");
+    const auto nonZero = [&](const char *key) {
+        const auto d = Decimal::fromJson(jsonMember(sent, key));
+        return d && !d->isZero();
+    };
+    return SaleTotals::roundingParts(products.is_array() ? int(products.size()) : 0, nonZero("discount_amount"),
+                                     nonZero("tax_rate_id"), nonZero("shipping_charges"));
 }
 
 // The amounts of the payment lines that are not change returns, in units of
@@ -245,14 +255,17 @@ struct Sought {
     bool unique = false;
     Json sentLines;  // the lines the create sent
     QList<qint64> payments;
-    std::optional<qint64> total;  // at the currency precision
+    std::optional<Money> total;   // what the till worked out, exact
+    int roundingParts = 0;        // its figures rounding may have moved (SaleTotals::roundingParts)
     QList<qint64> candidates;     // older numbers: every server sale that matches
     QList<qint64> collisions;     // business-wide numbers: same number, other contents
     QHash<qint64, Json> records;  // the matching server sales as listed
     bool settled = false;
 
-    // The server sale's contents agree with the sale's, where the list gives them.
-    bool agrees(const Json &record) const {
+    // The server sale holds what the sale's create sent, where the list
+    // gives it: the branch, the date to the minute, the lines (product,
+    // variation, quantity). No server's rounding changes any of these.
+    bool sameContents(const Json &record) const {
         const auto recordLocation = jsonInt(record, "location_id");
         if (recordLocation && recordLocation != location) return false;
         const QString recordWhen = dateTimeKey(record);
@@ -261,7 +274,13 @@ struct Sought {
             const bool products = linesNameProducts(listed);
             if (lineKeys(listed, products) != lineKeys(sentLines, products)) return false;
         }
-        if (const auto t = totalKey(jsonMember(record, "final_total")); t && total && *t != *total) return false;
+        return true;
+    }
+    // Its amounts agree too, where the list gives them: the total within
+    // what the rounding of another rule explains, the payment amounts.
+    bool sameAmounts(const Json &record) const {
+        const auto listed = totalOf(jsonMember(record, "final_total"));
+        if (listed && total && !SaleTotals::withinRounding(*listed - *total, roundingParts)) return false;
         if (jsonMember(record, "payment_lines").is_array() && paymentKeys(record["payment_lines"]) != payments)
             return false;
         return true;
@@ -305,7 +324,8 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
         s.unique = Sell::isUniqueInvoiceNo(s.invoice);
         s.sentLines = jsonMember(item.sent, "products");
         s.payments = paymentKeys(jsonMember(item.sent, "payments"));
-        s.total = totalKey(jsonMember(item.sent, "expected_total"));
+        s.total = totalOf(jsonMember(item.sent, "expected_total"));
+        s.roundingParts = roundingPartsOf(item.sent);
         if (s.invoice.isEmpty() || !s.location || !s.day.isValid()) {
             out[s.localId].error = QStringLiteral("the sale has no invoice number, branch or date to look it up by");
             continue;
@@ -378,11 +398,16 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
             for (int i : *hit) {
                 Sought &s = sought[i];
                 if (s.settled) continue;
-                // A number of the business-wide form names one sale: with the
-                // same contents it is this one; with others it is a sale that
-                // met this number elsewhere (a copied till), kept as it is.
+                // A number of the business-wide form carries this till's
+                // identity and the sale's own local id: only this till sends
+                // it, so the sale under it is this one, whatever total the
+                // server worked out or payments it shows (those settle money
+                // later, never who made the sale). Other contents (another
+                // branch, minute or lines) are a sale that met this number
+                // elsewhere (a till copied before it took its own identity),
+                // kept as it is.
                 if (s.unique) {
-                    if (!s.agrees(record)) {
+                    if (!s.sameContents(record)) {
                         if (!s.collisions.contains(*id)) s.collisions << *id;
                         continue;
                     }
@@ -393,7 +418,7 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
                 }
                 const auto recordContact = jsonInt(record, "contact_id");
                 if (recordContact && s.contact && recordContact != s.contact) continue;
-                if (!s.agrees(record)) continue;
+                if (!s.sameContents(record) || !s.sameAmounts(record)) continue;
                 s.candidates << *id;
                 s.records.insert(*id, record);
             }

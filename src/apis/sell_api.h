@@ -71,15 +71,17 @@ public:
     // &start_date=<first day>&end_date=<last day>&per_page=100", the branch
     // and the customer when every sale shares them, over the days from the
     // first sale's to the last's; each page is matched against every sale
-    // not settled yet. A server sale is this sale only when its number and
-    // its contents agree: the branch, the date to the minute and, where the
-    // list gives them, the lines (product, variation, quantity), the total
-    // (`expected_total` of the sent item, at the currency precision) and the
-    // payment amounts (change-return lines left out). A number of the
-    // business-wide form (Sell::isUniqueInvoiceNo) names one sale: a server
-    // sale under it with other contents is a collision (SellLookup::
-    // collisions). An older number, which the sales of one minute share, is
-    // also matched by the customer, the oldest such server sale taken. Server sales
+    // not settled yet. A number of the business-wide form
+    // (Sell::isUniqueInvoiceNo) carries the till's identity and names one
+    // sale: the server sale under it is this sale when its contents are what
+    // the create sent (the branch, the date to the minute and, where the list
+    // gives them, the lines: product, variation, quantity), whatever total or
+    // payments the server shows; with other contents it is a collision
+    // (SellLookup::collisions). An older number, which the sales of one
+    // minute share, is matched by those contents, the customer, the total
+    // (`expected_total` of the sent item, within what rounding by another
+    // rule explains, SaleTotals::withinRounding) and the payment amounts
+    // (change-return lines left out), the oldest such server sale taken. Server sales
     // in `claimed` (the ids local sales hold) are never taken, nor one taken
     // by another sale of the pass. Pages are read newest first until every
     // sale is settled: found, or not found once the walk is past its time

@@ -82,6 +82,17 @@ bool exceedsCap(const Money &subTotal, const QString &discountType, const Decima
     return amount.times(Decimal::of(100), 6) > subTotal.times(cap, 6);
 }
 
+int roundingParts(int lines, bool discount, bool orderTax, bool shipping) {
+    return lines + (discount ? 1 : 0) + (orderTax ? 1 : 0) + (shipping ? 1 : 0);
+}
+
+bool withinRounding(const Money &gap, int parts) {
+    if (gap.overflowed()) return false;
+    // 2 x |gap| <= parts x the smallest unit, exactly
+    const Money twice = gap.abs().times(Decimal::of(2), qMax(gap.decimals(), Money::precision()));
+    return twice <= Money::fromUnits(qMax(parts, 0), Money::precision());
+}
+
 Decimal rateOf(const Json &taxes, const Json &taxId) {
     Decimal rate;
     const auto wanted = idOf(taxId);

@@ -50,6 +50,14 @@ Order order(const Money &subTotal, const QString &discountType, const Decimal &d
 // "fixed" amount above cap percent of the sum, or a percentage above cap.
 bool exceedsCap(const Money &subTotal, const QString &discountType, const Decimal &discount, const Decimal &cap);
 
+// What rounding alone can put between two totals of one sale worked out by
+// different rules (the till's and a server's): at most half a smallest unit
+// of the currency for each line, and for the order discount, the order tax
+// and the shipping where the sale has them. `parts` counts those figures.
+int roundingParts(int lines, bool discount, bool orderTax, bool shipping);
+// The gap is no more than that half unit for each part (either way).
+bool withinRounding(const Money &gap, int parts);
+
 // The rate of the tax entry with that id in the stored "tax" list (the last
 // match wins); 0 for a null id or one the list lacks.
 Decimal rateOf(const Json &taxes, const Json &taxId);

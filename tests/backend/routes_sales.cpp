@@ -155,9 +155,17 @@ FigureSales rateSales(TestBackend &b, const Json &taxId) {
     return 0;
 }
 
+// The business's currency precision (2 when the business record has none).
+int currencyPrecisionSales(TestBackend &b) {
+    const Json business = b.data("business");
+    const Json p = member(business, "currency_precision");
+    return p.is_number_integer() ? qBound(0, p.get<int>(), 6) : 2;
+}
+
 // The lines' sum: per line the unit price less its discount, with its
 // tax, times the quantity; rounded as the back end's rule says (the unit
-// and the amount to 4 decimals, nothing, or the amount to 2 decimals).
+// and the amount to 4 decimals, nothing, or the amount to the currency's
+// precision).
 FigureSales linesTotalSales(TestBackend &b, const Json &products) {
     using Rounding = TestBackend::SalesRounding;
     const Rounding rule = b.salesRounding();
@@ -176,7 +184,7 @@ FigureSales linesTotalSales(TestBackend &b, const Json &products) {
         }
         // the amount worked out in one step: net x quantity x (100 + rate) / 100
         const FigureSales amount = mulDivSales(mulDivSales(price - off, quantity, kOneSales), kHundredSales + rate, kHundredSales);
-        sum += rule == Rounding::WholeLines ? roundSales(amount, 2) : amount;
+        sum += rule == Rounding::WholeLines ? roundSales(amount, currencyPrecisionSales(b)) : amount;
     }
     return sum;
 }
@@ -184,8 +192,10 @@ FigureSales linesTotalSales(TestBackend &b, const Json &products) {
 // The sale's totals from what it holds: "total_before_tax" (the lines less
 // the order discount) and "final_total" (with the order tax and shipping).
 void workOutTotals(TestBackend &b, Json &sale, const Json &products) {
-    // Only the total rounded: the order discount and tax exact before it.
-    const int d = b.salesRounding() == TestBackend::SalesRounding::TotalOnly ? kFigureScale : 4;
+    using Rounding = TestBackend::SalesRounding;
+    const Rounding rule = b.salesRounding();
+    // Only the total rounded, or nothing: the order discount and tax exact.
+    const int d = rule == Rounding::TotalOnly || rule == Rounding::None ? kFigureScale : 4;
     const FigureSales lines = linesTotalSales(b, products);
     const FigureSales discount = figureOf(member(sale, "discount_amount"));
     const FigureSales off = member(sale, "discount_type") == Json("percentage")
@@ -193,9 +203,19 @@ void workOutTotals(TestBackend &b, Json &sale, const Json &products) {
                                 : roundSales(discount, d);
     const FigureSales rest = lines - off;
     const FigureSales tax = roundSales(mulDivSales(rest, rateSales(b, member(sale, "tax_id")), kHundredSales), d);
+    const FigureSales total = rest + tax + roundSales(figureOf(member(sale, "shipping_charges")), 4);
+    if (rule == Rounding::None) {
+        // every decimal the figure has, at least 4 (as the others show it)
+        std::string text = figureText(total, kFigureScale);
+        while (text.size() > 2 && text[text.size() - 1] == '0' && text[text.size() - 5] != '.') text.pop_back();
+        sale["total_before_tax"] = figureText(rest, kFigureScale);
+        sale["tax_amount"] = figureText(tax, kFigureScale);
+        sale["final_total"] = text;
+        return;
+    }
     sale["total_before_tax"] = figureText(rest);
     sale["tax_amount"] = figureText(tax);
-    sale["final_total"] = figureText(rest + tax + roundSales(figureOf(member(sale, "shipping_charges")), 4));
+    sale["final_total"] = figureText(total);
 }
 
 QString paymentStatus(const Json &sale);

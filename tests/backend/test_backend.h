@@ -173,8 +173,11 @@ public:
     // servers differ and none says which it uses): each line's unit with its
     // tax and each line's amount at 4 decimals; only the total at 4 decimals
     // (everything before it exact); each line's amount with its tax rounded
-    // to 2 decimals. The sale's payment status follows the total it makes.
-    enum class SalesRounding { UnitWithTax, TotalOnly, WholeLines };
+    // to the business's currency precision ("currency_precision" of
+    // data("business"), 2 without one), the order discount and tax at 4
+    // decimals; nothing at all (the total exact, as many decimals as it takes). The
+    // sale's payment status follows the total it makes.
+    enum class SalesRounding { UnitWithTax, TotalOnly, WholeLines, None };
     SalesRounding salesRounding() const { return salesRounding_; }
     void setSalesRounding(SalesRounding rounding) { salesRounding_ = rounding; }
 

@@ -987,7 +987,7 @@ private slots:
         QTest::addColumn<QString>("differs");
         QTest::addColumn<bool>("seen");
         QTest::newRow("branch") << "branch" << false;
-        for (const char *d : {"minute", "lines", "total", "payments"}) QTest::newRow(d) << d << true;
+        for (const char *d : {"minute", "lines"}) QTest::newRow(d) << d << true;
     }
     void numberCollision() {
         QFETCH(QString, differs);
@@ -1003,8 +1003,6 @@ private slots:
         if (differs == "branch") other["location_id"] = 2;
         if (differs == "minute") other["transaction_date"] = "2026-03-04 10:06:07.000";
         if (differs == "lines") other["sell_lines"][0]["quantity"] = "3.0000";
-        if (differs == "total") other["final_total"] = "299.0000";
-        if (differs == "payments") other["payment_lines"][0]["amount"] = "299.0000";
         const backend::Json kept = other;
         server.clearLog();
         const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
@@ -1026,6 +1024,51 @@ private slots:
         QCOMPARE(server.count("DELETE", kSells + "/1001"), 0);
         QCOMPARE(serverSale(1001), kept);
         QCOMPARE(server.saleCount(), 1);
+    }
+
+    // The server sale under the sale's own number (which carries this
+    // till's identity) holds what its create sent, but the server shows
+    // other amounts: a total one smallest unit above or below the till's
+    // (another rounding rule), or other payment amounts. It is this sale,
+    // under every rounding rule of the server: found, taken, nothing posted
+    // again, no collision named; the money is settled or told after.
+    void ownSaleWhateverItsAmounts_data() {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("differs");
+        using Rounding = backend::TestBackend::SalesRounding;
+        const QList<QPair<const char *, Rounding>> rules{{"none", Rounding::None},
+                                                         {"total once", Rounding::TotalOnly},
+                                                         {"each line", Rounding::WholeLines},
+                                                         {"unit with tax at 4", Rounding::UnitWithTax}};
+        for (const auto &[name, rule] : rules)
+            for (const char *d : {"total one unit above", "total one unit below", "payments"})
+                QTest::addRow("%s, %s", name, d) << int(rule) << QString(d);
+    }
+    void ownSaleWhateverItsAmounts() {
+        QFETCH(int, rule);
+        QFETCH(QString, differs);
+        auto &server = TestEnv::backend();
+        server.setSalesRounding(backend::TestBackend::SalesRounding(rule));
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 7))));
+        QVERIFY(Sell::isUniqueInvoiceNo(jsonText(sellRow(id), "invoice_no")));
+        server.setOverride("POST", kSells, lost("dropped"));
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QCOMPARE(server.saleCount(), 1);
+        backend::Json &made = server.data("sells")[0];
+        const Money total = *Money::fromJson(made["final_total"], 4);
+        const Money unit = Money::fromUnits(1, Money::precision());
+        if (differs == "total one unit above") made["final_total"] = (total + unit).roundedTo(4).toString().toStdString();
+        if (differs == "total one unit below") made["final_total"] = (total - unit).roundedTo(4).toString().toStdString();
+        if (differs == "payments") made["payment_lines"][0]["amount"] = "299.0000";
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.failed.isEmpty(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(r.collisions.size(), 0);
+        QCOMPARE(server.count("POST", kSells), 0);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["transaction_id"], Json(1001));
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        QVERIFY(SellDatabase().createStarted(id)->is_null());
     }
 
     // The contents are compared in the forms a sales list may give them: a
