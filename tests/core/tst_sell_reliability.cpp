@@ -752,7 +752,11 @@ private slots:
         qInfo("a create cut short waits %lld ms more (the server's slowest recent answer: %lld ms)",
               w.sendableFromMs - now, SellApi::paceMs());
         QVERIFY(w.sendableFromMs > 0);
-        QVERIFY2(w.sendableFromMs - now < 60000, qPrintable(QString::number(w.sendableFromMs - now)));
+        // Stated from the server's pace as the pass showed it, not the working time.
+        const SendTime sent = SellDatabase().sendsStarted(id)->value("POST");
+        QCOMPARE(sent.holdMs, qMax<qint64>(5000, 20 * SellApi::paceMs()));
+        QVERIFY(sent.holdMs < Sell::serverWorkMs());
+        QVERIFY(w.sendableFromMs <= sent.waitUntil(sent.holdMs) + 1000);
         QVERIFY(first.onlyNamedLeft(1));
         QVERIFY(first.waitingTimes().startsWith(number + " ("));
 
