@@ -7,6 +7,7 @@
 #include "log_mask.h"
 #include <QDate>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QHash>
 #include <QMap>
@@ -125,6 +126,36 @@ QString SellApi::outcomeName(Outcome outcome) {
     }
 }
 
+namespace {
+// The times of the server's last answers, newest last.
+QList<qint64> &paceSamples() {
+    static QList<qint64> samples;
+    return samples;
+}
+constexpr int kPaceSamples = 8;
+}  // namespace
+
+void SellApi::notePace(const HttpResult &r, qint64 ms) {
+    qint64 sample = -1;
+    if (r.reply) sample = ms;
+    else if (r.failure && (r.failure->kind == HttpFailure::Kind::ConnectionTimeout ||
+                           r.failure->kind == HttpFailure::Kind::SendTimeout ||
+                           r.failure->kind == HttpFailure::Kind::ReceiveTimeout))
+        sample = qMax<qint64>(ms, Http::timeoutMs());
+    if (sample < 0) return;
+    QList<qint64> &samples = paceSamples();
+    samples << sample;
+    while (samples.size() > kPaceSamples) samples.removeFirst();
+}
+
+qint64 SellApi::paceMs() {
+    const QList<qint64> &samples = paceSamples();
+    if (samples.isEmpty()) return -1;
+    return *std::max_element(samples.begin(), samples.end());
+}
+
+void SellApi::resetPace() { paceSamples().clear(); }
+
 SellApi::Outcome SellApi::outcomeOf(const Json &reply) {
     if (!reply.is_object() || !reply.contains("error")) return Outcome::Done;
     const auto status = jsonInt(reply, "status");
@@ -142,10 +173,14 @@ QCoro::Task<HttpResult> SellApi::sendText(const QByteArray &methodRef, const QSt
     const QByteArray method = methodRef;
     const QUrl url(endpoint(pathRef));
     const QByteArray body = bodyRef;
+    QElapsedTimer took;
+    took.start();
     HttpResult r = co_await sendAuthorizedText(method, url, body);
+    notePace(r, took.elapsed());
     // Answered or not, the server's list may hold the write by now.
     ListChanges::mark(ListChanges::List::Sales);
     notSent_ = !r.reply && r.failure && r.failure->notSent;
+    cut_ = !r.reply && r.failure && !r.failure->notSent && r.failure->kind == HttpFailure::Kind::ConnectionError;
     // A reply with a status whose body is then found unreadable (cut short,
     // not JSON, another shape): the server is done with the request.
     replied_ = r.reply.has_value();
@@ -372,7 +407,10 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
     int pages = 0;
     while (open()) {
         visited.insert(url.toString());
+        QElapsedTimer took;
+        took.start();
         HttpResult r = co_await getAuthorized(url);
+        notePace(r, took.elapsed());
         ++pages;
         if (!r.reply) {
             error = transportError(r);
@@ -459,7 +497,10 @@ QCoro::Task<QMap<qint64, SellLookup>> SellApi::findAll(const QList<LookupItem> &
 QCoro::Task<SellRead> SellApi::read(qint64 serverId, qint64 localId) {
     SellRead out;
     const QUrl url(endpoint(QStringLiteral("/sell/%1").arg(serverId)));
+    QElapsedTimer took;
+    took.start();
     HttpResult r = co_await getAuthorized(url);
+    notePace(r, took.elapsed());
     if (!r.reply) {
         out.error = transportError(r);
     } else if (r.reply->status == 404) {

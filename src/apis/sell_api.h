@@ -108,10 +108,22 @@ public:
     // What a failed request's outcome tells the user: "not_reached" (nothing
     // was sent), "refused", or "unclear" (it may have been applied).
     static QString outcomeName(Outcome outcome);
+    // The last create, update or remove got no reply because its connection
+    // was cut after the request may have left: not the client's time-out
+    // (the server kept it waiting) and not a connection never made.
+    bool cut() const { return cut_; }
 
+    // How quickly the server answers the sale calls lately: the slowest of
+    // its last few answers (sends, list pages, reads; a request that ran
+    // into the client's time-out counts as that time-out), or -1 when none
+    // came yet in this run of the program.
+    static qint64 paceMs();
+    static void resetPace();  // tests
 
 private:
     QCoro::Task<HttpResult> sendText(const QByteArray &method, const QString &path, const QByteArray &body);
     bool notSent_ = false;
     bool replied_ = false;
+    bool cut_ = false;
+    static void notePace(const HttpResult &r, qint64 ms);
 };

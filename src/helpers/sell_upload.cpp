@@ -11,6 +11,7 @@
 #include "apis/sell_api.h"
 #include "apis/session_watch.h"
 #include "models/database.h"
+#include "models/installation.h"
 #include "models/payment_database.h"
 #include "models/sale_record.h"
 #include "models/sale_store.h"
@@ -174,10 +175,37 @@ qint64 waitUntil(const QMap<QString, SendTime> &sends) {
     return until;
 }
 
+// A create whose connection was cut before any answer, and before the
+// client's time-out (SendTime::cut), was not kept waiting at the server: if
+// the server took it at all, it makes it at its own pace. Its hold is
+// derived from how quickly the server answers now (SellApi::paceMs, the
+// lookup's own pages included): kCutPaceFactor times its slowest recent
+// answer, at least the floor, never more than the working time. With no
+// answer seen yet the working time holds.
+constexpr qint64 kCutHoldFloorMs = 10000;
+constexpr qint64 kCutPaceFactor = 20;
+qint64 g_cutFloorOverride = -1;
+qint64 cutHoldMs() {
+    const qint64 pace = SellApi::paceMs();
+    if (pace < 0) return serverWorkMs();
+    const qint64 floor = g_cutFloorOverride >= 0 ? g_cutFloorOverride : kCutHoldFloorMs;
+    return qMin(serverWorkMs(), qMax(floor, kCutPaceFactor * pace));
+}
+
 // A create that got no answer at `started` (answered: the server did answer,
 // so it is done with it) and that a lookup did not find: the time from which
-// it may be taken as never made, or 0 when it may be now.
-qint64 createResendFrom(const SendTime &started) { return started.waitUntil(serverWorkMs()); }
+// it may be taken as never made, or 0 when it may be now. A create that ran
+// into the client's time-out (the server kept it) or whose client died
+// meanwhile waits the server's working time; one cut short waits its hold.
+qint64 createResendFrom(const SendTime &started) {
+    if (!started.cut) return started.waitUntil(serverWorkMs());
+    return started.waitUntil(started.holdMs >= 0 ? qMin(started.holdMs, serverWorkMs()) : cutHoldMs());
+}
+
+// How long a sale deleted here stays among the deletes to check after its
+// create ran into the time-out: the server was slower than the client
+// allows, and may be slower than its working time too.
+constexpr qint64 kDeletedCheckMs = 24LL * 3600 * 1000;
 
 // The signed-in session, as the refusals of a send are kept by it: a digest
 // of the stored token (never the token itself).
@@ -264,8 +292,8 @@ struct Recovered {
 // run cannot go on with this sale (report written; stop set when the whole
 // run must end).
 QCoro::Task<std::optional<Recovered>> recoverCreate(qint64 sellId, const Json &sentRef, SendTime started, int user,
-                                                    std::optional<SellLookup> known, SellUploadReport &report,
-                                                    bool &stop) {
+                                                    std::optional<SellLookup> known, bool knownIsLast,
+                                                    SellUploadReport &report, bool &stop) {
     const Json sent = sentRef;
     const QString invoiceNo = jsonText(sent, "invoice_no");
     SellLookup found;
@@ -297,17 +325,19 @@ QCoro::Task<std::optional<Recovered>> recoverCreate(qint64 sellId, const Json &s
         if (const qint64 from = createResendFrom(started)) {
             const QString why = createWaitText(from);
             qInfo().noquote() << QStringLiteral("Sale %1 is not sent yet: %2").arg(sellId).arg(why);
-            report.waiting << SellUploadReport::Failure{sellId, why, true, invoiceNo};
+            report.waiting << SellUploadReport::Failure{sellId, why, true, invoiceNo, from};
             co_return std::nullopt;
         }
         if (started.answered()) {
             qInfo().noquote() << QStringLiteral("Sale %1 is not on the server; it is sent again").arg(sellId);
             co_return Recovered{};
         }
-        if (last || !known) {
-            qWarning().noquote() << QStringLiteral("Sale %1 is not on the server after its working time; it is sent "
-                                                   "again (should the server still make the first, it holds two)")
-                                        .arg(sellId);
+        if (last || !known || knownIsLast) {
+            qWarning().noquote() << QStringLiteral("Sale %1 is not on the server after %2; it is sent again (should "
+                                                   "the server still make the first, it holds two)")
+                                        .arg(sellId)
+                                        .arg(started.cut ? QStringLiteral("the hold of a create cut short")
+                                                         : QStringLiteral("its working time"));
             co_return Recovered{0, Json(), true};
         }
     }
@@ -471,6 +501,73 @@ QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, co
     co_return std::nullopt;
 }
 
+// What a lookup looks for of a sale: what its create sent (its create mark)
+// or, for a sale never sent from here, what its create would send.
+Json lookupItem(const SaleRecord &sale) {
+    auto pending = SellDatabase().createStarted(sale.id);
+    if (pending && !pending->is_null()) return *pending;
+    Json item = Sell::createBody(sale)["sells"][0];
+    item["expected_total"] = sale.serverTotal(System().get(QStringLiteral("tax"))).toJson();
+    return item;
+}
+
+// A sale made on the till this one's files were copied from (its number
+// carries an earlier identity of the file): looked up on the server (the
+// pass's finding in `known`, else a lookup of its own). Found, its server id
+// is stored and set on `sale`, and `listed` holds the server's sale; not
+// found, it is left to that till and named in the report; nothing is sent.
+QCoro::Task<Step> takeFromOtherTill(SaleRecord &sale, const Json &itemRef, int user,
+                                    const QMap<qint64, SellLookup> &knownRef, SellUploadReport &report, Json &listed) {
+    const Json item = itemRef;
+    const QMap<qint64, SellLookup> known = knownRef;
+    const qint64 sellId = sale.id;
+    const QString invoiceNo = sale.invoiceNo.value_or(QString());
+    SellLookup found;
+    if (known.contains(sellId)) {
+        found = known.value(sellId);
+    } else {
+        QString databaseError;
+        found = co_await lookUpOnServer(sellId, item, databaseError);
+        if (!databaseError.isEmpty()) {
+            report.databaseError = databaseError;
+            co_return Step::Stop;
+        }
+    }
+    if (currentUserId().value_or(0) != user) {
+        report.failed << SellUploadReport::Failure{sellId, QStringLiteral("the signed-in user changed during the upload")};
+        co_return Step::Stop;
+    }
+    noteCollisions(report, sellId, found.collisions, invoiceNo);
+    if (found.result == SellLookup::Result::Failed) {
+        report.failed << SellUploadReport::Failure{
+            sellId, QStringLiteral("made on the till this one was copied from; whether the server has it could not be "
+                                   "checked: ") + found.error,
+            true, invoiceNo};
+        co_return Step::Next;
+    }
+    if (found.result == SellLookup::Result::NotFound) {
+        qInfo().noquote() << QStringLiteral("Sale %1 was made on the till this one's files were copied from and is not "
+                                            "on the server: it is left to that till")
+                                 .arg(sellId);
+        report.otherTill << SellUploadReport::Failure{
+            sellId, QStringLiteral("made on the till this one's files were copied from; the server does not have it, "
+                                   "and that till sends it"),
+            false, invoiceNo};
+        co_return Step::Next;
+    }
+    qInfo().noquote() << QStringLiteral("Sale %1, made on the till this one was copied from, is on the server as %2")
+                             .arg(sellId)
+                             .arg(found.serverId);
+    auto stored = storeUploadResult(sellId, Json{{"transaction_id", found.serverId}}, std::nullopt);
+    if (!stored) {
+        report.databaseError = stored.error;
+        co_return Step::Stop;
+    }
+    sale.transactionId = found.serverId;
+    listed = found.sale;
+    co_return Step::Next;
+}
+
 // What a sale's payment lines hold less the change given back (the return
 // line, or the sale's change before the server made one), exact.
 Money paidNet(const SaleRecord &sale) {
@@ -615,8 +712,9 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
 // the sale's create was just answered with a reply that could not be read;
 // it is looked up at once, and not sent again in this run.
 QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLookup> &knownRef, SellUploadReport &report,
-                            bool tells, bool recheck = false) {
+                            bool tells, bool recheck = false, const QSet<qint64> &lastLookedRef = {}) {
     const QMap<qint64, SellLookup> known = knownRef;
+    const QSet<qint64> lastLooked = lastLookedRef;
     SellDatabase sells;
     // The sale with its lines and payments, read once: the checks and the
     // body are made from this record.
@@ -687,6 +785,18 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         co_return Step::Next;
     }
 
+    // A sale made under the identity this till's file had before it was
+    // copied or moved belongs to the till that kept that identity: it is
+    // never created from here. Once the server shows it (that till sent
+    // it), it is taken; until then it waits here, named to the cashier.
+    if (!sale.transactionId && Installation::madeUnderEarlierIdentity(invoiceNo)) {
+        const Json item = lookupItem(sale);
+        Json listed;
+        const Step step = co_await takeFromOtherTill(sale, item, user, known, report, listed);
+        if (step == Step::Stop || !sale.transactionId) co_return step;
+        if (const auto settled = co_await settleFound(sellId, sale, item, listed, user, report)) co_return *settled;
+    }
+
     SellApi api;
     bool late = false;
     if (!sale.transactionId) {
@@ -701,7 +811,8 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
             const std::optional<SellLookup> listed =
                 lookup == known.constEnd() ? std::nullopt : std::optional<SellLookup>(*lookup);
             const SendTime started = sends->value(QStringLiteral("POST"));
-            const auto recovered = co_await recoverCreate(sellId, *pending, started, user, listed, report, stop);
+            const auto recovered = co_await recoverCreate(sellId, *pending, started, user, listed,
+                                                          lastLooked.contains(sellId), report, stop);
             if (stop) co_return Step::Stop;
             if (!recovered) co_return Step::Next;
             if (recovered->serverId) {
@@ -781,6 +892,8 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
     if (reply.contains("error")) {
         if (!create && jsonInt(reply, "status") == 404) co_return goneFromServer(sellId, *sends, report);
         auto settled = settleSend(sellId, method, outcome);
+        // Cut short before the time-out: the server kept nothing waiting.
+        if (settled && create && outcome == SellApi::Outcome::NoAnswer && api.cut()) settled = sells.markCreateCut(sellId);
         if (settled && refusedToUser(reply))
             settled = sells.markSendRefused(sellId, user, sessionDigest(), int(jsonInt(reply, "status").value_or(0)), tells);
         if (!settled) {
@@ -872,10 +985,16 @@ QCoro::Task<> settleAgain(int user, SellUploadReport &report) {
 // Sales deleted here whose create had an unknown outcome: their server
 // copy, once a lookup finds it, is deleted; once the server can no longer
 // be making it and the lookup still does not find it, nothing is left to do.
-QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLookup> &knownRef, int user,
-                                SellUploadReport &report) {
+// A create that ran into the client's time-out came to a server slower than
+// the client allows, which may be slower than its working time too: such a
+// sale stays among the deletes to check for a day (kDeletedCheckMs), the
+// cashier told once that the server may still show it. `lastLooked`: the
+// sales whose finding in `known` is the last lookup, made after their wait.
+QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLookup> &knownRef,
+                                const QSet<qint64> &lastLookedRef, int user, SellUploadReport &report) {
     const Json rows = rowsRef;
     const QMap<qint64, SellLookup> known = knownRef;
+    const QSet<qint64> lastLooked = lastLookedRef;
     SellDatabase sells;
     for (const Json &row : rows) {
         const qint64 id = jsonInt(row, "sell_id").value_or(0);
@@ -890,12 +1009,12 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
                     QStringLiteral("deleted here; its create got no answer and the server may still be making it: "
                                    "it is looked up at every sync until %1 and deleted there when found")
                         .arg(clockText(from)),
-                    true, invoiceNo};
+                    true, invoiceNo, from};
                 continue;
             }
             // Its working time is over: one last lookup before it is
-            // forgotten (the pass's was made before the sales ahead of it).
-            if (!started.answered()) {
+            // forgotten (unless the pass's walk for the last lookups made it).
+            if (!started.answered() && !lastLooked.contains(id) && jsonInt(row, "told").value_or(0) != 1) {
                 QString databaseError;
                 found = co_await lookUpOnServer(id, row["sent"], databaseError);
                 if (!databaseError.isEmpty()) {
@@ -932,6 +1051,27 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
                                      .arg(id)
                                      .arg(found.serverId);
             report.deletedOnServer << id;
+        } else if (!started.answered() && !started.cut) {
+            if (started.elapsedMs() < kDeletedCheckMs) {
+                if (jsonInt(row, "told").value_or(0) != 1) {
+                    qWarning().noquote() << QStringLiteral("Sale %1, deleted here, is not on the server after its working "
+                                                           "time; it is looked up at every sync for a day, and deleted "
+                                                           "there should the server still make it")
+                                                .arg(id);
+                    report.deletedMayAppear << SellUploadReport::Failure{
+                        id, QStringLiteral("deleted here; the server, slower than the till's time-out, may still make it"),
+                        false, invoiceNo};
+                    auto told = sells.markDeleteTold(id);
+                    if (!told) {
+                        report.databaseError = told.error;
+                        co_return Step::Stop;
+                    }
+                }
+                continue;
+            }
+            qWarning().noquote() << QStringLiteral("Sale %1, deleted here, was not on the server a day after its create; "
+                                                   "it is no longer looked up")
+                                        .arg(id);
         }
         auto cleared = sells.clearDeletePending(id);
         if (!cleared) {
@@ -962,7 +1102,10 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
 
     // One lookup pass for every sale whose create may have reached the
     // server, and for every sale deleted here whose create might have.
+    // Sales made on the till this one's files were copied from are looked
+    // up too (never created from here).
     QList<SellApi::LookupItem> checks;
+    QMap<qint64, SendTime> startedOf;  // the creates that got no answer, by local id
     for (qint64 id : ids) {
         if (uploadsInFlight().contains(qMakePair(user, id))) continue;
         auto row = SaleStore::row(id);
@@ -971,10 +1114,27 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
             report.databaseError = !row ? row.error : pending.error;
             co_return report;
         }
-        if (!*row || pending->is_null() || (*row)->transactionId || !(*row)->unsynced()) continue;
+        if (!*row || (*row)->transactionId || !(*row)->unsynced()) continue;
+        if (pending->is_null()) {
+            if (!Installation::madeUnderEarlierIdentity((*row)->invoiceNo.value_or(QString()))) continue;
+            auto whole = SaleStore::load(id);
+            if (!whole) {
+                report.databaseError = whole.error;
+                co_return report;
+            }
+            if (*whole) checks << SellApi::LookupItem{id, lookupItem(**whole)};
+            continue;
+        }
+        auto sends = sells.sendsStarted(id);
+        if (!sends) {
+            report.databaseError = sends.error;
+            co_return report;
+        }
+        startedOf.insert(id, sends->value(QStringLiteral("POST")));
         checks << SellApi::LookupItem{id, *pending};
     }
     Json deleted = Json::array();
+    QSet<qint64> toldDeletes;  // deleted sales whose server copy may still appear, already told
     if (syncAll) {
         auto rows = sells.deletesPending();
         if (!rows) {
@@ -982,9 +1142,15 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
             co_return report;
         }
         deleted = *rows;
-        for (const Json &row : deleted) checks << SellApi::LookupItem{jsonInt(row, "sell_id").value_or(0), row["sent"]};
+        for (const Json &row : deleted) {
+            const qint64 id = jsonInt(row, "sell_id").value_or(0);
+            checks << SellApi::LookupItem{id, row["sent"]};
+            startedOf.insert(id, SellDatabase::deleteSendTime(row));
+            if (jsonInt(row, "told").value_or(0) == 1) toldDeletes << id;
+        }
     }
     QMap<qint64, SellLookup> known;
+    QSet<qint64> lastLooked;
     if (!checks.isEmpty()) {
         auto claimed = sells.serverIds();
         if (!claimed) {
@@ -997,9 +1163,50 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
             report.failed << SellUploadReport::Failure{0, QStringLiteral("the signed-in user changed during the upload")};
             co_return report;
         }
+        // The hold of a create cut short is stated at the first lookup after
+        // it, from the server's pace as the pass has just shown it, and
+        // kept: the time the cashier is told does not move.
+        for (auto it = startedOf.begin(); it != startedOf.end(); ++it) {
+            if (!it->cut || it->holdMs >= 0 || it->answered() || SellApi::paceMs() < 0) continue;
+            it->holdMs = cutHoldMs();
+            auto stated = sells.stateCreateHold(it.key(), it->holdMs);
+            if (!stated) {
+                report.databaseError = stated.error;
+                co_return report;
+            }
+            for (Json &row : deleted)
+                if (jsonInt(row, "sell_id") == it.key()) row["hold"] = it->holdMs;
+        }
+        // The sales the pass did not find whose create got no answer and
+        // whose wait is over are sent again (or, deleted here, forgotten)
+        // only after one last lookup: one more walk for all of them, so
+        // that a create the server finished during the pass is still found.
+        QList<SellApi::LookupItem> again;
+        QList<qint64> held = *claimed;
+        for (const SellApi::LookupItem &item : checks) {
+            const SellLookup found = known.value(item.localId);
+            if (found.result == SellLookup::Result::Found) held << found.serverId;
+            if (found.result != SellLookup::Result::NotFound || !startedOf.contains(item.localId) ||
+                toldDeletes.contains(item.localId))
+                continue;
+            const SendTime started = startedOf.value(item.localId);
+            if (started.answered() || createResendFrom(started)) continue;
+            again << item;
+        }
+        if (!again.isEmpty()) {
+            const QMap<qint64, SellLookup> last = co_await api.findAll(again, held);
+            if (currentUserId().value_or(0) != user) {
+                report.failed << SellUploadReport::Failure{0, QStringLiteral("the signed-in user changed during the upload")};
+                co_return report;
+            }
+            for (const SellApi::LookupItem &item : again) {
+                known[item.localId] = last.value(item.localId);
+                lastLooked << item.localId;
+            }
+        }
     }
     if (!deleted.empty()) {
-        const Step step = co_await settleDeleted(deleted, known, user, report);
+        const Step step = co_await settleDeleted(deleted, known, lastLooked, user, report);
         if (step == Step::Stop) co_return report;
     }
 
@@ -1011,7 +1218,7 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         }
         // Each sale is read again just before it is sent: a single upload
         // may have finished it since the list was read.
-        const Step step = co_await uploadOne(id, user, known, report, syncAll);
+        const Step step = co_await uploadOne(id, user, known, report, syncAll, false, lastLooked);
         if (step == Step::Stop) co_return report;
     }
     if (syncAll) co_await settleAgain(user, report);
@@ -1130,4 +1337,6 @@ void Sell::setGracePeriodMs(int ms) { g_graceOverride = ms; }
 int Sell::gracePeriodMs() { return int(graceMs()); }
 
 void Sell::setServerWorkMs(qint64 ms) { g_serverWorkOverride = ms; }
+void Sell::setCutHoldFloorMs(qint64 ms) { g_cutFloorOverride = ms; }
+qint64 Sell::cutHoldMs() { return ::cutHoldMs(); }
 qint64 Sell::serverWorkMs() { return ::serverWorkMs(); }

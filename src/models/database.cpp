@@ -867,6 +867,15 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     for (const char *table : {"sell_send_pending", "sell_delete_pending"})
         for (const auto &[column, type] : {std::pair{"mono", "INTEGER"}, std::pair{"boot", "TEXT"}})
             addMissingColumn(db, QLatin1String(table), QLatin1String(column), QLatin1String(type));
+    // A create whose connection was cut before any answer (not a time-out):
+    // the server could only be making it at its own pace.
+    for (const char *table : {"sell_send_pending", "sell_delete_pending"})
+        for (const char *column : {"cut", "hold"})
+            addMissingColumn(db, QLatin1String(table), QLatin1String(column), QStringLiteral("INTEGER"));
+    // A sale deleted here whose server copy may still appear: the cashier was told.
+    addMissingColumn(db, QStringLiteral("sell_delete_pending"), QStringLiteral("told"), QStringLiteral("INTEGER"));
+    // The identities this till's file carried before it was copied or moved.
+    addMissingColumn(db, QStringLiteral("installation_identity"), QStringLiteral("renewed_from"), QStringLiteral("TEXT"));
     for (const auto &[column, type] : {std::pair{"sent_mono", "INTEGER"}, std::pair{"sent_boot", "TEXT"}})
         addMissingColumn(db, QStringLiteral("backoffice_writes"), QLatin1String(column), QLatin1String(type));
     if (batched && !db.commit()) db.rollback();

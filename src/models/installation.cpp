@@ -23,6 +23,11 @@ QHash<int, QString> &checked() {
     static QHash<int, QString> ids;
     return ids;
 }
+// user id -> the identities that file carried before it was copied or moved
+QHash<int, QStringList> &earlier() {
+    static QHash<int, QStringList> ids;
+    return ids;
+}
 
 QString freshId() { return QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')); }
 }  // namespace
@@ -57,27 +62,35 @@ bool Installation::check(QSqlDatabase &db, const QString &path, int userId) {
     const QString machine = machineId(), file = fileIdentity(path);
     QSqlQuery q(db);
     QString kept, keptMachine, keptFile;
+    QStringList before;
     bool found = false;
-    if (q.exec(QStringLiteral("SELECT installation, machine, file FROM installation_identity WHERE id = 1")) && q.next()) {
+    if (q.exec(QStringLiteral("SELECT installation, machine, file, renewed_from FROM installation_identity WHERE id = 1")) &&
+        q.next()) {
         found = true;
         kept = q.value(0).toString();
         keptMachine = q.value(1).toString();
         keptFile = q.value(2).toString();
+        before = q.value(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
     static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
     if (found && form.match(kept).hasMatch() && keptMachine == machine && keptFile == file) {
         checked()[userId] = kept;
+        earlier()[userId] = before;
         return true;
     }
     const bool copied = found && form.match(kept).hasMatch();
+    // The sales made under the identity left behind belong to the till
+    // that keeps it (the original, when this is a copy).
+    if (copied && !before.contains(kept)) before << kept;
     QString made = freshId();
-    while (made == kept) made = freshId();
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO installation_identity (id, installation, machine, file, notice) "
-                             "VALUES (1, ?, ?, ?, ?)"));
+    while (made == kept || before.contains(made)) made = freshId();
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO installation_identity (id, installation, machine, file, notice, "
+                             "renewed_from) VALUES (1, ?, ?, ?, ?, ?)"));
     q.addBindValue(made);
     q.addBindValue(machine);
     q.addBindValue(file);
     q.addBindValue(copied ? 1 : 0);
+    q.addBindValue(before.join(QLatin1Char(',')));
     if (!q.exec()) {
         qWarning().noquote() << "The till's identity could not be stored:" << q.lastError().text();
         return false;
@@ -90,7 +103,21 @@ bool Installation::check(QSqlDatabase &db, const QString &path, int userId) {
                                                                 : QStringLiteral("another file"))
                                     .arg(made);
     checked()[userId] = made;
+    earlier()[userId] = before;
     return true;
+}
+
+QStringList Installation::renewedFrom() {
+    const auto user = currentUserId();
+    if (!user || !DbProvider().database().isValid()) return {};
+    return earlier().value(*user);
+}
+
+bool Installation::madeUnderEarlierIdentity(const QString &invoiceNo) {
+    // "<user>_<date>T<time>_<till>_<sale id>": the till's part
+    const QStringList parts = invoiceNo.split(QLatin1Char('_'));
+    if (parts.size() != 4) return false;
+    return renewedFrom().contains(parts[2]);
 }
 
 QString Installation::id() {

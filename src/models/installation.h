@@ -27,6 +27,14 @@ public:
     static bool takeRenewalNotice();
     // What the cashier is told then, in the current language.
     static QString renewalText();
+    // The identities the signed-in user's file had before it was copied or
+    // moved (oldest first; empty for a file never copied). Sales numbered
+    // under them were made on the till that keeps that identity: this one
+    // never creates them on the server, it only takes them once the server
+    // shows them (Sell::createApiSell).
+    static QStringList renewedFrom();
+    // The invoice number (of the business-wide form) carries one of those.
+    static bool madeUnderEarlierIdentity(const QString &invoiceNo);
 
     // The machine's id: the first of these files that holds one (tests
     // point it elsewhere; empty: the system's files).

@@ -73,6 +73,32 @@ QString SellUploadReport::waitingText() const {
     return translate(QStringLiteral("sales_waiting_list")).arg(numbers.join(", "));
 }
 
+bool SellUploadReport::onlyNamedLeft(qsizetype unsyncedLeft) const {
+    if (!failed.isEmpty() || !damaged.isEmpty() || !gone.isEmpty() || !refused.isEmpty() || !held.isEmpty() ||
+        !databaseError.isEmpty() || !inProgress.isEmpty())
+        return false;
+    for (const Failure &w : waiting)
+        if (w.sendableFromMs <= 0) return false;
+    return unsyncedLeft > 0 && unsyncedLeft == waiting.size() + otherTill.size();
+}
+
+qint64 SellUploadReport::sendableFromMs() const {
+    qint64 at = 0;
+    for (const Failure &w : waiting) at = qMax(at, w.sendableFromMs);
+    return at;
+}
+
+QString SellUploadReport::waitingTimes() const {
+    QStringList out;
+    for (const Failure &w : waiting) {
+        if (w.sendableFromMs <= 0) continue;
+        const QString at = AppLocalizations::of().dateLocale().toString(
+            QDateTime::fromMSecsSinceEpoch(w.sendableFromMs).time(), QStringLiteral("HH:mm:ss"));
+        out << (w.invoiceNo.isEmpty() ? at : QStringLiteral("%1 (%2)").arg(w.invoiceNo, at));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 QString SellUploadReport::noticeText() const {
     QStringList out;
     const auto numbers = [](const QList<Failure> &list) {
@@ -84,6 +110,9 @@ QString SellUploadReport::noticeText() const {
     if (!collisions.isEmpty()) out << translate(QStringLiteral("sales_number_taken")).arg(numbers(collisions));
     if (!refused.isEmpty()) out << translate(QStringLiteral("sales_refused_user")).arg(numbers(refused));
     if (!sentLate.isEmpty()) out << translate(QStringLiteral("sales_sent_late")).arg(numbers(sentLate));
+    if (!otherTill.isEmpty()) out << translate(QStringLiteral("sales_of_other_till")).arg(numbers(otherTill));
+    if (!deletedMayAppear.isEmpty())
+        out << translate(QStringLiteral("sales_deleted_may_appear")).arg(numbers(deletedMayAppear));
     if (!totalsDiffer.isEmpty()) {
         QStringList each;
         for (const Failure &f : totalsDiffer) each << f.error;

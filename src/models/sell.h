@@ -62,6 +62,15 @@ struct SellUploadReport {
     // Left by the server a fraction of a smallest unit short of paid, and
     // settled on it with one update of its payments.
     QList<qint64> settled;
+    // Not sent: made on the till this one's files were copied from (the
+    // number carries an identity this file had before), and not on the
+    // server yet. That till sends it; this one takes it once the server
+    // shows it. Named to the cashier at every sync.
+    QList<Failure> otherTill;
+    // Deleted here while the create ran into the time-out, and still not on
+    // the server after its working time: looked up at every sync for a day
+    // and deleted there when found; named to the cashier once.
+    QList<Failure> deletedMayAppear;
     QString databaseError;        // a database failure that ended the run
 
     // No sale failed, was damaged, waits or is gone, and the database
@@ -85,6 +94,16 @@ struct SellUploadReport {
     // language: that they wait and why ("sales_wait_for_check"), and which
     // ("sales_waiting_list" with their invoice numbers).
     QString waitingText() const;
+    // Every sale this run left unsynced (`unsyncedLeft` of them) is named
+    // with the time it goes, or left to the till it was made on, and nothing
+    // failed: the run did what could be done now, nothing to report as a
+    // failed sync.
+    bool onlyNamedLeft(qsizetype unsyncedLeft) const;
+    // The latest of the times the waiting sales go (ms since the epoch).
+    qint64 sendableFromMs() const;
+    // "<invoice number> (HH:mm:ss)" of each waiting sale with its time, in
+    // order, joined by ", ".
+    QString waitingTimes() const;
     QList<qint64> failedIds() const;
 };
 
@@ -263,6 +282,12 @@ public:
     // the setting).
     static qint64 serverWorkMs();
     static void setServerWorkMs(qint64 ms);
+    // A create whose connection was cut before any answer, before the
+    // time-out, waits less: twenty times the server's slowest recent answer
+    // (SellApi::paceMs), at least 10 s (tests may set this floor; -1: back
+    // to 10 s), at most serverWorkMs; serverWorkMs while no answer is known.
+    static qint64 cutHoldMs();
+    static void setCutHoldFloorMs(qint64 ms);
 
     // The create body ({"sells": [item]}) and the update body of a stored
     // sale, built from its record alone.

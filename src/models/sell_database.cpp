@@ -244,12 +244,13 @@ DbResult<bool> SellDatabase::settleSendStarted(qint64 sellId, const QString &met
 
 namespace {
 SendTime sendTimeOf(const Json &row) {
-    return SendTime{jsonInt(row, "started").value_or(0), jsonInt(row, "mono").value_or(-1), jsonText(row, "boot")};
+    return SendTime{jsonInt(row, "started").value_or(0), jsonInt(row, "mono").value_or(-1), jsonText(row, "boot"),
+                    jsonInt(row, "cut").value_or(0) == 1, jsonInt(row, "hold").value_or(-1)};
 }
 }  // namespace
 
 DbResult<QMap<QString, SendTime>> SellDatabase::sendsStarted(qint64 sellId) {
-    auto r = select("SELECT method, started, mono, boot FROM sell_send_pending WHERE sell_id = ?", {sellId});
+    auto r = select("SELECT method, started, mono, boot, cut, hold FROM sell_send_pending WHERE sell_id = ?", {sellId});
     if (!r) return r.as<QMap<QString, SendTime>>();
     QMap<QString, SendTime> out;
     for (const Json &row : *r) out.insert(jsonText(row, "method"), sendTimeOf(row));
@@ -259,8 +260,8 @@ DbResult<QMap<QString, SendTime>> SellDatabase::sendsStarted(qint64 sellId) {
 DbResult<bool> SellDatabase::deleteKeepingServerCheck(qint64 sellId) {
     ListChanges::mark(ListChanges::List::Sales);
     return inTransaction(
-        {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent, mono, boot) "
-          "SELECT C.sell_id, C.invoice_no, COALESCE(P.started, 0), C.sent, P.mono, P.boot FROM sell_create_pending C "
+        {{"INSERT OR REPLACE INTO sell_delete_pending (sell_id, invoice_no, started, sent, mono, boot, cut, hold) "
+          "SELECT C.sell_id, C.invoice_no, COALESCE(P.started, 0), C.sent, P.mono, P.boot, P.cut, P.hold FROM sell_create_pending C "
           "LEFT JOIN sell_send_pending P ON P.sell_id = C.sell_id AND P.method = 'POST' WHERE C.sell_id = ?",
           {sellId}},
          {"DELETE FROM sell WHERE id = ?", {sellId}},
@@ -280,7 +281,8 @@ DbResult<QList<qint64>> SellDatabase::settlesPending() {
 }
 
 DbResult<Json> SellDatabase::deletesPending() {
-    auto r = select("SELECT sell_id, invoice_no, started, mono, boot, sent FROM sell_delete_pending ORDER BY sell_id");
+    auto r = select("SELECT sell_id, invoice_no, started, mono, boot, cut, hold, told, sent FROM sell_delete_pending "
+                    "ORDER BY sell_id");
     if (!r) return r;
     Json out = Json::array();
     for (Json row : *r) {
@@ -320,6 +322,23 @@ DbResult<bool> SellDatabase::markRefusalTold(qint64 sellId) {
 
 DbResult<bool> SellDatabase::clearSendRefused(qint64 sellId) {
     auto r = change("DELETE FROM sell_send_refused WHERE sell_id = ?", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::markCreateCut(qint64 sellId) {
+    auto r = change("UPDATE sell_send_pending SET cut = 1 WHERE sell_id = ? AND method = 'POST'", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::stateCreateHold(qint64 sellId, qint64 holdMs) {
+    return inTransaction({{"UPDATE sell_send_pending SET hold = ? WHERE sell_id = ? AND method = 'POST'", {holdMs, sellId}},
+                          {"UPDATE sell_delete_pending SET hold = ? WHERE sell_id = ?", {holdMs, sellId}}});
+}
+
+DbResult<bool> SellDatabase::markDeleteTold(qint64 sellId) {
+    auto r = change("UPDATE sell_delete_pending SET told = 1 WHERE sell_id = ?", {sellId});
     if (!r) return r.as<bool>();
     return DbResult<bool>::success(true);
 }

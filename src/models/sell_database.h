@@ -102,15 +102,24 @@ public:
     // transaction.
     DbResult<bool> deleteKeepingServerCheck(qint64 sellId);
     // Those sales: rows of sell_id, invoice_no, started (ms since the epoch
-    // the create left; 0 when it was answered), mono and boot (the
-    // monotonic time of the send, SendTime) and sent (the create's sale
-    // item), oldest first.
+    // the create left; 0 when it was answered), mono, boot and cut (the
+    // monotonic time of the send, how it ended and its hold, SendTime), told
+    // (markDeleteTold) and sent (the create's sale item), oldest first.
     DbResult<Json> deletesPending();
     // Synced sales with an update whose outcome is not known: the update
     // that settles the server's rounding (the only update sent to a synced
     // sale), to be checked and sent again. Ids, oldest first.
     DbResult<QList<qint64>> settlesPending();
     DbResult<bool> clearDeletePending(qint64 sellId);
+    // The create of the sale got no answer because its connection was cut
+    // (SendTime::cut), not because the client's time-out ran out.
+    DbResult<bool> markCreateCut(qint64 sellId);
+    // The hold stated for such a create (SendTime::holdMs), for the sale or
+    // for the sale deleted here.
+    DbResult<bool> stateCreateHold(qint64 sellId, qint64 holdMs);
+    // The cashier was told that the server may still show a sale deleted
+    // here (the row's "told" is 1 from then on).
+    DbResult<bool> markDeleteTold(qint64 sellId);
     // The send time of such a row.
     static SendTime deleteSendTime(const Json &row);
 

@@ -14,6 +14,12 @@ struct SendTime {
     qint64 wall = 0;  // 0: the server answered (nothing to wait for)
     qint64 mono = -1;  // -1: not known
     QString boot;
+    // The connection was cut before any answer came, and before the
+    // client's time-out: the server was not keeping the request waiting.
+    bool cut = false;
+    // The hold of such a create, in ms after its send, as stated at the
+    // first lookup after the cut (-1: not stated yet).
+    qint64 holdMs = -1;
 
     bool answered() const { return wall <= 0; }
     static SendTime now();

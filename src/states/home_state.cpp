@@ -72,27 +72,25 @@ QCoro::Task<SyncEnd> runManualSync() {
     Sell sell;
     const std::optional<qint64> everySale;  // with syncAll: no single sale
     const SellUploadReport report = co_await sell.createApiSell(everySale, true);
-    // Sales held back only because an earlier send may still be at the
-    // server (a sync asked for soon after it): no failure; the cashier is
-    // told from when the next sync sends them.
-    // A sale that waits for a lookup instead (its create may be at the
-    // server) has no such time: it is reported as waiting for a check.
-    qint64 sendableFrom = 0;
-    bool onlyHeldBack = report.failed.isEmpty() && report.damaged.isEmpty() && report.gone.isEmpty() &&
-                        !report.waiting.isEmpty();
-    for (const SellUploadReport::Failure &w : report.waiting) {
-        if (w.sendableFromMs <= 0) onlyHeldBack = false;
-        sendableFrom = qMax(sendableFrom, w.sendableFromMs);
-    }
+    // Sales held back only until a stated time (an earlier send may still be
+    // at the server: the grace period of an update, the wait of a create
+    // that got no answer) or left to the till they were made on: no
+    // failure; the cashier is told which wait and from when the next sync
+    // sends them. A sale that waits for a lookup the server did not answer
+    // has no such time: it is reported as waiting for a check.
+    const qint64 sendableFrom = report.sendableFromMs();
+    bool onlyHeldBack = false;
     if (!report.databaseError.isEmpty()) {
         failed << QStringLiteral("the sales could not be uploaded: ") + report.databaseError;
     } else {
         const DbResult<int> left = SaleStore::unsyncedCount();
         if (!left) {
             failed << QStringLiteral("the unsynced sales could not be read: ") + left.error;
-        } else if (*left > 0 && onlyHeldBack && *left == report.waiting.size()) {
+        } else if (report.onlyNamedLeft(*left)) {
+            onlyHeldBack = true;
             qInfo().noquote() << "Manual sync: sales held back until"
-                             << QDateTime::fromMSecsSinceEpoch(sendableFrom).toString(QStringLiteral("HH:mm:ss"));
+                             << QDateTime::fromMSecsSinceEpoch(sendableFrom).toString(QStringLiteral("HH:mm:ss"))
+                             << "or left to the till they were made on:" << *left;
         } else if (*left > 0) {
             qWarning().noquote() << "Manual sync: sales left unsynced:" << *left;
             failed << uploadFailureText(report, qsizetype(*left));
@@ -110,12 +108,18 @@ QCoro::Task<SyncEnd> runManualSync() {
     if (!settings.ok) failed << QStringLiteral("the settings download failed: ") + settings.error;
 
     const QString told = report.noticeText();
-    if (!failed.isEmpty()) co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true, told};
+    QString waits;
     if (onlyHeldBack && sendableFrom > 0) {
         const QString at = AppLocalizations::of().dateLocale()
                                .toString(QDateTime::fromMSecsSinceEpoch(sendableFrom).time(), QStringLiteral("HH:mm"));
-        co_return SyncEnd{translate(QStringLiteral("sync_sends_held_sales_after")).arg(at), false, told};
+        waits = translate(QStringLiteral("sync_sends_held_sales_after")).arg(at) + QLatin1Char(' ') +
+                translate(QStringLiteral("sales_waiting_named")).arg(report.waitingTimes());
     }
+    if (!failed.isEmpty()) {
+        const QString beside = waits.isEmpty() ? told : told.isEmpty() ? waits : waits + QLatin1Char(' ') + told;
+        co_return SyncEnd{kSyncError + failed.join(QStringLiteral("; ")), true, beside};
+    }
+    if (!waits.isEmpty()) co_return SyncEnd{waits, false, told};
     co_return SyncEnd{translate(QStringLiteral("sync_success")), false, told};
 }
 }  // namespace

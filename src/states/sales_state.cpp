@@ -235,7 +235,12 @@ QCoro::Task<> SalesState::sync() {
     const bool done = report.ok() && left && *left == 0;
     if (done) allSynced_ = true;
     sells();
-    if (!done && report.waitsForCheck()) {
+    if (!done && left && report.onlyNamedLeft(*left)) {
+        // Each waiting sale named with the time it goes (or left to the
+        // till it was made on, said below): nothing failed.
+        if (!report.waiting.isEmpty())
+            tell(Notice::info(translate(QStringLiteral("sales_waiting_named")).arg(report.waitingTimes())));
+    } else if (!done && report.waitsForCheck()) {
         // Which sales wait, and why: an earlier send may still be at the
         // server, which is asked again at the next sync.
         tell(Notice::error(report.waitingText()));

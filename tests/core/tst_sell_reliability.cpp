@@ -675,6 +675,207 @@ private slots:
         QCOMPARE(serverIds.size(), 100);
     }
 
+    // After the working time, the sales that the lookup pass did not find
+    // have one last lookup before they are posted again: one walk of the
+    // sales list for all of them, not one of its own each. 100 creates cut
+    // before the server had them, among 4,900 other sales of the day.
+    void lastLookupsInOneWalk() {
+        auto &server = TestEnv::backend();
+        backend::Json &sells = server.data("sells");
+        const QTime start(7, 0);
+        for (int i = 0; i < 4900; ++i) {
+            const QString when = QStringLiteral("2026-03-04 ") + start.addSecs(i * 7).toString("HH:mm:ss");
+            sells.push_back(backend::Json{{"id", 10000 + i},
+                                          {"location_id", 1},
+                                          {"contact_id", 1},
+                                          {"created_by", 1},
+                                          {"invoice_no", "1_day" + std::to_string(i)},
+                                          {"transaction_date", when.toStdString()},
+                                          {"payment_lines", backend::Json::array()}});
+        }
+        Override cut;
+        cut.drop = true;  // before the handler: the server never had them
+        cut.times = 100;
+        server.setOverride("POST", kSells, cut);
+        QList<qint64> ids;
+        for (int k = 0; k < 100; ++k) {
+            const QDateTime at(QDate(2026, 3, 4), start.addSecs(30 + k * 340));
+            const qint64 id = posSale(Sell::invoiceNumber(1, at), 300.0, at.toString("yyyy-MM-dd HH:mm:ss.zzz"));
+            QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+            ids << id;
+        }
+        QCOMPARE(server.saleCount(), 4900);
+
+        server.clearLog();
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        const auto pages = server.requests("GET", kSells);
+        int walks = 0;
+        for (const auto &page : pages)
+            if (!QUrlQuery(page.query).hasQueryItem("page")) ++walks;  // each walk starts at the first page
+        qInfo("after the working time: 100 sales not on the server among 4,900, %d sales-list pages in %d walks "
+              "(the pass and one walk for every last lookup)",
+              int(pages.size()), walks);
+        QCOMPARE(walks, 2);
+        QVERIFY2(pages.size() <= 2 * 50 + 2, qPrintable(QString::number(pages.size())));
+        QCOMPARE(server.count("POST", kSells), 100);
+        QCOMPARE(server.saleCount(), 5000);
+        QCOMPARE(r.sentLate.size(), 100);
+        for (qint64 id : ids) QCOMPARE(sellRow(id)["is_synced"], Json(1));
+    }
+
+    // A create whose connection was cut before any answer, and before the
+    // time-out, is not held for the whole working time: it waits a hold
+    // derived from how quickly the server answers, stated with its invoice
+    // number and the time it goes; a lookup after it that does not find the
+    // sale sends it, once.
+    void cutCreateWaitsItsHold() {
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(15 * 60 * 1000);
+        Sell::setCutHoldFloorMs(5000);
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(17, 59, 50))));
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override cut;
+        cut.drop = true;
+        cut.times = 1;
+        server.setOverride("POST", kSells, cut);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QVERIFY(SellDatabase().sendsStarted(id)->value("POST").cut);
+        QCOMPARE(server.saleCount(), 0);
+
+        const SellUploadReport first = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(server.count("POST", kSells), 1);  // nothing sent yet
+        QCOMPARE(first.waiting.size(), 1);
+        const SellUploadReport::Failure w = first.waiting[0];
+        QCOMPARE(w.invoiceNo, number);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qInfo("a create cut short waits %lld ms more (the server's slowest recent answer: %lld ms)",
+              w.sendableFromMs - now, SellApi::paceMs());
+        QVERIFY(w.sendableFromMs > 0);
+        // Stated from the server's pace as the pass showed it, not the working time.
+        const SendTime sent = SellDatabase().sendsStarted(id)->value("POST");
+        QCOMPARE(sent.holdMs, qMax<qint64>(5000, 20 * SellApi::paceMs()));
+        QVERIFY(sent.holdMs < Sell::serverWorkMs());
+        QVERIFY(w.sendableFromMs <= sent.waitUntil(sent.holdMs) + 1000);
+        QVERIFY(first.onlyNamedLeft(1));
+        QVERIFY(first.waitingTimes().startsWith(number + " ("));
+
+        QVERIFY(TestEnv::waitPast(w.sendableFromMs + 50));
+        const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(later.ok(), qPrintable(later.failed.isEmpty() ? QString() : later.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 2);
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        QCOMPARE(later.sentLate.size(), 1);  // named: should the server still make the first, it holds two
+    }
+
+    // A till copied while it held unsent sales: the copy never creates a
+    // sale made under the identity it renewed from. It looks each up; what
+    // the server lacks stays with the till it was made on, and the copy's
+    // cashier is told which; once the first till has sent them the copy
+    // takes them. Each sale is once on the server.
+    void copiedTillLeavesItsSales_data() {
+        QTest::addColumn<bool>("copyFirst");
+        QTest::newRow("the copy syncs first") << true;
+        QTest::newRow("the first till syncs first") << false;
+    }
+    void copiedTillLeavesItsSales() {
+        QFETCH(bool, copyFirst);
+        auto &server = TestEnv::backend();
+        const Till first = Till::current();
+        QList<qint64> ids;
+        QStringList numbers;
+        for (int k = 0; k < 2; ++k) {
+            ids << posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 10 + k, 0))));
+            numbers << jsonText(sellRow(ids.last()), "invoice_no");
+        }
+        const Till copy = copyOf(first, QStringLiteral("till-copy-%1").arg(copyFirst));
+        QVERIFY(!copy.docs.isEmpty());
+        const auto syncOn = [](const Till &till) {
+            till.use();
+            return QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        };
+        if (!copyFirst) QVERIFY(syncOn(first).ok());
+        const SellUploadReport r = syncOn(copy);
+        QVERIFY(Installation::takeRenewalNotice());
+        QCOMPARE(server.count("POST", kSells), copyFirst ? 0 : 2);
+        if (copyFirst) {
+            QCOMPARE(r.otherTill.size(), 2);
+            QVERIFY(r.onlyNamedLeft(2));
+            QVERIFY(r.noticeText().contains("sales_of_other_till"));
+            QStringList named;
+            for (const SellUploadReport::Failure &f : r.otherTill) named << f.invoiceNo;
+            QCOMPARE(named, numbers);
+            QCOMPARE(server.saleCount(), 0);
+            QVERIFY(syncOn(first).ok());
+            QCOMPARE(server.count("POST", kSells), 2);
+            const SellUploadReport again = syncOn(copy);
+            QVERIFY(again.ok());
+            QCOMPARE(again.otherTill.size(), 0);
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+            QCOMPARE(r.otherTill.size(), 0);
+        }
+        QCOMPARE(server.count("POST", kSells), 2);
+        QCOMPARE(server.saleCount(), 2);
+        QSet<QString> onServer;
+        for (const auto &sale : server.data("sells")) onServer << QString::fromStdString(sale["invoice_no"].get<std::string>());
+        QCOMPARE(onServer, QSet<QString>(numbers.begin(), numbers.end()));
+        // Both tills point at the one server sale of each.
+        for (qint64 id : ids) {
+            copy.use();
+            const Json onCopy = sellRow(id);
+            first.use();
+            QCOMPARE(onCopy["is_synced"], Json(1));
+            QCOMPARE(onCopy["transaction_id"], sellRow(id)["transaction_id"]);
+        }
+        // The copy's own sales go from the copy.
+        copy.use();
+        const qint64 own = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(9, 30, 0))));
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(own)).ok());
+        QCOMPARE(server.saleCount(), 3);
+        first.use();
+    }
+
+    // A sale deleted here while its create ran into the time-out, the
+    // server slower than its working time: after the working time it stays
+    // among the deletes to check (the cashier told once that the server may
+    // still make it); when the server does, the next sync deletes it there.
+    void deletedWhileCreateSlowerThanWorkingTime() {
+        auto &server = TestEnv::backend();
+        Http::setTimeoutMs(300);
+        Sell::setServerWorkMs(600);
+        const qint64 id = posSale(Sell::invoiceNumber(1, QDateTime(QDate(2026, 3, 4), QTime(16, 0, 0))));
+        const QString number = jsonText(sellRow(id), "invoice_no");
+        Override slow;
+        slow.applyLate = true;
+        slow.delayMs = 6000;
+        slow.times = 1;
+        server.setOverride("POST", kSells, slow);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QVERIFY(!SellDatabase().sendsStarted(id)->value("POST").cut);  // the time-out, not a cut
+        const SellDeleteResult d = QCoro::waitFor(Sell().deleteSale(id));
+        QVERIFY(d.ok && d.serverCheckPending);
+        QTRY_COMPARE_WITH_TIMEOUT(server.count("POST", kSells), 1, 10000);
+        QVERIFY(TestEnv::waitPast(server.requests("POST", kSells).last().at + Sell::serverWorkMs() + 100));
+
+        const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(r.ok(), qPrintable(r.failed.isEmpty() ? QString() : r.failed[0].error));
+        QCOMPARE(server.saleCount(), 0);  // still at work on it
+        QCOMPARE(r.deletedMayAppear.size(), 1);
+        QCOMPARE(r.deletedMayAppear[0].invoiceNo, number);
+        QVERIFY(r.noticeText().contains("sales_deleted_may_appear"));
+        QCOMPARE(SellDatabase().deletesPending()->size(), size_t(1));
+
+        QTRY_COMPARE_WITH_TIMEOUT(server.saleCount(), 1, 20000);  // the server makes it at last
+        const SellUploadReport later = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QVERIFY2(later.ok(), qPrintable(later.failed.isEmpty() ? QString() : later.failed[0].error));
+        QCOMPARE(later.deletedOnServer, QList<qint64>{id});
+        QCOMPARE(later.deletedMayAppear.size(), 0);
+        QCOMPARE(server.saleCount(), 0);
+        QCOMPARE(SellDatabase().deletesPending()->size(), size_t(0));
+    }
+
     // A busy branch: 2,500 sales in the window the lookup used to read (the
     // branch, the day before to the day after). The lookup narrows to the
     // user, the customer and the sale's own day and stops at its match.

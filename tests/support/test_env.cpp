@@ -10,6 +10,7 @@
 #include "apis/customer_api.h"
 #include "apis/system.h"
 #include "apis/http.h"
+#include "apis/sell_api.h"
 #include "models/database.h"
 #include "helpers/backoffice_write.h"
 #include "models/sell.h"
@@ -115,6 +116,8 @@ void TestEnv::reset() {
     // period and of the server's working time turn them on.
     Sell::setGracePeriodMs(0);
     Sell::setServerWorkMs(0);
+    Sell::setCutHoldFloorMs(-1);
+    SellApi::resetPace();  // the server's pace as this test's own requests show it
     Installation::setMachineIdFiles({});
     SendClock::setWallOffsetMs(0);
     // A write whose lookups fail is offered for the set time, as in use.

@@ -403,6 +403,47 @@ private slots:
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
     }
 
+    // Closing the day: a sale whose create was cut short a moment ago waits
+    // for its hold. The logout's sync names it with its invoice number and
+    // the time it goes, not as a sync error, and the question comes back;
+    // the dashboard's sync after that time sends it.
+    void logoutNamesWaitingSale() {
+        const qint64 id = addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
+        const QString number = jsonText((*SellDatabase().getSellBySellId(id))[0], "invoice_no");
+        QVERIFY(!number.isEmpty());
+        auto &b = TestEnv::backend();
+        Sell::setServerWorkMs(15 * 60 * 1000);
+        Sell::setCutHoldFloorMs(5000);
+        Override cut;
+        cut.drop = true;
+        cut.times = 1;
+        b.setOverride("POST", kHomeDashboardApi + "/sell", cut);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        openDashboard();
+        NoticeSpy notices(home()->homeState());
+        click(home()->logoutButton());
+        QTRY_VERIFY(pendingDialog() && pendingDialog()->isVisible());
+        click(pendingDialog()->action(PendingSyncDialog::Sync));
+        QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 1 && pendingDialog() && pendingDialog()->isVisible(), 20000);
+        const QString text = notices.at(0).text;
+        QVERIFY2(!text.startsWith("Sync error"), qPrintable(text));
+        QVERIFY2(text.contains(number + " ("), qPrintable(text));
+        QCOMPARE(notices.at(0).isError(), false);
+        QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 1);  // nothing sent twice
+        click(pendingDialog()->action(PendingSyncDialog::Cancel));
+        QTRY_VERIFY(!pendingDialog());
+
+        const auto marks = SellDatabase().sendsStarted(id);
+        QVERIFY(marks && marks->contains("POST"));
+        QVERIFY(marks->value("POST").holdMs >= 0);  // stated at the lookup
+        QVERIFY(TestEnv::waitPast(marks->value("POST").waitUntil(marks->value("POST").holdMs) + 50));
+        click(home()->syncButton());
+        waitForSyncEnd();
+        QCOMPARE(b.count("POST", kHomeDashboardApi + "/sell"), 2);
+        QCOMPARE(b.saleCount(), 1);
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
+    }
+
     // Logout with and without unsynced sales, through each choice of the
     // pending-sync dialog.
     void logout_data() {
