@@ -1,6 +1,7 @@
 #include "platform/html_print_layout.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageRanges>
@@ -91,6 +92,15 @@ std::optional<QStringList> topLevelChildren(const QString &html) {
     if (depth != 0) return std::nullopt;
     text(html.size());
     return out;
+}
+
+// How CSS declarations lay a block out: as a flex row, a flex column, or neither.
+enum class FlexKind { None, Row, Column };
+FlexKind flexKind(const QString &declarations) {
+    static const QRegularExpression flex(QStringLiteral("(?:^|[;{\\s])display\\s*:\\s*(?:inline-)?flex\\b"), kOptions);
+    static const QRegularExpression column(QStringLiteral("flex-(?:direction|flow)\\s*:\\s*column"), kOptions);
+    if (!flex.match(declarations).hasMatch()) return FlexKind::None;
+    return column.match(declarations).hasMatch() ? FlexKind::Column : FlexKind::Row;
 }
 
 // A cell's text is a figure (an amount with its sign or symbol, a
@@ -232,24 +242,32 @@ Adapted adapt(const QString &source) {
     static const QRegularExpression nbsp(QStringLiteral("&nbsp(?!;)"));
     html.replace(nbsp, QStringLiteral("&nbsp;"));
 
-    // Flex rows: a block that the page lays out as a flex row (the class
+    // Flex blocks: a block that the page lays out as a flex row (the class
     // "flex-box", a class its style sheet makes display: flex, or its own
     // style) and that holds no other block becomes a one-row table, a cell
-    // for each of its children, so that they stand side by side and apart.
-    static const QRegularExpression flexRule(QStringLiteral("\\.([\\w-]+)\\s*\\{[^}]*\\bdisplay\\s*:\\s*(?:inline-)?flex\\b"),
-                                             kOptions);
-    QStringList flexClasses{QStringLiteral("flex-box")};
-    for (auto it = flexRule.globalMatch(out.styleSheet); it.hasNext();) flexClasses << it.next().captured(1);
+    // for each of its children, so that they stand side by side and apart; a
+    // flex column puts each child on a line of its own. (QTextDocument has no
+    // flex layout: it would run the children together on one line.)
+    static const QRegularExpression classRule(QStringLiteral("\\.([\\w-]+)\\s*\\{([^}]*)\\}"), kOptions);
+    QHash<QString, FlexKind> flexClasses{{QStringLiteral("flex-box"), FlexKind::Row}};
+    for (auto it = classRule.globalMatch(out.styleSheet); it.hasNext();) {
+        const auto rule = it.next();
+        if (const FlexKind kind = flexKind(rule.captured(2)); kind != FlexKind::None) flexClasses.insert(rule.captured(1).toLower(), kind);
+    }
     static const QRegularExpression innerBlock(QStringLiteral("<div\\b([^>]*)>((?:(?!<div\\b|</div\\s*>).)*)</div\\s*>"), kOptions);
     html = replaceEach(html, innerBlock, [&flexClasses](const QRegularExpressionMatch &m) {
         const QString classes = attribute(m.captured(1), QStringLiteral("class"));
-        bool flex = false;
-        for (const QString &name : flexClasses) flex = flex || hasClass(classes, name);
-        static const QRegularExpression flexStyle(QStringLiteral("\\bdisplay\\s*:\\s*(?:inline-)?flex\\b"), kOptions);
-        flex = flex || flexStyle.match(attribute(m.captured(1), QStringLiteral("style"))).hasMatch();
-        if (!flex) return m.captured(0);
+        FlexKind kind = flexKind(attribute(m.captured(1), QStringLiteral("style")));
+        for (const QString &name : classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (kind == FlexKind::None) kind = flexClasses.value(name.toLower(), FlexKind::None);
+        if (kind == FlexKind::None) return m.captured(0);
         const auto children = topLevelChildren(m.captured(2));
         if (!children || children->size() < 2) return m.captured(0);
+        if (kind == FlexKind::Column) {
+            QString lines;
+            for (const QString &child : *children) lines += QStringLiteral("<div>") + child + QStringLiteral("</div>");
+            return QStringLiteral("<div%1>%2</div>").arg(m.captured(1), lines);
+        }
         const QString width = QString::number(100.0 / double(children->size()), 'g', 4) + QLatin1Char('%');
         QString cells;
         for (qsizetype i = 0; i < children->size(); ++i) {

@@ -296,7 +296,8 @@ private slots:
     }
 
     // A page laid out with flex rows of inline parts and tables without
-    // padding (as a back end's receipt page may be): each part stands apart.
+    // padding (as a back end's receipt page may be): each part stands apart,
+    // and the parts of a flex column stand one under the other.
     void pageColumnsApart() {
         const QString html = QString::fromUtf8(
             "<html><head><style>.row { display: flex; justify-content: space-between; } td { padding: 0; }</style></head>"
@@ -305,7 +306,9 @@ private slots:
             "<div style=\"display: flex\"><strong>Zaplaceno</strong><span>36,530 Kč</span></div>"
             "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td>2,0</td><td align=\"right\">1,500 Kč</td>"
             "<td align=\"right\">3,000 Kč</td></tr></table>"
-            "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td>Celkem</td><td>3,000 Kč</td></tr></table></body></html>");
+            "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td>Celkem</td><td>3,000 Kč</td></tr></table>"
+            "<div style=\"display: flex; flex-direction: column\"><span>Děkujeme</span><span>Na shledanou</span></div>"
+            "</body></html>");
         const QString text = printedText(html, QSizeF(80, 200), 4.0);
         const QStringList expected = {
             "^\\s*Espressomaschine$",
@@ -313,6 +316,8 @@ private slots:
             "^\\s*Zaplaceno\\s+36,530 Kč$",
             "\\b2,0\\s+1,500 Kč\\s+3,000 Kč$",
             "^\\s*Celkem\\s+3,000 Kč$",
+            "^\\s*Děkujeme$",  // a flex column: one line each
+            "^\\s*Na shledanou$",
         };
         QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
     }
