@@ -332,8 +332,15 @@ void prepareAdapted(QTextDocument &document, const Adapted &adapted, const QSize
     }
     // A page without margins still keeps the text 10 mm off the paper's edge.
     document.setDocumentMargin(noPageMargins ? 10 / 25.4 * kCssDpi : 4);
+    document.setUndoRedoEnabled(false);
     document.setHtml(adapted.html);
-    keepCellsApart(document.rootFrame());
+    {
+        // One change for the layout, not one per cell.
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        keepCellsApart(document.rootFrame());
+        edit.endEditBlock();
+    }
     document.setPageSize(pagePoints * (kCssDpi / 72.0));
 }
 
