@@ -47,8 +47,9 @@ CounterPrinter::State CounterPrinter::stateOf(const PrinterJobResult &r) const {
         if (r.status.coverOpen) return State::CoverOpen;
         if (r.status.offline) return State::Offline;
     }
-    if (r.sent) return State::Ready;
-    return r.timedOut ? State::NotAnswering : State::Offline;
+    // Reached, but it did not say it took the job.
+    if (r.timedOut || r.noAnswer) return State::NotAnswering;
+    return r.sent ? State::Ready : State::Offline;
 }
 
 bool CounterPrinter::paidInCash(qint64 sellId) {
@@ -108,33 +109,40 @@ QCoro::Task<CounterPrinter::JobOutcome> CounterPrinter::printSale(qint64 sellId,
 
 QCoro::Task<CounterPrinter::JobOutcome> CounterPrinter::openDrawer() {
     JobOutcome outcome = co_await run(0, EscPos::initialize(), true);
-    if (!outcome.printed) outcome.errorKey = QStringLiteral("drawer_not_opened");
+    // The drawer alone: done when the printer took the pulse.
+    outcome.printed = outcome.drawerKicked;
+    if (!outcome.printed) {
+        outcome.errorKey = QStringLiteral("drawer_not_opened");
+        if (outcome.reasonKey.isEmpty()) outcome.reasonKey = stateKey(state_);
+    }
     co_return outcome;
 }
 
 QCoro::Task<CounterPrinter::JobOutcome> CounterPrinter::run(qint64 sellId, QByteArray dataRef, bool withDrawer) {
-    QByteArray data = dataRef;
+    const QByteArray data = dataRef;
     const ReceiptPrinterSettings s = settings();
-    if (withDrawer) data += EscPos::drawerKick(s.drawerPin, s.pulseOnMs, s.pulseOffMs);
+    // The drawer opens only once the printer has taken the receipt.
+    const QByteArray drawer = withDrawer ? EscPos::drawerKick(s.drawerPin, s.pulseOnMs, s.pulseOffMs) : QByteArray();
     ++jobs_;
     // One job at a time, in the order asked.
     while (running_) co_await qCoro(this, &CounterPrinter::jobDone);
     running_ = true;
     setState(State::Printing);
-    const PrinterJobResult result = co_await ReceiptPrinterLink::send(s, data);
+    const PrinterJobResult result = co_await ReceiptPrinterLink::send(s, data, drawer);
     running_ = false;
     --jobs_;
     setState(stateOf(result));
     JobOutcome outcome;
     outcome.printed = result.sent;
-    outcome.drawerKicked = result.sent && withDrawer;
+    outcome.drawerKicked = result.drawerSent;
     outcome.error = result.error;
     if (!result.sent) {
         outcome.errorKey = QStringLiteral("receipt_not_printed");
         outcome.reasonKey = stateKey(state_);
-        qCWarning(lcCounterPrinter).noquote() << "Printer job" << (sellId ? QStringLiteral("of sale %1").arg(sellId) : QStringLiteral("(drawer)"))
-                                              << "not done:" << result.error;
     }
+    if (!result.error.isEmpty())
+        qCWarning(lcCounterPrinter).noquote() << "Printer job" << (sellId ? QStringLiteral("of sale %1").arg(sellId) : QStringLiteral("(drawer)"))
+                                              << (result.sent ? "done, but:" : "not done:") << result.error;
     emit jobDone();
     co_return outcome;
 }
@@ -145,7 +153,8 @@ QCoro::Task<CounterPrinter::State> CounterPrinter::refreshStatus() {
     // A job that started meanwhile says what the printer is doing.
     if (running_) co_return state_;
     if (result.status.answered) setState(result.status.canPrint() ? State::Ready : stateOf(result));
-    else if (settings().kind == ReceiptPrinterSettings::Kind::Network) setState(result.timedOut ? State::NotAnswering : State::Offline);
+    else if (settings().kind == ReceiptPrinterSettings::Kind::Network)
+        setState(result.timedOut || result.noAnswer ? State::NotAnswering : State::Offline);
     co_return state_;
 }
 #include "moc_counter_printer.cpp"

@@ -35,14 +35,16 @@ public:
 
     struct JobOutcome {
         bool printed = false;
-        bool drawerKicked = false;  // the drawer command went with the receipt
+        bool drawerKicked = false;  // the printer took the drawer pulse after the receipt
         QString error;              // for the log
         QString errorKey;           // what the cashier reads ("receipt_not_printed")
         QString reasonKey;          // the printer's state as a key ("printer_paper_out")
     };
     // The receipt of a local sale; with IfPaidInCash the drawer opens after
-    // it when a payment line of the sale is cash. A receipt not printed is
-    // kept; one printed is no longer kept.
+    // it when a payment line of the sale is cash. The receipt is printed
+    // once the printer has answered that it took it (a device: once it is
+    // written); a receipt not printed is kept, and its drawer stays shut; one
+    // printed is no longer kept.
     QCoro::Task<JobOutcome> printSale(qint64 sellId, const Json &taxId, Drawer drawer = Drawer::Closed);
     // The drawer alone (the POS drawer key).
     QCoro::Task<JobOutcome> openDrawer();

@@ -3,6 +3,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/payment_database.h"
+#include "models/product_model.h"
 #include "models/sell_database.h"
 #include "models/system.h"
 #include <QDate>
@@ -195,7 +196,8 @@ DbResult<QList<ReceiptTicket::Line>> InvoiceFormatter::productLines(qint64 sellI
         // A line's discount and tax count once per unit sold.
         lineDiscount += unit.discount.times(*quantity, p);
         lineTax += unit.tax.times(*quantity, p);
-        out.append({jsonText(line, "name") + QStringLiteral(", ") + jsonText(line, "sub_sku"),
+        // The name as the products screen shows it.
+        out.append({ProductModel::shownName(jsonText(line, "name")) + QStringLiteral(", ") + jsonText(line, "sub_sku"),
                     Helper::formatQuantity(*quantity), unitMoney(unit.total), money(amount)});
     }
     return DbResult<Lines>::success(out);

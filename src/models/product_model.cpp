@@ -9,7 +9,16 @@ QString ProductModel::shownName(const QString &displayName) {
     QString last = displayName.mid(split + 2);
     const bool headNull = head.endsWith(QStringLiteral(" null"));
     const bool lastNull = last == QLatin1String("null");
-    if (!headNull && !lastNull) return displayName;  // every piece named: as stored
+    if (!headNull && !lastNull) {
+        // A product's one variation, named twice alike ("Standard  Standard"):
+        // the product's name says it.
+        const QString twice = QLatin1Char(' ') + last;
+        if (!last.trimmed().isEmpty() && head.endsWith(twice)) {
+            const QString product = head.chopped(twice.size()).trimmed();
+            return product.isEmpty() ? last.trimmed() : product;
+        }
+        return displayName;  // every piece named: as stored
+    }
     if (headNull) head.chop(5);
     if (lastNull) last.clear();
     QStringList pieces{head.trimmed(), last.trimmed()};

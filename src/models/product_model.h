@@ -11,9 +11,12 @@ public:
     // row's sell_price_inc_tax when the price is null).
     Json product(const Json &row, const Json &price = nullptr) const;
 
-    // The stored display name as the cashier reads it: a piece the server
-    // left without a name (kept as "null" in the stored name) is left out and
-    // the rest joined by one blank ("Citrus Juice Flavour  null" -> "Citrus
-    // Juice Flavour"); a name whose pieces all have names shows as stored.
+    // The stored display name as the cashier reads it (the products screen,
+    // the POS grid and cart, the receipt): a piece the server left without a
+    // name (kept as "null" in the stored name) is left out and the rest
+    // joined by one blank ("Citrus Juice Flavour  null" -> "Citrus Juice
+    // Flavour"); a product's single variation, whose two names are the same
+    // ("Espresso Standard  Standard", "Tea DUMMY  DUMMY"), shows as the
+    // product's name alone ("Espresso"); any other name shows as stored.
     static QString shownName(const QString &displayName);
 };

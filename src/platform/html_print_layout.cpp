@@ -1,13 +1,17 @@
 #include "platform/html_print_layout.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <optional>
 
 namespace {
@@ -32,6 +36,120 @@ QString replaceEach(const QString &text, const QRegularExpression &re, F make) {
 
 bool hasClass(const QString &classes, const QString &name) {
     return classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).contains(name, Qt::CaseInsensitive);
+}
+
+// The value of an attribute in a tag's attribute text ("" when absent).
+QString attribute(const QString &attributes, const QString &name) {
+    const QRegularExpression re(QStringLiteral("(?:^|\\s)%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name), kOptions);
+    const auto m = re.match(attributes);
+    if (!m.hasMatch()) return {};
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0) return m.captured(i);
+    return {};
+}
+
+// The children of a piece of markup at its top level: each element with
+// what it holds, and each run of text that is not blank (line breaks left
+// out); nullopt when the markup does not close what it opens.
+std::optional<QStringList> topLevelChildren(const QString &html) {
+    static const QStringList empty{QStringLiteral("br"), QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"),
+                                   QStringLiteral("meta"), QStringLiteral("wbr"), QStringLiteral("link")};
+    QStringList out;
+    int depth = 0;
+    qsizetype start = 0;
+    auto text = [&](qsizetype end) {
+        const QString run = html.mid(start, end - start).trimmed();
+        if (!QString(run).remove(QLatin1String("&nbsp;")).trimmed().isEmpty()) out << run;
+    };
+    for (qsizetype i = 0, n = html.size(); i < n;) {
+        if (html[i] != QLatin1Char('<')) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+        if (end < 0) return std::nullopt;
+        const QString tag = html.mid(i + 1, end - i - 1).trimmed();
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        const QString name = tag.mid(closing ? 1 : 0).section(QRegularExpression(QStringLiteral("[\\s/]")), 0, 0).toLower();
+        const bool alone = !closing && (tag.endsWith(QLatin1Char('/')) || empty.contains(name) || tag.startsWith(QLatin1Char('!')));
+        if (depth == 0 && !closing) {
+            text(i);
+            start = i;
+        }
+        if (closing) {
+            if (--depth < 0) return std::nullopt;
+            if (depth == 0) {
+                out << html.mid(start, end + 1 - start);
+                start = end + 1;
+            }
+        } else if (alone) {
+            if (depth == 0) start = end + 1;  // a line break or a rule between children: nothing of its own
+        } else {
+            ++depth;
+        }
+        i = end + 1;
+    }
+    if (depth != 0) return std::nullopt;
+    text(html.size());
+    return out;
+}
+
+// How CSS declarations lay a block out: as a flex row, a flex column, or neither.
+enum class FlexKind { None, Row, Column };
+FlexKind flexKind(const QString &declarations) {
+    static const QRegularExpression flex(QStringLiteral("(?:^|[;{\\s])display\\s*:\\s*(?:inline-)?flex\\b"), kOptions);
+    static const QRegularExpression column(QStringLiteral("flex-(?:direction|flow)\\s*:\\s*column"), kOptions);
+    if (!flex.match(declarations).hasMatch()) return FlexKind::None;
+    return column.match(declarations).hasMatch() ? FlexKind::Column : FlexKind::Row;
+}
+
+// A cell's text is a figure (an amount with its sign or symbol, a
+// quantity): digits with separators, at most a three-letter symbol.
+bool isFigure(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 40) return false;
+    int letters = 0;
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit()) digit = true;
+        else if (c.isLetter()) ++letters;
+    }
+    return digit && letters <= 3;
+}
+
+// Every table cell keeps a gap from its neighbours, whatever padding the
+// page gives it (a page may give none), and a cell that holds a figure is
+// not broken inside it: QTextDocument breaks a word anywhere to fit a cell,
+// and "36,530.000" read over two lines is another figure.
+void keepCellsApart(QTextFrame *frame) {
+    constexpr double kGap = 6;  // CSS pixels on each side of a cell's content
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            const double padding = table->format().cellPadding();
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c) continue;  // part of a spanning cell
+                    QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    const double left = format.hasProperty(QTextFormat::TableCellLeftPadding) ? format.leftPadding() : padding;
+                    const double right = format.hasProperty(QTextFormat::TableCellRightPadding) ? format.rightPadding() : padding;
+                    if (left < kGap) format.setLeftPadding(kGap);
+                    if (right < kGap) format.setRightPadding(kGap);
+                    cell.setFormat(format);
+                    QTextCursor text(cell.firstCursorPosition());
+                    text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    if (!isFigure(text.selectedText())) continue;
+                    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                        const QTextBlock block = it.currentBlock();
+                        if (!block.isValid()) continue;
+                        QTextBlockFormat whole = block.blockFormat();
+                        whole.setNonBreakableLines(true);
+                        QTextCursor(block).setBlockFormat(whole);
+                    }
+                }
+        }
+        keepCellsApart(child);
+    }
 }
 
 // A layout device of 96 dots per inch: CSS pixels and points keep their sizes.
@@ -124,15 +242,44 @@ Adapted adapt(const QString &source) {
     static const QRegularExpression nbsp(QStringLiteral("&nbsp(?!;)"));
     html.replace(nbsp, QStringLiteral("&nbsp;"));
 
-    static const QRegularExpression flexRow(
-        QStringLiteral("<div\\s+class\\s*=\\s*\"([^\"]*)\"\\s*>\\s*<p\\b([^>]*)>(.*?)</p>\\s*<p\\b([^>]*)>(.*?)</p>\\s*</div>"),
-        kOptions);
-    html = replaceEach(html, flexRow, [](const QRegularExpressionMatch &m) {
-        if (!hasClass(m.captured(1), QStringLiteral("flex-box"))) return m.captured(0);
-        return QStringLiteral(
-                   "<table class=\"%1\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                   "<td width=\"50%\"><p%2>%3</p></td><td width=\"50%\"><p%4>%5</p></td></tr></table>")
-            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5));
+    // Flex blocks: a block that the page lays out as a flex row (the class
+    // "flex-box", a class its style sheet makes display: flex, or its own
+    // style) and that holds no other block becomes a one-row table, a cell
+    // for each of its children, so that they stand side by side and apart; a
+    // flex column puts each child on a line of its own. (QTextDocument has no
+    // flex layout: it would run the children together on one line.)
+    static const QRegularExpression classRule(QStringLiteral("\\.([\\w-]+)\\s*\\{([^}]*)\\}"), kOptions);
+    QHash<QString, FlexKind> flexClasses{{QStringLiteral("flex-box"), FlexKind::Row}};
+    for (auto it = classRule.globalMatch(out.styleSheet); it.hasNext();) {
+        const auto rule = it.next();
+        if (const FlexKind kind = flexKind(rule.captured(2)); kind != FlexKind::None) flexClasses.insert(rule.captured(1).toLower(), kind);
+    }
+    static const QRegularExpression innerBlock(QStringLiteral("<div\\b([^>]*)>((?:(?!<div\\b|</div\\s*>).)*)</div\\s*>"), kOptions);
+    html = replaceEach(html, innerBlock, [&flexClasses](const QRegularExpressionMatch &m) {
+        const QString classes = attribute(m.captured(1), QStringLiteral("class"));
+        FlexKind kind = flexKind(attribute(m.captured(1), QStringLiteral("style")));
+        for (const QString &name : classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (kind == FlexKind::None) kind = flexClasses.value(name.toLower(), FlexKind::None);
+        if (kind == FlexKind::None) return m.captured(0);
+        const auto children = topLevelChildren(m.captured(2));
+        if (!children || children->size() < 2) return m.captured(0);
+        if (kind == FlexKind::Column) {
+            QString lines;
+            for (const QString &child : *children) lines += QStringLiteral("<div>") + child + QStringLiteral("</div>");
+            return QStringLiteral("<div%1>%2</div>").arg(m.captured(1), lines);
+        }
+        const QString width = QString::number(100.0 / double(children->size()), 'g', 4) + QLatin1Char('%');
+        QString cells;
+        for (qsizetype i = 0; i < children->size(); ++i) {
+            static const QRegularExpression paragraph(QStringLiteral("^<p\\b"), kOptions);
+            // A paragraph carries its own alignment; other children keep the
+            // first at the start and the rest at the end of their cells.
+            const bool aligned = paragraph.match(children->at(i)).hasMatch() || i == 0;
+            cells += QStringLiteral("<td width=\"%1\"%2>%3</td>")
+                         .arg(width, aligned ? QString() : QStringLiteral(" align=\"right\""), children->at(i));
+        }
+        return QStringLiteral("<table class=\"%1\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>%2</tr></table>")
+            .arg(classes.toHtmlEscaped(), cells);
     });
 
     // Rules for bordered blocks.
@@ -185,7 +332,15 @@ void prepareAdapted(QTextDocument &document, const Adapted &adapted, const QSize
     }
     // A page without margins still keeps the text 10 mm off the paper's edge.
     document.setDocumentMargin(noPageMargins ? 10 / 25.4 * kCssDpi : 4);
+    document.setUndoRedoEnabled(false);
     document.setHtml(adapted.html);
+    {
+        // One change for the layout, not one per cell.
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        keepCellsApart(document.rootFrame());
+        edit.endEditBlock();
+    }
     document.setPageSize(pagePoints * (kCssDpi / 72.0));
 }
 
@@ -203,11 +358,22 @@ bool render(const QString &html, QPagedPaintDevice &device) {
     }
     PageDocument document;
     prepareAdapted(document, *adapted, layout.paintRect(QPageLayout::Point).size(), noMargins);
+    // What does not fit the paper's width (a table of figures on a narrow
+    // roll) is shrunk to fit, as a browser prints it, rather than cut off.
+    // The text keeps room beside the figures (a third more than they need),
+    // and is shrunk to half its size at most.
+    double shrink = 1;
+    const QSizeF paper = document.pageSize();
+    const double used = document.documentLayout()->documentSize().width();
+    if (used > paper.width() + 0.5) {
+        shrink = std::max(0.5, paper.width() / (used * 4 / 3));
+        document.setPageSize(paper / shrink);
+    }
 
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const double scale = device.logicalDpiX() / kCssDpi;
-    painter.scale(scale, device.logicalDpiY() / kCssDpi);
+    painter.scale(scale * shrink, device.logicalDpiY() / kCssDpi * shrink);
     const QSizeF page = document.pageSize();
     const QPageRanges chosen = device.pageRanges();  // the print dialog's page range, if any
     bool first = true;

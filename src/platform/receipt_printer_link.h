@@ -23,23 +23,37 @@ struct PrinterStatus {
 // One job for the receipt printer: the bytes, sent over the network
 // (TCP, the printer's raw port) or written to a local device file.
 struct PrinterJobResult {
+    // The printer took the bytes: a network printer answered the status
+    // command sent after them; a device file took every byte.
     bool sent = false;
-    QString error;        // why not, for the log
-    PrinterStatus status;  // network printers that answer the status command
+    bool drawerSent = false;  // the drawer pulse went after them, taken the same way
+    QString error;            // why not, for the log
+    // What the printer said of itself: its answer after the bytes, else its
+    // answer before them (network printers that answer the status command).
+    PrinterStatus status;
     bool timedOut = false;
+    // Reached, but no answer that it took the bytes (silent, or it reset the
+    // connection, or it answered something that is no status).
+    bool noAnswer = false;
 };
 
 // The connection to the counter's receipt printer. A job never blocks the
 // caller's thread: the network road is asynchronous, the device file is
-// written on a worker thread; every step waits at most the settings'
-// timeoutMs. The device path is only ever opened as a file for writing.
+// written on a thread of its own for each device; every job ends within the
+// settings' timeoutMs. The device path is only ever opened as a file for
+// writing. What a printer sends back is read as it comes and only a few
+// bytes of it are kept, however much it sends.
 class ReceiptPrinterLink {
 public:
-    // Before the bytes (network printers): the status is asked for and the
-    // bytes are not sent when the printer says it cannot print (offline,
-    // cover open, paper out). A printer that does not answer the status
-    // command within a short wait is sent the bytes all the same.
-    static QCoro::Task<PrinterJobResult> send(const ReceiptPrinterSettings &settings, const QByteArray &data);
+    // Network printers: the status is asked for first, and the bytes are not
+    // sent when the printer says it cannot print (offline, cover open, paper
+    // out); a printer that does not answer it within a short wait is sent
+    // the bytes all the same. After the bytes the status is asked for again:
+    // only its answer, within the job's time, says the printer took them.
+    // The drawer bytes go only after that answer, and are asked after the
+    // same way. A device is written the bytes, then the drawer bytes.
+    static QCoro::Task<PrinterJobResult> send(const ReceiptPrinterSettings &settings, const QByteArray &data,
+                                              const QByteArray &drawer = {});
     // The status alone (network printers; a device answers not answered).
     static QCoro::Task<PrinterJobResult> status(const ReceiptPrinterSettings &settings);
     // How long the status answer is waited for.

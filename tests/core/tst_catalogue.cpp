@@ -455,7 +455,10 @@ private slots:
         QCOMPARE(ProductModel::shownName(scalar("SELECT display_name FROM variations WHERE sub_sku = 'CIT-X'").toString()),
                  QString("Citrus Juice Flavour"));
         QCOMPARE(ProductModel::shownName("Tea null  Green"), QString("Tea Green"));
-        QCOMPARE(ProductModel::shownName("Arabica Coffee Beans DUMMY  DUMMY"), QString("Arabica Coffee Beans DUMMY  DUMMY"));
+        // a product's one variation, named twice alike: the product's name
+        QCOMPARE(ProductModel::shownName("Arabica Coffee Beans DUMMY  DUMMY"), QString("Arabica Coffee Beans"));
+        QCOMPARE(ProductModel::shownName("Espresso Standard  Standard"), QString("Espresso"));
+        QCOMPARE(ProductModel::shownName("Loaf Size  Small"), QString("Loaf Size  Small"));
         QCOMPARE(scalar("SELECT display_name FROM variations WHERE sub_sku = 'BAKE-S'").toString(),
                  QString("Baker's \"Best\" Loaf Size  Small"));
         // Three records of one product on one page: its two branches once.

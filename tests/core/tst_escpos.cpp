@@ -10,18 +10,35 @@
 #include "helpers/receipt_printer.h"
 #include "locale/my_localizations.h"
 #include "models/unprinted_receipts.h"
+#include "platform/receipt_printer_link.h"
 #include "receipt_test_data.h"
 #include "states/sales_state.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
 
+// The resident memory of this process in KB (0 where the system does not say).
+qint64 escposResidentKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 
 CounterPrinter::JobOutcome escposPrint(qint64 sellId, const Json &taxId,
                                      CounterPrinter::Drawer drawer = CounterPrinter::Drawer::IfPaidInCash) {
@@ -185,9 +202,9 @@ private slots:
         QCOMPARE(d.qrCodes, QStringList{"1_2026350001"});
         QCOMPARE(d.largeLines.join(' '), QString("Tillvoro Corner Store"));
         QVERIFY(d.kicks.isEmpty());
-        // Status first, then the receipt, on one connection.
+        // Status first, then the receipt and the status once more, on one connection.
         QCOMPARE(printer_->jobs().size(), 1);
-        QCOMPARE(EscPosTestPrinter::decode(printer_->jobs()[0], 48).statusQueries, (QList<int>{1, 2, 4}));
+        QCOMPARE(EscPosTestPrinter::decode(printer_->jobs()[0], 48).statusQueries, (QList<int>{1, 2, 4, 1, 2, 4}));
         QCOMPARE(CounterPrinter::instance().state(), CounterPrinter::State::Ready);
     }
 
@@ -353,19 +370,142 @@ private slots:
         QVERIFY(!CounterPrinter::instance().busy());
     }
 
-    // A printer that answers no status command (many do not) is sent the
-    // receipt after the status wait.
+    // A printer that answers no status command is still sent the receipt
+    // after the status wait, but it never says it took it: the receipt is
+    // kept for a reprint, the printer is not answering, and the drawer of
+    // the cash sale stays shut.
     void printerWithoutStatus() {
         usePrinter(58);
         printer_->setMode(EscPosTestPrinter::Mode::Mute);
         ReceiptPrinterSettings s = CounterPrinter::instance().settings();
         s.statusWaitMs = 300;
+        s.timeoutMs = 1500;
         CounterPrinter::instance().setSettings(s);
         const qint64 id = escposThreeLineSale(kEscposEnglishNames);
         const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
-        QVERIFY2(job.printed, qPrintable(job.error));
+        QVERIFY(!job.printed);
+        QVERIFY(!job.drawerKicked);
+        QCOMPARE(job.reasonKey, QString("printer_not_answering"));
+        QCOMPARE(CounterPrinter::instance().state(), CounterPrinter::State::NotAnswering);
+        QVERIFY(*UnprintedReceipts::isKept(id));
         QTRY_COMPARE(printer_->printJobs().size(), 1);
         QTRY_COMPARE(printer_->decodeLast().cuts, 1);
+        QVERIFY(printer_->decodeLast().kicks.isEmpty());
+    }
+
+    // Printers that take the connection and not the receipt: one that never
+    // reads (the receipt fits in the connection's buffers), one that reads
+    // nothing and resets the connection once the bytes have come. Neither
+    // has printed: the receipt is kept, the cashier told the printer is not
+    // answering, and no drawer pulse follows.
+    void printerThatTakesNothing_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("codePage");
+        QTest::newRow("silent, a small receipt") << int(EscPosTestPrinter::Mode::Silent) << "PC858";
+        QTest::newRow("resetting, a small receipt") << int(EscPosTestPrinter::Mode::Resetting) << "PC858";
+    }
+    void printerThatTakesNothing() {
+        QFETCH(int, mode);
+        QFETCH(QString, codePage);
+        usePrinter(80, codePage);
+        printer_->setMode(EscPosTestPrinter::Mode(mode));
+        ReceiptPrinterSettings s = printer_->settings(80, codePage);
+        s.statusWaitMs = 200;
+        s.timeoutMs = 2000;
+        CounterPrinter::instance().setSettings(s);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
+        QVERIFY(id);
+        QVERIFY(CounterPrinter::receiptBytes(id, nullptr, s)->size() < 2048);
+        QSignalSpy failed(&CounterPrinter::instance(), &CounterPrinter::jobFailed);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
+        QVERIFY(!job.printed);
+        QVERIFY(!job.drawerKicked);
+        QCOMPARE(job.errorKey, QString("receipt_not_printed"));
+        QCOMPARE(job.reasonKey, QString("printer_not_answering"));
+        QCOMPARE(CounterPrinter::instance().state(), CounterPrinter::State::NotAnswering);
+        QVERIFY(*UnprintedReceipts::isKept(id));
+        QCOMPARE(failed.size(), 1);
+        if (EscPosTestPrinter::Mode(mode) == EscPosTestPrinter::Mode::Resetting) QCOMPARE(printer_->resets(), 1);
+        QVERIFY(!CounterPrinter::instance().busy());
+    }
+
+    // A printer that answers with a flood (100 MB of bytes that are no
+    // status) and reads nothing: what comes back is read a little at a time
+    // and passed over, the job ends unprinted, and the till's memory stays
+    // where it was.
+    void floodingPrinterStaysBounded() {
+        usePrinter(80, "PC858");
+        printer_->setMode(EscPosTestPrinter::Mode::Flooding);
+        QCOMPARE(printer_->floodBytes(), qint64(100) << 20);
+        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
+        QVERIFY(id);
+        const qint64 before = escposResidentKb();
+        QVERIFY(before > 0);
+        qint64 peak = before;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&peak] { peak = std::max(peak, escposResidentKb()); });
+        sample.start(10);
+        const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
+        sample.stop();
+        peak = std::max(peak, escposResidentKb());
+        QVERIFY(!job.printed);
+        QVERIFY(!job.drawerKicked);
+        QCOMPARE(job.reasonKey, QString("printer_not_answering"));
+        QVERIFY(*UnprintedReceipts::isKept(id));
+        QVERIFY(printer_->flooded() > 0);
+        QVERIFY2(peak - before < 32 * 1024, qPrintable(QString("%1 KB more").arg(peak - before)));
+        qInfo().noquote() << QString("flooding printer: %1 KB sent to the till, its memory %2 KB more at most")
+                                 .arg(printer_->flooded() / 1024)
+                                 .arg(peak - before);
+    }
+
+    // Device printers whose open blocks (a FIFO nobody reads, as a printer
+    // switched off): each job holds a thread of its device's own, never one
+    // of the shared pool, so the pool's other work still runs. Each job is
+    // given up at its time for good: once the device opens, it writes
+    // nothing, and the device's next job is written alone.
+    void blockedDevicesLeaveThePoolFree() {
+        QTemporaryDir dir;
+        QThreadPool *shared = QThreadPool::globalInstance();
+        const int threads = shared->maxThreadCount();
+        shared->setMaxThreadCount(3);
+        const auto restore = qScopeGuard([shared, threads] { shared->setMaxThreadCount(threads); });
+        QStringList fifos;
+        std::vector<QCoro::Task<PrinterJobResult>> jobs;
+        for (int i = 0; i < 3; ++i) {
+            fifos << dir.filePath(QString("lp%1").arg(i));
+            QVERIFY(mkfifo(QFile::encodeName(fifos.last()).constData(), 0600) == 0);
+            ReceiptPrinterSettings s;
+            s.kind = ReceiptPrinterSettings::Kind::Device;
+            s.device = fifos.last();
+            s.timeoutMs = 1000;
+            jobs.push_back(ReceiptPrinterLink::send(s, "first receipt", EscPos::drawerKick(0, 100, 200)));
+        }
+        const QFuture<int> other = QtConcurrent::run([] { return 42; });
+        QTRY_VERIFY_WITH_TIMEOUT(other.isFinished(), 20000);
+        QCOMPARE(other.result(), 42);
+        for (auto &job : jobs) {
+            const PrinterJobResult r = QCoro::waitFor(std::move(job));
+            QVERIFY(!r.sent);
+            QVERIFY(!r.drawerSent);
+            QVERIFY(r.timedOut);
+        }
+        for (const QString &fifo : fifos) {
+            // The printer is back: the device opens.
+            const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+            const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+            ReceiptPrinterSettings s;
+            s.kind = ReceiptPrinterSettings::Kind::Device;
+            s.device = fifo;
+            s.timeoutMs = 20000;
+            const PrinterJobResult next = QCoro::waitFor(ReceiptPrinterLink::send(s, "second receipt"));
+            QVERIFY2(next.sent, qPrintable(next.error));
+            QByteArray got(256, '\0');
+            const auto n = ::read(reader, got.data(), size_t(got.size()));
+            QVERIFY(n > 0);
+            QCOMPARE(got.left(int(n)), QByteArray("second receipt"));
+        }
     }
 
     // The device file road: the same bytes written to a local file, whose

@@ -2,6 +2,8 @@
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "helpers/invoice.h"
+#include "models/product_model.h"
+#include "models/variations.h"
 #include "receipt_test_data.h"
 #include "test_env.h"
 #include "test_registry.h"
@@ -235,6 +237,42 @@ private slots:
         }
         QVERIFY(!html.contains("dir=\"rtl\""));
         QVERIFY(!html.contains("Total Due"));
+    }
+
+    // A line's name as the catalogue download stores it, shown on the
+    // receipt (and on the roll) as the products screen shows it: a product's
+    // one variation, named twice alike, by the product's name alone.
+    void lineName_data() {
+        QTest::addColumn<Json>("variationName");
+        QTest::addColumn<Json>("ownName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one variation, Standard") << Json("Standard") << Json("Standard") << "Espresso";
+        QTest::newRow("one variation, DUMMY") << Json("DUMMY") << Json("DUMMY") << "Espresso";
+        QTest::newRow("one of several") << Json("Size") << Json("Large") << "Espresso Size  Large";
+        QTest::newRow("a variation without a name") << Json("Size") << Json(nullptr) << "Espresso Size";
+    }
+    void lineName() {
+        QFETCH(Json, variationName);
+        QFETCH(Json, ownName);
+        QFETCH(QString, shown);
+        const Json record{{"product_name", "Espresso"}, {"product_variation_name", variationName}, {"variation_name", ownName}};
+        const QString stored = Variations::displayName(record);
+        QVERIFY(saletest::exec("INSERT INTO variations (product_id, variation_id, product_name, product_variation_name, "
+                               "variation_name, display_name, sub_sku, type) VALUES (77, 7701, 'Espresso', ?, ?, ?, 'ESP-1', ?)",
+                               {qs(variationName.is_null() ? "null" : variationName.get<std::string>()),
+                                qs(ownName.is_null() ? "null" : ownName.get<std::string>()), stored,
+                                variationName == ownName ? "single" : "variable"}));
+        Sale s;
+        s.lines = {Line{1, 2.5, 0.0, "fixed", nullptr, 7701, {}}};
+        const qint64 id = storeSale(s);
+        QVERIFY(id);
+        const auto ticket = InvoiceFormatter().generateTicket(id, nullptr);
+        QVERIFY2(ticket, qPrintable(ticket.error));
+        QCOMPARE(ticket->lines.size(), 1);
+        QCOMPARE(ticket->lines[0].name, shown + ", ESP-1");
+        const QString html = receipt(id);
+        QVERIFY2(html.contains("<p>" + shown.toHtmlEscaped() + ", ESP-1</p>"), qPrintable(html));
+        QCOMPARE(ProductModel::shownName(stored), shown);  // the products screen's name
     }
 
     // Every text that comes from data is escaped; only the receipt's own tags remain.

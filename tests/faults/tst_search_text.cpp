@@ -14,6 +14,7 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "models/database.h"
+#include "models/product_model.h"
 #include "models/variations.h"
 #include "pages/customer/customer_page.h"
 #include "pages/pos/pos_screen.h"
@@ -101,15 +102,16 @@ class SearchTextTest : public QObject {
 
     QMap<QString, int> before_;
 
-    // Every product of branch 1 in stock whose name or code holds the term
-    // (ASCII case ignored, as the catalogue search does).
+    // Every product of branch 1 in stock whose stored name or code holds the
+    // term (ASCII case ignored, as the catalogue search does), by the name
+    // the screens show.
     static QStringList productsHolding(const QString &term) {
         QStringList out;
         for (const Json &r : TestEnv::backend().data("variations")["data"]) {
             if (!stockedAtBranch1(r)) continue;
             const QString name = Variations::displayName(r);
             if (name.contains(term, Qt::CaseInsensitive) || jsonText(r, "sub_sku").contains(term, Qt::CaseInsensitive))
-                out << name;
+                out << ProductModel::shownName(name);  // as the screens show it
         }
         return sorted(out);
     }

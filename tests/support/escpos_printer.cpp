@@ -1,8 +1,11 @@
 #include "escpos_printer.h"
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <QHostAddress>
 #include <QPainter>
+#include <QTimer>
 #include <iconv.h>
+#include <memory>
 
 namespace {
 
@@ -232,6 +235,61 @@ EscPosDecoded EscPosTestPrinter::decodeLast() const {
     return decode(printed.isEmpty() ? QByteArray() : printed.last(), columns_);
 }
 
+int EscPosTestPrinter::commandLength(const QByteArray &b, int i) {
+    const int size = int(b.size());
+    auto at = [&b, size](int k) { return k < size ? int(uchar(b[k])) : -1; };
+    // The length, or 0 while the command's bytes have not all come.
+    auto whole = [size, i](int length) { return i + length <= size ? length : 0; };
+    const int c = at(i);
+    if (c == 0x10) return at(i + 1) == 0x04 ? whole(3) : whole(1);
+    if (c == 0x1B) {
+        const int cmd = at(i + 1);
+        if (cmd < 0) return 0;
+        if (cmd == 't' || cmd == 'a' || cmd == 'E' || cmd == '!' || cmd == 'd') return whole(3);
+        if (cmd == 'p') return whole(5);
+        return whole(2);
+    }
+    if (c == 0x1D) {
+        const int cmd = at(i + 1);
+        if (cmd < 0) return 0;
+        if (cmd == 'V') {
+            const int m = at(i + 2);
+            if (m < 0) return 0;
+            return whole((m == 65 || m == 66 || m == 97 || m == 98) ? 4 : 3);
+        }
+        if (cmd == '(' && at(i + 2) == 'k') {
+            if (at(i + 4) < 0) return 0;
+            return whole(5 + at(i + 3) + at(i + 4) * 256);
+        }
+        if (cmd == 'k') {
+            if (at(i + 3) < 0) return 0;
+            return whole(4 + at(i + 3));
+        }
+        if (cmd == 'w' || cmd == 'h' || cmd == 'H') return whole(3);
+        if (cmd == 'v' && at(i + 2) == '0') {
+            if (at(i + 7) < 0) return 0;
+            return whole(8 + (at(i + 4) + at(i + 5) * 256) * (at(i + 6) + at(i + 7) * 256));
+        }
+        return whole(2);
+    }
+    return whole(1);
+}
+
+void EscPosTestPrinter::flood(QTcpSocket *socket) {
+    static const QByteArray chunk(64 * 1024, char(0xFF));
+    auto sent = std::make_shared<qint64>(0);
+    auto more = [this, socket, sent] {
+        while (socket->state() == QAbstractSocket::ConnectedState && *sent < floodBytes_ && socket->bytesToWrite() < 4 * chunk.size()) {
+            const qint64 n = std::min<qint64>(chunk.size(), floodBytes_ - *sent);
+            socket->write(chunk.constData(), n);
+            *sent += n;
+            flooded_ += n;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    more();
+}
+
 void EscPosTestPrinter::onConnection() {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
         const int index = int(jobs_.size());
@@ -246,6 +304,29 @@ void EscPosTestPrinter::onConnection() {
             socket->setReadBufferSize(1);
             continue;
         }
+        if (mode_ == Mode::Resetting) {
+            // Reads nothing; once more than the opening status queries have
+            // come (the job's bytes), a reset: the connection is closed with
+            // the bytes unread.
+            socket->setReadBufferSize(1);
+            auto *look = new QTimer(socket);
+            connect(look, &QTimer::timeout, this, [this, socket] {
+                int pending = 0;
+                if (ioctl(int(socket->socketDescriptor()), FIONREAD, &pending) != 0) return;
+                if (pending + socket->bytesAvailable() <= 9) return;
+                const linger reset{1, 0};
+                setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ++resets_;
+                socket->abort();
+            });
+            look->start(5);
+            continue;
+        }
+        if (mode_ == Mode::Flooding) {
+            socket->setReadBufferSize(1);
+            flood(socket);
+            continue;
+        }
         const bool answers = mode_ == Mode::Answering;
         auto scanned = std::make_shared<int>(0);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, index, answers, scanned] {
@@ -255,11 +336,16 @@ void EscPosTestPrinter::onConnection() {
             }
             QByteArray &job = jobs_[index];
             job += socket->readAll();
-            // Status queries stand at the start of a job, before any data.
-            while (answers && *scanned + 3 <= job.size() && job[*scanned] == 0x10 && job[*scanned + 1] == 0x04) {
-                const int n = uchar(job[*scanned + 2]);
-                socket->write(QByteArray(1, status_[n == 1 ? 0 : n == 2 ? 1 : 2]));
-                *scanned += 3;
+            // Status queries are answered as they come, wherever they stand
+            // between the job's commands (not inside a command's data).
+            while (answers) {
+                const int length = commandLength(job, *scanned);
+                if (length == 0) break;
+                if (length == 3 && uchar(job[*scanned]) == 0x10 && uchar(job[*scanned + 1]) == 0x04) {
+                    const int n = uchar(job[*scanned + 2]);
+                    socket->write(QByteArray(1, status_[n == 1 ? 0 : n == 2 ? 1 : 2]));
+                }
+                *scanned += length;
             }
         });
     }

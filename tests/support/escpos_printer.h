@@ -42,10 +42,12 @@ class EscPosTestPrinter : public QObject {
     Q_OBJECT
 public:
     enum class Mode {
-        Answering,  // reads, answers every status query
+        Answering,  // reads, answers every status query, wherever it stands in the job
         Mute,       // reads and records, never answers a status query
         Silent,     // accepts and never reads nor answers
         Drop,       // accepts and closes at once
+        Resetting,  // accepts, reads nothing, and resets the connection once a job's bytes have come
+        Flooding,   // accepts, reads nothing, and sends floodBytes() of bytes that are no status as fast as they go
     };
     explicit EscPosTestPrinter(int columns = 48, QObject *parent = nullptr);
     ~EscPosTestPrinter() override;
@@ -59,6 +61,13 @@ public:
     void setStatus(bool offline, bool coverOpen, bool paperOut);
     // Closes every open connection (a printer switched off).
     void dropAll();
+    // What a flooding printer sends on each connection (100 MB unless told),
+    // and what it has sent so far on all of them.
+    void setFloodBytes(qint64 bytes) { floodBytes_ = bytes; }
+    qint64 floodBytes() const { return floodBytes_; }
+    qint64 flooded() const { return flooded_; }
+    // Connections a resetting printer has reset.
+    int resets() const { return resets_; }
 
     // The bytes of each connection so far (one per job), in order.
     QList<QByteArray> jobs() const;
@@ -70,8 +79,13 @@ public:
     static EscPosDecoded decode(const QByteArray &bytes, int columns);
     EscPosDecoded decodeLast() const;
 
+    // The length of the command that starts at the byte (a lone byte is one),
+    // or 0 when its bytes have not all come yet.
+    static int commandLength(const QByteArray &bytes, int at);
+
 private:
     void onConnection();
+    void flood(QTcpSocket *socket);
 
     QTcpServer server_;
     int columns_;
@@ -79,4 +93,7 @@ private:
     char status_[3] = {0x12, 0x12, 0x12};
     QList<QByteArray> jobs_;
     QList<QPointer<QTcpSocket>> sockets_;
+    qint64 floodBytes_ = qint64(100) << 20;
+    qint64 flooded_ = 0;
+    int resets_ = 0;
 };

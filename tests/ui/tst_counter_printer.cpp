@@ -322,6 +322,34 @@ private slots:
         // Nothing reached the roll.
         QVERIFY(printer_->printJobs().isEmpty());
     }
+    // A small receipt (under what the connection buffers) to a printer that
+    // takes the connection and not the receipt, silent or resetting once
+    // the bytes have come: the bar says the printer is not answering, the
+    // cashier is told, the receipt is kept for a reprint.
+    void smallReceiptNotTaken_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("silent") << int(EscPosTestPrinter::Mode::Silent);
+        QTest::newRow("resetting") << int(EscPosTestPrinter::Mode::Resetting);
+    }
+    void smallReceiptNotTaken() {
+        QFETCH(int, mode);
+        usePrinter(80, "PC858");
+        printer_->setMode(EscPosTestPrinter::Mode(mode));
+        ReceiptPrinterSettings s = printer_->settings(80, "PC858");
+        s.statusWaitMs = 200;
+        s.timeoutMs = 1500;
+        CounterPrinter::instance().setSettings(s);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(sellFirstTileInCash(pos));
+        QSqlQuery q(DbProvider().database());
+        QVERIFY(q.exec("SELECT id FROM sell") && q.next());
+        const qint64 id = q.value(0).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(*UnprintedReceipts::isKept(id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!CounterPrinter::instance().busy(), 10000);
+        QCOMPARE(pos->printerState()->text(), QString("Printer not answering"));
+        QTRY_VERIFY(noticeShown("The receipt was not printed; it is kept for a reprint from the sales list (Printer not answering)"));
+    }
     void droppedConnectionKeepsReceipt() {
         usePrinter(80);
         printer_->setMode(EscPosTestPrinter::Mode::Drop);

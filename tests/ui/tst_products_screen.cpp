@@ -100,10 +100,10 @@ private slots:
         QTRY_VERIFY(screen()->searchField()->hasFocus());  // the cashier types (or scans) there next
         const QList<qint64> all = expectedIds(1, {}, inStockOnly());
         QCOMPARE(shownIds(), all.mid(0, 10));
-        QCOMPARE(shown(0), QString("Arabica Coffee Beans DUMMY  DUMMY"));
+        QCOMPARE(shown(0), QString("Arabica Coffee Beans"));  // its one variation needs no name
         QCOMPARE(shown(0, ProductRoles::PriceText), QString("18.50€ "));
         QCOMPARE(shown(0, ProductRoles::StockText), QString("12.50"));
-        QCOMPARE(shown(2), QString("Breakfast Tea DUMMY  DUMMY"));
+        QCOMPARE(shown(2), QString("Breakfast Tea"));
         QCOMPARE(shown(2, ProductRoles::StockText), QString("-"));  // stock not tracked
 
         // Search: typing reads nothing; Enter does.

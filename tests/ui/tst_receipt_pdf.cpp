@@ -105,6 +105,20 @@ class ReceiptPdfTest : public QObject {
         return pdf.isEmpty() ? QString() : runReceiptPdf("pdftotext", {"-layout", pdf, "-"});
     }
 
+    // The page printed on paper of that size (as the print dialog's printer
+    // lays it out), read back by pdftotext -layout.
+    static QString printedText(const QString &html, const QSizeF &paperMm, double marginMm) {
+        const QString path = TestEnv::dir() + "/printed.pdf";
+        {
+            QPdfWriter writer(path);
+            writer.setPageLayout(QPageLayout(QPageSize(paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                             QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
+            writer.setResolution(300);
+            if (!HtmlPrintLayout::render(html, writer)) return {};
+        }
+        return layoutText(path);
+    }
+
     QString sharedPdf(qint64 sellId, const QString &name) {
         const ReceiptOutcome outcome = QCoro::waitFor(ReceiptPrinter::printSale(sellId, 3, ReceiptAction::SharePdf));
         if (!outcome.ok() || printer_->jobs.size() != 1) return {};
@@ -238,6 +252,72 @@ private slots:
             "^\\s*Subtotal:\\s{10,}€ 45,226$",
             "^\\s*Tax \\(Service 5%\\):\\s{10,}\\(\\+\\) € 2,261$",
             "^\\s*Total:\\s{10,}€ 47,487$",
+        };
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
+    }
+
+    // Through the print dialog, on a sheet and on a receipt roll, in German
+    // at three decimals: the quantity, the price and the amount of a line
+    // stand apart on one line, each figure whole, and each label apart from
+    // its amount.
+    void columnsApartInGerman_data() {
+        QTest::addColumn<QSizeF>("paperMm");
+        QTest::addColumn<double>("marginMm");
+        QTest::newRow("A4") << QSizeF(210, 297) << 10.0;
+        QTest::newRow("80 mm roll") << QSizeF(80, 400) << 4.0;
+        QTest::newRow("58 mm roll") << QSizeF(58, 400) << 2.0;
+    }
+    void columnsApartInGerman() {
+        QFETCH(QSizeF, paperMm);
+        QFETCH(double, marginMm);
+        Money::setPrecision(3);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("de"));
+        saletest::addVariation(1, 1001, "Espressomaschine", 1, 36.53, 36.53, "EM1");
+        saletest::addVariation(3, 1003, "Filterpapier", 1, 8.6957, 8.6957, "FP1");
+        Sale s;
+        s.contactId = 9;
+        s.lines = {Line{1, 36.53, 0.0, "fixed", nullptr, 1001, {}}, Line{1000, 8.6957, 0.0, "fixed", nullptr, 1003, {}},
+                   Line{1, 36530, 0.0, "fixed", nullptr, 1001, {}}};
+        s.payments = paymentsOf("cash 45262.230");
+        const qint64 id = storeSale(s);
+        QVERIFY(id);
+        const auto html = InvoiceFormatter().generateInvoice(id, nullptr);
+        QVERIFY(html);
+        const QString text = printedText(*html, paperMm, marginMm);
+        const QStringList expected = {
+            "\\b1\\.00\\s{2,}36\\.530\\s{2,}36\\.530$",
+            "\\b1,000\\.00\\s{2,}8\\.6957\\s{2,}8,695\\.700$",
+            "\\b1\\.00\\s{2,}36,530\\.000\\s{2,}36,530\\.000$",
+            "^\\s*Zwischensumme:\\s{2,}€ 45,262\\.230$",
+            "^\\s*Gesamt:\\s{2,}€ 45,262\\.230$",
+            "^\\s*Gesamt Bezahlt\\s{2,}€ 45,262\\.230$",
+        };
+        QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
+    }
+
+    // A page laid out with flex rows of inline parts and tables without
+    // padding (as a back end's receipt page may be): each part stands apart,
+    // and the parts of a flex column stand one under the other.
+    void pageColumnsApart() {
+        const QString html = QString::fromUtf8(
+            "<html><head><style>.row { display: flex; justify-content: space-between; } td { padding: 0; }</style></head>"
+            "<body><div class=\"row\"><span>Espressomaschine</span></div>"
+            "<div class=\"row\"><span>1,0</span><span>36,530 Kč</span><span>36,530 Kč</span></div>"
+            "<div style=\"display: flex\"><strong>Zaplaceno</strong><span>36,530 Kč</span></div>"
+            "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td>2,0</td><td align=\"right\">1,500 Kč</td>"
+            "<td align=\"right\">3,000 Kč</td></tr></table>"
+            "<table cellpadding=\"0\" cellspacing=\"0\"><tr><td>Celkem</td><td>3,000 Kč</td></tr></table>"
+            "<div style=\"display: flex; flex-direction: column\"><span>Děkujeme</span><span>Na shledanou</span></div>"
+            "</body></html>");
+        const QString text = printedText(html, QSizeF(80, 200), 4.0);
+        const QStringList expected = {
+            "^\\s*Espressomaschine$",
+            "\\b1,0\\s+36,530 Kč\\s+36,530 Kč$",
+            "^\\s*Zaplaceno\\s+36,530 Kč$",
+            "\\b2,0\\s+1,500 Kč\\s+3,000 Kč$",
+            "^\\s*Celkem\\s+3,000 Kč$",
+            "^\\s*Děkujeme$",  // a flex column: one line each
+            "^\\s*Na shledanou$",
         };
         QVERIFY2(linesInOrder(text, expected).isEmpty(), qPrintable(linesInOrder(text, expected)));
     }
