@@ -149,9 +149,11 @@ void TimeField::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);
     typedPart_ = -1;
     // A click selects once it is released (the press would place a caret).
-    focusedByClick_ = event->reason() == Qt::MouseFocusReason;
-    if (!focusedByClick_ && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        selectAll();
+    // A click that gave the focus (or came first once the window took it
+    // back) selects all once it is released; the keys select at once.
+    const Qt::FocusReason why = event->reason();
+    focusedByClick_ = why == Qt::MouseFocusReason || why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason;
+    if (!focusedByClick_) selectAll();
 }
 
 void TimeField::focusOutEvent(QFocusEvent *event) {
@@ -228,11 +230,13 @@ void TimeField::keyPressEvent(QKeyEvent *event) {
     const QString typed = event->text();
     const bool digit = typed.size() == 1 && typed[0].digitValue() >= 0 &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    focusedByClick_ = false;
     if (digit && !hasSelectedText() && typePartDigit(QString(QChar(u'0' + typed[0].digitValue())))) {
         readText();
         return;
     }
     if (!digit) typedPart_ = -1;
+    focusedByClick_ = false;
     QLineEdit::keyPressEvent(event);
 }
 
@@ -314,9 +318,11 @@ void DateField::readText() {
 
 void DateField::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);
-    focusedByClick_ = event->reason() == Qt::MouseFocusReason;
-    if (!focusedByClick_ && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        selectAll();
+    // A click that gave the focus (or came first once the window took it
+    // back) selects all once it is released; the keys select at once.
+    const Qt::FocusReason why = event->reason();
+    focusedByClick_ = why == Qt::MouseFocusReason || why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason;
+    if (!focusedByClick_) selectAll();
 }
 
 void DateField::focusOutEvent(QFocusEvent *event) {

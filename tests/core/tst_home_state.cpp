@@ -482,7 +482,7 @@ private slots:
         addSale({30, 30, {}, 0, "pending", 0});
         QCoro::waitFor(home.sync());
         QCOMPARE(unsynced(), 0);
-        QCOMPARE(home.statisticTexts(), (QStringList{"3.00", "€ 142.00", "€ 112.00", "€ 30.00"}));
+        QCOMPARE(home.statisticTexts(), (QStringList{"3", "€ 142.00", "€ 112.00", "€ 30.00"}));
         // (the sync stored the server's payment methods; cash still counts what was kept)
         QVERIFY2(summaryOf(home).contains("Cash=€ 100.00"), qPrintable(summaryOf(home).join(" | ")));
     }

@@ -200,13 +200,16 @@ private slots:
         auto *date = picker->findChild<DateField *>("dateTyped");
         auto *time = picker->findChild<TimeField *>("timePicker");
         QVERIFY(date && time);
+        QTRY_VERIFY(picker->findChild<QCalendarWidget *>("datePicker")->hasFocus() ||
+                    picker->findChild<QCalendarWidget *>("datePicker")->isAncestorOf(QApplication::focusWidget()));
         QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() / 2, date->height() / 2));
         QTRY_VERIFY(date->hasFocus());
-        QTest::keyClicks(QApplication::focusWidget(), DateField::written(day, AppLocalizations::of().dateLocale()));
+        QTest::keyClicks(date, DateField::written(day, AppLocalizations::of().dateLocale()));
+        QVERIFY2(date->date() == day, qPrintable(date->text()));
         QCOMPARE(picker->findChild<QCalendarWidget *>("datePicker")->selectedDate(), day);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(date, Qt::Key_Tab);
         QTRY_VERIFY(time->hasFocus());
-        QTest::keyClicks(QApplication::focusWidget(), "1530");
+        QTest::keyClicks(time, "1530");
         QCOMPARE(time->time(), QTime(15, 30));
         QVERIFY(ScreenDriver::answer("confirmYes"));
         QTRY_COMPARE(form->visitOnField()->button()->text(), writtenDateTime(QDateTime(day, QTime(15, 30))));

@@ -425,9 +425,9 @@ private slots:
         field.show();
         field.setFocus();
         field.selectAll();
-        QTest::keyClicks(&field, "99");
+        QTest::keyClicks(&field, "9x");  // 9:00 at the first key, then no time
         QVERIFY(!field.isAcceptable());
-        QCOMPARE(field.time(), QTime(10, 0));
+        QCOMPARE(field.time(), QTime(9, 0));
         QCOMPARE(field.property("unreadable").toBool(), true);
     }
 

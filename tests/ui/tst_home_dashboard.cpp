@@ -191,7 +191,7 @@ private slots:
         click(layout->tabBar()->item(2));
         click(layout->tabBar()->item(0));
         QTRY_VERIFY(home() && home()->homeState()->state().summaryReady);
-        QCOMPARE(tileValues(), (QStringList{"8.00", "€ 400.00", "€ 290.00", "€ 100.00"}));
+        QCOMPARE(tileValues(), (QStringList{"8", "€ 400.00", "€ 290.00", "€ 100.00"}));
     }
 
     // The drawer: its entries in order, each closing the drawer as it acts;

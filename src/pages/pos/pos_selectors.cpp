@@ -374,5 +374,7 @@ void DateTimeSelector::pick() {
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this, [this, entry] { source_.changed(entry->value()); });
     dialog->open();
+    // The month first: the arrows move the day; Tab leads to the typed day and time.
+    calendar->setFocus();
 }
 #include "moc_pos_selectors.cpp"

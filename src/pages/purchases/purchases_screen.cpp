@@ -156,9 +156,14 @@ void PurchasesScreen::onState() {
 
 void PurchasesScreen::placeAddButton() {
     const int margin = 24;
-    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - margin - add_->width();
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int x = rightToLeft ? margin : width() - margin - add_->width();
     add_->move(x, height() - margin - add_->height());
     add_->raise();
+    // The cards keep clear of the button's column: it never covers a
+    // card's total or badge, wherever the list is scrolled.
+    const int gutter = margin + add_->width() + 8;
+    cards_->setContentsMargins(rightToLeft ? gutter : 16, 12, rightToLeft ? 16 : gutter, 16);
 }
 
 void PurchasesScreen::resizeEvent(QResizeEvent *event) {
