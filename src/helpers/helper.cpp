@@ -158,6 +158,43 @@ std::optional<QString> Helper::formatCurrency(const Json &value) {
     return formatCurrency(*v);
 }
 
+Helper::CurrencyForm Helper::currencyForm() {
+    // Read once per state of the settings store: screens format many amounts.
+    static CurrencyForm cached;
+    static std::optional<std::pair<int, quint64>> cachedFor;
+    const std::pair<int, quint64> now{currentUserId().value_or(0), System::generation()};
+    if (cachedFor == now) return cached;
+    const Json list = System().get("business");
+    const Json business = list.is_array() && !list.empty() && list[0].is_object() ? list[0] : Json::object();
+    CurrencyForm form;
+    form.symbol = jsonText(business.value("currency", Json(nullptr)), "symbol").trimmed();
+    form.symbolAfter = jsonText(business, "currency_symbol_placement").trimmed().compare(QLatin1String("after"), Qt::CaseInsensitive) == 0;
+    cached = form;
+    cachedFor = now;
+    return form;
+}
+
+QString Helper::withSymbol(const QString &figures, const CurrencyForm &form) {
+    if (form.symbol.isEmpty()) return figures;
+    return form.symbolAfter ? figures + QLatin1Char(' ') + form.symbol : form.symbol + QLatin1Char(' ') + figures;
+}
+
+QString Helper::formatAmount(const Money &value, const CurrencyForm &form) {
+    return withSymbol(formatCurrency(value), form);
+}
+
+QString Helper::formatAmount(const Money &value) { return formatAmount(value, currencyForm()); }
+
+std::optional<QString> Helper::formatAmount(const Json &value) {
+    // Read at a fine precision first, so that the rounding to the business
+    // precision is the only one (halves away from zero).
+    const std::optional<Money> m = Money::fromJson(value, 6);
+    if (!m) return std::nullopt;
+    return formatAmount(*m);
+}
+
+QString Helper::formatCount(qint64 count) { return Money::fromUnits(count, 0).format(); }
+
 QString Helper::formatQuantity(double value) { return fixedText(value, quantityPrecisionSetting, true); }
 
 QString Helper::formatQuantity(const Decimal &value) {

@@ -45,6 +45,33 @@ public:
     // The same for a number or a text spelling one; nullopt for anything else.
     static std::optional<QString> formatCurrency(const QString &value);
     static std::optional<QString> formatCurrency(const Json &value);
+    // How the business writes an amount: its currency's symbol, before the
+    // figures or after them (the business record's
+    // "currency_symbol_placement": "after"; anything else is before).
+    struct CurrencyForm {
+        QString symbol;
+        bool symbolAfter = false;
+    };
+    // The form of the stored business, read again once the settings store
+    // or the signed-in user changed.
+    static CurrencyForm currencyForm();
+    // The one form of an amount on every screen: formatCurrency's figures
+    // (grouped, at the business precision) with the business's symbol on
+    // its side, one blank between: "Kč 1,321.10" or "1,321.10 Kč"; the
+    // figures alone when the business has no symbol.
+    static QString formatAmount(const Money &value);
+    static QString formatAmount(const Money &value, const CurrencyForm &form);
+    // The same for an amount as the server writes it (a number or a text
+    // spelling one, "1321.1043"): rounded to the business precision; nullopt
+    // for anything else.
+    static std::optional<QString> formatAmount(const Json &value);
+    // Figures with the symbol on the business's side (figures already
+    // formatted, or a placeholder such as "-").
+    static QString withSymbol(const QString &figures, const CurrencyForm &form);
+    static QString withSymbol(const QString &figures) { return withSymbol(figures, currencyForm()); }
+    // A count (sales, items): a whole number, grouped ("3", "1,204").
+    static QString formatCount(qint64 count);
+
     // As formatCurrency with quantityPrecisionSetting decimals; "-" stays "-".
     static QString formatQuantity(double value);
     static QString formatQuantity(const Decimal &value);

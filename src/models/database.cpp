@@ -5,6 +5,7 @@
 #include "models/payment_database.h"
 #include "models/sell_database.h"
 #include "models/staging.h"
+#include "models/system.h"
 #include "platform/documents.h"
 #include "platform/memory_trim.h"
 #include <QCoreApplication>
@@ -492,7 +493,10 @@ bool lockUserFile(const QString &path) {
 }  // namespace
 
 std::optional<int> currentUserId() { return g_userId; }
-void setCurrentUserId(std::optional<int> id) { g_userId = id; }
+void setCurrentUserId(std::optional<int> id) {
+    g_userId = id;
+    System::changed();  // another user's settings
+}
 
 const QStringList &DbProvider::createStatements() {
     static const QStringList list = [] {

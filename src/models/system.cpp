@@ -1,4 +1,5 @@
 #include "system.h"
+#include <atomic>
 #include "models/staging.h"
 #include "platform/token_protection.h"
 #include <QDebug>
@@ -30,11 +31,19 @@ std::optional<Json> System::tryGet(const QString &key, std::optional<int> keyId)
     return j;
 }
 
+namespace {
+std::atomic<quint64> g_generation{1};
+}
+
+quint64 System::generation() { return g_generation.load(); }
+void System::changed() { ++g_generation; }
+
 Json System::get(const QString &key, std::optional<int> keyId) {
     return tryGet(key, keyId).value_or(Json::array());
 }
 
 qint64 System::insert(const QString &key, const QString &value, std::optional<int> keyId) {
+    changed();
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) return 0;
     QSqlQuery q(db);
@@ -54,6 +63,7 @@ bool System::replace(const QString &key, const QList<Row> &rows) {
 }
 
 bool System::replace(const QList<KeyRows> &keys) {
+    changed();
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen() || !beginWrite(db)) return false;
     QSqlQuery del(db);
@@ -84,6 +94,7 @@ bool System::replace(const QList<KeyRows> &keys) {
 }
 
 int System::deleteKey(const QString &key) {
+    changed();
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) return 0;
     QSqlQuery q(db);
@@ -124,6 +135,7 @@ bool System::replaceUserDetails(const Json &user) {
 }
 
 int System::empty() {
+    changed();
     QSqlDatabase db = dbProvider.database();
     if (!db.isOpen()) return 0;
     QSqlQuery q(db);

@@ -37,6 +37,11 @@ public:
     // Deletes every row of the key; returns the number deleted.
     int deleteKey(const QString &key);
 
+    // Counts the writes of the settings store and the changes of the
+    // signed-in user: readers that keep what they read compare it.
+    static quint64 generation();
+    static void changed();
+
     std::optional<QString> getToken();
     qint64 insertToken(const QString &token);
     qint64 insertUserDetails(const Json &user);

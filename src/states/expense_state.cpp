@@ -376,7 +376,7 @@ QList<ExpenseState::SummaryRow> ExpenseState::summary() const {
     const Money tax = amount.percent(rate, Money::precision());
     const Money total = amount + tax;
     const Money payment = amountOrZero(paymentAmount_);
-    auto money = [&](const Money &a) { return currencySymbol_ + a.rounded().toString(); };
+    auto money = [](const Money &a) { return Helper::formatAmount(a); };
     return {
         {text("expense_amount"), money(amount), false},
         {text("tax") + QStringLiteral(" (") + Money::fromDecimal(rate, qMax(0, rate.scale)).toString() + QStringLiteral("%)"), money(tax), false},

@@ -80,7 +80,7 @@ public:
     const QString &paymentAmount() const { return paymentAmount_; }
     const QString &note() const { return note_; }
 
-    // The summary rows: label, value (symbol glued to the amount) and bold.
+    // The summary rows: label, value (an amount in the business's form) and bold.
     struct SummaryRow {
         QString label;
         QString value;

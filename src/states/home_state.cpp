@@ -321,18 +321,16 @@ void HomeState::summarisePayments() {
 }
 
 QStringList HomeState::statisticTexts() const {
-    const QString symbol = data_.currencySymbol + QLatin1Char(' ');
+    // The number of sales is a count: a whole number, never "3.00".
     return {
-        Helper::formatQuantity(double(data_.numberOfSales.value_or(0))),
-        symbol + Helper::formatCurrency(data_.salesAmount),
-        symbol + Helper::formatCurrency(data_.paidAmount),
-        symbol + Helper::formatCurrency(data_.dueAmount),
+        Helper::formatCount(data_.numberOfSales.value_or(0)),
+        Helper::formatAmount(data_.salesAmount),
+        Helper::formatAmount(data_.paidAmount),
+        Helper::formatAmount(data_.dueAmount),
     };
 }
 
-QString HomeState::summaryAmountText(const PaymentSummaryRow &row) const {
-    return data_.currencySymbol + QLatin1Char(' ') + Helper::formatCurrency(row.total);
-}
+QString HomeState::summaryAmountText(const PaymentSummaryRow &row) const { return Helper::formatAmount(row.total); }
 
 Json HomeState::languages() { return Config().languages; }
 

@@ -142,8 +142,8 @@ public:
     void refreshFigures();
     void getPermission();
 
-    // The four statistic tiles' values as shown: the count in the quantity
-    // format, the amounts as symbol + " " + currency format.
+    // The four statistic tiles' values as shown: the count as a whole
+    // number, the amounts in the business's form (Helper::formatAmount).
     QStringList statisticTexts() const;
     // A summary row's amount as shown.
     QString summaryAmountText(const PaymentSummaryRow &row) const;

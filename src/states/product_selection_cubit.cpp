@@ -110,7 +110,7 @@ QString ProductSelectionCubit::name(int row) const { return product(row).name.va
 QString ProductSelectionCubit::priceText(int row) const {
     const product_list::Variations *v = firstVariation(product(row));
     const QString price = v ? v->defaultPurchasePrice.value_or(QString()) : QString();
-    return Helper::formatCurrency(price).value_or(price);
+    return Helper::formatAmount(Json(price.toStdString())).value_or(price);
 }
 
 QString ProductSelectionCubit::stockText(int row) const {

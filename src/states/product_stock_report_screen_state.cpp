@@ -1,4 +1,5 @@
 #include "states/product_stock_report_screen_state.h"
+#include "helpers/helper.h"
 #include "apis/product_stock_report.h"
 #include "helpers/decimal_figure.h"
 #include "money.h"
@@ -108,7 +109,8 @@ ProductStockReportScreenState::Summary ProductStockReportScreenState::summary() 
         if (isLow(line)) ++s.lowStock;
         value = value + figure(line.stock) * figure(line.unitPrice);
     }
-    s.stockValue = value.toFixed(Money::precision());
+    // An amount as every screen writes one: grouped, with the business's symbol.
+    s.stockValue = Helper::withSymbol(value.toFixed(Money::precision(), true));
     return s;
 }
 

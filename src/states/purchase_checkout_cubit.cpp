@@ -1,4 +1,5 @@
 #include "states/purchase_checkout_cubit.h"
+#include "helpers/helper.h"
 #include "apis/purchases.h"
 #include "helpers/backoffice_write.h"
 #include "locale/my_localizations.h"
@@ -73,6 +74,28 @@ QList<PurchaseCheckoutCubit::Item> PurchaseCheckoutCubit::paymentItems() {
     for (PaymentWay w : {PaymentWay::none, PaymentWay::cash, PaymentWay::advance, PaymentWay::cheque,
                          PaymentWay::bankTransfer, PaymentWay::card})
         out.append({w, translate(wayKey(w))});
+    return out;
+}
+
+QList<PurchaseCheckoutCubit::Item> PurchaseCheckoutCubit::paymentItems(int locationId) {
+    // The branch's methods as the business names them ({"name": "cash",
+    // "label": "Hotovost"}); none stored: the ways in the user's language.
+    const Json stored = System().get(QStringLiteral("payment_method"), locationId);
+    QHash<QString, QString> labels;
+    if (stored.is_array())
+        for (const Json &m : stored)
+            if (m.is_object()) labels.insert(jsonText(m, "name").toLower(), jsonText(m, "label"));
+    QList<Item> out;
+    for (const Item &item : paymentItems()) {
+        if (item.way == PaymentWay::none || item.way == PaymentWay::advance || labels.isEmpty()) {
+            out.append(item);
+            continue;
+        }
+        const QString name = item.way == PaymentWay::bankTransfer ? QStringLiteral("bank_transfer") : wayKey(item.way);
+        if (!labels.contains(name)) continue;  // the business does not take it
+        const QString label = labels.value(name).trimmed();
+        out.append({item.way, label.isEmpty() ? item.text : label});
+    }
     return out;
 }
 
@@ -265,10 +288,11 @@ QList<QStringList> PurchaseCheckoutCubit::makeTableCells() const {
         const product_list::Variations *v = firstVariationPurchaseCheckout(product);
         const QString priceText = v ? v->defaultPurchasePrice.value_or(QString()) : QString();
         const std::optional<Money> price = ownPrice(priceText);
-        const bool whole = isWholeNumberText(priceText);
+        // Shown as every amount is (the business's form and precision); the
+        // price keeps its own decimals in what is sent.
         rows.append({product.name.value_or(QString()), QString::number(quantity),
-                     price ? plain(*price, whole) : priceText,
-                     price ? plain(price->times(Decimal::of(quantity)), whole) : QString()});
+                     price ? Helper::formatAmount(*price) : priceText,
+                     price ? Helper::formatAmount(price->times(Decimal::of(quantity))) : QString()});
     }
     return rows;
 }

@@ -87,6 +87,10 @@ public:
     static QString plain(const Money &amount, bool whole);
 
     static QList<Item> paymentItems();
+    // The same for a purchase of that branch: each way named as the business
+    // names its method, the ways it does not take left out (all of them,
+    // translated, when it names none); "none" and "advance" always.
+    static QList<Item> paymentItems(int locationId);
     static QString wayKey(PaymentWay way);  // "none", "cash", ..., "banktransfer", "card"
     void selectPaymentWay(PaymentWay way);
     PaymentWay paymentWay() const { return way_; }

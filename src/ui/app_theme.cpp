@@ -46,9 +46,11 @@ void TextStyle::applyTo(QWidget *widget) const {
 QString AppTheme::fontFamily() { return QStringLiteral("Cairo"); }
 
 QStringList AppTheme::fontFamilies() {
-    // Cairo draws Latin and Arabic; Noto Sans takes the scripts it lacks.
+    // Cairo draws Latin and Arabic; Noto Sans takes the scripts it lacks,
+    // and the two symbol faces the signs and dingbats that shop names hold
+    // ("Květinářství ✿ Slunečnice"), which neither has.
     return {fontFamily(), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
-            QStringLiteral("Noto Sans Myanmar")};
+            QStringLiteral("Noto Sans Myanmar"), QStringLiteral("Noto Sans Symbols"), QStringLiteral("Noto Sans Symbols2")};
 }
 
 namespace {
@@ -323,6 +325,8 @@ QString AppTheme::styleSheet() {
         "QLineEdit[role=\"field\"]:focus, QPlainTextEdit[role=\"field\"]:focus, QDateTimeEdit[role=\"field\"]:focus {"
         " border: 1.5px solid {primary}; }"
         "QDateTimeEdit[role=\"field\"]::drop-down { border: none; width: 22px; }"
+        // A typed day or time that reads as none.
+        "QLineEdit[unreadable=\"true\"], QLineEdit[unreadable=\"true\"]:focus { border: 1.5px solid {error}; }"
         "QFrame[role=\"fieldFrame\"] { background: white; border: 1px solid {fieldBorder}; border-radius: 10px; }"
         "QLineEdit[role=\"tapField\"] { background: {tapField}; border: 1px solid {tapFieldBorder}; border-radius: 4px;"
         " padding: 4px 10px; }"

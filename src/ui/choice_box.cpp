@@ -95,6 +95,24 @@ void ChoiceBox::setArrowColor(const QColor &color) {
 void ChoiceBox::showPopup() {
     emit aboutToOpen();
     QComboBox::showPopup();
+    keepPopupInWindow(this);
+}
+
+void ChoiceBox::keepPopupInWindow(QComboBox *box) {
+    // The toolkit keeps the list on the screen; it is kept inside the
+    // window instead (shorter, and moved in, where it would pass an edge).
+    QWidget *popup = box->view() ? box->view()->window() : nullptr;
+    QWidget *top = box->window();
+    if (!popup || popup == top || !popup->isVisible()) return;
+    const QRect inside(top->mapToGlobal(QPoint(0, 0)), top->size());
+    QRect r = popup->geometry();
+    if (r.height() > inside.height()) r.setHeight(inside.height());
+    if (r.width() > inside.width()) r.setWidth(inside.width());
+    if (r.bottom() > inside.bottom()) r.moveBottom(inside.bottom());  // moved up, into the window
+    if (r.top() < inside.top()) r.moveTop(inside.top());
+    if (r.right() > inside.right()) r.moveRight(inside.right());
+    if (r.left() < inside.left()) r.moveLeft(inside.left());
+    if (r != popup->geometry()) popup->setGeometry(r);
 }
 
 void ChoiceBox::wheelEvent(QWheelEvent *event) { event->ignore(); }

@@ -24,6 +24,8 @@ public:
     static QString popupStyleSheet();
     // Draws the list of a plain drop-down the way ChoiceBox draws its own.
     static void stylePopup(QComboBox *box);
+    // Keeps the open list of a drop-down inside its window.
+    static void keepPopupInWindow(QComboBox *box);
 
 signals:
     void aboutToOpen();

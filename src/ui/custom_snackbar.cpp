@@ -44,6 +44,13 @@ void CustomSnackbarManager::show(QWidget *context, const QString &message, bool 
         QWidget *window = context ? context->window() : nullptr;
         if (!window) return;
         s.overlay = new SnackbarColumn(window);
+        // A window that closes takes its notices with it: none waits to show
+        // in the next window (nor keeps saying a notice is on the screen).
+        SnackbarColumn *made = s.overlay;
+        QObject::connect(made, &QObject::destroyed, [made] {
+            ManagerState &now = state();
+            if (!now.overlay || now.overlay.data() == made) now.queue.clear();
+        });
     }
     s.overlay->rebuild();
 }

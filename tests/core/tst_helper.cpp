@@ -201,6 +201,48 @@ private slots:
         const QString want = QString(expected).replace("DEFAULT_LOGO", Config().businessDefaultImage);
         QCOMPARE(qs(result.dump()), qs(Json::parse(want.toStdString()).dump()));
     }
+
+    // The one form of an amount: the business's symbol on its side, one
+    // blank, the figures grouped at the business precision; server texts
+    // rounded the same way; counts whole. Two currencies at three precisions.
+    void amountForm_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("currency");  // {"symbol", "placement"}
+        QTest::addColumn<QString>("value");     // as the server writes it
+        QTest::addColumn<QString>("expected");
+        const QString euro = R"({"symbol":"€","placement":"before"})";
+        const QString koruna = R"({"symbol":"Kč","placement":"after"})";
+        QTest::newRow("0 euro") << 0 << euro << "255.703" << "€ 256";
+        QTest::newRow("2 euro") << 2 << euro << "1321.1043" << "€ 1,321.10";
+        QTest::newRow("3 euro") << 3 << euro << "31229699.1615" << "€ 31,229,699.162";
+        QTest::newRow("0 koruna") << 0 << koruna << "82585.5300" << "82,586 Kč";
+        QTest::newRow("2 koruna") << 2 << koruna << "60.9199" << "60.92 Kč";
+        QTest::newRow("3 koruna") << 3 << koruna << "255.703" << "255.703 Kč";
+        QTest::newRow("3 koruna negative") << 3 << koruna << "-1000.0005" << "-1,000.001 Kč";
+        QTest::newRow("no symbol") << 2 << R"({"symbol":"","placement":"before"})" << "47.94" << "47.94";
+        QTest::newRow("placement absent") << 2 << R"({"symbol":"Kč"})" << "100.25" << "Kč 100.25";
+    }
+    void amountForm() {
+        QFETCH(int, precision);
+        QFETCH(QString, currency);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        const Json c = Json::parse(currency.toStdString());
+        Json business = {{"name", "Shop"}, {"currency_precision", precision}, {"currency", {{"symbol", c.value("symbol", "")}}}};
+        if (c.contains("placement")) business["currency_symbol_placement"] = c["placement"];
+        System().replace("business", {System::Row{std::nullopt, qs(Json::array({business}).dump())}});
+        Helper::currencyPrecisionSetting = precision;
+        QCOMPARE(Helper::formatAmount(Json(value.toStdString())), std::optional<QString>(expected));
+        QCOMPARE(Helper::formatAmount(*Money::parse(value, 6)), expected);
+        // a stored business changed since: the new form at once
+        business["currency"]["symbol"] = "$";
+        business["currency_symbol_placement"] = "before";
+        System().replace("business", {System::Row{std::nullopt, qs(Json::array({business}).dump())}});
+        QVERIFY(Helper::formatAmount(Money::zero()).startsWith("$ "));
+        QCOMPARE(Helper::formatAmount(Json("abc")), std::nullopt);
+        QCOMPARE(Helper::formatCount(3), QString("3"));
+        QCOMPARE(Helper::formatCount(1204), QString("1,204"));
+    }
 };
 
 TILLVORO_TEST(HelperTest, "helper")

@@ -65,16 +65,16 @@ private slots:
         // Cash counts what the sales kept: 60 paid less the 5 given back.
         const QStringList rows = {"Card=€ 60.00", "Cash=€ 55.00", "Card (terminal 2)=€ 60.00"};
         QTest::newRow("fixture") << true << std::optional<int>(2) << std::optional<int>(2)
-                                 << QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
+                                 << QStringList{"4", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
         QTest::newRow("precisions 3 and 0")
             << true << std::optional<int>(3) << std::optional<int>(0)
             << QStringList{"4", "€ 200.000", "€ 145.000", "€ 50.000"}
             << QStringList{"Card=€ 60.000", "Cash=€ 55.000", "Card (terminal 2)=€ 60.000"};
         QTest::newRow("business without precisions")
             << true << std::optional<int>() << std::optional<int>()
-            << QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
+            << QStringList{"4", "€ 200.00", "€ 145.00", "€ 50.00"} << rows;
         QTest::newRow("no local sales") << false << std::optional<int>(2) << std::optional<int>(2)
-                                        << QStringList{"0.00", "€ 0.00", "€ 0.00", "€ 0.00"} << QStringList{};
+                                        << QStringList{"0", "€ 0.00", "€ 0.00", "€ 0.00"} << QStringList{};
     }
     void figures() {
         QFETCH(bool, sales);
@@ -87,7 +87,7 @@ private slots:
 
         HomeState home;
         QCOMPARE(home.state().numberOfSales, std::nullopt);  // before loading: the tile shows 0
-        QCOMPARE(home.statisticTexts().first(), QString("0.00"));
+        QCOMPARE(home.statisticTexts().first(), QString("0"));
         home.start();
         QCOMPARE(home.state().numberOfSales, sales ? std::optional<int>(4) : std::optional<int>(0));
         QVERIFY(home.state().summaryReady);
@@ -106,7 +106,7 @@ private slots:
         storeFixtureSales();
         HomeState home;
         home.start();
-        QCOMPARE(home.statisticTexts(), (QStringList{"4.00", " 200.00", " 145.00", " 50.00"}));
+        QCOMPARE(home.statisticTexts(), (QStringList{"4", "200.00", "145.00", "50.00"}));
         QVERIFY(home.state().summaryRows.isEmpty());
     }
 
@@ -477,12 +477,12 @@ private slots:
         QCOMPARE(summaryOf(home), QStringList{"Cash=€ 100.00"});
         addSale({12, 0, {{"card", 12}}, 0, "final", 0});
         home.refreshFigures();
-        QCOMPARE(home.statisticTexts().at(0), QString("2.00"));
+        QCOMPARE(home.statisticTexts().at(0), QString("2"));
         QCOMPARE(home.statisticTexts().at(2), QString("€ 112.00"));
         addSale({30, 30, {}, 0, "pending", 0});
         QCoro::waitFor(home.sync());
         QCOMPARE(unsynced(), 0);
-        QCOMPARE(home.statisticTexts(), (QStringList{"3.00", "€ 142.00", "€ 112.00", "€ 30.00"}));
+        QCOMPARE(home.statisticTexts(), (QStringList{"3", "€ 142.00", "€ 112.00", "€ 30.00"}));
         // (the sync stored the server's payment methods; cash still counts what was kept)
         QVERIFY2(summaryOf(home).contains("Cash=€ 100.00"), qPrintable(summaryOf(home).join(" | ")));
     }

@@ -142,7 +142,7 @@ inline void payment(const Call &call, const Fault &fault, backofficeroad::Round 
         QVERIFY(ScreenDriver::choose(screen->locationChoice(), "Main Street Store"));
         ScreenDriver::type(screen->amountField(), "40");
         QVERIFY(ScreenDriver::click(screen->submitButton()));
-        QVERIFY(QTest::qWaitFor([&] { return driver.navigator()->routeNames() == QStringList({"/layout", "/layout"}); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return driver.navigator()->routeNames() == QStringList({"/layout"}); }, 10000));
         FM_VERIFY(settle());
     }
     QCOMPARE(serverPayments(), 1);
@@ -169,7 +169,7 @@ inline void paymentOnce(const Call &call, const faultmatrix::OnceCase &once, bac
     };
     road.press = [&] { ScreenDriver::click(screen->submitButton()); };
     road.idle = [&] { return !screen || !screen->state()->isSending(); };
-    road.done = [&] { return driver->navigator()->routeNames() == QStringList({"/layout", "/layout"}); };
+    road.done = [&] { return driver->navigator()->routeNames() == QStringList({"/layout"}); };
     road.records = [] { return serverPayments(); };
     road.restart = [&] { driver.reset(); };
     MessageWatch watch;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -64,11 +65,15 @@ private slots:
     }
 
     // The whole road: the due shows, the amount field takes the focus, Enter
-    // pays, and a fresh main layout opens over the one before.
+    // pays, and a fresh main layout opens in the place of the one before:
+    // one Home, no second one under the back arrow.
     void payAsTheStaffDo() {
         ScreenDriver d;
         ContactPayment *screen = open(d);
         QVERIFY(screen);
+        QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/contactPayment"}));
+        QPointer<QWidget> firstHome = d.navigator()->pageAt(0);
+        QVERIFY(firstHome);
         QVERIFY(!screen->details()->isVisible());
         QTRY_VERIFY(screen->customerField()->searchField()->hasFocus());
         pickCustomer(screen, "zoe");
@@ -83,7 +88,11 @@ private slots:
         QVERIFY(ScreenDriver::choose(screen->methodChoice(), "Card"));
         QCOMPARE(screen->accountChoice()->currentText(), QString("Main Bank Account"));
         ScreenDriver::press(screen->amountField(), Qt::Key_Return);
-        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/layout"}));
+        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout"}));
+        QTRY_VERIFY(firstHome.isNull());
+        QVERIFY(d.navigator()->currentPage());
+        QVERIFY(!d.navigator()->pop());
+        QCOMPARE(d.navigator()->routeNames(), (QStringList{"/layout"}));
         QCOMPARE(ScreenDriver::toast(), translate("payment_successful"));
         const auto log = TestEnv::backend().requests("POST", kPayment);
         QCOMPARE(log.size(), 1);
@@ -192,7 +201,7 @@ private slots:
         screen->submitButton()->click();
         screen->submitButton()->click();
         ScreenDriver::press(screen->amountField(), Qt::Key_Return);
-        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout", "/layout"}));
+        QTRY_COMPARE(d.navigator()->routeNames(), (QStringList{"/layout"}));
         QCOMPARE(TestEnv::backend().count("POST", kPayment), 1);
     }
 

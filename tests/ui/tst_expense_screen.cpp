@@ -95,8 +95,19 @@ private slots:
         fillWaterBill();
         QCOMPARE(shownText(Field::Account), QString("Main Bank Account"));
         const QList<QPair<QString, QString>> lines{
-            {"Expense amount", "€100.25"}, {"Tax (7%)", "€7.02"}, {"Total", "€107.27"}, {"Payment amount", "€60.50"}};
+            {"Expense amount", "€ 100.25"}, {"Tax (7%)", "€ 7.02"}, {"Total", "€ 107.27"}, {"Payment amount", "€ 60.50"}};
         QCOMPARE(form()->summaryLines(), lines);
+        // Submit whole in the window at 1280 x 800 (never cut at its bottom),
+        // and also in a lower one.
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 600)}) {
+            driver_->resize(size);
+            QTRY_VERIFY(form()->submitButton()->isVisible());
+            QPushButton *submit = form()->submitButton();
+            const QRect inWindow(submit->mapTo(submit->window(), QPoint(0, 0)), submit->size());
+            QTRY_VERIFY2(submit->window()->rect().contains(inWindow) && submit->visibleRegion().boundingRect() == submit->rect(),
+                         qPrintable(QString("submit at %1,%2 in %3x%4").arg(inWindow.x()).arg(inWindow.y())
+                                        .arg(size.width()).arg(size.height())));
+        }
     }
 
     // What the amount fields keep of what is typed or pasted.
@@ -120,7 +131,7 @@ private slots:
             ScreenDriver::type(form()->expenseAmountField(), text);
         }
         QCOMPARE(form()->expenseAmountField()->text(), kept);
-        QCOMPARE(form()->summaryLines().first().second, QString("€") + (kept.isEmpty() ? "0.00" : QString::number(kept.toDouble(), 'f', 2)));
+        QCOMPARE(form()->summaryLines().first().second, QString("€ ") + (kept.isEmpty() ? "0.00" : QString::number(kept.toDouble(), 'f', 2)));
     }
 
     // Submit with nothing chosen: every message under its field, the focus
@@ -380,7 +391,7 @@ private slots:
         QCOMPARE(form()->choice(Field::Method)->count(), 5);  // the last branch's methods stay
         QCOMPARE(form()->expenseAmountField()->text(), QString());
         QCOMPARE(form()->noteField()->toPlainText(), QString());
-        QCOMPARE(form()->summaryLines().at(2).second, QString("€0.00"));
+        QCOMPARE(form()->summaryLines().at(2).second, QString("€ 0.00"));
     }
 
     void screenshots_data() {

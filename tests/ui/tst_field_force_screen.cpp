@@ -22,6 +22,7 @@
 #include "ui/elided_label.h"
 #include "ui/paged_list_view.h"
 #include "ui/side_drawer.h"
+#include "ui/time_field.h"
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
@@ -195,10 +196,23 @@ private slots:
         QDialog *picker = ScreenDriver::waitForDialog();
         QVERIFY(picker);
         const QDate day = QDate::currentDate().addDays(2);
-        picker->findChild<QCalendarWidget *>("datePicker")->setSelectedDate(day);
-        picker->findChild<QTimeEdit *>("timePicker")->setTime(QTime(15, 30));
+        // the day and the time typed, as the language writes a day
+        auto *date = picker->findChild<DateField *>("dateTyped");
+        auto *time = picker->findChild<TimeField *>("timePicker");
+        QVERIFY(date && time);
+        QTRY_VERIFY(picker->findChild<QCalendarWidget *>("datePicker")->hasFocus() ||
+                    picker->findChild<QCalendarWidget *>("datePicker")->isAncestorOf(QApplication::focusWidget()));
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() / 2, date->height() / 2));
+        QTRY_VERIFY(date->hasFocus());
+        QTest::keyClicks(date, DateField::written(day, AppLocalizations::of().dateLocale()));
+        QVERIFY2(date->date() == day, qPrintable(date->text()));
+        QCOMPARE(picker->findChild<QCalendarWidget *>("datePicker")->selectedDate(), day);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QTRY_VERIFY(time->hasFocus());
+        QTest::keyClicks(time, "1530");
+        QCOMPARE(time->time(), QTime(15, 30));
         QVERIFY(ScreenDriver::answer("confirmYes"));
-        QTRY_COMPARE(form->visitOnField()->button()->text(), day.toString("yyyy-MM-dd") + "  15:30");
+        QTRY_COMPARE(form->visitOnField()->button()->text(), writtenDateTime(QDateTime(day, QTime(15, 30))));
         QVERIFY(ScreenDriver::click(form->saveButton()));
         QTRY_VERIFY(d.page<FieldForce>());
         QCOMPARE(ScreenDriver::toast(), translate("status_updated"));

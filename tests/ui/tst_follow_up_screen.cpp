@@ -15,6 +15,7 @@
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
 #include "ui/side_drawer.h"
+#include "ui/time_field.h"
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -30,6 +31,17 @@
 
 namespace {
 const QString kFollowUpList = QStringLiteral("/connector/api/crm/follow-ups");
+
+// What a keyboard types for a text the language writes: its digits as the
+// digit keys, the other marks it can type (direction marks left out).
+QString keyed(const QString &written) {
+    QString out;
+    for (const QChar c : written) {
+        if (c.digitValue() >= 0) out += QChar(u'0' + c.digitValue());
+        else if (c.unicode() < 0x7F) out += c;
+    }
+    return out;
+}
 
 FollowUp *openList(ScreenDriver &d) {
     d.open("/followUp");
@@ -164,7 +176,9 @@ private slots:
         QCOMPARE(form->categoryChoice()->currentText(), QString("Please select"));
         // A description the server does not have shows as empty, not "null".
         QCOMPARE(form->descriptionField()->toPlainText(), QString());
-        QVERIFY(form->startField()->text().contains("    03:00 PM"));
+        // the day and time as the language writes them, no mask
+        QVERIFY2(form->startField()->text().contains("3:00 PM"), qPrintable(form->startField()->text()));
+        QVERIFY(!form->startField()->text().contains("yyyy"));
         QVERIFY(ScreenDriver::choose(form->categoryChoice(), "Renewal"));
         QVERIFY(ScreenDriver::choose(form->statusChoice(), "Completed"));
         ScreenDriver::type(form->descriptionField(), "left at the gate");
@@ -204,10 +218,11 @@ private slots:
             auto *calendar = picker->findChild<QCalendarWidget *>("pickerCalendar");
             if (day->isValid()) calendar->setSelectedDate(*day);
             *day = calendar->selectedDate();
-            auto *time = picker->findChild<QTimeEdit *>("pickerTime");
+            auto *time = picker->findChild<TimeField *>("pickerTime");
             QVERIFY(time);
             time->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(time, typed);
+            QTRY_VERIFY(time->hasFocus());
+            QTest::keyClicks(QApplication::focusWidget(), typed);
             QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
             QTRY_VERIFY(!shownPicker());
         };
@@ -275,7 +290,8 @@ private slots:
 
     // A time typed into the picker after a click on its time field: the
     // hours, then the minutes; a later click on the minutes takes them whole.
-    // In Arabic the time reads 17:45 too.
+    // The field shows the language's form, left to right in Arabic too, and
+    // so does the form's field once the picker is closed.
     void timeTypedAfterAClick_data() { ScreenDriver::languageRows(); }
     void timeTypedAfterAClick() {
         QFETCH(QString, language);
@@ -288,21 +304,131 @@ private slots:
         QVERIFY(ScreenDriver::click(form->startField()));
         QWidget *picker = nullptr;
         QTRY_VERIFY((picker = form->window()->findChild<QWidget *>("dateTimePicker")) && picker->isVisible());
-        auto *time = picker->findChild<QTimeEdit *>("pickerTime");
+        auto *time = picker->findChild<TimeField *>("pickerTime");
         QVERIFY(time);
         QCOMPARE(time->layoutDirection(), Qt::LeftToRight);
+        const QLocale locale = AppLocalizations::of().dateLocale();
+        QCOMPARE(time->text(), TimeField::written(time->time(), locale));
         QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() - 30, time->height() / 2));
         QTRY_VERIFY(time->hasFocus());
-        QTest::keyClicks(time, "1745");
+        QTest::keyClicks(QApplication::focusWidget(), "1745");
         QCOMPARE(time->time(), QTime(17, 45));
-        QCOMPARE(time->text(), QString("17:45"));
-        // a second click, on the minutes: typed minutes replace them
-        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->fontMetrics().horizontalAdvance("17:4") + 4, time->height() / 2));
-        QTest::keyClicks(time, "05");
+        // Tab to the next control: the time is written in the language's form.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(!time->hasFocus());
+        QCOMPARE(time->text(), TimeField::written(QTime(17, 45), locale));
+        // back in, and a second click on the minutes: typed minutes replace them
+        time->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(time->hasFocus());
+        const QString shown = time->text();
+        int minutesAt = -1;
+        for (int i = shown.size() - 1; i > 0; --i)
+            if (shown[i].digitValue() >= 0 && shown[i - 1].digitValue() < 0) {
+                minutesAt = i;
+                break;
+            }
+        QVERIFY(minutesAt > 0);
+        int x = -1;
+        for (int px = 0; px < time->width() && x < 0; ++px)
+            if (time->cursorPositionAt(QPoint(px, time->height() / 2)) == minutesAt + 1) x = px;
+        QVERIFY(x >= 0);
+        QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(x, time->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), "05");
         QCOMPARE(time->time(), QTime(17, 5));
         QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
         QTRY_VERIFY(form->state()->startText().endsWith(" 17:05"));
-        QVERIFY2(form->startField()->text().contains("05:05 PM"), qPrintable(form->startField()->text()));
+        const QString written = TimeField::written(QTime(17, 5), locale);
+        QVERIFY2(form->startField()->text().contains(written), qPrintable(form->startField()->text()));
+        QVERIFY(!form->startField()->text().contains("yyyy"));
+    }
+
+    // The keyboard alone sets the time, every way a user types one: a click
+    // into the time box and "1545", Ctrl+A and "15:45", Tab from the day and
+    // "0915", Home and "15" (the hour, the minutes kept); the day is typed as
+    // the language writes it; the picker is titled with what the field asks.
+    void typedTimesAndDates_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");  // -1: the minutes the picker opened with
+        for (const char *language : {"en", "de", "ar"}) {
+            QTest::addRow("%s click 1545", language) << language << "click" << "1545" << 15 << 45;
+            QTest::addRow("%s ctrl+a 15:45", language) << language << "ctrlA" << "15:45" << 15 << 45;
+            QTest::addRow("%s tab 0915", language) << language << "tab" << "0915" << 9 << 15;
+            QTest::addRow("%s home 15", language) << language << "home" << "15" << 15 << -1;
+        }
+        QTest::addRow("en 3:45 pm") << "en" << "ctrlA" << "3:45 pm" << 15 << 45;
+    }
+    void typedTimesAndDates() {
+        QFETCH(QString, language);
+        QFETCH(QString, way);
+        QFETCH(QString, typed);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        ScreenFixture::useLanguage(language);
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        ScreenDriver d;
+        FollowUpForm *form = openEditForm(d);
+        QVERIFY(form);
+        QTRY_COMPARE(form->frame()->shownPage(), QString("content"));
+        QVERIFY(ScreenDriver::click(form->endField()));
+        QWidget *picker = nullptr;
+        QTRY_VERIFY((picker = form->window()->findChild<QWidget *>("dateTimePicker")) && picker->isVisible());
+        bool titled = false;
+        for (QLabel *l : picker->findChildren<QLabel *>()) titled = titled || l->text() == translate("end_datetime");
+        QVERIFY(titled);
+        auto *time = picker->findChild<TimeField *>("pickerTime");
+        auto *date = picker->findChild<DateField *>("pickerDate");
+        QVERIFY(time && date);
+        const QLocale locale = AppLocalizations::of().dateLocale();
+        const int openedMinute = time->time().minute();
+        // the day, typed as the language writes it
+        const QDate day = QDate::currentDate().addDays(3);
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() / 2, date->height() / 2));
+        QTRY_VERIFY(date->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), keyed(DateField::written(day, locale)));
+        QCOMPARE(date->date(), day);
+        QCOMPARE(picker->findChild<QCalendarWidget *>("pickerCalendar")->selectedDate(), day);
+        if (way == "click") {
+            QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() / 2, time->height() / 2));
+        } else if (way == "tab") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() / 2, time->height() / 2));
+            QTRY_VERIFY(time->hasFocus());
+            if (way == "ctrlA") QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        }
+        QTRY_VERIFY(time->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(time->time(), QTime(hour, minute < 0 ? openedMinute : minute));
+        QVERIFY(time->isAcceptable());
+        QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
+        const QTime expected(hour, minute < 0 ? openedMinute : minute);
+        QTRY_COMPARE(form->state()->endText(), day.toString("yyyy-MM-dd") + " " + expected.toString("HH:mm"));
+        QCOMPARE(form->endField()->text().remove(QChar(0x202A)).remove(QChar(0x202C)),
+                 writtenDateTime(QDateTime(day, expected)));
+    }
+
+    // What reads as no time or no day is marked and keeps the last one.
+    void unreadableTimeKeepsTheLast() {
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(TimeField::parse("25:10", locale), std::nullopt);
+        QCOMPARE(TimeField::parse("abc", locale), std::nullopt);
+        QCOMPARE(TimeField::parse("12:30 am", locale), std::optional<QTime>(QTime(0, 30)));
+        QCOMPARE(TimeField::parse("945", locale), std::optional<QTime>(QTime(9, 45)));
+        QCOMPARE(DateField::parse("2026-02-30", locale), std::nullopt);
+        QCOMPARE(DateField::parse("12/20/2026", locale), std::optional<QDate>(QDate(2026, 12, 20)));
+        QCOMPARE(DateField::parse("20.12.2026", QLocale(QLocale::German)), std::optional<QDate>(QDate(2026, 12, 20)));
+        TimeField field(QTime(10, 0));
+        field.show();
+        field.setFocus();
+        field.selectAll();
+        QTest::keyClicks(&field, "9x");  // 9:00 at the first key, then no time
+        QVERIFY(!field.isAcceptable());
+        QCOMPARE(field.time(), QTime(9, 0));
+        QCOMPARE(field.property("unreadable").toBool(), true);
     }
 
     // A failed fetch of the edit road says so; the form is not opened.

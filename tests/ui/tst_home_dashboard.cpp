@@ -12,6 +12,8 @@
 #include "models/sell.h"
 #include "states/pos_screen_state.h"
 #include "helpers/helper.h"
+#include <QElapsedTimer>
+#include "helpers/sale_upload_queue.h"
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "pages/pos/pos_screen.h"
@@ -153,8 +155,8 @@ private slots:
         ScreenFixture::finish();
     }
 
-    // What the cashier reads for a fixture of local sales: the count in the
-    // quantity format, the amounts with the currency symbol, quotations left
+    // What the cashier reads for a fixture of local sales: the count as
+    // a whole number, the amounts with the currency symbol, quotations left
     // out, the return line subtracted, the summary in the stored order of
     // the methods, the greeting with the user's name.
     void figures() {
@@ -162,7 +164,7 @@ private slots:
         storeFixtureSales();
         openDashboard();
         QCOMPARE(tileTitles(), (QStringList{"Number of sales", "Sales amount", "Paid amount", "Due amount"}));
-        QCOMPARE(tileValues(), (QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"}));
+        QCOMPARE(tileValues(), (QStringList{"4", "€ 200.00", "€ 145.00", "€ 50.00"}));
         for (AnimatedBlock *t : home()->statistics()->tiles())
             QVERIFY(!t->block()->image()->pixmap().isNull());
         QCOMPARE(home()->summaryTitle()->text(), QString("Payment details"));
@@ -189,7 +191,7 @@ private slots:
         click(layout->tabBar()->item(2));
         click(layout->tabBar()->item(0));
         QTRY_VERIFY(home() && home()->homeState()->state().summaryReady);
-        QCOMPARE(tileValues(), (QStringList{"8.00", "€ 400.00", "€ 290.00", "€ 100.00"}));
+        QCOMPARE(tileValues(), (QStringList{"8", "€ 400.00", "€ 290.00", "€ 100.00"}));
     }
 
     // The drawer: its entries in order, each closing the drawer as it acts;
@@ -282,7 +284,7 @@ private slots:
         QCOMPARE(tileTitles().first(), ar->translate("number_of_sales"));
         QCOMPARE(home()->menuTiles().first()->label()->text(), ar->translate("language"));
         QCOMPARE(home()->summaryTitle()->text(), ar->translate("payment_details"));
-        QCOMPARE(tileValues(), (QStringList{"4.00", "€ 200.00", "€ 145.00", "€ 50.00"}));
+        QCOMPARE(tileValues(), (QStringList{"4", "€ 200.00", "€ 145.00", "€ 50.00"}));
         auto *layout = qobject_cast<Layout *>(nav()->currentPage());
         QCOMPARE(layout->tabBar()->item(0)->text(), ar->translate("home"));
 
@@ -335,7 +337,45 @@ private slots:
         QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
         // The figures are read again after the sync.
         QTRY_VERIFY(home()->homeState()->state().summaryReady);
-        QCOMPARE(tileValues().first(), QString("2.00"));
+        QCOMPARE(tileValues().first(), QString("2"));
+    }
+
+    // A sale saved while the server could not be reached (its upload
+    // behind the counter found no connection), then the server back and
+    // the sync pressed: the sale's create is the first request the press
+    // sends, answered before anything else of the sync, with no wait and no
+    // second look at the connection in between.
+    void syncSendsAtThePressOnceTheServerIsBack() {
+        auto &b = TestEnv::backend();
+        const qint64 id = addSale({10, 0, {{"cash", 10}}, 0, "final", 0});
+        QVERIFY(b.refuseConnections(true));
+        SaleUploadQueue::instance().enqueue(id);
+        QCoro::waitFor(SaleUploadQueue::instance().waitUntilIdle());
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 1);
+        QVERIFY(b.refuseConnections(false));
+        openDashboard();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        b.clearLog();
+        const int checksBefore = Connectivity::checks();
+        QElapsedTimer sinceThePress;
+        click(home()->syncButton());
+        sinceThePress.start();
+        QTRY_VERIFY_WITH_TIMEOUT(b.count("POST", kHomeDashboardApi + "/sell") == 1, 60000);
+        const qint64 ms = sinceThePress.elapsed();
+        const int checks = Connectivity::checks() - checksBefore;
+        // Nothing of the sync went before the sale (the downloads come after).
+        const auto log = b.log();
+        QStringList before;
+        for (const auto &r : log) {
+            if (r.method == "POST" && r.path == kHomeDashboardApi + "/sell") break;
+            before << r.method + " " + r.path;
+        }
+        QVERIFY2(before.filter("/variation").isEmpty() && before.filter("/business-details").isEmpty(),
+                 qPrintable(before.join(", ")));
+        QVERIFY2(checks <= 1, qPrintable(QString("the connection was looked at %1 times before the sale went").arg(checks)));
+        qInfo("the sale reached the server %lld ms after the press", static_cast<long long>(ms));
+        waitForSyncEnd();
+        QCOMPARE(int(SellDatabase().getNotSyncedSells()->size()), 0);
     }
 
     // One of two uploads fails: the sync says what failed, never "success",
@@ -562,7 +602,7 @@ private slots:
         QCOMPARE(int(left.size()), 1);
         QCOMPARE(jsonInt(left[0], "id"), std::optional<qint64>(waiting));
         QCOMPARE(jsonInt(left[0], "is_synced"), std::optional<qint64>(0));
-        QCOMPARE(tileValues().first(), QString("1.00"));
+        QCOMPARE(tileValues().first(), QString("1"));
     }
 
     // Pictures of the dashboard, its drawer and its dialogs, in English and Arabic.
@@ -572,7 +612,7 @@ private slots:
         QVERIFY(TestEnv::signInWithCatalogue());
         storeSettings(fixtureMethods());
         openDashboard();
-        QCOMPARE(tileValues().first(), QString("0.00"));
+        QCOMPARE(tileValues().first(), QString("0"));
         click(home()->menuTile("pos"));
         auto *pos = qobject_cast<PosScreen *>(nav()->currentPage());
         QVERIFY(pos);
@@ -585,7 +625,7 @@ private slots:
         QVERIFY(receipt && ScreenDriver::answer(QStringLiteral("confirmNo")));
         QTRY_VERIFY(!pos->state()->isSubmitting());
         QVERIFY(nav()->pop());
-        QTRY_COMPARE(tileValues().first(), QString("1.00"));
+        QTRY_COMPARE(tileValues().first(), QString("1"));
         QCOMPARE(tileValues().at(1), QStringLiteral("€ ") + total);
         QCOMPARE(tileValues().at(2), QStringLiteral("€ ") + total);
     }

@@ -32,6 +32,7 @@
 #include "ui/shown_text.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
+#include "ui/time_field.h"
 #include <QCalendarWidget>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -806,7 +807,7 @@ private slots:
         QDialog *picker = ScreenDriver::waitForDialog();
         QVERIFY(picker);
         picker->findChild<QCalendarWidget *>("datePicker")->setSelectedDate(QDate(2026, 3, 2));
-        picker->findChild<QTimeEdit *>("timePicker")->setTime(QTime(18, 5));
+        picker->findChild<TimeField *>("timePicker")->setTime(QTime(18, 5));
         QVERIFY(ScreenDriver::answer("confirmYes"));
         now = QDateTime(QDate(2026, 3, 4), QTime(12, 0, 0));
         QVERIFY(ScreenDriver::tapTile(pos, 1));

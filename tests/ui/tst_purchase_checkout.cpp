@@ -4,6 +4,9 @@
 // texts, the card number's grouping, one purchase per screen (a double
 // press, a press after success), a refusal shown as such, and a lost reply
 // that never leads to a second purchase.
+#include <QCoroTask>
+#include <QComboBox>
+#include "apis/system.h"
 #include "purchase_fixture.h"
 #include "test_env.h"
 #include "test_registry.h"
@@ -127,8 +130,8 @@ private slots:
         auto *checkout = driver_->page<PurchaseCheckoutScreen>();
         QVERIFY(checkout);
         QCOMPARE(checkout->orderTable()->table()->rowCount(), 2);
-        QCOMPARE(checkout->orderTable()->cell(0, 3), QString("24.18"));
-        QCOMPARE(checkout->orderTable()->cell(1, 3), QString("20.46"));
+        QCOMPARE(checkout->orderTable()->cell(0, 3), QString::fromUtf8("€ 24.18"));
+        QCOMPARE(checkout->orderTable()->cell(1, 3), QString::fromUtf8("€ 20.46"));
         QVERIFY(payCash(checkout, "150"));
         const int before = serverPurchases();
         const int listed = list->cards().size();
@@ -174,17 +177,19 @@ private slots:
         QVERIFY(QDateTime::fromString(QString::fromStdString(body["payment"][0]["paid_on"]), "MM/dd/yyyy HH:mm").isValid());
     }
 
-    // The table prints the prices and totals as plain numbers.
+    // The table shows the prices and totals as every amount is shown: the
+    // business's symbol and precision, whatever decimals the price has.
     void numberTable_data() {
         QTest::addColumn<QString>("price");
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("shownPrice");
         QTest::addColumn<QString>("shownTotal");
-        QTest::newRow("whole number") << "4" << 3 << "4" << "12";
-        QTest::newRow("one decimal") << "10.5" << 2 << "10.5" << "21.0";
-        QTest::newRow("server text") << "12.0900" << 2 << "12.09" << "24.18";
-        QTest::newRow("whole amount as decimal text") << "4.0000" << 3 << "4.0" << "12.0";
-        QTest::newRow("no binary error") << "10.1" << 3 << "10.1" << "30.3";
+        QTest::newRow("whole number") << "4" << 3 << "€ 4.00" << "€ 12.00";
+        QTest::newRow("one decimal") << "10.5" << 2 << "€ 10.50" << "€ 21.00";
+        QTest::newRow("server text") << "12.0900" << 2 << "€ 12.09" << "€ 24.18";
+        QTest::newRow("whole amount as decimal text") << "4.0000" << 3 << "€ 4.00" << "€ 12.00";
+        QTest::newRow("no binary error") << "10.1" << 3 << "€ 10.10" << "€ 30.30";
+        QTest::newRow("four decimals") << "60.9199" << 1000 << "€ 60.92" << "€ 60,919.90";
     }
     void numberTable() {
         QFETCH(QString, price);
@@ -202,8 +207,8 @@ private slots:
     // Two products, 10.5 x 2 and 4 x 3: 21.0 and 12, and 33.0 sent twice.
     void totals() {
         auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55"), 2}, {productRecord(2, "4", "4.4"), 3}}));
-        QCOMPARE(screen->orderTable()->cell(0, 3), QString("21.0"));
-        QCOMPARE(screen->orderTable()->cell(1, 3), QString("12"));
+        QCOMPARE(screen->orderTable()->cell(0, 3), QString::fromUtf8("€ 21.00"));
+        QCOMPARE(screen->orderTable()->cell(1, 3), QString::fromUtf8("€ 12.00"));
         const std::optional<Json> body = screen->cubit()->makeCheckoutParameters();
         QVERIFY(body);
         QCOMPARE((*body)["total_before_tax"].dump(), std::string("33.0"));
@@ -339,6 +344,26 @@ private slots:
         QTRY_VERIFY(!kept);
     }
 
+    // The ways to pay a purchase are the business's own methods of its
+    // branch, named as the business names them (every other screen does
+    // so), "none" and "advance" beside them; a way the branch does not
+    // take is not offered.
+    void businessPaymentMethods() {
+        Json &branches = TestEnv::backend().data("business_locations");
+        QVERIFY(branches.is_array() && !branches.empty());
+        branches[0]["payment_methods"] = Json::array({Json{{"name", "cash"}, {"label", "Hotovost"}, {"account_id", 1}},
+                                                      Json{{"name", "card"}, {"label", "Karta"}, {"account_id", 2}}});
+        QVERIFY(QCoro::waitFor(SystemApi::store()).ok);
+        auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55"), 2}}));
+        QVERIFY(screen);
+        QComboBox *box = screen->paymentWay()->box();
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i) offered << box->itemText(i);
+        QCOMPARE(offered, (QStringList{translate("none"), "Hotovost", translate("advance"), "Karta"}));
+        QVERIFY(ScreenDriver::choose(box, "Hotovost"));
+        QCOMPARE(screen->cubit()->paymentWay(), PaymentWay::cash);
+    }
+
     // The checkout shows what the purchase comes to (the lines and the
     // shipping), the amount read left to right in Arabic too, and the
     // product names whole (a long one wraps in its row, never cut).
@@ -358,7 +383,7 @@ private slots:
         auto *screen = openCheckout(p);
         QVERIFY(screen);
         QTRY_VERIFY(screen->grandTotal()->isVisible());
-        QCOMPARE(screen->grandTotal()->text(), caption + ": " + QChar(0x2066) + "57.14" + QChar(0x2069));
+        QCOMPARE(screen->grandTotal()->text(), caption + ": " + QChar(0x2066) + QString::fromUtf8("€ 57.14") + QChar(0x2069));
         QTableWidget *table = screen->orderTable()->table();
         QCOMPARE(table->item(0, 0)->text(), longName);
         QTRY_VERIFY(table->columnWidth(0) > 0);
@@ -368,6 +393,8 @@ private slots:
                  qPrintable(QString("%1 x %2 needed, %3 x %4 given").arg(needed.width()).arg(needed.height())
                                 .arg(table->columnWidth(0)).arg(table->rowHeight(0))));
         QCOMPARE(table->textElideMode(), Qt::ElideNone);
+        // a name that fits takes one line of text, not more
+        QTRY_VERIFY(table->rowHeight(1) <= table->fontMetrics().lineSpacing() + 20);
     }
 
     // One purchase per screen: a second press while the first is on its way,
@@ -569,7 +596,7 @@ private slots:
         auto *screen = openCheckout(purchase({{productRecord(1, "10.5", "11.55", "Filter coffee 500 g"), 2},
                                               {productRecord(2, "4", "4.4", "Green tea 100 g"), 3},
                                               {productRecord(3, "12.0900", "13.2990", "Oat milk 1 l"), 6}}));
-        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), translate("card")));
+        QVERIFY(ScreenDriver::choose(screen->paymentWay()->box(), QString("Card")));
         ScreenDriver::type(screen->paymentAmount()->field(), "105");
         ScreenDriver::type(screen->cardFields()->number()->field(), "4111111111111111");
         QVERIFY(driver_->shoot("purchase_checkout" + suffix));

@@ -99,7 +99,8 @@ private slots:
         QCOMPARE(screen->appBar()->title(), translate("purchases"));
         QCOMPARE(cards[0]->title()->text(), QString("Mr Dana Demo"));
         QCOMPARE(cards[1]->subtitle()->text(), QString("PO2026/0002"));
-        QCOMPARE(cards[1]->total()->text(), QString("89.1250"));
+        // the server's "89.1250" as every amount is shown
+        QCOMPARE(cards[1]->total()->text(), QString::fromUtf8("€ 89.13"));
         QCOMPARE(cards[0]->badge()->text(), translate("paid"));
         QCOMPARE(cards[2]->badge()->text(), QString("awaiting_approval"));
         QCOMPARE(cards[0]->badge()->property("badgeColor").value<QColor>(), QColor(0x8B, 0xC3, 0x4A));
@@ -108,6 +109,17 @@ private slots:
         QCOMPARE(badge.top(), 4);
         if (language == "en") QCOMPARE(badge.right(), cards[0]->width() - 6);
         else QCOMPARE(badge.left(), 5);
+        // The floating button covers no card (its total and badge) wherever
+        // the list is scrolled: the cards keep out of its column.
+        const auto clearOfTheButton = [screen, &cards] {
+            const QRect button(screen->addButton()->mapTo(screen, QPoint(0, 0)), screen->addButton()->size());
+            for (PurchaseWidget *card : cards) {
+                const QRect at(card->mapTo(screen, QPoint(0, 0)), card->size());
+                if (at.width() < 200 || !(at.right() < button.left() || at.left() > button.right())) return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(clearOfTheButton());
         QVERIFY(ScreenDriver::click(screen->addButton()));
         QCOMPARE(driver_->route(), QString("/add_purchases"));
     }
@@ -232,7 +244,7 @@ private slots:
         ProductItem *second = picker->item(1);
         QVERIFY(second);
         QCOMPARE(second->nameLabel()->text(), QString("Product 2"));
-        QCOMPARE(second->priceLabel()->text(), QString("4.00"));
+        QCOMPARE(second->priceLabel()->text(), QString::fromUtf8("€ 4.00"));
         QCOMPARE(second->stockLabel()->text(), QString("3.00"));
         const QPoint addAt = second->addButton()->mapTo(picker, second->addButton()->rect().center());
         const QRect listBefore = picker->productList()->geometry();

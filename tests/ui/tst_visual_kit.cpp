@@ -8,6 +8,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/card_shadow.h"
+#include "ui/choice_box.h"
 #include "ui/elements.h"
 #include "ui/helper_views.h"
 #include "ui/input_filters.h"
@@ -16,6 +17,7 @@
 #include "pages/routes.h"
 #include "ui/size_config.h"
 #include "ui/spinner.h"
+#include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QLabel>
@@ -104,6 +106,54 @@ private slots:
         QVERIFY(face("Noto Sans Myanmar").supportsCharacter(QChar(0x1000)));
         // A style's font lists the fallbacks after Cairo.
         QCOMPARE(AppTheme::lightTextTheme().bodyLarge.font().families(), AppTheme::fontFamilies());
+    }
+
+    // A long list opened near the window's bottom edge (the suppliers of a
+    // purchase) stays inside the window: shorter, and moved up.
+    void listOpensInsideTheWindow() {
+        QWidget window;
+        window.resize(640, 400);
+        auto *box = new ChoiceBox(&window);
+        for (int i = 0; i < 80; ++i) box->addItem(QString("Supplier %1").arg(i));
+        box->setGeometry(20, 340, 300, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->showPopup();
+        QWidget *popup = box->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QVERIFY2(inside.contains(popup->geometry()),
+                 qPrintable(QString("list at %1,%2 %3x%4").arg(popup->x()).arg(popup->y()).arg(popup->width()).arg(popup->height())));
+        box->hidePopup();
+    }
+
+    // Every character of the names a shop keeps has a glyph in one of the
+    // theme's faces (no box for a missing one): Czech letters, the dashes
+    // and dots between words, dingbats and signs such as the flower of a
+    // florist's name.
+    void everyGlyphOfTheData_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("florist") << QString::fromUtf8("Květinářství ✿ Slunečnice");
+        QTest::newRow("flower") << QString::fromUtf8("Květinářství ❀ Slunečnice");
+        QTest::newRow("floral heart") << QString::fromUtf8("Květinářství ❦ Slunečnice");
+        QTest::newRow("dashes and dots") << QString::fromUtf8("Pekárna – U Mlýna · Brno • Řeky ‧ Žďár");
+        QTest::newRow("signs") << QString::fromUtf8("Železářství ★ Nářadí ☎ 24/7 № 5 ✓");
+        QTest::newRow("arabic") << QString::fromUtf8("مخبز الأمل");
+        QTest::newRow("bengali") << QString::fromUtf8("মিষ্টি দোকান");
+    }
+    void everyGlyphOfTheData() {
+        QFETCH(QString, name);
+        QList<QRawFont> faces;
+        for (const QString &family : AppTheme::fontFamilies()) {
+            QVERIFY2(QFontDatabase::families().contains(family), qPrintable(family));
+            faces << QRawFont::fromFont(QFont(family));
+        }
+        for (const uint c : name.toUcs4()) {
+            if (QChar::isSpace(c)) continue;
+            bool drawn = false;
+            for (const QRawFont &f : faces) drawn = drawn || f.supportsCharacter(c);
+            QVERIFY2(drawn, qPrintable(QString("no face draws U+%1").arg(c, 4, 16, QChar('0')).toUpper()));
+        }
     }
 
     // The hint of a field is drawn at the theme's hint size (15); typed text

@@ -35,7 +35,7 @@ namespace {
 const QColor kCartGreen(0x2E, 0x9E, 0x5B);
 const QColor kCartRed(0xD6, 0x3B, 0x3B);
 
-QString money(const CartCubit &cubit, const Money &value) { return cubit.state().currencySymbol + Helper::formatCurrency(value); }
+QString money(const CartCubit &, const Money &value) { return Helper::formatAmount(value); }
 
 QString quantityText(const SaleCartLine &line) {
     return CartCubit::decimalText(line.quantity.value_or(Decimal{}).toDouble()).remove(QRegularExpression("\\.0$"));

@@ -121,7 +121,7 @@ BlockItem::BlockItem(QWidget *parent) : QFrame(parent), color_(kCheckoutText) {
 void BlockItem::set(const QString &title, const QString &value, const QString &suffix, const QColor &color) {
     title_->setText(title);
     color_ = color;
-    full_ = value + QStringLiteral(" ") + suffix;
+    full_ = suffix.isEmpty() ? value : value + QStringLiteral(" ") + suffix;
     value_->setToolTip(full_);
     elide();
     QPalette p = value_->palette();
@@ -408,8 +408,10 @@ void CheckoutScreen::rebuildPayments() {
         connect(c.amount, &QLineEdit::textChanged, this,
                 [this, index](const QString &text) { cubit_->updatePaymentAmount(index, text); });
         connect(c.amount, &QLineEdit::returnPressed, this, [this] { finish_->click(); });
+        // The symbol on the side the business writes it.
+        const Helper::CurrencyForm form = Helper::currencyForm();
         amountRow->addWidget(c.amount, 1);
-        amountRow->addWidget(label(c.card, s.symbol, 15, 700, kCheckoutMuted));
+        amountRow->insertWidget(form.symbolAfter ? 1 : 0, label(c.card, s.symbol, 15, 700, kCheckoutMuted));
         grid->addLayout(amountRow, 0, 1);
         if (index > 0) {
             c.remove = new QToolButton(c.card);
@@ -486,13 +488,12 @@ void CheckoutScreen::render() {
     }
     addPayment_->setEnabled(!s.paymentMethods.empty());
 
-    const QString symbol = s.symbol;
     const QColor text = kCheckoutText;
-    tiles_[0]->set(labelText(QStringLiteral("total_payble")), Helper::formatCurrency(s.invoiceAmount), symbol, text);
-    tiles_[1]->set(labelText(QStringLiteral("total_paying")), Helper::formatCurrency(s.totalPaying), symbol, text);
-    tiles_[2]->set(labelText(QStringLiteral("change_return")), Helper::formatCurrency(s.changeReturn), symbol,
+    tiles_[0]->set(labelText(QStringLiteral("total_payble")), Helper::formatAmount(s.invoiceAmount), {}, text);
+    tiles_[1]->set(labelText(QStringLiteral("total_paying")), Helper::formatAmount(s.totalPaying), {}, text);
+    tiles_[2]->set(labelText(QStringLiteral("change_return")), Helper::formatAmount(s.changeReturn), {},
                    aboveZero(s.changeReturn) ? kCheckoutRed : text);
-    tiles_[3]->set(labelText(QStringLiteral("balance")), Helper::formatCurrency(s.pendingAmount), symbol,
+    tiles_[3]->set(labelText(QStringLiteral("balance")), Helper::formatAmount(s.pendingAmount), {},
                    aboveZero(s.pendingAmount) ? kCheckoutRed : text);
 
     {

@@ -110,12 +110,14 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
         Navigator *nav = Navigator::of(this);
         QWidget *top = window();
         if (!nav) return;
-        // Back to the main layout, the notice, and a fresh main layout on top.
+        // Back to the main layout, the notice, and a fresh main layout in the
+        // place of the old one (never a second one over it, which the back
+        // arrow would lead to).
         nav->popUntil(QStringLiteral("/layout"));
         Toast::Style green;
         green.background = AppTheme::roles().settled;
         Toast::show(top, translate(QStringLiteral("payment_successful")), green);
-        nav->pushNamed(QStringLiteral("/layout"));
+        nav->pushReplacementNamed(QStringLiteral("/layout"));
     });
     state_->start();
     render();
@@ -194,6 +196,11 @@ QFrame *ContactPayment::buildPaymentCard(QWidget *content) {
     AppTheme::setRole(amount_, "bare");
     AppTheme::setText(amount_, theme().onSurface, 18);
     amountLine->addWidget(amount_, 1);
+    // The symbol on the side the business writes it.
+    if (Helper::currencyForm().symbolAfter) {
+        amountLine->removeWidget(symbol_);
+        amountLine->addWidget(symbol_);
+    }
     grid->addWidget(amountRow, 2, 0, 1, 3);
     amountError_ = new QLabel(details_);
     amountError_->setObjectName(QStringLiteral("amountError"));
@@ -229,8 +236,8 @@ void ContactPayment::render() {
                              ? translate(QStringLiteral("please_pick_customer"))
                              : QString());
     // Only a loaded due is shown.
-    const std::optional<QString> formatted = shown ? Helper::formatCurrency(state_->due()) : std::nullopt;
-    due_->setText(formatted ? state_->currencySymbol() + QLatin1Char(' ') + *formatted : QString());
+    const std::optional<QString> formatted = shown ? Helper::formatAmount(Json(state_->due().toStdString())) : std::nullopt;
+    due_->setText(formatted ? *formatted : QString());
     details_->setVisible(shown);
     symbol_->setText(state_->currencySymbol());
     if (amount_->text() != state_->amount) amount_->setText(state_->amount);

@@ -46,13 +46,23 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
         mark->setPixmap(AppIcons::pixmap(icon, 24, theme().primary, devicePixelRatioF()));
         mark->setFixedWidth(36);
         line->addWidget(mark, 0, Qt::AlignTop | Qt::AlignHCenter);
+        // One grid for every group: the same gaps between rows and fields.
         auto *grid = new QVBoxLayout;
+        grid->setSpacing(8);
         for (const auto &row : rows) {
             auto *r = new QHBoxLayout;
+            r->setSpacing(12);
             for (const auto &[key, numbers] : row) {
                 auto *cell = new QVBoxLayout;
                 cell->setSpacing(2);
-                cell->addWidget(makeField(key, numbers));
+                // Each field under its name (the hint goes once something is typed).
+                QLineEdit *field = makeField(key, numbers);
+                auto *label = new QLabel(field->placeholderText(), content);
+                label->setObjectName(key + QStringLiteral("Label"));
+                AppTheme::setRole(label, "caption");
+                label->setBuddy(field);
+                cell->addWidget(label);
+                cell->addWidget(field);
                 // Its room is kept while hidden: a check that fails moves no field.
                 QLabel *msg = makeCheckMessage(content, key + QStringLiteral("Message"));
                 messages_.insert(key, msg);
@@ -68,7 +78,7 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
     group(QStringLiteral("map_pin"), {{{"address_line_1", false}}, {{"address_line_2", false}}});
     group(QStringLiteral("phone"), {{{"mobile", true}}});
     group(QStringLiteral("globe"), {{{"city", false}, {"state", false}}, {{"country", false}, {"zip_code", true}}});
-    add_ = new QPushButton(translate("add_to_contact").toUpper(), content);
+    add_ = new QPushButton(translate("add_to_contact"), content);
     add_->setObjectName(QStringLiteral("addToContact"));
     add_->setCursor(Qt::PointingHandCursor);
     AppTheme::setRole(add_, "primary");
@@ -94,7 +104,7 @@ NewCustomerForm::NewCustomerForm(NewCustomerDraft *draft, QWidget *parent) : QWi
         if (!draft_) return;
         add_->setEnabled(!draft_->isSending());
         // After a send without a confirmation the button checks with the server first.
-        add_->setText(translate(draft_->awaitingCheck() ? "check_with_server" : "add_to_contact").toUpper());
+        add_->setText(translate(draft_->awaitingCheck() ? "check_with_server" : "add_to_contact"));
     });
     QTimer::singleShot(0, this, [this] {
         if (QLineEdit *f = fields_.value(QStringLiteral("first_name"))) f->setFocus();

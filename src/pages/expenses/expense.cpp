@@ -1,4 +1,5 @@
 #include "pages/expenses/expense.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "ui/message_bar.h"
 #include "ui/app_bar.h"
@@ -146,14 +147,30 @@ void Expense::build() {
     columns->addLayout(buildPaymentColumn(content), 1);
 
     scroll->setWidget(content);
+    // The form scrolls; its primary button stays in sight below it at any
+    // window height.
+    auto *body = new QWidget(this);
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addWidget(scroll, 1);
+    auto *actions = new QWidget(body);
+    actions->setObjectName(QStringLiteral("expenseActions"));
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(16, 8, 16, 12);
+    actionRow->addStretch(1);
+    submit_->setParent(actions);
+    submit_->setMinimumWidth(240);
+    actionRow->addWidget(submit_);
+    bodyColumn->addWidget(actions);
     // The frame: the spinner while the choices load, the failed view when
     // they cannot be had, else the form ("Saving…" in its place while it is sent).
-    frame_ = new ScreenFrame(state_->status(), scroll, this);
+    frame_ = new ScreenFrame(state_->status(), body, this);
     page->addWidget(frame_, 1);
     retranslate();
 }
 
-// An amount field behind the currency's symbol.
+// An amount field beside the currency's symbol.
 QWidget *Expense::amountRow(QWidget *parent, QLineEdit *edit) {
     const ThemeData &t = AppTheme::lightTheme();
     auto *w = new QWidget(parent);
@@ -164,8 +181,11 @@ QWidget *Expense::amountRow(QWidget *parent, QLineEdit *edit) {
     prefix->setObjectName(QStringLiteral("currencyPrefix"));
     AppTheme::getTextStyle(t.textTheme.bodyLarge, t.primary, 16, 800, 0.1).applyTo(prefix);
     prefixes_ << prefix;
-    r->addWidget(prefix);
+    // The symbol on the side the business writes it.
+    const bool after = Helper::currencyForm().symbolAfter;
+    if (!after) r->addWidget(prefix);
     r->addWidget(edit, 1);
+    if (after) r->addWidget(prefix);
     w->setFocusProxy(edit);
     return w;
 }
@@ -187,7 +207,7 @@ QWidget *Expense::buildDetails(QWidget *content) {
     expenseAmount_->setObjectName(QStringLiteral("expenseAmountField"));
     expenseAmount_->setAccessibleName(translate(QStringLiteral("expense_amount")));
     connect(expenseAmount_, &QLineEdit::textChanged, state_, &ExpenseState::setExpenseAmount);
-    left->addWidget(fieldBlock(details, QStringLiteral("dollar"), QStringLiteral("expense_amount"),
+    left->addWidget(fieldBlock(details, QStringLiteral("banknote"), QStringLiteral("expense_amount"),
                                amountRow(details, expenseAmount_), QStringLiteral("expense_amount")));
     note_ = new QPlainTextEdit(details);
     note_->setObjectName(QStringLiteral("expenseNoteField"));
@@ -244,14 +264,13 @@ QVBoxLayout *Expense::buildPaymentColumn(QWidget *content) {
         summaryRows_->addWidget(line);
     }
     sum->addLayout(summaryRows_);
-    sum->addSpacing(6);
+    // Placed below the scrolling form by build().
     submit_ = new QPushButton(summary);
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setMinimumHeight(46);
     submit_->setCursor(Qt::PointingHandCursor);
     AppTheme::setRole(submit_, "finish");
     connect(submit_, &QPushButton::clicked, this, &Expense::submit);
-    sum->addWidget(submit_);
     right->addWidget(summary);
     right->addStretch(1);
     return right;

@@ -60,14 +60,19 @@ QDateTime DateTimeField::parse(const QString &value) {
 QString DateTimeField::masked(const QString &value) {
     const QDateTime d = parse(value);
     if (!d.isValid()) return value;
-    return QLocale(QLocale::English).toString(d, QStringLiteral("yyyy-MM-dd    hh:mm AP"));
+    return writtenDateTime(d);
 }
 
 void DateTimeField::setValue(const QString &value) {
     value_ = value;
-    // Kept left to right in a right-to-left window (the mask is Latin).
-    const QString shown = value.isEmpty() ? QStringLiteral("yyyy-MM-dd    hh:mm") : masked(value);
+    // Kept left to right in a right-to-left window (figures and their marks).
+    const QString shown = value.isEmpty() ? translate(QStringLiteral("please_select")) : masked(value);
     setText(QChar(0x202A) + shown + QChar(0x202C));
+}
+
+void DateTimeField::setLabel(const QString &label) {
+    label_ = label;
+    setAccessibleName(label);
 }
 
 void DateTimeField::pick() {
@@ -76,30 +81,28 @@ void DateTimeField::pick() {
     if (!current.isValid()) current = now;
     auto *dialog = new OverlayDialog(this);
     dialog->setObjectName(QStringLiteral("dateTimePicker"));
-    dialog->setTitle(text());
-    auto *calendar = new QCalendarWidget(dialog->card());
-    calendar->setObjectName(QStringLiteral("pickerCalendar"));
-    calendar->setGridVisible(false);
-    calendar->setDateRange(now.addSecs(-kBackSecs).date(), now.addSecs(kAheadSecs).date());
-    calendar->setSelectedDate(current.date());
-    auto *time = new TimeField(current.time(), dialog->card());
-    time->setObjectName(QStringLiteral("pickerTime"));
-    time->setMinimumHeight(36);
-    dialog->content()->addWidget(calendar);
-    dialog->content()->addWidget(time);
+    dialog->setTitle(label_);
+    auto *entry = new DateTimeEntry(current, now.addSecs(-kBackSecs).date(), now.addSecs(kAheadSecs).date(), dialog->card());
+    entry->calendar()->setObjectName(QStringLiteral("pickerCalendar"));
+    entry->dateField()->setObjectName(QStringLiteral("pickerDate"));
+    entry->timeField()->setObjectName(QStringLiteral("pickerTime"));
+    AppTheme::setRole(entry->dateField(), "field");
+    AppTheme::setRole(entry->timeField(), "field");
+    dialog->content()->addWidget(entry);
     dialog->addAction(translate(QStringLiteral("cancel")), OverlayDialog::dismissed, QStringLiteral("pickerCancel"));
     dialog->addAction(translate(QStringLiteral("ok")), 1, QStringLiteral("pickerOk"));
     QPointer<DateTimeField> self(this);
-    connect(dialog, &OverlayDialog::finished, this, [self, calendar, time](int result) {
+    connect(dialog, &OverlayDialog::finished, this, [self, entry](int result) {
         if (!self || result != 1) return;
-        const QString value = calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-                              time->time().toString(QStringLiteral("HH:mm"));
+        const QDateTime at = entry->value();
+        const QString value = at.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                              at.time().toString(QStringLiteral("HH:mm"));
         self->setValue(value);
         emit self->picked(value);
         self->setFocus();
     });
     dialog->open();
-    calendar->setFocus();
+    entry->calendar()->setFocus();
 }
 
 // ---------------------------------------------------------------- FollowUpForm
@@ -207,8 +210,10 @@ void FollowUpForm::buildChoices(QWidget *content, QVBoxLayout *form) {
     dates->addWidget(formHeading(translate(QStringLiteral("end_datetime")) + QStringLiteral(":"), content), 0, 1);
     start_ = new DateTimeField(content);
     start_->setObjectName(QStringLiteral("startField"));
+    start_->setLabel(translate(QStringLiteral("start_datetime")));
     end_ = new DateTimeField(content);
     end_->setObjectName(QStringLiteral("endField"));
+    end_->setLabel(translate(QStringLiteral("end_datetime")));
     dates->addWidget(start_, 1, 0);
     dates->addWidget(end_, 1, 1);
     dates->addWidget(addMessage(QStringLiteral("start_datetime"), content), 2, 0);

@@ -13,16 +13,19 @@ class ScreenFrame;
 class QLineEdit;
 class QPlainTextEdit;
 
-// A date-and-time field: shows its value through the mask
-// "yyyy-MM-dd    hh:mm a" (as text when it does not read as a date and
-// time); a click asks for a day (from 366 days back to 180 days ahead) and
-// a time, and the value becomes "yyyy-MM-dd HH:mm".
+// A date-and-time field: shows its value in the language's short form of
+// a day and a time (as text when it does not read as a date and time); a
+// click asks for a day (from 366 days back to 180 days ahead) and a time,
+// clicked or typed, under the field's label, and the value becomes
+// "yyyy-MM-dd HH:mm".
 class DateTimeField : public QPushButton {
     Q_OBJECT
 public:
     explicit DateTimeField(QWidget *parent = nullptr);
     void setValue(const QString &value);
     const QString &value() const { return value_; }
+    // What the field asks for: the picker's title and the field's name.
+    void setLabel(const QString &label);
     // The picker for the current value (tests answer it).
     void pick();
     // The value as a date and time (invalid when it does not read as one).
@@ -34,6 +37,7 @@ signals:
 
 private:
     QString value_;
+    QString label_;
 };
 
 // The follow-up form: adds a follow-up for a contact, or edits an open one

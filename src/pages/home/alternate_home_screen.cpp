@@ -61,9 +61,9 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(16, 16, 16, 16);
     statistics_ = new Statistics(content);
-    // No sales are read here: zero, an empty symbol, a blank before each amount.
-    statistics_->setValues({Helper::formatQuantity(0.0), QStringLiteral(" ") + Helper::formatCurrency(0.0),
-                            QStringLiteral(" ") + Helper::formatCurrency(0.0), QStringLiteral(" ") + Helper::formatCurrency(0.0)});
+    // No sales are read here: no sales, and zero amounts.
+    const QString zero = Helper::formatAmount(Money::zero());
+    statistics_->setValues({Helper::formatCount(0), zero, zero, zero});
     inner->addWidget(statistics_);
     inner->addStretch(1);
     scroll->setWidget(content);

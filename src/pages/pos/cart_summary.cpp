@@ -176,7 +176,6 @@ QWidget *CartSummary::lastControl() const { return discount_; }
 
 QWidget *CartSummary::lineCard(int index) {
     const SaleDraftLine &line = cart_->lines()[index];
-    const QString symbol = state_->currencySymbol();
     auto *card = new QFrame(linesHost_);
     card->setObjectName(QStringLiteral("cartLine"));
     AppTheme::setRole(card, "inset");
@@ -196,7 +195,7 @@ QWidget *CartSummary::lineCard(int index) {
     name->setToolTip(ShownText::toolTip(full));
     names->addWidget(name);
     auto *price = text(card, "linePrice", 12, 500, kSummaryMuted);
-    price->setText(symbol + Helper::formatCurrency(line.unitPrice.value_or(Money())));
+    price->setText(Helper::formatAmount(line.unitPrice.value_or(Money())));
     names->addWidget(price);
     row->addLayout(names, 1);
     auto *minus = roundButton(card, "lineMinus", QStringLiteral("minus"), kSummaryRed, 28);
@@ -217,7 +216,7 @@ QWidget *CartSummary::lineCard(int index) {
     auto *amount = text(card, "lineAmount", 14, 700, kSummaryText);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setMinimumWidth(84);
-    amount->setText(symbol + Helper::formatCurrency(line.amount()));
+    amount->setText(Helper::formatAmount(line.amount()));
     auto *remove = roundButton(card, "lineDelete", QStringLiteral("delete"), kSummaryRed, 28);
     remove->setToolTip(translate(QStringLiteral("delete")));
     // The line's controls say which product they are for.
@@ -323,7 +322,7 @@ void CartSummary::render() {
     setDiscountFilter(discount_, cart_->discountType());
     discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
     const Money total = cart_->total();
-    total_->setText(Helper::formatCurrency(total) + " " + symbol);
+    total_->setText(Helper::formatAmount(total));
     AppTheme::setText(total_, total.isNegative() ? theme().error : theme().primary, 19, 800);
 }
 

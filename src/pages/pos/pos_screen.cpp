@@ -273,7 +273,7 @@ void PosScreen::render() {
 
 void PosScreen::renderTotal() {
     totalPayable_->setText(translate(QStringLiteral("total_payable")) + QStringLiteral(": ") +
-                           Helper::formatCurrency(state_->cart()->total()) + QStringLiteral(" ") + state_->currencySymbol());
+                           Helper::formatAmount(state_->cart()->total()));
 }
 
 QCoro::Task<> PosScreen::submit(bool sellOnCredit) {

@@ -1,6 +1,7 @@
 #include "pages/pos/pos_selectors.h"
 #include "states/pos_screen_state.h"
 #include "locale/my_localizations.h"
+#include "ui/time_field.h"
 #include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include "ui/choice_box.h"
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -310,6 +310,7 @@ DateTimeSelector::DateTimeSelector(DateTimeSource source, QWidget *parent) : QWi
 }
 
 void DateTimeSelector::build(bool onForm) {
+    onForm_ = onForm;
     start_ = source_.first;
     end_ = source_.last;
     auto *row = new QHBoxLayout(this);
@@ -336,7 +337,9 @@ void DateTimeSelector::build(bool onForm) {
 }
 
 void DateTimeSelector::render() {
-    button_->setText(source_.value().toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
+    // A form shows the day and time as the language writes them.
+    button_->setText(onForm_ ? writtenDateTime(source_.value())
+                             : source_.value().toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
 }
 
 void DateTimeSelector::pick() {
@@ -345,11 +348,10 @@ void DateTimeSelector::pick() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto *column = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("datePicker"));
-    calendar->setDateRange(start_.date(), end_.date());
     const QDateTime current = source_.value();
-    calendar->setSelectedDate(current.date());
+    auto *entry = new DateTimeEntry(current, start_.date(), end_.date(), dialog);
+    QCalendarWidget *calendar = entry->calendar();
+    calendar->setObjectName(QStringLiteral("datePicker"));
     // Qt's calendar names neither itself nor its month buttons.
     calendar->setAccessibleName(translate(QStringLiteral("date")));
     if (auto *days = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
@@ -358,13 +360,9 @@ void DateTimeSelector::pick() {
         back->setToolTip(translate(QStringLiteral("previous_month")));
     if (auto *on = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_nextmonth")))
         on->setToolTip(translate(QStringLiteral("next_month")));
-    column->addWidget(calendar);
-    auto *time = new QTimeEdit(dialog);
-    time->setObjectName(QStringLiteral("timePicker"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
-    time->setAccessibleName(translate(QStringLiteral("time")));
-    time->setTime(QTime(current.time().hour(), current.time().minute()));
-    column->addWidget(time);
+    entry->dateField()->setObjectName(QStringLiteral("dateTyped"));
+    entry->timeField()->setObjectName(QStringLiteral("timePicker"));
+    column->addWidget(entry);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = dialogButton(dialog, "confirmNo", translate(QStringLiteral("cancel")), AppTheme::roles().neutralKey);
@@ -374,10 +372,9 @@ void DateTimeSelector::pick() {
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::accepted, this, [this, calendar, time] {
-        const QTime t(time->time().hour(), time->time().minute());
-        source_.changed(QDateTime(calendar->selectedDate(), t));
-    });
+    connect(dialog, &QDialog::accepted, this, [this, entry] { source_.changed(entry->value()); });
     dialog->open();
+    // The month first: the arrows move the day; Tab leads to the typed day and time.
+    calendar->setFocus();
 }
 #include "moc_pos_selectors.cpp"

@@ -138,4 +138,5 @@ private:
     DateTimeSource source_;
     QPushButton *button_;
     QDateTime start_, end_;
+    bool onForm_ = false;
 };

@@ -164,7 +164,7 @@ void ProductGrid::buildTiles() {
         state_->products(),
         [this](const Json &row, int, int role) -> QVariant {
             const auto name = [&] { return Bidi::own(ProductModel::shownName(jsonText(row, "display_name"))); };
-            const auto price = [&] { return state_->currencySymbol() + Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)); };
+            const auto price = [&] { return Helper::formatAmount(jsonMember(row, "unit_price")).value_or(Helper::formatAmount(Money())); };
             const auto stock = [&] {
                 if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
                 return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("0"));

@@ -173,7 +173,7 @@ QFrame *ProductStockReportScreen::buildSummary(QWidget *content) {
     tiles->setContentsMargins(8, 8, 8, 8);
     total_ = new StockMetricTile(QStringLiteral("boxes"), AppTheme::lightTheme().primary, summary);
     low_ = new StockMetricTile(QStringLiteral("warning"), AppTheme::roles().stockWarning, summary);
-    value_ = new StockMetricTile(QStringLiteral("dollar"), kStockGreen, summary);
+    value_ = new StockMetricTile(QStringLiteral("banknote"), kStockGreen, summary);
     total_->setObjectName(QStringLiteral("totalProducts"));
     low_->setObjectName(QStringLiteral("lowStock"));
     value_->setObjectName(QStringLiteral("stockValue"));

@@ -222,7 +222,7 @@ QWidget *Products::buildProductArea() {
             switch (role) {
             case ProductRoles::Name: return Bidi::own(ProductModel::shownName(jsonText(row, "display_name")));
             case ProductRoles::PriceText:
-                return Helper::formatCurrency(jsonNumber(row, "unit_price", 0.0)) + cubit_->state().currencySymbol;
+                return Helper::formatAmount(jsonMember(row, "unit_price")).value_or(Helper::formatAmount(Money()));
             case ProductRoles::StockText: {
                 if (jsonInt(row, "enable_stock") == std::optional<qint64>(0)) return QStringLiteral("-");
                 return Helper::formatQuantity(jsonMember(row, "stock_available")).value_or(QStringLiteral("-"));

@@ -1,4 +1,6 @@
 #include "pages/profit_loss_report/profit_loss_report_screen.h"
+#include "helpers/decimal_figure.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "ui/message_bar.h"
 #include "ui/app_bar.h"
@@ -59,7 +61,11 @@ MetricCard::MetricCard(const Json &metric, bool darker, QWidget *parent) : QFram
     title->setText(ProfitLossReportScreenState::title(metric));
     AppTheme::setText(title, AppTheme::roles().inkSoft, 14, 600);
     title_ = title;
-    value_ = profitLabel(ProfitLossReportScreenState::formatNumber(jsonText(metric, "data")), this, 17, 700);
+    // The server's figure as every amount is written (a dash when it gave none).
+    const QString figures = ProfitLossReportScreenState::formatNumber(jsonText(metric, "data"));
+    const bool figure = DecimalFigure::parse(jsonText(metric, "data")).has_value();
+    const QString shown = figure ? Helper::withSymbol(figures) : figures;
+    value_ = profitLabel(shown, this, 17, 700);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     value_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(title_, 1);

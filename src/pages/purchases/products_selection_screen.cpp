@@ -101,7 +101,7 @@ ProductItem::ProductItem(ProductSelectionCubit *cubit, int row, QWidget *parent)
     box->setFixedSize(115, 50);
     AppTheme::setFill(box, t.primary, t.onPrimary, 8);
     auto *boxStack = new QStackedLayout(box);
-    add_ = new QPushButton(translate(QStringLiteral("add")).toUpper(), box);
+    add_ = new QPushButton(translate(QStringLiteral("add")), box);
     add_->setObjectName(QStringLiteral("add"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, Qt::white, 18, 800, 0.5).font());

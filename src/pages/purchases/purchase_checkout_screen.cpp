@@ -264,11 +264,12 @@ void PurchaseCheckoutScreen::retranslate() {
     const std::optional<Money> total = cubit_->grandTotal();
     // The amount reads left to right in a right-to-left line.
     grandTotal_->setText(translate(QStringLiteral("total_payable")) + QStringLiteral(": ") +
-                         (total ? QChar(0x2066) + Helper::formatCurrency(*total) + QChar(0x2069) : QStringLiteral("-")));
+                         (total ? QChar(0x2066) + Helper::formatAmount(*total) + QChar(0x2069) : QStringLiteral("-")));
     grandTotal_->setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
                               Qt::AlignVCenter);
     QList<QPair<QString, QString>> ways;
-    for (const auto &item : PurchaseCheckoutCubit::paymentItems()) ways.append({QString::number(int(item.way)), item.text});
+    for (const auto &item : PurchaseCheckoutCubit::paymentItems(cubit_->parameters().locationId))
+        ways.append({QString::number(int(item.way)), item.text});
     way_->setEntries(ways);
     way_->retranslate();
     for (CustomTextField *f : {amount_, date_, cheque_, bank_}) f->retranslate();

@@ -296,8 +296,11 @@ FixedHeaderDataTableWidget::FixedHeaderDataTableWidget(QWidget *parent) : QWidge
     table_->setWordWrap(true);
     table_->setTextElideMode(Qt::ElideNone);
     table_->verticalHeader()->setFixedWidth(50);
-    table_->verticalHeader()->setDefaultSectionSize(50);
-    table_->verticalHeader()->setMinimumSectionSize(50);
+    // A row is one line of text high; only a name longer than its column
+    // takes a second line.
+    const int line = table_->fontMetrics().lineSpacing() + 14;
+    table_->verticalHeader()->setDefaultSectionSize(line);
+    table_->verticalHeader()->setMinimumSectionSize(line);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table_->setCornerButtonEnabled(false);
@@ -337,6 +340,9 @@ void FixedHeaderDataTableWidget::setContent(const QStringList &columns, const QL
 
 void FixedHeaderDataTableWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // The rows' heights follow the widths the columns have now (measured
+    // at a narrower width, a name took several lines).
+    table_->resizeRowsToContents();
     placeCorner();
 }
 

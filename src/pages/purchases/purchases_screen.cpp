@@ -1,4 +1,5 @@
 #include "pages/purchases/purchases_screen.h"
+#include "helpers/helper.h"
 #include "locale/my_localizations.h"
 #include "pages/purchases/purchase_controls.h"
 #include "ui/list_watch.h"
@@ -51,7 +52,9 @@ PurchaseWidget::PurchaseWidget(const PurchaseWidgetParameters &parameters, QWidg
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
-    total_ = new QLabel(parameters.finalTotal, this);
+    // The server's total in the business's form (as written when it is no figure).
+    total_ = new QLabel(Helper::formatAmount(Json(parameters.finalTotal.toStdString()))
+                            .value_or(parameters.finalTotal), this);
     total_->setObjectName(QStringLiteral("purchaseTotal"));
     total_->setTextFormat(Qt::PlainText);
     AppTheme::getTextStyle(t.textTheme.titleMedium, kPurchasesText, 16, 700, 0.1).applyTo(total_);
@@ -153,9 +156,14 @@ void PurchasesScreen::onState() {
 
 void PurchasesScreen::placeAddButton() {
     const int margin = 24;
-    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - margin - add_->width();
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int x = rightToLeft ? margin : width() - margin - add_->width();
     add_->move(x, height() - margin - add_->height());
     add_->raise();
+    // The cards keep clear of the button's column: it never covers a
+    // card's total or badge, wherever the list is scrolled.
+    const int gutter = margin + add_->width() + 8;
+    cards_->setContentsMargins(rightToLeft ? gutter : 16, 12, rightToLeft ? 16 : gutter, 16);
 }
 
 void PurchasesScreen::resizeEvent(QResizeEvent *event) {

@@ -352,7 +352,6 @@ void Sales::renderRecent() {
 }
 
 SaleCard *Sales::recentCard(const Json &row) {
-    const QString symbol = state_->currencySymbol();
     const Money invoice = Money::read(row, "invoice_amount"), pending = Money::read(row, "pending_amount");
     const bool quotation = SalesState::isQuotation(row);
     const SalesState::Status status = SalesState::checkStatus(invoice, pending);
@@ -360,8 +359,8 @@ SaleCard *Sales::recentCard(const Json &row) {
     c.date = ShownText::serverDate(jsonText(row, "transaction_date"));
     c.numberTitle = translate(quotation ? QStringLiteral("ref_no") : QStringLiteral("invoice_no"));
     c.number = Bidi::ltr(jsonText(row, "invoice_no"));
-    c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + symbol + ' ' + Helper::formatCurrency(invoice);
-    c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + symbol + ' ' + Helper::formatCurrency(invoice - pending);
+    c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + Helper::formatAmount(invoice);
+    c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + Helper::formatAmount(invoice - pending);
     c.showPaid = !quotation;
     c.customer = translate(QStringLiteral("customer_name")) + QStringLiteral(": ") + Bidi::own(jsonText(row, "customer_name"));
     c.location = translate(QStringLiteral("location_name")) + QStringLiteral(": ") + Bidi::own(jsonText(row, "location_name"));
@@ -390,14 +389,18 @@ SaleCard *Sales::recentCard(const Json &row) {
 }
 
 SaleCard *Sales::serverCard(const Json &row) {
-    const QString symbol = state_->currencySymbol();
     const bool quotation = SalesState::isQuotation(row);
     SaleCard::Content c;
     c.date = ShownText::serverDate(jsonText(row, "date_time"));
     c.numberTitle = translate(quotation ? QStringLiteral("ref_no") : QStringLiteral("invoice_no"));
     c.number = Bidi::ltr(jsonText(row, "invoice_no"));
-    c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + symbol + ' ' + jsonText(row, "invoice_amount");
-    c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + symbol + ' ' + jsonText(row, "paid_amount");
+    // The server's figures in the business's form; a text that is no
+    // figure is shown as the server wrote it.
+    const auto serverAmount = [&row](const char *key) {
+        return Helper::formatAmount(jsonMember(row, key)).value_or(Helper::withSymbol(jsonText(row, key)));
+    };
+    c.invoiceAmount = translate(QStringLiteral("invoice_amount")) + ' ' + serverAmount("invoice_amount");
+    c.paidAmount = translate(QStringLiteral("paid_amount")) + ' ' + serverAmount("paid_amount");
     c.showPaid = !quotation;
     c.customer = translate(QStringLiteral("customer_name")) + QStringLiteral(": ") + Bidi::own(jsonText(row, "contact_name"));
     c.location = translate(QStringLiteral("location_name")) + QStringLiteral(": ") + Bidi::own(jsonText(row, "location_name"));
