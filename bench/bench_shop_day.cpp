@@ -9,7 +9,7 @@
 // did not hold, naming the sales. Never fails on time or on the books: the
 // default suite's core.shop_day is the test.
 //
-//   bench_shop_day [STEPS per till, 145] [TILLS before the copy, 9] [SEED]
+//   bench_shop_day [STEPS per till, 200] [TILLS before the copy, 9] [SEED] [DAYS, as "0,3": the rows to run]
 #include "shop_day.h"
 #include "test_env.h"
 #include "test_programs.h"
@@ -19,9 +19,10 @@
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int steps = argc > 1 ? QString(argv[1]).toInt() : 145;
+    const int steps = argc > 1 ? QString(argv[1]).toInt() : 200;
     const int tills = argc > 2 ? QString(argv[2]).toInt() : 9;
     const quint32 seed = argc > 3 ? QString(argv[3]).toUInt() : 69;
+    const QStringList only = argc > 4 ? QString(argv[4]).split(',') : QStringList();
     TestEnv::prepareProcess();
     struct Day {
         shopday::Rounding rule;
@@ -29,12 +30,13 @@ int main(int argc, char *argv[]) {
     };
     const Day days[] = {{shopday::Rounding::TotalOnly, 2},   {shopday::Rounding::TotalOnly, 3},
                         {shopday::Rounding::UnitWithTax, 2}, {shopday::Rounding::UnitWithTax, 3},
-                        {shopday::Rounding::WholeLines, 0},  {shopday::Rounding::WholeLines, 3}};
+                        {shopday::Rounding::WholeLines, 0},  {shopday::Rounding::WholeLines, 2}};
     std::printf("shop day: %d tills and a copy, %d steps each (sales, payments of credit, voids), 7 kills, "
                 "fault spells on 4 tills, a clock 5 minutes back and then 2 ahead, seed %u\n\n%s\n",
                 tills, steps, seed, qPrintable(shopday::tableHeader()));
     QStringList details;
     for (const Day &d : days) {
+        if (!only.isEmpty() && !only.contains(QString::number(&d - days))) continue;
         if (!TestEnv::start()) {
             std::fprintf(stderr, "cannot sign in at the test back end\n");
             return 1;

@@ -301,34 +301,49 @@ QCoro::Task<int> day(int till, int steps, quint32 seed, const QString &progressP
 
 // The closing: every unsynced sale is synced, again and again while any
 // waits, until none does or `boundMs` have passed (a sale held by a wait
-// is tried again once its wait is over). Then each sale still here is
-// named: "named <invoice>" when the last sync told the cashier its number,
-// "unnamed <invoice>" when nothing did.
+// is tried again once its wait is over); so are the voids whose server copy
+// is still to be deleted and the updates that settle a rounding. Then each
+// that still waits is named: "named <invoice>" when the last sync told the
+// cashier its number, "unnamed <invoice>" when nothing did ("named-void",
+// "named-settle" and so on for the others).
 QCoro::Task<int> closeDay(qint64 boundMs) {
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + boundMs;
     SellUploadReport last;
     int rounds = 0;
-    Json unsynced = Json::array();
+    Json unsynced = Json::array(), voided = Json::array();
+    QList<qint64> settling;
     for (;;) {
         last = co_await Sell().createApiSell(std::nullopt, true);
         ++rounds;
         if (!last.databaseError.isEmpty()) co_return 1;
         auto rows = SellDatabase().getNotSyncedSells();
         unsynced = rows ? *rows : Json::array();
+        auto voids = SellDatabase().deletesPending();
+        voided = voids ? *voids : Json::array();
+        auto settles = SellDatabase().settlesPending();
+        settling = settles ? *settles : QList<qint64>();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (unsynced.empty() || now >= deadline) break;
-        // Again when the first wait named is over, else in half a second.
+        if ((unsynced.empty() && voided.empty() && settling.isEmpty()) || now >= deadline) break;
+        // Again when the first wait named is over, else in two seconds (the
+        // cashier pressing sync again).
         qint64 next = 0;
         for (const auto &w : last.waiting)
             if (w.sendableFromMs > now) next = next ? qMin(next, w.sendableFromMs) : w.sendableFromMs;
-        next = qBound(now + 200, next ? next : now + 500, deadline);
+        next = qBound(now + 200, next ? next : now + 2000, deadline);
         co_await QCoro::sleepFor(std::chrono::milliseconds(next - now));
     }
     const QString told = last.waitingText() + '\n' + last.noticeText() + '\n' + last.waitingInvoices().join(' ');
-    for (const Json &row : unsynced) {
-        const QString invoice = jsonText(row, "invoice_no");
+    auto name = [&](const QString &invoice, const QString &what) {
         const bool named = !invoice.isEmpty() && told.contains(invoice);
-        say((named ? QStringLiteral("named ") : QStringLiteral("unnamed ")) + invoice);
+        say((named ? QStringLiteral("named") : QStringLiteral("unnamed")) + what + ' ' + invoice);
+    };
+    for (const Json &row : unsynced) name(jsonText(row, "invoice_no"), QString());
+    // Voided here while their create was unclear, the server's copy not
+    // deleted yet; synced, with the update that settles their rounding unclear.
+    for (const Json &row : voided) name(jsonText(row, "invoice_no"), QStringLiteral("-void"));
+    for (const qint64 id : settling) {
+        auto row = SellDatabase().getSellBySellId(id);
+        name(row && !row->empty() ? jsonText((*row)[0], "invoice_no") : QString::number(id), QStringLiteral("-settle"));
     }
     say(QStringLiteral("closed rounds %1 unsynced %2 %3").arg(rounds).arg(unsynced.size()).arg(reportLine(last)));
     co_return 0;

@@ -55,6 +55,9 @@ struct TillFile {
     QString file;            // the user's database file
     QStringList named;       // unsynced at closing, its number told to the cashier
     QStringList unnamed;     // unsynced at closing, nothing told
+    // Voids whose server copy is still to be deleted, and updates that
+    // settle a rounding still unclear, at closing: told, or not.
+    QStringList otherNamed, otherUnnamed;
 };
 
 // One sale of a till's file.
@@ -210,7 +213,8 @@ inline Verdict check(const QList<TillFile> &tills, const backend::Json &serverSa
             v.lostInvoices << QStringLiteral("%1 (till %2, %3%4)")
                                   .arg(s.invoice)
                                   .arg(s.till)
-                                  .arg(s.synced ? QStringLiteral("synced here") : QStringLiteral("waits"))
+                                  .arg(s.synced ? QStringLiteral("synced here as server sale %1").arg(s.serverId.value_or(0))
+                                                : QStringLiteral("waits"))
                                   .arg(s.synced ? QString() : named.count(s.invoice) ? QStringLiteral(", named")
                                                                                     : QStringLiteral(", unnamed"));
             continue;
@@ -251,6 +255,11 @@ inline Verdict check(const QList<TillFile> &tills, const backend::Json &serverSa
         }
     }
     for (const TillSale &s : inherited) noteWaiting(s);
+    for (const TillFile &t : tills) {
+        v.waitingNamed += int(t.otherNamed.size());
+        v.waitingUnnamed += int(t.otherUnnamed.size());
+        for (const QString &n : t.otherUnnamed) v.unnamedInvoices << QStringLiteral("%1, till %2").arg(n).arg(t.index);
+    }
     // Server sales that no till's own sale accounts for: a sale voided at
     // its till, or a sale no till made.
     for (const auto &[invoice, sales] : onServer) {
@@ -369,7 +378,7 @@ struct Till {
     int steps = 0;       // steps done (its last "step n")
     int sold = 0;        // "sold" lines seen since its start
     bool done = false;
-    QStringList named, unnamed;
+    QStringList named, unnamed, otherNamed, otherUnnamed;
     bool closed = false;
     QString docs() const { return root + QStringLiteral("/Documents"); }
     QString file() const { return root + QStringLiteral("/DocumentsDudEder%1.db").arg(user); }
@@ -523,6 +532,10 @@ inline DayResult runDay(const DayPlan &plan) {
                 result.events << QStringLiteral("till %1 took its own identity (%2)").arg(t.index).arg(l.mid(8));
             } else if (l.startsWith(QLatin1String("named "))) t.named << l.mid(6);
             else if (l.startsWith(QLatin1String("unnamed "))) t.unnamed << l.mid(8);
+            else if (l.startsWith(QLatin1String("named-")))  // "named-void <invoice>": "<invoice> (void)"
+                t.otherNamed << l.section(' ', 1) + QStringLiteral(" (") + l.section(' ', 0, 0).mid(6) + ')';
+            else if (l.startsWith(QLatin1String("unnamed-")))
+                t.otherUnnamed << l.section(' ', 1) + QStringLiteral(" (") + l.section(' ', 0, 0).mid(8) + ')';
             else if (l.startsWith(QLatin1String("closed "))) t.closed = true;
             else if (l == QLatin1String("day done")) t.done = true;
         }
@@ -663,10 +676,20 @@ inline DayResult runDay(const DayPlan &plan) {
         }
     }
     result.closingMs = closing.elapsed();
-    for (const auto &t : tills) result.files << TillFile{t->index, t->file(), t->named, t->unnamed};
+    for (const auto &t : tills)
+        result.files << TillFile{t->index, t->file(), t->named, t->unnamed, t->otherNamed, t->otherUnnamed};
     for (const backend::Request &r : server.log())
         if (r.path.startsWith(QLatin1String("/connector/api/sell"))) ++result.requests;
     result.verdict = check(result.files, server.data(QStringLiteral("sells")), plan.precision);
+    // TILLVORO_SHOP_DAY_KEEP=DIR keeps the tills' folders and the server's
+    // sales of the day there, to look into what the check found.
+    if (const QString keep = qEnvironmentVariable("TILLVORO_SHOP_DAY_KEEP"); !keep.isEmpty()) {
+        const QString to = keep + QStringLiteral("/day-%1").arg(days);
+        for (const auto &t : tills) detail::copyFolder(t->root, to + QStringLiteral("/till%1").arg(t->index));
+        QFile sales(to + QStringLiteral("/server-sells.json"));
+        if (sales.open(QIODevice::WriteOnly))
+            sales.write(QByteArray::fromStdString(server.data(QStringLiteral("sells")).dump(1)));
+    }
     result.ms = clock.elapsed();
     Money::setPrecision(precisionBefore);
     return result;
