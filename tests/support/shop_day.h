@@ -321,7 +321,7 @@ struct DayPlan {
     bool clockStep = true;     // a till restarted with its clock 5 minutes back, later 2 minutes ahead
     int precision = 2;
     Rounding rounding = Rounding::UnitWithTax;
-    int timeoutMs = 1500;      // the tills' transfer time-out
+    int timeoutMs = 3000;      // the tills' transfer time-out
     int paceMs = 0;            // the tills' pause between steps
     qint64 closeBoundMs = 30000;
     qint64 dayBoundMs = 120000;
@@ -512,6 +512,7 @@ inline DayResult runDay(const DayPlan &plan) {
         t.process->start(plan.worker, args(t, {"day", QString::number(t.index), QString::number(plan.steps),
                                                 QString::number(plan.seed)}));
         t.sold = 0;
+        t.done = false;
         return t.process->waitForStarted(30000);
     };
     auto readLines = [&](Till &t) {
@@ -542,7 +543,7 @@ inline DayResult runDay(const DayPlan &plan) {
         return lines;
     };
     auto kill = [&](Till &t) {
-        t.process->kill();
+        if (t.process->state() != QProcess::NotRunning) t.process->kill();
         t.process->waitForFinished(30000);
         readLines(t);
         t.pending.clear();
@@ -577,17 +578,9 @@ inline DayResult runDay(const DayPlan &plan) {
             for (size_t i = 0; i < tills.size(); ++i) {
                 Till &t = *tills[i];
                 readLines(t);
-                if (t.process->state() == QProcess::NotRunning) {
-                    readLines(t);
-                    if (!t.done) {
-                        result.error = QStringLiteral("till %1 ended its day with exit code %2")
-                                           .arg(t.index)
-                                           .arg(t.process->exitCode());
-                        return true;
-                    }
-                    continue;
-                }
-                allDone = false;
+                // An event falls once its till has done its steps, also when
+                // the till has ended its day meanwhile (then the kill finds
+                // nothing to kill and the till, started again, ends at once).
                 for (Event &e : events) {
                     if (e.done || e.till != t.index || t.steps < e.atStep) continue;
                     e.done = true;
@@ -640,6 +633,17 @@ inline DayResult runDay(const DayPlan &plan) {
                         break;
                     }
                 }
+                if (t.process->state() == QProcess::NotRunning) {
+                    readLines(t);
+                    if (!t.done) {
+                        result.error = QStringLiteral("till %1 ended its day with exit code %2")
+                                           .arg(t.index)
+                                           .arg(t.process->exitCode());
+                        return true;
+                    }
+                    continue;
+                }
+                allDone = false;
             }
             return allDone || !result.error.isEmpty();
         },
