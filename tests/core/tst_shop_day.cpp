@@ -17,8 +17,7 @@ QString dayWorkerLog() {
 }
 
 void dayReport(const shopday::DayPlan &plan, const shopday::DayResult &r) {
-    qInfo().noquote() << shopday::tableHeader();
-    qInfo().noquote() << shopday::tableRow(plan, r);
+    qInfo().noquote() << shopday::summaryLine(plan, r);
     for (const QString &e : r.events) qInfo().noquote() << "  " << e;
     if (!r.verdict.holds()) qInfo().noquote() << r.verdict.text();
 }

@@ -368,6 +368,32 @@ inline QString tableRow(const DayPlan &plan, const DayResult &r) {
         .arg(double(r.ms) / 1000.0, 0, 'f', 1);
 }
 
+// The same figures as one line of words, for a test's log: a table row of
+// bare numbers between bars reads as one long run of digits.
+inline QString summaryLine(const DayPlan &plan, const DayResult &r) {
+    const Verdict &v = r.verdict;
+    return QStringLiteral("%1, precision %2: tills %3, sales %4, server sales %5, doubled %6, lost %7, extra %8, "
+                          "total differences %9, not paid %10, cash differences in %11 tills, waiting named %12 "
+                          "unnamed %13, kills %14, spells %15, requests per sale %16, time %17 s")
+        .arg(ruleName(plan.rounding))
+        .arg(plan.precision)
+        .arg(v.tills)
+        .arg(v.sales)
+        .arg(v.serverSales)
+        .arg(v.doubled)
+        .arg(v.lost)
+        .arg(v.extra)
+        .arg(v.totals)
+        .arg(v.unpaid)
+        .arg(v.cashTills)
+        .arg(v.waitingNamed)
+        .arg(v.waitingUnnamed)
+        .arg(r.kills)
+        .arg(r.spells)
+        .arg(r.requestsPerSale(), 0, 'f', 2)
+        .arg(double(r.ms) / 1000.0, 0, 'f', 1);
+}
+
 namespace detail {
 struct Till {
     int index = 0, user = 0, copyOf = -1;
