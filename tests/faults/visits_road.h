@@ -444,6 +444,7 @@ inline void outcomeOnce(const Call &call, const faultmatrix::OnceCase &once, bac
     // the visit recorded.
     road.done = [&] { return list && driver->page<FieldForce>() == list.data(); };
     road.records = [] { return jsonText(serverVisit601(), "status") == "met_contact" ? 1 : 0; };
+    road.changesOne = true;
     road.restart = [&] { driver.reset(); };
     MessageWatch watch;
     FM_VERIFY(exactlyOnce(call, once, road, watch));
