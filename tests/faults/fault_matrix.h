@@ -962,7 +962,11 @@ inline Check sentAgainAfterWork(const Call &call, OnceRoad &road, MessageWatch &
     if (!road.done()) return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
     if (posts() != sent + 2) return Check::fail(QStringLiteral("%1 requests of the write, expected 2").arg(posts() - sent));
     const QStringList late{translate(QStringLiteral("write_sent_late")), ExpenseState::text(QStringLiteral("write_sent_late"))};
-    auto toldLate = [&] { return watch.texts().contains(late[0]) || watch.texts().contains(late[1]); };
+    // Told alone or beside the screen's own success text.
+    auto toldLate = [&] {
+        const QStringList texts = watch.texts();
+        return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(late[0]) || t.contains(late[1]); });
+    };
     if (!road.changesOne && !QTest::qWaitFor(toldLate, 10000))
         return Check::fail(QStringLiteral("sent again after the working time, and told only: %1").arg(watch.texts().join(" | ")));
     qInfo().noquote() << "told:" << watch.texts().join(" | ");
