@@ -81,6 +81,11 @@ std::optional<Json> BackOfficeWrite::pendingForm(const QString &kind, const std:
     return (*r)->form;
 }
 
+bool BackOfficeWrite::questionOpen(const QString &kind, const std::function<bool(const Json &)> &fits) {
+    const auto r = BackOfficeWrites::newestPending(kind, fits);
+    return r && r->has_value() && (*r)->asked;
+}
+
 QString BackOfficeWrite::refusalText(const Json &reply) {
     const Json errors = jsonMember(reply, "errors");
     if (errors.is_object())
@@ -260,6 +265,8 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
                 std::optional<Choice> chosen;
                 if (g_chooser) chosen = co_await g_chooser(unsettled);
                 if (!chosen || *chosen == Choice::Check) {
+                    // Asked again when its form opens again, until answered.
+                    if (chosen || g_chooser) BackOfficeWrites::markAsked(row.id);
                     out.end = End::NeedsChoice;
                     co_return out;
                 }

@@ -157,6 +157,10 @@ public:
     // reads "check_with_server"; the press then settles the write as any
     // press does. nullopt when none waits.
     static std::optional<Json> pendingForm(const QString &kind, const std::function<bool(const Json &form)> &fits = {});
+    // Whether the user was asked about that write (the one pendingForm
+    // gives) and closed the question without an answer: the screen that
+    // offers it asks again as it opens (its submit, which checks first).
+    static bool questionOpen(const QString &kind, const std::function<bool(const Json &form)> &fits = {});
 
     // The reply of a send read the common way: no reply, 408, 409, 425,
     // 429 and 5xx are unclear; another 4xx is a refusal with the server's

@@ -271,13 +271,17 @@ QCoro::Task<> ExpenseState::_initializeData() {
     co_await setExpenseCategories();
     if (!self) co_return;
     // An expense of an earlier form that waits for a check is offered again.
-    if (const std::optional<Json> pending = BackOfficeWrite::pendingForm(QStringLiteral("expense"))) offerPending(*pending);
+    const std::optional<Json> pending = BackOfficeWrite::pendingForm(QStringLiteral("expense"));
+    if (pending) offerPending(*pending);
     loading_ = false;
     // Without the categories the form could never pass: the opening failed
     // (a later failed reload, on a branch chosen, is told under the field).
     openingFailure_ = categoriesFailure_;
     publish();
     Helper::syncCallLogs();
+    // The user put off the question about it: it is asked again now (the
+    // check comes first, so an expense the server shows by now is settled).
+    if (pending && !openingFailure_ && BackOfficeWrite::questionOpen(QStringLiteral("expense"))) onSubmit();
 }
 
 void ExpenseState::offerPending(const Json &form) {

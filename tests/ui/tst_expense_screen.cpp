@@ -347,7 +347,8 @@ private slots:
     // the default: the keyboard rests on neither button, Enter chooses
     // nothing and Escape only puts the question off, as the question says.
     // Nothing is sent again and nothing is dropped: the form keeps the
-    // expense, and opened again it asks again, until an answer is clicked.
+    // expense, and each time it is opened again it asks again, until an
+    // answer is clicked.
     void unsettledQuestionWithoutDefault_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -403,14 +404,23 @@ private slots:
         QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
         QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
 
-        // The form opened again offers the expense and asks again.
-        driver_->navigator()->pop();
-        QTRY_COMPARE(driver_->route(), QString("/sale"));
-        openForm();
-        QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
-        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
-        QVERIFY(ask());
-        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+        // The form opened again offers the expense and asks again by itself;
+        // put off once more, the next opening asks again.
+        for (int opening = 0; opening < 2; ++opening) {
+            driver_->navigator()->pop();
+            QTRY_COMPARE(driver_->route(), QString("/sale"));
+            QVERIFY(driver_->navigator()->pushNamed("/expense"));
+            QVERIFY(form());
+            QVERIFY(QTest::qWaitFor([&] { return question() != nullptr; }, 15000));
+            QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+            QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+            if (opening == 0) {
+                QVERIFY(ScreenDriver::key(Qt::Key_Escape));
+                QTRY_VERIFY(!question());
+                QTRY_VERIFY(form()->formShown());
+                QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
+            }
+        }
         QVERIFY(ScreenDriver::click(question()->noButton()));
         QTRY_COMPARE(ScreenDriver::messageBarText(), ExpenseState::text("write_dropped"));
         QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
