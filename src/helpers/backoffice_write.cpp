@@ -81,6 +81,11 @@ std::optional<Json> BackOfficeWrite::pendingForm(const QString &kind, const std:
     return (*r)->form;
 }
 
+bool BackOfficeWrite::questionOpen(const QString &kind, const std::function<bool(const Json &)> &fits) {
+    const auto r = BackOfficeWrites::newestPending(kind, fits);
+    return r && r->has_value() && (*r)->asked;
+}
+
 QString BackOfficeWrite::refusalText(const Json &reply) {
     const Json errors = jsonMember(reply, "errors");
     if (errors.is_object())
@@ -209,6 +214,8 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         co_return out;  // Failed
     }
     BackOfficeWriteRow row;
+    bool mayBeAtWork = false;
+    bool late = false;  // sent again after the working time over a send without an answer
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     BackOfficeWrites::forgetConfirmedBefore(now - kKeepConfirmedMs);
     if (found->has_value()) {
@@ -217,7 +224,7 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         // without an answer younger than the working time.
         // Measured so that a wall clock moved since never shortens the wait.
         const qint64 sinceSend = row.lastSend().elapsedMs();
-        const bool mayBeAtWork = row.sentAt > 0 && sinceSend < serverWorkMs();
+        mayBeAtWork = row.sentAt > 0 && sinceSend < serverWorkMs();
         if (choice == Choice::Check && row.sentAt < 0) {
             qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "that never reached the server is sent now";
         } else if (choice == Choice::Check) {
@@ -258,6 +265,8 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
                 std::optional<Choice> chosen;
                 if (g_chooser) chosen = co_await g_chooser(unsettled);
                 if (!chosen || *chosen == Choice::Check) {
+                    // Asked again when its form opens again, until answered.
+                    if (chosen || g_chooser) BackOfficeWrites::markAsked(row.id);
                     out.end = End::NeedsChoice;
                     co_return out;
                 }
@@ -272,6 +281,13 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         }
         if (choice == Choice::SendAgain)
             qCInfo(lcBackOfficeWrite).noquote() << "A" << spec.kind << "the server could not confirm is sent again by the user";
+        // Not found once the server's working time is over since a send
+        // that got no answer: sent again, and the server may yet make the
+        // earlier one too.
+        late = spec.makesRecord && choice == Choice::Check && row.sentAt > 0 && !mayBeAtWork;
+        if (late)
+            qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "not found on the server after its working time"
+                                                   << "is sent again; the server may hold two";
         const auto again = BackOfficeWrites::sentAgain(row.id);
         if (!again) {
             qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "cannot be recorded:" << again.error;
@@ -299,6 +315,7 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         out.end = End::Sent;
         out.serverId = sent.serverId;
         out.record = jsonMember(sent.reply, "data");
+        out.sentLate = late;
         break;
     case Sent::Kind::Refused:
         BackOfficeWrites::drop(row.id);

@@ -103,6 +103,12 @@ public:
         // WaitsForCheck: a lookup did not find it while the server may
         // still be making it (else: within the grace period, or no lookup).
         bool mayBeAtWork = false;
+        // Sent (confirmed): sent again because a lookup made after the
+        // server's working time did not find an earlier send that got no
+        // answer. A server slower than that working time may still make the
+        // earlier one, so it may hold two: the screen says so
+        // ("write_sent_late") beside its own success.
+        bool sentLate = false;
         bool done() const { return end == End::Sent || end == End::Found; }
         // The write stays pending: the form keeps it and offers a check (a
         // write that reached no server: the check sends it).
@@ -129,6 +135,10 @@ public:
         // back): kept with the pending write, so a reopened screen or a
         // restarted program offers it again.
         Json form = nullptr;
+        // The write makes a record (a new expense, payment, customer...);
+        // false for one that changes a record the server has, which sent
+        // twice is still one.
+        bool makesRecord = true;
     };
     // Takes the write by reference and copies it before its first suspension.
     // `choice` decides a pending write without a lookup (SendAgain, Drop).
@@ -147,6 +157,10 @@ public:
     // reads "check_with_server"; the press then settles the write as any
     // press does. nullopt when none waits.
     static std::optional<Json> pendingForm(const QString &kind, const std::function<bool(const Json &form)> &fits = {});
+    // Whether the user was asked about that write (the one pendingForm
+    // gives) and closed the question without an answer: the screen that
+    // offers it asks again as it opens (its submit, which checks first).
+    static bool questionOpen(const QString &kind, const std::function<bool(const Json &form)> &fits = {});
 
     // The reply of a send read the common way: no reply, 408, 409, 425,
     // 429 and 5xx are unclear; another 4xx is a refusal with the server's

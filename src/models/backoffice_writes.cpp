@@ -15,6 +15,7 @@ BackOfficeWriteRow writeRowOf(const Json &row) {
     w.sentMono = jsonInt(row, "sent_mono").value_or(-1);
     w.sentBoot = jsonText(row, "sent_boot");
     w.confirmed = jsonInt(row, "confirmed").value_or(0) != 0;
+    w.asked = jsonInt(row, "asked").value_or(0) != 0;
     w.serverId = jsonText(row, "server_id");
     const QString form = jsonText(row, "form");
     if (!form.isEmpty()) {
@@ -38,7 +39,7 @@ DbResult<bool> writeChange(const QString &sql, const QVariantList &binds) {
     return DbResult<bool>::success(*r > 0);
 }
 
-const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, sent_mono, sent_boot, confirmed, server_id, "
+const QString kWriteColumns = QStringLiteral("id, kind, ref, identity, made_at, sent_at, sent_mono, sent_boot, confirmed, asked, server_id, "
                                              "(SELECT form FROM backoffice_write_forms WHERE write_id = backoffice_writes.id) AS form");
 }  // namespace
 
@@ -104,12 +105,16 @@ DbResult<std::optional<BackOfficeWriteRow>> BackOfficeWrites::newestPending(cons
 
 DbResult<bool> BackOfficeWrites::sentAgain(qint64 id) {
     const SendTime sent = SendTime::now();
-    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = ?, sent_mono = ?, sent_boot = ? WHERE id = ?"),
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = ?, sent_mono = ?, sent_boot = ?, asked = 0 WHERE id = ?"),
                        {sent.wall, sent.mono, sent.boot, id});
 }
 
 DbResult<bool> BackOfficeWrites::answered(qint64 id) {
     return writeChange(QStringLiteral("UPDATE backoffice_writes SET sent_at = 0 WHERE id = ?"), {id});
+}
+
+DbResult<bool> BackOfficeWrites::markAsked(qint64 id) {
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET asked = 1 WHERE id = ?"), {id});
 }
 
 DbResult<bool> BackOfficeWrites::notSent(qint64 id) {
@@ -119,7 +124,7 @@ DbResult<bool> BackOfficeWrites::notSent(qint64 id) {
 DbResult<bool> BackOfficeWrites::confirm(qint64 id, const QString &serverId) {
     // A settled write is no longer offered again (only pending ones are);
     // its form stays while it is kept, for the lookups of later writes.
-    return writeChange(QStringLiteral("UPDATE backoffice_writes SET confirmed = 1, sent_at = 0, server_id = ? WHERE id = ?"),
+    return writeChange(QStringLiteral("UPDATE backoffice_writes SET confirmed = 1, sent_at = 0, asked = 0, server_id = ? WHERE id = ?"),
                        {serverId.isEmpty() ? QVariant() : QVariant(serverId), id});
 }
 

@@ -30,6 +30,9 @@ struct BackOfficeWriteRow {
     qint64 sentMono = -1;
     QString sentBoot;
     bool confirmed = false;
+    // The user was asked what to do with it and closed the question without
+    // an answer: the form that offers it again asks again at its opening.
+    bool asked = false;
     QString serverId;   // the server record it ended as, when known
     Json form;          // what its form held as typed (a JSON map; null when none was kept)
 
@@ -60,6 +63,8 @@ public:
     static DbResult<bool> answered(qint64 id);
     // The send never reached the server: the next press sends it at once.
     static DbResult<bool> notSent(qint64 id);
+    // Its question was closed without an answer (BackOfficeWriteRow::asked).
+    static DbResult<bool> markAsked(qint64 id);
     // Confirmed by the reply or found by a lookup, as that server record.
     static DbResult<bool> confirm(qint64 id, const QString &serverId);
     // Refused: the server did not take it; the record goes.

@@ -744,7 +744,7 @@ const QStringList &DbProvider::indexStatements() {
           // and the recently confirmed ones with their server ids
           << "CREATE TABLE IF NOT EXISTS backoffice_writes (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
              "ref TEXT NOT NULL UNIQUE, identity TEXT NOT NULL, made_at INTEGER, sent_at INTEGER, "
-             "confirmed INTEGER NOT NULL DEFAULT 0, server_id TEXT, sent_mono INTEGER, sent_boot TEXT)"
+             "confirmed INTEGER NOT NULL DEFAULT 0, server_id TEXT, sent_mono INTEGER, sent_boot TEXT, asked INTEGER)"
           << "CREATE INDEX IF NOT EXISTS idx_backoffice_writes_kind ON backoffice_writes (kind, confirmed, identity)"
           // what the form of a pending write held as typed, so a reopened
           // screen offers it again (a table of its own: files made before it
@@ -880,7 +880,8 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
     addMissingColumn(db, QStringLiteral("sell_delete_pending"), QStringLiteral("told"), QStringLiteral("INTEGER"));
     // The identities this till's file carried before it was copied or moved.
     addMissingColumn(db, QStringLiteral("installation_identity"), QStringLiteral("renewed_from"), QStringLiteral("TEXT"));
-    for (const auto &[column, type] : {std::pair{"sent_mono", "INTEGER"}, std::pair{"sent_boot", "TEXT"}})
+    for (const auto &[column, type] :
+         {std::pair{"sent_mono", "INTEGER"}, std::pair{"sent_boot", "TEXT"}, std::pair{"asked", "INTEGER"}})
         addMissingColumn(db, QStringLiteral("backoffice_writes"), QLatin1String(column), QLatin1String(type));
     if (batched && !db.commit()) db.rollback();
     // A copied or moved file gets a new till identity before its next sale.

@@ -290,7 +290,9 @@ QCoro::Task<> ContactPaymentState::onSubmit() {
     publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
-    case BackOfficeWrite::End::Found: break;
+    case BackOfficeWrite::End::Found:
+        if (result.sentLate) tell(Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
+        break;
     case BackOfficeWrite::End::Refused:
         if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("payment_refused"))).onBar());
         else tell(Notice::error(result.message).onBar());

@@ -245,6 +245,7 @@ QCoro::Task<bool> NewCustomerDraft::send() {
         publish();
         co_return false;
     }
+    if (result.sentLate) tell(Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
     const Json row = Contact::contactModel(data);
     const Outcome stored = Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;

@@ -54,6 +54,9 @@ const QHash<QString, QString> &fallbacks() {
         {"write_not_reached", "The server could not be reached, so nothing was sent. It is kept as typed: press \"Check with the server\" to send it."},
         {"write_needs_choice", "The server could not say whether it has this, so nothing was sent."},
         {"write_dropped", "It was not sent again. If the server did not get it, it is missing."},
+        {"write_sent_late",
+         "The server had not shown it within its working time, so it was sent again and is saved. The server may hold "
+         "two: check its list for a second copy."},
         {"write_may_be_at_work",
          "The server does not show it yet but may still be making it, so nothing was sent. Press \"Check with the "
          "server\" again later: it is sent again only if the server still does not have it once it cannot be at work "
@@ -268,13 +271,17 @@ QCoro::Task<> ExpenseState::_initializeData() {
     co_await setExpenseCategories();
     if (!self) co_return;
     // An expense of an earlier form that waits for a check is offered again.
-    if (const std::optional<Json> pending = BackOfficeWrite::pendingForm(QStringLiteral("expense"))) offerPending(*pending);
+    const std::optional<Json> pending = BackOfficeWrite::pendingForm(QStringLiteral("expense"));
+    if (pending) offerPending(*pending);
     loading_ = false;
     // Without the categories the form could never pass: the opening failed
     // (a later failed reload, on a branch chosen, is told under the field).
     openingFailure_ = categoriesFailure_;
     publish();
     Helper::syncCallLogs();
+    // The user put off the question about it: it is asked again now (the
+    // check comes first, so an expense the server shows by now is settled).
+    if (pending && !openingFailure_ && BackOfficeWrite::questionOpen(QStringLiteral("expense"))) onSubmit();
 }
 
 void ExpenseState::offerPending(const Json &form) {
@@ -465,6 +472,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     submitting_ = true;
     publish();
     SubmitEnd end = SubmitEnd::Failed;
+    bool sentLate = false;
     const Json location = shown(Field::Location);
     if (idOf(location) == 0) {
         tell(Notice::of(text("error_invalid_location"), true));
@@ -495,7 +503,10 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
             awaitingCheck_ = result.pending();
             switch (result.end) {
             case BackOfficeWrite::End::Sent:
-            case BackOfficeWrite::End::Found: end = SubmitEnd::Sent; break;
+            case BackOfficeWrite::End::Found:
+                end = SubmitEnd::Sent;
+                sentLate = result.sentLate;
+                break;
             case BackOfficeWrite::End::Refused:
                 end = SubmitEnd::Refused;
                 tell(Notice::error(result.message.isEmpty() ? text("error_submission") : result.message).onBar());
@@ -513,6 +524,7 @@ QCoro::Task<ExpenseState::SubmitEnd> ExpenseState::onSubmit() {
     publish();
     if (end == SubmitEnd::Sent) {
         tell(Notice::of(text("expense_added_successfully"), false));
+        if (sentLate) tell(Notice::warning(text("write_sent_late")).inCorner());
         emit done();
     }
     co_return end;

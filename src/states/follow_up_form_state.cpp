@@ -212,7 +212,10 @@ QCoro::Task<> FollowUpFormState::onSubmit() {
     publish();
     switch (result.end) {
     case BackOfficeWrite::End::Sent:
-    case BackOfficeWrite::End::Found: emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads")); break;
+    case BackOfficeWrite::End::Found:
+        if (result.sentLate) tell(Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
+        emit saved(editing_ ? QStringLiteral("/followUp") : QStringLiteral("/leads"));
+        break;
     case BackOfficeWrite::End::Refused:
         if (result.message.isEmpty()) tell(Notice::error(translate(QStringLiteral("something_went_wrong"))).onBar());
         else tell(Notice::error(result.message).onBar());
@@ -268,6 +271,7 @@ BackOfficeWrite::Spec FollowUpFormState::updateWrite(const Json &payload, const 
     spec.kind = QStringLiteral("follow_up_update");
     spec.identity = payload;
     spec.identity["followUpId"] = ss(followUpId);
+    spec.makesRecord = false;  // the follow-up changed, sent twice, is still one
     spec.send = [payload, followUpId](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
         FollowUpApi api;
         const HttpResult r = co_await api.update(payload, followUpId);

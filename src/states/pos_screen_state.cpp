@@ -595,6 +595,7 @@ QCoro::Task<PosScreenState::AddCustomerResult> PosScreenState::addCustomer(const
         out.awaitingCheck = result.pending();
         co_return out;
     }
+    if (result.sentLate) tell(Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
     const Json row = ::Contact::contactModel(data);
     const Outcome stored = ::Contact().insertContact(row);
     if (!stored.ok) qWarning().noquote() << "The new customer could not be stored locally:" << stored.error;

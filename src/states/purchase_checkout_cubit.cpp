@@ -174,7 +174,7 @@ QCoro::Task<> PurchaseCheckoutCubit::checkOut() {
         cardNumber.clear();
         cardSecurityCode.clear();
         emit entriesCleared();
-        emitState(CheckOutSuccessState{result.end == BackOfficeWrite::End::Found});
+        emitState(CheckOutSuccessState{result.end == BackOfficeWrite::End::Found, result.sentLate});
         co_return;
     }
     switch (result.end) {

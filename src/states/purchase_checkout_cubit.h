@@ -19,6 +19,7 @@ struct PurchaseCheckoutChangePayment {};
 struct CheckOutLoadingState {};
 struct CheckOutSuccessState {
     bool foundSaved = false;  // a purchase whose reply was lost was found on the server: nothing sent again
+    bool sentLate = false;    // sent again after the server's working time: the server may hold two
 };
 struct CheckOutFailedState {
     QString messageKey;  // the translation key shown: "purchase_failed" and its kin

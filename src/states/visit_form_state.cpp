@@ -17,6 +17,7 @@ void VisitFormHolder::replyHandling(const BackOfficeWrite::Result &result) {
     case BackOfficeWrite::End::Sent:
     case BackOfficeWrite::End::Found:
         tell(Notice::info(translate(QStringLiteral("status_updated"))));
+        if (result.sentLate) tell(Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
         emit done();
         break;
     case BackOfficeWrite::End::Refused:
@@ -179,6 +180,7 @@ QCoro::Task<> VisitFormState::send() {
     write.identity.erase("photo");
     write.identity.erase("visited_on");
     write.identity["visit"] = id;
+    write.makesRecord = false;  // the visit's outcome, sent twice, is still one visit
     write.send = [body, id](QString) -> QCoro::Task<BackOfficeWrite::Sent> {
         FieldForceApi api;
         const HttpResult r = co_await api.update(body, id);

@@ -29,7 +29,8 @@ QString UnsettledWriteChoice::text(const BackOfficeWrite::Unsettled &unsettled) 
     // The time isolated, so a right-to-left text keeps its digits in order.
     const QString when = QChar(0x2066) + at.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QChar(0x2069);
     return translate(QStringLiteral("write_unsettled_text")).arg(when) + QStringLiteral("\n\n") +
-           translate(unsettled.listAbsent ? QStringLiteral("write_unsettled_no_list") : QStringLiteral("write_unsettled_no_answer"));
+           translate(unsettled.listAbsent ? QStringLiteral("write_unsettled_no_list") : QStringLiteral("write_unsettled_no_answer")) +
+           QStringLiteral("\n\n") + translate(QStringLiteral("write_unsettled_later"));
 }
 
 QCoro::Task<std::optional<BackOfficeWrite::Choice>> UnsettledWriteChoice::ask(BackOfficeWrite::Unsettled unsettled) {
@@ -38,6 +39,15 @@ QCoro::Task<std::optional<BackOfficeWrite::Choice>> UnsettledWriteChoice::ask(Ba
                                      translate(QStringLiteral("write_drop")), translate(QStringLiteral("write_send_again")));
     dialog->setObjectName(QStringLiteral("unsettledWriteChoice"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Either answer may lose or double a record: neither is the default, and
+    // the keyboard rests on the question itself, so Enter chooses nothing and
+    // Escape only puts the question off (it is asked again at the next check).
+    for (QPushButton *b : {dialog->yesButton(), dialog->noButton()}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    dialog->setFocusPolicy(Qt::StrongFocus);
+    dialog->setFocus(Qt::OtherFocusReason);
     g_openWriteChoice = dialog;
     // Which button ended it, read as it is pressed (the dialog may be gone
     // when the wait resumes).

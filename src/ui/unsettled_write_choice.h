@@ -12,8 +12,10 @@ class ConfirmDialog;
 // risk: "Send again" (if the server has it, it then holds it twice) and
 // "Drop it" (if the server does not have it, it is missing). The form below
 // keeps what was sent. Installed once as BackOfficeWrite's chooser, so every
-// screen's submit asks it the same way; closed without an answer, nothing is
-// sent and the next press asks again.
+// screen's submit asks it the same way. Neither answer is the default: the
+// keyboard rests on the question, so Enter chooses nothing, and Escape (or a
+// click beside it) closes it without an answer: nothing is sent or dropped,
+// and the next check, in a form opened again too, asks again.
 class UnsettledWriteChoice {
 public:
     static void install();

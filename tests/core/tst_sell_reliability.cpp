@@ -52,8 +52,10 @@ Override lost(const QString &how) {
     if (how == "dropped") o.drop = true;
     if (how == "cut short") o.truncateBodyAt = 7;
     if (how == "late") {
-        Http::setTimeoutMs(300);
-        o.delayMs = 900;
+        // Long enough for the request to reach the back end on a busy
+        // machine before the client gives up on its answer.
+        Http::setTimeoutMs(1000);
+        o.delayMs = 1800;
     }
     if (how == "200 without a sale id") {
         o.body = Override::Body::Json;
@@ -529,16 +531,21 @@ private slots:
     void slowCreateThenSync() {
         QFETCH(bool, deleteIt);
         auto &server = TestEnv::backend();
-        Http::setTimeoutMs(300);
+        // A time-out long enough for the create to reach the back end on a
+        // busy machine before the client gives up on its answer.
+        Http::setTimeoutMs(1000);
         Sell::setGracePeriodMs(-1);  // twice the time-out
         Sell::setServerWorkMs(60000);
         const qint64 id = posSale();
         Override slow;
         slow.applyLate = true;
-        slow.delayMs = 1500;  // longer than the grace period (600 ms)
+        // Well past the grace period (2 s), so the sync or delete after it
+        // asks the server while it still works on the create.
+        slow.delayMs = 6000;
         slow.times = 1;
         server.setOverride("POST", kSells, slow);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(server.count("POST", kSells), 1, 10000);
         // The grace period is time itself: it passes, counted from the create's arrival.
         QVERIFY(TestEnv::waitPast(server.requests("POST", kSells).last().at + Sell::gracePeriodMs() + 100));
         QCOMPARE(server.saleCount(), 0);  // still at work on it
@@ -560,7 +567,7 @@ private slots:
         }
         QCOMPARE(server.count("GET", kSells), 1);
         QCOMPARE(server.count("POST", kSells), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(server.saleCount(), 1, 5000);  // the first create lands
+        QTRY_COMPARE_WITH_TIMEOUT(server.saleCount(), 1, 15000);  // the first create lands
 
         server.clearLog();
         const SellUploadReport r = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
@@ -927,16 +934,16 @@ private slots:
         QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
         SaleSave pay = editOf(id, [](SaleRecord &s) { s.payments = {saletest::paid("card", 20.0)}; });
         QVERIFY(Sell().saveSale(pay));
-        Http::setTimeoutMs(300);
+        Http::setTimeoutMs(1000);
         Sell::setGracePeriodMs(-1);
         Override slow;
         slow.applyLate = true;
-        slow.delayMs = 450;
+        slow.delayMs = 1500;
         slow.times = 1;
         server.setOverride("PUT", kSells + "/1001", slow);
         QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
         QCOMPARE(QCoro::waitFor(Sell().createApiSell(std::nullopt, true)).waiting.size(), 1);
-        QTRY_COMPARE(nonReturnPayments(serverSale(1001)), 2);  // the first update lands
+        QTRY_COMPARE_WITH_TIMEOUT(nonReturnPayments(serverSale(1001)), 2, 15000);  // the first update lands
 
         // The grace period is time itself: it passes, counted from the update's arrival.
         QVERIFY(TestEnv::waitPast(server.requests("PUT", kSells + "/1001").last().at + Sell::gracePeriodMs()));

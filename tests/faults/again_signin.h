@@ -7,9 +7,11 @@
 #include "signin_road.h"
 #include "../core/sale_test_data.h"
 #include "apis/customer_api.h"
+#include "models/installation.h"
 #include "models/system.h"
 #include "platform/token_protection.h"
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace signinroad {
@@ -65,10 +67,32 @@ public:
         if (!QFile::copy(file(hours), DbProvider::filePath(1))) return false;
         QFile::setPermissions(DbProvider::filePath(1), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         Preferences::setInt("prevUserId", 1);
-        return true;
+        return keepIdentity(DbProvider::filePath(1));
     }
 
 private:
+    // The file put back is the same till's file signed in again, not a copy
+    // of it: its kept identity is made to fit the file now in its place
+    // (else the copied-till notice would come, or not, as the file system
+    // hands out the same inode again or another).
+    static bool keepIdentity(const QString &path) {
+        const QString name = QStringLiteral("signin-again-identity");
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE installation_identity SET machine = ?, file = ? WHERE id = 1"));
+                q.addBindValue(Installation::machineId());
+                q.addBindValue(Installation::fileIdentity(path));
+                ok = q.exec();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
     QString file(int hours) const { return dir_.filePath(QStringLiteral("user-%1h.db").arg(hours)); }
     static void closeConnections() {
         setCurrentUserId(std::nullopt);

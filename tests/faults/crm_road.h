@@ -420,6 +420,7 @@ inline void followUpOnce(const Call &call, const faultmatrix::OnceCase &once, Ro
     };
     road.press = [&] { ScreenDriver::click(form->submitButton()); };
     road.idle = [&] { return !form || !form->state()->isSending(); };
+    road.changesOne = !add;
     const QStringList beneath{add ? QStringLiteral("/leads") : QStringLiteral("/followUp")};
     road.done = [&] { return driver->navigator()->routeNames() == beneath; };
     road.records = [&] { return serverFollowUps(title); };

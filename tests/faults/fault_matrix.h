@@ -775,6 +775,8 @@ inline Check pageFailureShown(PagedLoader *list, MessageWatch &watch) {
 #include "ui/confirm_dialog.h"
 #include "ui/unsettled_write_choice.h"
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 
 namespace faultmatrix {
@@ -803,6 +805,9 @@ struct OnceCase {
     // still at work (it takes longer than twice the time-out).
     bool pressAfterGrace = false;
     bool refusedConnection = false;  // the first press finds no server listening: nothing reaches it
+    // The server makes the first send only after its working time is over,
+    // once the press after it has sent the write again.
+    bool slowerThanWork = false;
     backend::TestBackend::Kind server;  // the kind of server
 };
 
@@ -858,6 +863,8 @@ inline QList<OnceCase> onceCases(const QList<ServerKind> &kinds) {
         add("slower than twice the time-out, second press while it works", slower)->pressAfterGrace = true;
         add("lost reply, program restarted", lost)->restart = true;
         add("refused connection", Override{})->refusedConnection = true;
+        // Where a lookup can tell (the list is there), past the working time.
+        if (k.kind.extraLists) add("slower than the working time", Override{})->slowerThanWork = true;
     }
     return list;
 }
@@ -909,7 +916,67 @@ struct OnceRoad {
     // filled as typed, its submit "check with the server" (none: the road's
     // screen does not offer it; open() fills the form again).
     std::function<bool()> offered;
+    // The write changes a record the server has (an update): sent twice it
+    // is still one, and nothing says the server may hold two.
+    bool changesOne = false;
 };
+
+// The path whose request lets the back end finish the sends it holds back in
+// the "slower than the working time" rows (no route: answered 404).
+inline const QString kFinishHeldSends = QStringLiteral("/test/finish-held-sends");
+inline bool finishHeldSends() {
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(TestEnv::backend().baseUrl() + kFinishHeldSends)));
+    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000);
+    reply->deleteLater();
+    return answered;
+}
+
+// A server slower than the client's working time: the first send gets no
+// answer and the server is still at it when the working time is over; the
+// press then finds nothing, sends the write again and the server confirms
+// it. The form closes, and the user is told that the server may hold two
+// ("write_sent_late"), never plain success alone; the first send then lands
+// too: two records, as the user was told. A change of a record the server
+// has stays one record, and nothing is said of two.
+inline Check sentAgainAfterWork(const Call &call, OnceRoad &road, MessageWatch &watch,
+                                const std::function<bool()> &pressed, const std::function<int()> &posts) {
+    const int records = road.records();
+    const int sent = posts();
+    Override slowest;
+    slowest.finishAfterPath = kFinishHeldSends;
+    slowest.finishAfterCount = 1;
+    slowest.times = 1;
+    TestEnv::backend().setOverride(call.method, call.path, slowest);
+    if (!pressed()) return Check::fail(QStringLiteral("the first press never ended"));
+    if (road.done()) return Check::fail(QStringLiteral("the form closed although the write was not confirmed"));
+    FM_CHECK_RETURN(messageShown(watch));
+    qInfo().noquote() << "shown:" << watch.last();
+    watch.clear();
+    // Pressed again once the working time is over (a press told to wait
+    // comes again).
+    for (int i = 0; i < 3 && !road.done(); ++i) {
+        waitSinceLastRequest(call, onceWorkMs + 100);
+        if (!pressed()) return Check::fail(QStringLiteral("a press never ended"));
+    }
+    if (!road.done()) return Check::fail(QStringLiteral("never confirmed; last shown: \"%1\"").arg(watch.last()));
+    if (posts() != sent + 2) return Check::fail(QStringLiteral("%1 requests of the write, expected 2").arg(posts() - sent));
+    const QStringList late{translate(QStringLiteral("write_sent_late")), ExpenseState::text(QStringLiteral("write_sent_late"))};
+    // Told alone or beside the screen's own success text.
+    auto toldLate = [&] {
+        const QStringList texts = watch.texts();
+        return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(late[0]) || t.contains(late[1]); });
+    };
+    if (!road.changesOne && !QTest::qWaitFor(toldLate, 10000))
+        return Check::fail(QStringLiteral("sent again after the working time, and told only: %1").arg(watch.texts().join(" | ")));
+    qInfo().noquote() << "told:" << watch.texts().join(" | ");
+    if (!finishHeldSends()) return Check::fail(QStringLiteral("the back end could not be told to finish the first send"));
+    const int expected = road.changesOne ? 1 : 2;
+    if (!QTest::qWaitFor([&] { return road.records() == records + expected; }, 10000))
+        return Check::fail(QStringLiteral("%1 records at the back end, expected %2").arg(road.records() - records).arg(expected));
+    if (road.changesOne && toldLate()) return Check::fail(QStringLiteral("a change sent twice was told as two records"));
+    return {};
+}
 
 // The write under one case: the form keeps what was typed and tells the
 // user; the server makes the record; the next presses (after a restart, for
@@ -941,6 +1008,7 @@ inline Check exactlyOnce(const Call &call, const OnceCase &c, OnceRoad &road, Me
         if (road.shown && !road.done() && !choice()) watch.note(road.shown());
         return ended;
     };
+    if (c.slowerThanWork) return sentAgainAfterWork(call, road, watch, pressed, posts);
     if (c.refusedConnection) {
         // Nothing listens where the server was: the send reaches nothing.
         auto &b = TestEnv::backend();

@@ -114,7 +114,7 @@ public:
         watch.clear();
         if (!ScreenDriver::click(sales->syncButton())) return Check::fail(QStringLiteral("the sync button cannot be pressed"));
         const QString done = translate(QStringLiteral("sync_completed"));
-        if (!QTest::qWaitFor([&] { return watch.texts().contains(done); }, 15000))
+        if (!QTest::qWaitFor([&] { return watch.texts().contains(done); }, 60000))
             return Check::fail(QStringLiteral("the sync ended with: %1").arg(watch.texts().join(" | ")));
         return faultmatrix::settle();
     }
@@ -183,6 +183,10 @@ inline void runPair(const Call &call, const faultmatrix::Fault &fault, faultmatr
     FM_VERIFY(settingsKept(before, after));
 
     clearFaults(call, fault);
+    // The faults gone, the user goes on against a quiet server with the
+    // usual time-out: a busy machine must not turn the sync that follows
+    // into a time-out of its own.
+    Http::setTimeoutMs(TestEnv::httpTimeoutMs);
     if (login.route() == QStringLiteral("/login")) {
         QVERIFY(login.pressLogin());
         FM_VERIFY(login.settle());

@@ -175,7 +175,9 @@ inline void paymentOnce(const Call &call, const faultmatrix::OnceCase &once, bac
     MessageWatch watch;
     FM_VERIFY(exactlyOnce(call, once, road, watch));
     FM_VERIFY(settle());
-    QCOMPARE(duePaid(), QString("210.0000"));
+    // Sent again after the server's working time, the server took it twice
+    // (as the user was told).
+    QCOMPARE(duePaid(), QString(once.slowerThanWork ? "170.0000" : "210.0000"));
 }
 
 // ---- the visit list ------------------------------------------------------------------
@@ -444,6 +446,7 @@ inline void outcomeOnce(const Call &call, const faultmatrix::OnceCase &once, bac
     // the visit recorded.
     road.done = [&] { return list && driver->page<FieldForce>() == list.data(); };
     road.records = [] { return jsonText(serverVisit601(), "status") == "met_contact" ? 1 : 0; };
+    road.changesOne = true;
     road.restart = [&] { driver.reset(); };
     MessageWatch watch;
     FM_VERIFY(exactlyOnce(call, once, road, watch));

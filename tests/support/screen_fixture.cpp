@@ -3,6 +3,7 @@
 #include "locale/app_language.h"
 #include "locale/my_localizations.h"
 #include "ui/app_theme.h"
+#include "ui/custom_snackbar.h"
 #include <QApplication>
 
 bool ScreenFixture::start(SignIn signIn, const QString &language, const QString &username,
@@ -24,6 +25,9 @@ void ScreenFixture::useLanguage(const QString &code) {
 }
 
 void ScreenFixture::finish() {
+    // The notices of the test's window went with it: none stays queued for
+    // the next test's window.
+    for (const SnackbarData &notice : CustomSnackbarManager::snackbars()) CustomSnackbarManager::removeSnackbar(notice.key);
     AppLocalizations::setCurrent(nullptr);
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }

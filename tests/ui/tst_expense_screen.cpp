@@ -353,6 +353,91 @@ private slots:
         QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
     }
 
+    // An expense whose answer was lost, on a server without a list of
+    // expenses: no check can tell, so the user is asked. Neither answer is
+    // the default: the keyboard rests on neither button, Enter chooses
+    // nothing and Escape only puts the question off, as the question says.
+    // Nothing is sent again and nothing is dropped: the form keeps the
+    // expense, and each time it is opened again it asks again, until an
+    // answer is clicked.
+    void unsettledQuestionWithoutDefault_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void unsettledQuestionWithoutDefault() {
+        QFETCH(int, key);
+        backend::TestBackend::Kind noLists;
+        noLists.extraLists = false;
+        TestEnv::backend().setKind(noLists);
+        openForm();
+        fillWaterBill();
+        Override lost;
+        lost.applyFirst = true;
+        lost.drop = true;
+        lost.times = 1;
+        TestEnv::backend().setOverride("POST", kApi + "/expense", lost);
+        QVERIFY(ScreenDriver::click(form()->submitButton()));
+        QTRY_COMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        auto question = [] {
+            ConfirmDialog *d = UnsettledWriteChoice::current();
+            return d && d->isVisible() ? d : nullptr;
+        };
+        auto ask = [&] {
+            if (!ScreenDriver::click(form()->submitButton())) return false;
+            return QTest::qWaitFor([&] { return question() != nullptr; }, 15000);
+        };
+        QVERIFY(ask());
+        ConfirmDialog *asked = question();
+        for (QPushButton *answer : {asked->yesButton(), asked->noButton()}) {
+            QVERIFY(!answer->hasFocus());
+            QVERIFY(!answer->isDefault());
+        }
+        const QString text = asked->findChild<QLabel *>("confirmText")->text();
+        QVERIFY2(text.contains("Send again: if the server has it, it will hold it twice. Drop it: if the server did not "
+                               "get it, it is missing."),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith("Close this question to decide later: nothing is sent or dropped, and it is asked again "
+                               "at the next check."),
+                 qPrintable(text));
+        QVERIFY(ScreenDriver::key(key));
+        if (key != Qt::Key_Escape) {
+            // Enter answered nothing: the question is still up; Escape then puts it off.
+            QCoreApplication::processEvents();
+            QVERIFY(question());
+            QVERIFY(ScreenDriver::key(Qt::Key_Escape));
+        }
+        QTRY_VERIFY(!question());
+        QTRY_COMPARE(ScreenDriver::messageBarText(), ExpenseState::text("write_needs_choice"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+        QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
+        QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+
+        // The form opened again offers the expense and asks again by itself;
+        // put off once more, the next opening asks again.
+        for (int opening = 0; opening < 2; ++opening) {
+            driver_->navigator()->pop();
+            QTRY_COMPARE(driver_->route(), QString("/sale"));
+            QVERIFY(driver_->navigator()->pushNamed("/expense"));
+            QVERIFY(form());
+            QVERIFY(QTest::qWaitFor([&] { return question() != nullptr; }, 15000));
+            QCOMPARE(form()->expenseAmountField()->text(), QString("100.25"));
+            QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+            if (opening == 0) {
+                QVERIFY(ScreenDriver::key(Qt::Key_Escape));
+                QTRY_VERIFY(!question());
+                QTRY_VERIFY(form()->formShown());
+                QCOMPARE(form()->submitButton()->text(), QString("Check with the server"));
+            }
+        }
+        QVERIFY(ScreenDriver::click(question()->noButton()));
+        QTRY_COMPARE(ScreenDriver::messageBarText(), ExpenseState::text("write_dropped"));
+        QCOMPARE(TestEnv::backend().count("POST", kApi + "/expense"), 1);
+        QCOMPARE(TestEnv::backend().data("expenses").size(), size_t(1));
+    }
+
     // An expense with nothing paid and no method sends no payment line (no
     // method "name"), and the form closes with the success text, in English
     // and in Arabic.

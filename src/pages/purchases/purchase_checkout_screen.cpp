@@ -222,6 +222,7 @@ void PurchaseCheckoutScreen::onState() {
         Toast::show(this, translate(done->foundSaved ? QStringLiteral("purchase_already_saved")
                                                      : QStringLiteral("purchase_success")),
                     style);
+        if (done->sentLate) showNotice(this, Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
     }
 }
 
