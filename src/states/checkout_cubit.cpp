@@ -146,10 +146,18 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
         return false;
     }
     // What the sale's lines kept, not what was handed over: a 100 note for
-    // 73.06 stands as 73.06, and the change given back goes with it (the
-    // save records this checkout's own change).
+    // 73.06 stands as 73.06, and the change given back goes with it. The
+    // server's change line stays, to hold this checkout's own change (0
+    // when none is given), so the server is told of it by its id.
     QList<qint64> emptyLines;
     const QList<SalePaymentRecord> lines = (*stored)->keptLines(&emptyLines);
+    returnLine_.reset();
+    for (const SalePaymentRecord &p : (*stored)->payments)
+        if (p.isChangeReturn() && p.id) {
+            returnLine_ = p;
+            emptyLines.removeAll(p.id);
+            break;
+        }
     storedSale_ = **stored;
     storedSale_->lines.clear();
     storedSale_->payments.clear();
@@ -368,6 +376,11 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
     sale.shippingCharges = state_.shippingCharges.value_or(Money());
     sale.shippingDetails = state_.shippingDetails;
     sale.payments = state_.payments;
+    if (returnLine_) {
+        SalePaymentRecord change = *returnLine_;
+        change.amount = state_.changeReturn;
+        sale.payments << change;
+    }
     SaleSave save;
     save.sellId = state_.sellId;
     save.sale = std::move(sale);

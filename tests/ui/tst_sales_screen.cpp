@@ -337,6 +337,7 @@ private slots:
         (*product)["default_sell_price"] = "36.5300";
         (*product)["sell_price_inc_tax"] = "36.5300";
         QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        QVERIFY(::Contact().insertContact(Json{{"id", 2}, {"name", "Zoe Adams"}, {"mobile", "0701234567"}}).ok);
         Json line = saletest::product(jsonInt(*product, "product_id").value_or(0), jsonInt(*product, "variation_id").value_or(0),
                                       nullptr, 36.53);
         line["quantity"] = 2;
@@ -375,6 +376,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.route(), QString("/sale"), 8000);
         QCOMPARE(serverPaid(), std::make_pair(QString("73.06"), QString("0.00")));
         QCOMPARE(b.data("sells").back()["payment_status"], Json("paid"));
+        std::optional<qint64> changeLine;  // the server's line of the 26.94 given back
+        for (const Json &p : b.data("sells").back()["payment_lines"])
+            if (jsonInt(p, "is_return") == std::optional<qint64>(1)) changeLine = jsonInt(p, "id");
+        QVERIFY(changeLine);
 
         // Edited: one more of the line.
         s = d.page<Sales>();
@@ -412,7 +417,8 @@ private slots:
         QCOMPARE(jsonMember(body, "payments").size(), size_t(1));
         QCOMPARE(Money::fromJson(jsonMember(body["payments"][0], "amount"))->toString(), QString("73.06"));
         QCOMPARE(jsonText(body["payments"][0], "method"), QString("cash"));
-        QCOMPARE(Money::fromJson(jsonMember(body, "change_return"))->isZero(), true);
+        QCOMPARE(Money::fromJson(jsonMember(body, "change_return"))->isZero(), true);  // none given this time
+        QCOMPARE(jsonInt(body, "change_return_id"), changeLine);  // the server's change line, told it is 0 now
         QCOMPARE(serverPaid(), std::make_pair(QString("73.06"), QString("36.53")));
         QCOMPARE(b.data("sells").back()["payment_status"], Json("partial"));
         const Json row = sellRow(id);
