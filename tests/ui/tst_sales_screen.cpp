@@ -104,12 +104,14 @@ QStringList serverIds(Sales *s) {
 
 class SalesScreenTest : public QObject {
     Q_OBJECT
+    const int listPageMb_ = Config::maxListPageMb;
 
 private slots:
     void init() {
         QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
     }
     void cleanup() {
+        Config::maxListPageMb = listPageMb_;
         Connectivity::setForced(std::nullopt);
         TestEnv::backend().clearOverrides();
         ScreenFixture::finish();
@@ -425,6 +427,33 @@ private slots:
         QCOMPARE(Money::fromJson(row["pending_amount"])->toString(), QString("36.53"));
         QCOMPARE(Money::fromJson(row["invoice_amount"])->toString(), QString("109.59"));
         QCOMPARE(jsonInt(row, "is_synced"), std::optional<qint64>(1));
+    }
+
+    // A page of the server's list larger than a list page may be is not
+    // read: the tab says so in words (and the request is the page's own, not
+    // a record's limit); a page within the bound is listed.
+    void bigListPageRefused() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        auto &b = TestEnv::backend();
+        Json sale = serverSale(7000, 1, "2026-02-10");
+        sale["staff_note"] = std::string(300 * 1024, 'n');  // 300 KB a sale: a page of ten is 3 MB
+        for (int i = 0; i < 10; ++i) {
+            sale["id"] = 7000 + i;
+            b.data("sells").push_back(sale);
+        }
+        Config::maxListPageMb = 2;
+        ScreenDriver d;
+        Sales *s = openSales(d, 1);
+        QVERIFY(s);
+        QTRY_VERIFY_WITH_TIMEOUT(s->serverFrame()->failedView()->isVisible(), 10000);
+        QCOMPARE(s->serverFrame()->failedView()->reasonLabel()->text(), translate("load_failed_too_large"));
+        QVERIFY(s->serverCards().isEmpty());
+        QVERIFY(b.requests("GET", "/connector/api/sell").size() >= 1);
+
+        Config::maxListPageMb = 4;  // a bound above the page: it is listed
+        d.open("/home");
+        s = openSales(d, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->serverCards().size(), 10, 10000);
     }
 
     // The server refuses the delete: the sale and its local copy stay.
