@@ -22,6 +22,7 @@ ReceiptPrinterSettings Config::receiptPrinter;
 int Config::pagesInFlight = 3;
 int Config::maxReplyMb = 32;
 int Config::maxCatalogueReplyMb = 256;
+int Config::maxListPageMb = 8;
 QString Config::s_clientId = QStringLiteral("16");
 QString Config::s_clientSecret;
 QString Config::s_settingsFile;
@@ -236,6 +237,7 @@ QString Config::load(const QString &path) {
     };
     megabytes("max_reply_mb", maxReplyMb);
     megabytes("max_catalogue_reply_mb", maxCatalogueReplyMb);
+    megabytes("max_list_page_mb", maxListPageMb);
     return file;
 }
 

@@ -60,11 +60,14 @@ public:
     // [network] section, 1 to 8 (3 by default; 1 asks page after page).
     static int pagesInFlight;
     // The largest server reply taken, in MB: max_reply_mb of the [network]
-    // section for records and list pages (32 by default), and
+    // section for records (32 by default), max_list_page_mb for a page of a
+    // server list (8 by default, and never above max_reply_mb), and
     // max_catalogue_reply_mb for a catalogue page (256 by default: a page of
     // 100,000 variations is about 95 MB). A longer reply fails its request.
     static int maxReplyMb;
     static int maxCatalogueReplyMb;
+    // A page of a server list (a screen's list, ten to fifty records).
+    static int maxListPageMb;
 
     QString clientId;
     QString clientSecret;   // never shown or logged

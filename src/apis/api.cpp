@@ -55,6 +55,7 @@ QCoro::Task<HttpResult> Api::getListPage(QString address, QUrl firstPage) {
     HttpRequest http;
     http.url = pageAddress(address, firstPage);
     http.headers = forOrigin(http.url, {{"content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}});
+    http.maxReplyBytes = Http::listPageLimit();
     HttpResult result = co_await Http::send(http);
     co_return result;
 }
@@ -68,15 +69,16 @@ QCoro::Task<Api::ListPage> Api::readListPage(QString address, QUrl firstPage) {
                                 : QString();
     if (!result.reply) co_return page;
     page.status = result.reply->status;
-    const std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
+    std::optional<Json> body = result.reply->ok() ? result.reply->json() : std::nullopt;
     if (!body || !body->is_object()) co_return page;
     page.object = true;
-    const Json data = jsonMember(*body, "data");
-    if (data.is_array()) page.records = data;
-    const Json links = jsonMember(*body, "links");
-    page.linked = links.is_object();
-    const Json next = jsonMember(links, "next");
-    if (next.is_string()) page.next = next;
+    // The records are taken out of the reply, not copied: a page is held
+    // once, as its records.
+    if (const auto data = body->find("data"); data != body->end() && data->is_array()) page.records = std::move(*data);
+    if (const auto links = body->find("links"); links != body->end() && links->is_object()) {
+        page.linked = true;
+        if (const auto next = links->find("next"); next != links->end() && next->is_string()) page.next = *next;
+    }
     co_return page;
 }
 

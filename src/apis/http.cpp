@@ -170,6 +170,7 @@ void Http::setTimeoutMs(int ms) { g_timeoutMs = ms; }
 int Http::openRequests() { return g_openRequests.load(); }
 qint64 Http::replyLimit() { return qint64(Config::maxReplyMb) << 20; }
 qint64 Http::catalogueReplyLimit() { return qint64(Config::maxCatalogueReplyMb) << 20; }
+qint64 Http::listPageLimit() { return qint64(qMin(Config::maxListPageMb, Config::maxReplyMb)) << 20; }
 
 QNetworkAccessManager &Http::manager() {
     static QThreadStorage<QNetworkAccessManager *> storage;
@@ -315,6 +316,7 @@ QCoro::Task<HttpResult> Http::send(const HttpRequest &requestRef) {
         HttpFailure f;
         f.kind = HttpFailure::Kind::Format;
         f.message = QStringLiteral("The server's reply is larger than the %1 MB this till takes").arg(qMax<qint64>(1, limit >> 20));
+        f.tooLarge = true;
         result.failure = f;
         co_return result;
     }

@@ -57,6 +57,8 @@ struct HttpFailure {
     // was refused, the host was not found, no route led there) or TLS was
     // refused before the request, and nothing of the request was written.
     bool notSent = false;
+    // The reply was longer than the request's limit (a Format failure): nothing of it was kept.
+    bool tooLarge = false;
 };
 
 // Either a reply (with any status) or a transport failure.
@@ -95,10 +97,13 @@ public:
 
     static int timeoutMs();
     static void setTimeoutMs(int ms);  // tests shorten it
-    // The body limits of the two kinds of reply: a record or list page, and
-    // a catalogue page ([network] max_reply_mb and max_catalogue_reply_mb).
+    // The body limits of the kinds of reply: a record, a catalogue page and
+    // a page of a server list ([network] max_reply_mb, max_catalogue_reply_mb
+    // and max_list_page_mb; a list page is held as records in memory, several
+    // times its size, so it is bounded closer).
     static qint64 replyLimit();
     static qint64 catalogueReplyLimit();
+    static qint64 listPageLimit();
     // The requests sent and not yet answered or failed (tests wait on it).
     static int openRequests();
     static QNetworkAccessManager &manager();  // one per thread

@@ -200,7 +200,7 @@ QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &reques
                                                            const QString &whatRef) {
     const Request request = requestRef;
     const QString first = firstRef, what = whatRef;
-    const Api::ListPage read = co_await Api::readListPage(request.address, QUrl(first));
+    Api::ListPage read = co_await Api::readListPage(request.address, QUrl(first));
     if (request.stale()) co_return Page::failed(QStringLiteral("dropped"));
     if (!read.records || !read.linked) {
         qWarning().noquote() << "Failed to load" << what << ":" << (read.object ? QStringLiteral("no data list or links") : read.why);
@@ -208,6 +208,6 @@ QCoro::Task<PagedLoader::Page> PagedLoader::readServerPage(const Request &reques
         failed.failure = read.failure;
         co_return failed;
     }
-    co_return Page::of(*read.records, read.next);
+    co_return Page::of(std::move(*read.records), std::move(read.next));
 }
 #include "moc_paged_loader.cpp"

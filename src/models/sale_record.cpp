@@ -125,6 +125,38 @@ QList<SalePaymentRecord> SaleRecord::paidLines() const {
     return out;
 }
 
+QList<SalePaymentRecord> SaleRecord::keptLines(QList<qint64> *folded) const {
+    QList<SalePaymentRecord> lines = paidLines();
+    Money change = Money::zero(SaleTotals::unitPriceDecimals());
+    bool returnLine = false;
+    for (const SalePaymentRecord &p : payments)
+        if (p.isChangeReturn()) {
+            returnLine = true;
+            change += p.amount.value_or(Money());
+            if (folded && p.id) *folded << p.id;
+        }
+    if (!returnLine) change = changeReturn.value_or(Money());
+    const auto isCash = [](const SalePaymentRecord &p) {
+        return p.method.value_or(QString()).compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0;
+    };
+    // The drawer gives change from its cash: those lines first.
+    for (const bool cashPass : {true, false})
+        for (qsizetype i = lines.size() - 1; i >= 0 && change.isPositive(); --i) {
+            if (isCash(lines[i]) != cashPass) continue;
+            const Money amount = lines[i].amount.value_or(Money());
+            if (!amount.isPositive()) continue;
+            const Money taken = Money::min(amount, change);
+            lines[i].amount = amount - taken;
+            change -= taken;
+        }
+    QList<SalePaymentRecord> out;
+    for (const SalePaymentRecord &p : lines) {
+        if (p.amount.value_or(Money()).isPositive()) out << p;
+        else if (folded && p.id) *folded << p.id;
+    }
+    return out;
+}
+
 QString SaleRecord::damage() const {
     if (lines.isEmpty()) return QStringLiteral("the sale has no lines");
     // paid: more than half a cent recorded as taken

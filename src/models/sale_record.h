@@ -154,6 +154,14 @@ struct SaleRecord {
     bool unsynced() const { return isSynced == std::optional<qint64>(0); }
     // The payment lines that are not the change given back, by id.
     QList<SalePaymentRecord> paidLines() const;
+    // What the sale's payment lines kept: each line less its share of the
+    // change given back (the return lines the server made, or the sale's
+    // change_return before it made one), taken from the cash lines first,
+    // the latest first, then from the others. A line that keeps nothing (a
+    // line of 0, or one the change used up) is left out. `folded` gets the
+    // ids of the stored lines that no longer stand on their own: the return
+    // lines and the lines left out.
+    QList<SalePaymentRecord> keptLines(QList<qint64> *folded = nullptr) const;
     // What keeps the sale from being whole, or empty: it needs a line, and
     // one that records money paid (pending below the invoice amount) needs a
     // payment line.

@@ -8,10 +8,19 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -179,6 +188,145 @@ protected:
     }
 };
 
+// Elements without content (no end tag), and elements whose content is
+// text up to their own end tag.
+bool isVoidElement(const QString &name) {
+    static const QSet<QString> names{"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
+                                     "link", "meta", "param", "source", "track", "wbr"};
+    return names.contains(name);
+}
+bool isRawTextElement(const QString &name) {
+    return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("textarea") ||
+           name == QLatin1String("title") || name == QLatin1String("xmp");
+}
+bool isCell(const QString &name) { return name == QLatin1String("td") || name == QLatin1String("th"); }
+
+// One pass over the markup as HTML nests it: every element's depth counted
+// (an end tag closes what is left open inside it; a paragraph, list item,
+// cell or row ends where the next one starts; an end tag of nothing open is
+// nothing). With `out`, the markup is written again with the elements
+// deeper than maxDepth flattened (their tags gone, their text kept; the
+// content of a flattened script or style goes) and every end tag explicit.
+// Linear in the length of the page.
+int walkNesting(const QString &html, int maxDepth, QString *out, int *flattened) {
+    struct Open {
+        QString name;
+        bool kept;
+    };
+    QList<Open> stack;
+    QHash<QString, int> openCount;
+    int deepest = 0, gone = 0;
+    const auto put = [out](QStringView piece) {
+        if (out) out->append(piece);
+    };
+    const auto popTop = [&] {
+        const Open top = stack.takeLast();
+        if (--openCount[top.name] <= 0) openCount.remove(top.name);
+        if (top.kept && out) *out += QStringLiteral("</") + top.name + QLatin1Char('>');
+    };
+    const auto topIs = [&](auto test) { return !stack.isEmpty() && test(stack.last().name); };
+    const QStringView text(html);
+    const qsizetype n = html.size();
+    if (out) out->reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+        if (lt < 0) {
+            put(text.mid(i));
+            break;
+        }
+        put(text.mid(i, lt - i));
+        if (text.mid(lt, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), lt + 4);
+            if (end < 0) break;  // the rest is a comment
+            put(text.mid(lt, end + 3 - lt));
+            i = end + 3;
+            continue;
+        }
+        const bool closing = lt + 1 < n && html[lt + 1] == QLatin1Char('/');
+        const qsizetype nameStart = lt + 1 + (closing ? 1 : 0);
+        if (nameStart < n && !closing && (html[nameStart] == QLatin1Char('!') || html[nameStart] == QLatin1Char('?'))) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), nameStart);
+            if (end < 0) {
+                put(text.mid(lt));
+                break;
+            }
+            put(text.mid(lt, end + 1 - lt));  // a declaration
+            i = end + 1;
+            continue;
+        }
+        if (nameStart >= n || !html[nameStart].isLetter()) {  // a "<" of the text
+            put(text.mid(lt, 1));
+            i = lt + 1;
+            continue;
+        }
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < n && (html[nameEnd].isLetterOrNumber() || html[nameEnd] == QLatin1Char('-') ||
+                               html[nameEnd] == QLatin1Char(':')))
+            ++nameEnd;
+        const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+        // The tag's end: the first ">" outside a quoted attribute value.
+        qsizetype end = nameEnd;
+        QChar quote;
+        for (; end < n; ++end) {
+            const QChar c = html[end];
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                break;
+            }
+        }
+        if (end >= n) {  // a tag that never ends: the rest is text
+            put(text.mid(lt));
+            break;
+        }
+        const QStringView tag = text.mid(lt, end + 1 - lt);
+        i = end + 1;
+        if (closing) {
+            if (!openCount.contains(name)) continue;  // closes nothing that is open
+            while (!stack.isEmpty()) {
+                const bool match = stack.last().name == name;
+                popTop();
+                if (match) break;
+            }
+            continue;
+        }
+        if (isVoidElement(name) || html[end - 1] == QLatin1Char('/')) {
+            put(tag);
+            continue;
+        }
+        // Where HTML ends an element without its end tag.
+        if (name == QLatin1String("p") || name == QLatin1String("li") || name == QLatin1String("option")) {
+            if (topIs([&](const QString &t) { return t == name; })) popTop();
+        } else if (name == QLatin1String("dt") || name == QLatin1String("dd")) {
+            if (topIs([](const QString &t) { return t == QLatin1String("dt") || t == QLatin1String("dd"); })) popTop();
+        } else if (isCell(name)) {
+            if (topIs(isCell)) popTop();
+        } else if (name == QLatin1String("tr")) {
+            if (topIs(isCell)) popTop();
+            if (topIs([](const QString &t) { return t == QLatin1String("tr"); })) popTop();
+        }
+        const bool kept = stack.size() < maxDepth;
+        stack.append({name, kept});
+        ++openCount[name];
+        deepest = qMax(deepest, int(stack.size()));
+        if (kept) put(tag);
+        else ++gone;
+        if (isRawTextElement(name)) {
+            qsizetype close = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+            if (close < 0) close = n;
+            const bool script = name == QLatin1String("script") || name == QLatin1String("style");
+            if (kept || !script) put(text.mid(i, close - i));
+            i = close;
+        }
+    }
+    while (!stack.isEmpty()) popTop();
+    if (flattened) *flattened = gone;
+    return deepest;
+}
+
 constexpr qsizetype kMaxPageChars = 1 << 20;
 constexpr int kMaxTables = 2000;
 constexpr int kMaxTableDepth = 6;
@@ -187,6 +335,14 @@ constexpr qsizetype kMaxWordChars = 5000;
 }  // namespace
 
 namespace HtmlPrintLayout {
+
+QString boundNesting(const QString &html, int maxDepth, int *flattened) {
+    QString out;
+    walkNesting(html, qMax(1, maxDepth), &out, flattened);
+    return out;
+}
+
+int nestingDepth(const QString &html) { return walkNesting(html, std::numeric_limits<int>::max(), nullptr, nullptr); }
 
 QString refusal(const QString &html) {
     if (html.size() > kMaxPageChars) return QStringLiteral("the page is larger than %1 characters").arg(kMaxPageChars);
@@ -351,7 +507,14 @@ bool render(const QString &html, QPagedPaintDevice &device) {
     // The size first: the adaptation itself must not take long.
     QString refused = refusal(html.size() > kMaxPageChars ? html : QString());
     std::optional<Adapted> adapted;
-    if (refused.isEmpty()) refused = refusal((adapted = adapt(html))->html);
+    if (refused.isEmpty()) {
+        int flattened = 0;
+        const QString bounded = boundNesting(html, kMaxDepth, &flattened);
+        if (flattened > 0)
+            qInfo().noquote() << "The receipt page nests" << flattened << "elements deeper than" << kMaxDepth
+                              << "- their text is laid out without them";
+        refused = refusal((adapted = adapt(bounded))->html);
+    }
     if (!refused.isEmpty()) {
         qWarning().noquote() << "The receipt page is not laid out:" << refused;
         return false;
@@ -388,6 +551,37 @@ bool render(const QString &html, QPagedPaintDevice &device) {
     }
     painter.end();
     return true;
+}
+
+namespace {
+// The thread of the page layout: pages are laid out one at a time, beside
+// the window and beside the work of the shared pool.
+QThreadPool &layoutPool() {
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("pageLayout"));
+        return made;
+    }();
+    return *pool;
+}
+}  // namespace
+
+QCoro::Task<> runAside(const std::function<void()> &workRef) {
+    std::function<void()> work = workRef;  // copied before the first suspension
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(QtConcurrent::run(&layoutPool(), std::move(work)));
+    if (!watcher.isFinished()) co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+}
+
+QCoro::Task<bool> renderAside(const QString &htmlRef, QPagedPaintDevice &device) {
+    const QString html = htmlRef;
+    QPagedPaintDevice *target = &device;
+    auto done = std::make_shared<bool>(false);
+    // A named work, not a temporary in the co_await (g++ 12 destroys those twice).
+    const std::function<void()> lay = [html, target, done] { *done = render(html, *target); };
+    co_await runAside(lay);
+    co_return *done;
 }
 
 }  // namespace HtmlPrintLayout

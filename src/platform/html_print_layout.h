@@ -1,6 +1,8 @@
 #pragma once
+#include <QCoroTask>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 class QPagedPaintDevice;
 class QTextDocument;
@@ -29,7 +31,24 @@ class QTextDocument;
 // 6 deep, a word of more than 5,000 characters; a receipt has a few tables,
 // nested two deep) is refused as a whole: within these bounds a page is laid
 // out in about two seconds at most, where 2,000 nested tables took minutes.
+//
+// Elements nested deeper than kMaxDepth (any element: 10,000 nested inline
+// tags or divs cost QTextDocument minutes) are flattened: their tags go and
+// their text stays. The markup is also closed as HTML closes it (an end tag
+// closes the elements left open inside it, an unclosed paragraph ends at the
+// next one), so the adaptation below always finds an element's end near it.
+// The page is laid out off the window thread (renderAside), so even a page
+// at the bounds never holds the window.
 namespace HtmlPrintLayout {
+
+constexpr int kMaxDepth = 40;
+
+// The page with its elements nested at most maxDepth deep and its end tags
+// made explicit; `flattened` gets the number of elements whose tags went.
+QString boundNesting(const QString &html, int maxDepth = kMaxDepth, int *flattened = nullptr);
+// How deep the page's elements nest (unclosed paragraphs, list items and
+// cells closed as HTML closes them).
+int nestingDepth(const QString &html);
 
 // Why the page is not laid out, or empty when it is within the bounds above.
 QString refusal(const QString &html);
@@ -49,5 +68,13 @@ void prepareAdapted(QTextDocument &document, const Adapted &adapted, const QSize
 // Lays the page out on the device's page format and paints every page.
 // False when the page is refused or the device cannot be painted on.
 bool render(const QString &html, QPagedPaintDevice &device);
+// The same on a thread of the page layout's own (one page at a time), the
+// calling thread's event loop turning meanwhile. The device must stay until
+// the task completes, and nothing else may use it meanwhile.
+QCoro::Task<bool> renderAside(const QString &html, QPagedPaintDevice &device);
+// Runs the work on that thread; completes when it is done. The work is
+// copied before the first suspension (g++ 12 destroys a by-value coroutine
+// argument made from a temporary twice).
+QCoro::Task<> runAside(const std::function<void()> &work);
 
 }  // namespace HtmlPrintLayout

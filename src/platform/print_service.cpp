@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcPrint, "tillvoro.print")
 
@@ -108,14 +109,24 @@ QCoro::Task<bool> printDocument(const QString &html, const QString &jobName) {
     co_return printed;
 }
 
-QCoro::Task<bool> savePdf(const QString &html, const QString &invoiceNo) {
-    QString error;
-    const auto path = PdfExport::writeInvoicePdf(html, invoiceNo, &error);
-    if (!path) {
-        qCWarning(lcPrint).noquote() << "PDF export failed:" << error;
+QCoro::Task<bool> savePdf(const QString &htmlRef, const QString &invoiceNoRef) {
+    const QString html = htmlRef, invoiceNo = invoiceNoRef;
+    // Laid out beside the window: a page of the server never holds it.
+    struct Written {
+        std::optional<QString> path;
+        QString error;
+    };
+    auto written = std::make_shared<Written>();
+    // A named work, not a temporary in the co_await (g++ 12 destroys those twice).
+    const std::function<void()> write = [html, invoiceNo, written] {
+        written->path = PdfExport::writeInvoicePdf(html, invoiceNo, &written->error);
+    };
+    co_await HtmlPrintLayout::runAside(write);
+    if (!written->path) {
+        qCWarning(lcPrint).noquote() << "PDF export failed:" << written->error;
         co_return false;
     }
-    const QString file = *path;
+    const QString file = *written->path;
     std::shared_ptr<PrintService> keep = installedPrintService();
     PrintService &service = keep ? *keep : PrintService::instance();
     const bool shared = co_await service.sharePdf(file);

@@ -128,14 +128,15 @@ QCoro::Task<> CheckoutCubit::init(const Json &argumentsRef) {
     change({.isLoading = false});
 }
 
-// The stored sale the route names: its payment lines (with their ids),
-// shipping, notes and date, so that saving updates it with what is shown.
-// Payment lines of 0 (a sale on credit records one) carry nothing and go;
-// what stays due is offered as a new line once the methods are known.
 bool CheckoutCubit::takesCash() const {
     return cashOf(state_.payments) > storedCash_ || state_.changeReturn.isPositive();
 }
 
+// The stored sale the route names: its payment lines (with their ids) as
+// they kept the money, shipping, notes and date, so that saving updates it
+// with what is shown. Payment lines of 0 (a sale on credit records one)
+// carry nothing and go; what stays due is offered as a new line once the
+// methods are known.
 bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
     Q_UNUSED(routeAmount);
     const auto stored = SaleStore::load(sellId);
@@ -144,13 +145,24 @@ bool CheckoutCubit::loadStoredSale(qint64 sellId, const Money &routeAmount) {
                                         << (stored ? QStringLiteral("no such sale") : stored.error);
         return false;
     }
-    const QList<SalePaymentRecord> lines = (*stored)->paidLines();
+    // What the sale's lines kept, not what was handed over: a 100 note for
+    // 73.06 stands as 73.06, and the change given back goes with it. The
+    // server's change line stays, to hold this checkout's own change (0
+    // when none is given), so the server is told of it by its id.
+    QList<qint64> emptyLines;
+    const QList<SalePaymentRecord> lines = (*stored)->keptLines(&emptyLines);
+    returnLine_.reset();
+    for (const SalePaymentRecord &p : (*stored)->payments)
+        if (p.isChangeReturn() && p.id) {
+            returnLine_ = p;
+            emptyLines.removeAll(p.id);
+            break;
+        }
     storedSale_ = **stored;
     storedSale_->lines.clear();
     storedSale_->payments.clear();
     storedCash_ = cashOf(lines);
     QList<SalePaymentRecord> payments;
-    QList<qint64> emptyLines;
     for (const SalePaymentRecord &l : lines) {
         const Money amount = l.amount.value_or(Money()).rounded();
         if (amount.isZero()) {
@@ -364,6 +376,11 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
     sale.shippingCharges = state_.shippingCharges.value_or(Money());
     sale.shippingDetails = state_.shippingDetails;
     sale.payments = state_.payments;
+    if (returnLine_) {
+        SalePaymentRecord change = *returnLine_;
+        change.amount = state_.changeReturn;
+        sale.payments << change;
+    }
     SaleSave save;
     save.sellId = state_.sellId;
     save.sale = std::move(sale);

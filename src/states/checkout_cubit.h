@@ -147,7 +147,9 @@ private:
 
     CheckoutState state_;
     std::optional<SaleRecord> storedSale_;  // the stored sale of a route with "sellId" (its row)
-    Money storedCash_;  // the cash its stored payment lines hold (taken before this checkout)
+    Money storedCash_;  // the cash its stored payment lines kept (taken before this checkout)
+    // Its stored change line (the server's), which takes this checkout's change.
+    std::optional<SalePaymentRecord> returnLine_;
     // This checkout takes cash: its cash lines hold more than the stored
     // sale's did, or change is given back.
     bool takesCash() const;

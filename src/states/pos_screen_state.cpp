@@ -386,6 +386,13 @@ PosScreenState::~PosScreenState() { close(); }
 
 Json PosScreenState::walkInCustomer() { return Json{{"id", 1}, {"name", "Walk-In Customer"}, {"mobile", ""}}; }
 
+bool PosScreenState::canOwe(const Json &customer) {
+    const Json walkIn = walkInCustomer();
+    const std::optional<qint64> id = jsonInt(customer, "id");
+    if (!id || *id <= 0 || id == jsonInt(walkIn, "id")) return false;
+    return jsonText(customer, "name").trimmed().compare(jsonText(walkIn, "name"), Qt::CaseInsensitive) != 0;
+}
+
 void PosScreenState::initializeData() {
     const Json business = Helper::getFormattedBusinessDetails();
     currencySymbol_ = business.is_object() && business.contains("symbol") ? jsonText(business, "symbol") + QLatin1Char(' ')
@@ -490,6 +497,12 @@ QCoro::Task<PosSubmitResult> PosScreenState::cashSubmit(bool sellOnCredit) {
                                                                 : QStringLiteral("total_below_zero")))
                  .inCorner());
         result.kind = PosSubmitResult::Kind::InvalidTotal;
+        co_return result;
+    }
+    if (sellOnCredit && !canOwe(selectedCustomer_)) {
+        tell(Notice::error(translate(QStringLiteral("sell_credit_needs_customer"))).inCorner());
+        result.kind = PosSubmitResult::Kind::NeedsCustomer;
+        emit customerWanted();
         co_return result;
     }
     submitting_ = true;

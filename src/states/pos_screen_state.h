@@ -235,6 +235,7 @@ struct PosSubmitResult {
         Ignored,        // another submission was running: nothing done
         EmptyCart,      // "cart_empty"
         InvalidTotal,   // a total below 0: "total_below_zero"; one beyond any figure: "amount_overflow"
+        NeedsCustomer,  // on credit to the walk-in customer (or to none): nothing saved, a customer is asked for
         Failed,         // the sale could not be saved; the cart is kept for a retry
         Saved,          // the sale is saved; its upload is queued (SaleUploadQueue)
     };
@@ -274,6 +275,10 @@ public:
     // The first entry of the branch list (id 0) and of the customer list (id 0).
     static QString branchPlaceholder() { return QStringLiteral("Select Branch"); }
     static QString customerPlaceholder() { return QStringLiteral("Select Customer"); }
+    // A customer who can owe a sale on credit: one of the customer list,
+    // not the walk-in customer nor the placeholder (nobody can be asked to
+    // pay a debt of theirs).
+    static bool canOwe(const Json &customer);
 
     PosCart *cart() const { return cart_; }
     const Json &selectedCustomer() const { return selectedCustomer_; }
@@ -308,7 +313,9 @@ public:
     void onDateTimeChanged(const QDateTime &dateTime);
     void onProductSelected(const Json &product);
 
-    // "cash" (false) or "sell_credit" (true).
+    // "cash" (false) or "sell_credit" (true). A sale on credit needs a
+    // customer who can owe it (canOwe): without one nothing is saved, the
+    // result is NeedsCustomer and customerWanted() asks the screen for one.
     QCoro::Task<PosSubmitResult> cashSubmit(bool sellOnCredit = false);
     // After a sale: an empty cart and discount, the walk-in customer; the
     // branch, date, discount type and tax stay.
@@ -341,6 +348,8 @@ signals:
     void saleSaved(qint64 sellId, const Json &taxId);
     // The upload of a sale of this screen has its answer.
     void uploadFinished(qint64 sellId, bool uploaded);
+    // A sale on credit waits for its customer: the screen opens the customer search.
+    void customerWanted();
 
 private:
     void fetchBranches();

@@ -476,7 +476,8 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
         if (loader_->count() > 0) tell(Notice::info(translate(QStringLiteral("failed_to_load_sales"))));
         co_return PagedLoader::Page::failed(read.failure);
     }
-    const Json data = read.records.value_or(Json::array());
+    const Json none = Json::array();
+    const Json &data = read.records ? *read.records : none;
     Json rows = Json::array();
     for (const Json &record : data) {
         auto row = serverRow(record);

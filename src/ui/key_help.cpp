@@ -2,6 +2,7 @@
 #include "locale/my_localizations.h"
 #include "ui/app_theme.h"
 #include "ui/overlay_dialog.h"
+#include "ui/scrim_overlay.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
@@ -12,13 +13,33 @@
 
 namespace KeyHelp {
 
-QShortcut *bind(QAbstractButton *button, const QKeySequence &key, QWidget *scope) {
-    auto *shortcut = new QShortcut(key, scope);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-        if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+bool screenHasKeyboard(const QWidget *scope) {
+    if (!scope) return false;
+    // A modal dialog anywhere (a question, the print or save dialog): the
+    // desktop may leave the keyboard on the window below it, but the keys
+    // of that window wait for the answer.
+    if (QApplication::activeModalWidget()) return false;
+    // A layer over the window (a sheet, the dimming of a question) that the
+    // screen is not part of.
+    const QWidget *window = scope->window();
+    for (const ScrimOverlay *layer : window->findChildren<ScrimOverlay *>())
+        if (layer->isVisible() && !layer->isAncestorOf(scope)) return false;
+    return true;
+}
+
+QShortcut *shortcut(const QKeySequence &key, QWidget *scope, std::function<void()> action) {
+    auto *made = new QShortcut(key, scope);
+    made->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(made, &QShortcut::activated, scope, [scope, action = std::move(action)] {
+        if (screenHasKeyboard(scope)) action();
     });
-    return shortcut;
+    return made;
+}
+
+QShortcut *bind(QAbstractButton *button, const QKeySequence &key, QWidget *scope) {
+    return shortcut(key, scope, [button = QPointer<QAbstractButton>(button)] {
+        if (button && button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+    });
 }
 
 QString keyName(const QKeySequence &key) { return key.toString(QKeySequence::NativeText); }

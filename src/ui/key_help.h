@@ -2,6 +2,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QShortcut;
@@ -20,8 +21,15 @@ struct Entry {
     QString action;
 };
 
-// The key presses the button (when it is enabled) while the focus is
-// anywhere inside `scope`.
+// Whether the keys of the screen `scope` may act now: not while a
+// question, dialog or sheet is open over it (a modal dialog of the
+// application, or a layer over its window such as the key list or a
+// question's dimming). Every key of a screen asks this before it acts.
+bool screenHasKeyboard(const QWidget *scope);
+// A key of the screen: `action` runs when the key is pressed while the
+// focus is anywhere inside `scope` and the screen has the keyboard.
+QShortcut *shortcut(const QKeySequence &key, QWidget *scope, std::function<void()> action);
+// The key presses the button (when it is enabled) as shortcut() says.
 QShortcut *bind(QAbstractButton *button, const QKeySequence &key, QWidget *scope);
 // "Cash (F9)": the text of a tooltip that names the key.
 QString withKey(const QString &label, const QKeySequence &key);

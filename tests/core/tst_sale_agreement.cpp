@@ -370,6 +370,7 @@ private slots:
             pos.cart()->setDiscountText(discountFigure);
             pos.cart()->setTaxId(orderTax);
             QCOMPARE(Helper::formatCurrency(pos.cart()->total()), shown);
+            if (road == "credit") pos.onCustomerSelected(Json{{"id", 2}, {"name", "Zoe Adams"}, {"mobile", ""}});  // who owes it
             PosSubmitResult r;
             [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(road == "credit"); }();
             QTRY_VERIFY(!pos.isSubmitting());

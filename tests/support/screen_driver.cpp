@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -75,6 +76,19 @@ bool ScreenDriver::pickBranch(PosScreen *pos, const QString &name) {
 }
 
 bool ScreenDriver::tapTile(PosScreen *pos, int tile) { return clickRow(pos->productGrid()->productView(), tile); }
+
+bool ScreenDriver::pickCustomer(PosScreen *pos, const QString &typed) {
+    CustomerSelector *selector = pos->customerSelector();
+    QLineEdit *field = selector->searchField();
+    if (!field->isEnabled()) return false;
+    clearField(field);
+    QTest::keyClicks(field, typed);
+    if (!QTest::qWaitFor([&] { return selector->suggestions()->isVisible() && selector->suggestions()->count() > 0; }, 3000))
+        return false;
+    const QString wanted = selector->suggestions()->item(0)->text().section(QLatin1Char('\n'), 0, 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    return jsonText(pos->state()->selectedCustomer(), "name") == wanted;
+}
 
 bool ScreenDriver::click(QWidget *widget) {
     if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;

@@ -94,6 +94,9 @@ public:
     static bool pickBranch(PosScreen *pos, const QString &name);
     // Taps a product tile of the POS screen's grid.
     static bool tapTile(PosScreen *pos, int tile);
+    // Types into the POS screen's customer search and picks the first
+    // customer it suggests (Enter); true once the sale is that customer's.
+    static bool pickCustomer(PosScreen *pos, const QString &typed);
 
     // The rows "en" and "ar" of a column "language" (a _data function's
     // table), for pictures in both directions.

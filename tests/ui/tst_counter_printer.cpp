@@ -9,6 +9,7 @@
 #include "helpers/escpos.h"
 #include "helpers/helper.h"
 #include "locale/my_localizations.h"
+#include "models/contact_model.h"
 #include "models/database.h"
 #include "models/system.h"
 #include "models/unprinted_receipts.h"
@@ -222,11 +223,13 @@ private slots:
         QFETCH(bool, credit);
         QFETCH(int, kicks);
         usePrinter(80);
+        QVERIFY(::Contact().insertContact(Json{{"id", 501}, {"name", "anna lind"}, {"mobile", "0709876543"}}).ok);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::tapTile(pos, 1));
+        if (credit) QVERIFY(ScreenDriver::pickCustomer(pos, "anna"));  // a sale on credit is owed by someone
         QVERIFY(ScreenDriver::click(credit ? pos->creditButton() : pos->cashButton()));
         QTRY_COMPARE(printer_->printJobs().size(), 1);
         QTRY_VERIFY(!CounterPrinter::instance().busy());

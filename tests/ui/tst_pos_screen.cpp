@@ -51,6 +51,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 const QString kSell = QStringLiteral("/connector/api/sell");
@@ -492,12 +493,14 @@ private slots:
     // A sale on credit: "pending" with the whole total due, a payment of 0,
     // and its lines completed, so the next sale does not take them over.
     void creditSaleLinesCompleted() {
+        QVERIFY(::Contact().insertContact(Json{{"id", 501}, {"name", "anna lind"}, {"mobile", "0709876543"}}).ok);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
         QVERIFY(ScreenDriver::tapTile(pos, 0));
         QVERIFY(ScreenDriver::tapTile(pos, 1));
         QVERIFY(pos->totalPayable()->text().contains("35.00"));  // 18.50 + 16.50
+        QVERIFY(ScreenDriver::pickCustomer(pos, "anna"));
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QVERIFY(settled(pos));
@@ -505,6 +508,7 @@ private slots:
         QCOMPARE(sells.size(), 1);
         const qint64 credit = sells[0]["id"].toLongLong();
         QCOMPARE(sells[0]["status"].toString(), QString("pending"));
+        QCOMPARE(sells[0]["contact_id"].toLongLong(), 501);
         QCOMPARE(sells[0]["pending_amount"].toString(), QString("35.00"));
         const auto payments = rows("SELECT * FROM sell_payments");
         QCOMPARE(payments.size(), 1);
@@ -518,6 +522,110 @@ private slots:
         QVERIFY(settled(pos));
         QCOMPARE(rows(QStringLiteral("SELECT * FROM sell_lines WHERE sell_id = %1").arg(credit)).size(), 2);
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);
+    }
+
+    // A sale on credit needs a customer who can owe it. With the walk-in
+    // customer chosen, "sell_credit" (clicked, Space on it, F8) sells
+    // nothing, says why and opens the customer search with the keyboard in
+    // it; with a customer picked there, the same key sells to that customer.
+    void creditNeedsCustomer_data() {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("click") << "click";
+        QTest::newRow("space on the button") << "space";
+        QTest::newRow("F8") << "F8";
+    }
+    void creditNeedsCustomer() {
+        QFETCH(QString, press);
+        QVERIFY(::Contact().insertContact(Json{{"id", 501}, {"name", "anna lind"}, {"mobile", "0709876543"}}).ok);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QLineEdit *customerSearch = pos->customerSelector()->searchField();
+        const auto sellOnCredit = [&] {
+            if (press == "click") return ScreenDriver::click(pos->creditButton());
+            if (press == "space") {
+                pos->creditButton()->setFocus(Qt::TabFocusReason);
+                return ScreenDriver::keyboardTarget() == pos->creditButton() && ScreenDriver::key(Qt::Key_Space);
+            }
+            return ScreenDriver::key(Qt::Key_F8);
+        };
+        TestEnv::backend().clearLog();
+        const quint64 before = lastNoticeKey();
+        QCOMPARE(jsonInt(pos->state()->selectedCustomer(), "id"), std::optional<qint64>(1));  // the walk-in customer
+        QVERIFY(sellOnCredit());
+        QTRY_VERIFY(noticesAfter(before).contains(translate("sell_credit_needs_customer")));
+        QTRY_COMPARE(ScreenDriver::keyboardTarget(), static_cast<QWidget *>(customerSearch));
+        QTRY_VERIFY(pos->customerSelector()->suggestions()->isVisible());
+        QVERIFY(TestEnv::settle());
+        QCOMPARE(rows("SELECT * FROM sell").size(), 0);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 0);
+        QCOMPARE(pos->state()->cart()->count(), 1);
+        QVERIFY(!QApplication::activeModalWidget());  // no receipt question: nothing was sold
+        QVERIFY(sound_->played.isEmpty());
+
+        // The customer typed and picked where the keyboard already is.
+        QVERIFY(ScreenDriver::typeKeys("anna"));
+        QTRY_COMPARE(pos->customerSelector()->suggestions()->count(), 1);
+        QVERIFY(ScreenDriver::key(Qt::Key_Return));
+        QCOMPARE(jsonInt(pos->state()->selectedCustomer(), "id"), std::optional<qint64>(501));
+        QVERIFY(sellOnCredit());
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        const auto sells = rows("SELECT * FROM sell");
+        QCOMPARE(sells.size(), 1);
+        QCOMPARE(sells[0]["status"].toString(), QString("pending"));
+        QCOMPARE(sells[0]["contact_id"].toLongLong(), 501);
+        const auto posted = TestEnv::backend().requests("POST", kSell);
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(jsonInt(jsonMember(posted[0].json, "sells")[0], "contact_id"), std::optional<qint64>(501));
+        QCOMPARE(jsonInt(pos->state()->selectedCustomer(), "id"), std::optional<qint64>(1));  // the next sale: walk-in again
+    }
+
+    // While a question is open over the counter (a cart line's "are you
+    // sure"), none of the counter's keys acts, though the keyboard is still
+    // in the product search below it: F9 and F8 sell nothing, F3 and F2 move
+    // nothing, a code and Enter add nothing. Answered, F9 sells.
+    void keysWaitForQuestion() {
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QVERIFY(ScreenDriver::tapTile(pos, 0));
+        QVERIFY(ScreenDriver::tapTile(pos, 1));
+        QLineEdit *search = pos->productGrid()->searchField();
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
+        QVERIFY(ScreenDriver::click(lineButton(pos, 0, "lineDelete")));
+        QPointer<QDialog> question = ScreenDriver::waitForDialog();
+        QVERIFY(question);
+        QCOMPARE(question->findChild<QLabel *>("confirmText")->text(), translate("are_you_sure_delete"));
+        TestEnv::backend().clearLog();
+        // A desktop that leaves the keyboard on the window below the question
+        // (as one without a window manager does).
+        driver.window()->windowHandle()->requestActivate();
+        QTRY_COMPARE(QApplication::activeWindow(), driver.window());
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
+        for (Qt::Key key : {Qt::Key_F9, Qt::Key_F8, Qt::Key_F3, Qt::Key_F2, Qt::Key_F1}) QTest::keyClick(search, key);
+        QTest::keyClicks(search, "ABX1");
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(TestEnv::settle());
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
+        QVERIFY(!driver.window()->findChild<QWidget *>("keyHelpDialog"));
+        QCOMPARE(pos->state()->cart()->count(), 2);
+        QCOMPARE(rows("SELECT * FROM sell").size(), 0);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 0);
+        QVERIFY(sound_->played.isEmpty());
+
+        QVERIFY(ScreenDriver::answer("confirmNo"));
+        QTRY_VERIFY(question.isNull() || !question->isVisible());
+        QCOMPARE(pos->state()->cart()->count(), 2);
+        QTest::keyClick(search, Qt::Key_F9);
+        QVERIFY(declineReceipt());
+        QVERIFY(settled(pos));
+        QCOMPARE(rows("SELECT * FROM sell").size(), 1);
+        QCOMPARE(TestEnv::backend().requests("POST", kSell).size(), 1);
     }
 
     // The stored cart (filled on the products screen) holds a line of the
@@ -904,6 +1012,7 @@ private slots:
     // once, the next sale is taken and saved, and the uploads go out one at
     // a time in the order of the sales; both end synced.
     void nextSaleWhileUploadHangs() {
+        QVERIFY(::Contact().insertContact(Json{{"id", 501}, {"name", "anna lind"}, {"mobile", "0709876543"}}).ok);
         ScreenDriver driver;
         PosScreen *pos = driver.openPos();
         QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
@@ -921,6 +1030,7 @@ private slots:
         QCOMPARE(pos->state()->cart()->count(), 0);
         QCOMPARE(pos->state()->uploadsPending(), 1);
         QVERIFY(ScreenDriver::tapTile(pos, 1));
+        QVERIFY(ScreenDriver::pickCustomer(pos, "anna"));
         QVERIFY(ScreenDriver::click(pos->creditButton()));
         QVERIFY(declineReceipt());
         QCOMPARE(rows("SELECT * FROM sell").size(), 2);

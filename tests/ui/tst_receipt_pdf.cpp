@@ -12,6 +12,9 @@
 #include "screen_fixture.h"
 #include "test_registry.h"
 #include <QBuffer>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -443,6 +446,70 @@ private slots:
         const QString one = pages(second);
         QVERIFY2(one.startsWith("1 ") && one.section(' ', 1).toInt() > 10 && one.section(' ', 1).toInt() < 80,
                  qPrintable(one));
+    }
+
+    // A receipt page nested as no receipt is (any element, not only
+    // tables): laid out beside the window, whose event loop keeps turning
+    // while the page is made, with what lies deeper than the layout's bound
+    // flattened, so its text is still printed.
+    void deepPagesLaidOutAside_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("times");
+        QTest::newRow("10,000 nested <b><i>") << "<b><i>" << "</i></b>" << 10000;
+        QTest::newRow("50,000 nested <b><i>") << "<b><i>" << "</i></b>" << 50000;
+        QTest::newRow("20,000 nested <div>") << "<div>" << "</div>" << 20000;
+        QTest::newRow("20,000 flex boxes") << "<div class=\"flex-box\">" << "</div>" << 20000;
+        QTest::newRow("20,000 unclosed <p> in flex boxes") << "<div class=\"flex-box\"><p>Line " << QString() << 20000;
+    }
+    void deepPagesLaidOutAside() {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        QFETCH(int, times);
+        const QString html = "<html><head><title>Receipt-R1</title></head><body>" + open.repeated(times) +
+                             "Total 36.53" + close.repeated(times) + "</body></html>";
+        QVERIFY(HtmlPrintLayout::nestingDepth(html) > HtmlPrintLayout::kMaxDepth);
+        int flattened = 0;
+        const QString bounded = HtmlPrintLayout::boundNesting(html, HtmlPrintLayout::kMaxDepth, &flattened);
+        QVERIFY(flattened > 0);
+        QVERIFY(HtmlPrintLayout::nestingDepth(bounded) <= HtmlPrintLayout::kMaxDepth);
+        QCOMPARE(HtmlPrintLayout::refusal(HtmlPrintLayout::adapt(bounded).html), QString());
+
+        // Shared as a PDF, as the checkout and the sales list share a receipt.
+        class Share : public RecordingPrintService {
+        public:
+            const int *ticks = nullptr;
+            int ticksAtShare = -1;
+            QCoro::Task<bool> sharePdf(const QString &filePath) override {
+                ticksAtShare = *ticks;
+                return RecordingPrintService::sharePdf(filePath);
+            }
+        };
+        int ticks = 0;
+        auto share = std::make_shared<Share>();
+        share->ticks = &ticks;
+        PrintService::setInstance(share);
+        QTimer turning;
+        turning.setInterval(0);
+        connect(&turning, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        turning.start();
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<bool> shared = Printing::savePdf(html, "R1");
+        QVERIFY(!shared.isReady());  // the page is being made beside the window
+        QVERIFY(QCoro::waitFor(std::move(shared)));
+        qInfo().noquote() << QTest::currentDataTag() << "shared after" << clock.elapsed() << "ms";
+        turning.stop();
+        PrintService::setInstance(nullptr);
+        QCOMPARE(share->jobs.size(), qsizetype(1));
+        QVERIFY2(share->ticksAtShare > 0, "the window's event loop did not turn while the page was made");
+        const QString path = TestEnv::dir() + "/deep.pdf";
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write(share->jobs[0].pdf);
+        pdf.close();
+        const QString text = runReceiptPdf("pdftotext", {path, "-"});
+        QVERIFY2(text.contains("Total 36.53"), qPrintable(text.left(400)));
     }
 };
 

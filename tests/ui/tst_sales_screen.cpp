@@ -15,8 +15,11 @@
 #include "locale/my_localizations.h"
 #include "models/contact_model.h"
 #include "pages/checkout/checkout_screen.h"
+#include "pages/cart/cart_page.h"
+#include "pages/customer/customer_page.h"
 #include "pages/layout.h"
 #include "pages/sales/sales.h"
+#include "ui/flip_card.h"
 #include "platform/connectivity.h"
 #include "ui/screen_frame.h"
 #include "ui/custom_snackbar.h"
@@ -101,12 +104,14 @@ QStringList serverIds(Sales *s) {
 
 class SalesScreenTest : public QObject {
     Q_OBJECT
+    const int listPageMb_ = Config::maxListPageMb;
 
 private slots:
     void init() {
         QVERIFY(ScreenFixture::start(ScreenFixture::Nobody));
     }
     void cleanup() {
+        Config::maxListPageMb = listPageMb_;
         Connectivity::setForced(std::nullopt);
         TestEnv::backend().clearOverrides();
         ScreenFixture::finish();
@@ -315,6 +320,140 @@ private slots:
         showTab(tab, 0);
         QTRY_COMPARE(tab->recentCards().size(), 0);
         QVERIFY(tab->recentEmpty()->isVisible());
+    }
+
+    // A sale on credit of 2 x 36.53, paid from the list with a 100 note (26.94
+    // back), then edited with one more: the checkout offers what the sale
+    // kept (73.06, not the note), its update sends that, and the server ends
+    // with 73.06 paid and 36.53 due, as the till has it.
+    void editedPaidSaleKeepsWhatWasPaid() {
+        auto &b = TestEnv::backend();
+        Json *product = nullptr;
+        for (Json &v : b.data("variations")["data"])
+            if (jsonInt(v, "enable_stock") == std::optional<qint64>(0) && jsonText(v, "type") == "single") {
+                product = &v;
+                break;
+            }
+        QVERIFY(product);
+        (*product)["tax_id"] = nullptr;
+        (*product)["default_sell_price"] = "36.5300";
+        (*product)["sell_price_inc_tax"] = "36.5300";
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        QVERIFY(::Contact().insertContact(Json{{"id", 2}, {"name", "Zoe Adams"}, {"mobile", "0701234567"}}).ok);
+        Json line = saletest::product(jsonInt(*product, "product_id").value_or(0), jsonInt(*product, "variation_id").value_or(0),
+                                      nullptr, 36.53);
+        line["quantity"] = 2;
+        SaleSave save;
+        save.sale = SaleRecord::made(2, Decimal{}, "fixed", Money::fromDouble(73.06), "2_credit", 0, 1, Money::fromDouble(73.06),
+                                     "pending", std::nullopt, "2026-03-04 10:05:00.000");
+        save.sale->lines = chargedLines(Json::array({line}));
+        save.sale->payments = {paid("card", 0.0)};
+        const auto saved = Sell().saveSale(save);
+        QVERIFY(saved);
+        const qint64 id = saved->sellId;
+        QVERIFY(QCoro::waitFor(Sell().createApiSell(id)).ok());
+        const auto serverPaid = [&b] {
+            const Json &sale = b.data("sells").back();
+            double paid = 0;
+            for (const Json &p : sale["payment_lines"])
+                paid += (jsonInt(p, "is_return").value_or(0) == 1 ? -1 : 1) * jsonNumber(p, "amount", 0);
+            return std::make_pair(QString::number(paid, 'f', 2),
+                                  QString::number(jsonNumber(sale, "final_total", 0) - paid, 'f', 2));
+        };
+
+        // Paid from the list with a 100 note.
+        ScreenDriver d;
+        Sales *s = openSales(d);
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("pay"); }));
+        QTRY_COMPARE(d.route(), QString("/checkout"));
+        auto *checkout = d.page<CheckoutScreen>();
+        QTRY_VERIFY(!checkout->loadingShown() && !checkout->paymentCards().isEmpty());
+        QCOMPARE(checkout->paymentCards().size(), qsizetype(1));
+        QCOMPARE(checkout->paymentCards()[0].amount->text(), QString("73.06"));
+        ScreenDriver::clearField(checkout->paymentCards()[0].amount);
+        ScreenDriver::type(checkout->paymentCards()[0].amount, "100");
+        QTRY_VERIFY(checkout->tile(2)->valueText().startsWith("26.94"));
+        QVERIFY(ScreenDriver::click(checkout->finishButton()));
+        QTRY_COMPARE_WITH_TIMEOUT(d.route(), QString("/sale"), 8000);
+        QCOMPARE(serverPaid(), std::make_pair(QString("73.06"), QString("0.00")));
+        QCOMPARE(b.data("sells").back()["payment_status"], Json("paid"));
+        std::optional<qint64> changeLine;  // the server's line of the 26.94 given back
+        for (const Json &p : b.data("sells").back()["payment_lines"])
+            if (jsonInt(p, "is_return") == std::optional<qint64>(1)) changeLine = jsonInt(p, "id");
+        QVERIFY(changeLine);
+
+        // Edited: one more of the line.
+        s = d.page<Sales>();
+        QTRY_COMPARE(s->recentCards().size(), 1);
+        QTRY_COMPARE(s->recentCards().first()->badge()->text(), QString("PAID"));
+        QVERIFY(clickWhenShown([&] { return s->recentCards().first()->action("edit"); }));
+        QTRY_COMPARE(d.route(), QString("/cart"));
+        auto *cart = d.page<CartPage>();
+        QTRY_COMPARE(cart->lineCards().size(), qsizetype(1));
+        QVERIFY(ScreenDriver::click(cart->lineCards().first()->plusButton));
+        QTRY_COMPARE(cart->cubit()->grandTotal().toString(), QString("109.59"));
+        if (cart->totalsCard()->showsFront()) QVERIFY(ScreenDriver::click(cart->continueButton()));
+        QTRY_VERIFY(!cart->totalsCard()->isTurning() && cart->customerButton());
+        QVERIFY(ScreenDriver::click(cart->customerButton()));
+        QTRY_COMPARE(d.route(), QString("/customer"));
+        auto *customer = d.page<CustomerPage>();
+        QTRY_VERIFY(customer->checkoutButton() && customer->checkoutButton()->isVisible());
+        QVERIFY(ScreenDriver::click(customer->checkoutButton()));
+        QTRY_COMPARE(d.route(), QString("/checkout"));
+        checkout = d.page<CheckoutScreen>();
+        QTRY_VERIFY(!checkout->loadingShown() && !checkout->paymentCards().isEmpty());
+        QCOMPARE(checkout->paymentCards().size(), qsizetype(1));
+        QCOMPARE(checkout->paymentCards()[0].amount->text(), QString("73.06"));  // kept, not the note
+        QVERIFY2(checkout->tile(3)->valueText().startsWith("36.53"), qPrintable(checkout->tile(3)->valueText()));
+        QVERIFY2(checkout->tile(2)->valueText().startsWith("0.00"), qPrintable(checkout->tile(2)->valueText()));
+        b.clearLog();
+        QVERIFY(ScreenDriver::click(checkout->finishButton()));
+        QVERIFY(ScreenDriver::waitForDialog());  // a balance is left
+        QVERIFY(ScreenDriver::answer("confirmYes"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.route(), QString("/sale"), 8000);
+
+        const auto updates = b.requests("PUT", kSells + "/\\d+");
+        QCOMPARE(updates.size(), qsizetype(1));
+        const Json &body = updates[0].json;
+        QCOMPARE(jsonMember(body, "payments").size(), size_t(1));
+        QCOMPARE(Money::fromJson(jsonMember(body["payments"][0], "amount"))->toString(), QString("73.06"));
+        QCOMPARE(jsonText(body["payments"][0], "method"), QString("cash"));
+        QCOMPARE(Money::fromJson(jsonMember(body, "change_return"))->isZero(), true);  // none given this time
+        QCOMPARE(jsonInt(body, "change_return_id"), changeLine);  // the server's change line, told it is 0 now
+        QCOMPARE(serverPaid(), std::make_pair(QString("73.06"), QString("36.53")));
+        QCOMPARE(b.data("sells").back()["payment_status"], Json("partial"));
+        const Json row = sellRow(id);
+        QCOMPARE(Money::fromJson(row["pending_amount"])->toString(), QString("36.53"));
+        QCOMPARE(Money::fromJson(row["invoice_amount"])->toString(), QString("109.59"));
+        QCOMPARE(jsonInt(row, "is_synced"), std::optional<qint64>(1));
+    }
+
+    // A page of the server's list larger than a list page may be is not
+    // read: the tab says so in words (and the request is the page's own, not
+    // a record's limit); a page within the bound is listed.
+    void bigListPageRefused() {
+        QVERIFY(signInCashier({"direct_sell.view", "sell.update"}));
+        auto &b = TestEnv::backend();
+        Json sale = serverSale(7000, 1, "2026-02-10");
+        sale["staff_note"] = std::string(300 * 1024, 'n');  // 300 KB a sale: a page of ten is 3 MB
+        for (int i = 0; i < 10; ++i) {
+            sale["id"] = 7000 + i;
+            b.data("sells").push_back(sale);
+        }
+        Config::maxListPageMb = 2;
+        ScreenDriver d;
+        Sales *s = openSales(d, 1);
+        QVERIFY(s);
+        QTRY_VERIFY_WITH_TIMEOUT(s->serverFrame()->failedView()->isVisible(), 10000);
+        QCOMPARE(s->serverFrame()->failedView()->reasonLabel()->text(), translate("load_failed_too_large"));
+        QVERIFY(s->serverCards().isEmpty());
+        QVERIFY(b.requests("GET", "/connector/api/sell").size() >= 1);
+
+        Config::maxListPageMb = 4;  // a bound above the page: it is listed
+        d.open("/home");
+        s = openSales(d, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->serverCards().size(), 10, 10000);
     }
 
     // The server refuses the delete: the sale and its local copy stay.

@@ -58,7 +58,7 @@ LoadFailure LoadFailure::of(const HttpFailure &failure) {
         f.kind = Kind::BrokenReply;
         break;
     case K::Format:
-        f.kind = Kind::BrokenReply;
+        f.kind = failure.tooLarge ? Kind::TooLarge : Kind::BrokenReply;
         break;
     case K::ConnectionTimeout:
     case K::SendTimeout:
@@ -95,6 +95,7 @@ QString LoadFailure::reasonKey() const {
     case Kind::TimedOut: return QStringLiteral("load_failed_timeout");
     case Kind::NoConnection: return QStringLiteral("load_failed_no_connection");
     case Kind::NotSignedIn: return QStringLiteral("load_failed_not_signed_in");
+    case Kind::TooLarge: return QStringLiteral("load_failed_too_large");
     }
     return QStringLiteral("load_failed_broken_reply");
 }
@@ -117,6 +118,6 @@ QString LoadFailure::userText() const {
 }
 
 QString LoadFailure::logLine() const {
-    static const char *names[] = {"broken reply", "refused", "timed out", "no connection", "not signed in"};
+    static const char *names[] = {"broken reply", "refused", "timed out", "no connection", "not signed in", "too large"};
     return QString::fromLatin1(names[int(kind)]) + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
 }

@@ -7,7 +7,7 @@
 // be read, the server refused the request, it did not answer in time, or it
 // could not be reached at all; and, beside them, no user signed in.
 struct LoadFailure {
-    enum class Kind { BrokenReply, Refused, TimedOut, NoConnection, NotSignedIn };
+    enum class Kind { BrokenReply, Refused, TimedOut, NoConnection, NotSignedIn, TooLarge };
     Kind kind = Kind::BrokenReply;
     int status = 0;        // Refused: the HTTP status
     QString serverWords;   // Refused: the server's own message meant for the user, when it gave one

@@ -59,6 +59,8 @@ PosScreen::PosScreen(QWidget *parent)
     connect(state_, &PosScreenState::stateChanged, this, &PosScreen::render);
     connect(state_->cart(), &PosCart::stateChanged, this, &PosScreen::renderTotal);
     connect(state_, &PosScreenState::message, this, [this](const Notice &n) { showNotice(this, n); });
+    // A sale on credit needs its customer: the search opens for the cashier.
+    connect(state_, &PosScreenState::customerWanted, this, [this] { customer_->openSearch(); });
     connect(state_, &PosScreenState::saleSaved, this, [this](qint64 sellId, const Json &taxId) {
         gridState_->refreshStock();  // the tiles show what the sale left
         // The counter's receipt printer prints at once (and opens the drawer
@@ -190,12 +192,8 @@ void PosScreen::bindKeys() {
     KeyHelp::bind(credit_, kCreditKey, this);
     KeyHelp::bind(fullScreen_, kFullScreenKey, this);
     KeyHelp::bind(help_, kHelpKey, this);
-    auto *searchKey = new QShortcut(kSearchKey, this);
-    searchKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(searchKey, &QShortcut::activated, this, &PosScreen::focusStart);
-    auto *customerKey = new QShortcut(kCustomerKey, this);
-    customerKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(customerKey, &QShortcut::activated, this, [this] {
+    KeyHelp::shortcut(kSearchKey, this, [this] { focusStart(); });
+    KeyHelp::shortcut(kCustomerKey, this, [this] {
         if (customer_->searchField()->isEnabled()) customer_->searchField()->setFocus(Qt::ShortcutFocusReason);
     });
 
@@ -279,8 +277,9 @@ void PosScreen::renderTotal() {
 QCoro::Task<> PosScreen::submit(bool sellOnCredit) {
     if (state_->isSubmitting() || cancelAsked_) co_return;
     QPointer<PosScreen> self(this);
-    co_await state_->cashSubmit(sellOnCredit);
-    if (self) grid_->searchField()->setFocus(Qt::OtherFocusReason);
+    const PosSubmitResult result = co_await state_->cashSubmit(sellOnCredit);
+    // Asked for a customer, the keyboard stays in the customer search.
+    if (self && result.kind != PosSubmitResult::Kind::NeedsCustomer) grid_->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> PosScreen::offerReceipt(qint64 sellId, const Json &taxIdValue) {

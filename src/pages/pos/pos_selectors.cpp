@@ -187,6 +187,13 @@ void CustomerSelector::showSuggestions() {
     list_->show();
 }
 
+void CustomerSelector::openSearch() {
+    if (!search_->isEnabled()) return;
+    search_->setFocus(Qt::OtherFocusReason);
+    search_->selectAll();
+    showSuggestions();
+}
+
 void CustomerSelector::pick(int row) {
     if (row < 0 || row >= int(shown_.size())) return;
     const Json entry = shown_[size_t(row)];

@@ -53,6 +53,9 @@ public:
     QToolButton *addButton() const { return add_; }
     void render();
     void retranslate();
+    // The cashier is asked for a customer: the keyboard goes to the search
+    // field and the customers drop down.
+    void openSearch();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -10,6 +10,7 @@
 #include "ui/shown_text.h"
 #include "models/product_model.h"
 #include "ui/confirm_dialog.h"
+#include "ui/key_help.h"
 #include "ui/paged_list_view.h"
 #include "ui/screen_frame.h"
 #include "ui/size_config.h"
@@ -78,6 +79,7 @@ ProductGrid::ProductGrid(ProductGridState *state, QWidget *parent)
         }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] {
+        if (!KeyHelp::screenHasKeyboard(this)) return;  // a question is open over the counter
         debouncer_->cancel();
         state_->setSearchText(search_->text());
         // Added, or matching nothing: the field is empty for the next scan.

@@ -25,7 +25,9 @@ QCoro::Task<bool> SystemPrintService::printHtml(const QString &html, const QStri
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
     if (result != QDialog::Accepted) co_return false;
-    co_return HtmlPrintLayout::render(document, *printer);
+    // Laid out beside the window: a page of the server never holds it.
+    const bool printed = co_await HtmlPrintLayout::renderAside(document, *printer);
+    co_return printed;
 }
 
 QCoro::Task<bool> SystemPrintService::sharePdf(const QString &filePath) {
