@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFutureWatcher>
-#include <QHash>
 #include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
