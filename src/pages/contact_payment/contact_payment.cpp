@@ -112,9 +112,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
         if (!nav) return;
         // Back to the main layout, the notice, and a fresh main layout on top.
         nav->popUntil(QStringLiteral("/layout"));
-        Toast::Style green;
-        green.background = AppTheme::roles().settled;
-        Toast::show(top, translate(QStringLiteral("payment_successful")), green);
+        Toast::show(top, translate(QStringLiteral("payment_successful")), Notice::Kind::Success);
         nav->pushNamed(QStringLiteral("/layout"));
     });
     state_->start();
