@@ -3,6 +3,7 @@
 // machine, is left alone.
 #include "test_env.h"
 #include "test_registry.h"
+#include "platform/app_log.h"
 #include "platform/instance_lock.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -168,8 +169,9 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime);
         QVERIFY(answering);
         QVERIFY(!socket.isEmpty());
-        QVERIFY2(!socket.startsWith(QDir::tempPath() + "/tillvoro"), qPrintable(socket));
         const QFileInfo folder(QFileInfo(socket).absolutePath());
+        QVERIFY2(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath(), qPrintable(socket));
+        QCOMPARE(folder.absoluteFilePath(), AppLog::stateFolder() + "/run");
         QCOMPARE(folder.ownerId(), uint(::geteuid()));
         QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
@@ -182,7 +184,9 @@ private slots:
     // gets neither the token nor the question: the second start does not
     // take its answer for the holder's.
     void foreignSocketRefused() {
-        if (::geteuid() != 0) QSKIP("needs root to listen as another user");
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() ||
+            !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("needs root, setpriv and python3 to listen as another user");
         InstanceLock held(path_);
         QVERIFY(held.tryLock());
         InstanceLock second(path_);
@@ -195,9 +199,8 @@ private slots:
         QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777));
         const QString foreign = shared.path() + "/s";
         QProcess other;
-        other.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        });
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.setWorkingDirectory(shared.path());
         const QString script = QStringLiteral(
             "import socket,sys\n"
             "s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(4)\n"
@@ -209,10 +212,14 @@ private slots:
             "  c.sendall(b'raised\\n')\n"
             "except Exception: pass\n"
             "print('got', got.decode(errors='replace').strip() or '-', flush=True)\n");
-        other.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, foreign});
+        // As the user "nobody" (setpriv, of util-linux).
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                                QStringLiteral("-c"), script, foreign});
         QVERIFY(other.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(other.readAllStandardOutput().contains("ready") || other.state() == QProcess::NotRunning, 20000);
-        QVERIFY(other.state() == QProcess::Running);
+        QByteArray said;
+        while (!said.contains("ready") && other.waitForReadyRead(20000)) said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("ready"), said.constData());
         QFile::remove(socket);
         QVERIFY(QFile::rename(foreign, socket));
         qputenv("XDG_ACTIVATION_TOKEN", "launch-99_TIME1");
@@ -220,7 +227,7 @@ private slots:
         qunsetenv("XDG_ACTIVATION_TOKEN");
         QVERIFY(!answered);
         QVERIFY(other.waitForFinished(20000));
-        const QByteArray said = other.readAllStandardOutput();
+        said += other.readAllStandardOutput();
         QVERIFY2(said.contains("got -"), said.constData());
         QFile::remove(socket);
     }

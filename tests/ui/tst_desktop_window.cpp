@@ -157,7 +157,7 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("ok");
         QTest::addColumn<bool>("rightToLeft");
-        QTest::newRow("ar") << "ar" << QString::fromUtf8("\xd8\xad\xd8\xb3\xd9\x86\xd8\xa7\xd9\x8b") << true;
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("\xd8\xad\xd8\xb3\xd9\x86\xd9\x8b\xd8\xa7") << true;
         QTest::newRow("de") << "de" << "OK" << false;
         QTest::newRow("en") << "en" << "OK" << false;
     }

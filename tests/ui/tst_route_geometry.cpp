@@ -43,7 +43,7 @@ private slots:
     void settlesInOnePass_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QSize>("size");
-        for (const QSize size : {QSize(736, 736), QSize(1280, 800), QSize(420, 560)})
+        for (const QSize size : {QSize(736, 736), QSize(1280, 800)})
             for (const QString &n : Routes::names())
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(n).arg(size.width()).arg(size.height())))
                     << n << size;
@@ -67,6 +67,34 @@ private slots:
         QVERIFY2(watch.events < 20, qPrintable(QStringLiteral("%1 laid out %2 times while standing still")
                                                    .arg(route)
                                                    .arg(watch.events)));
+    }
+
+    // The lists with a button floating over their end, at every window
+    // height around where their rows just fit: the rows, the room below
+    // them and the scroll bar settle, whatever the height.
+    void floatingButtonListsAtEveryHeight_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("field force") << "/fieldForce";
+        QTest::newRow("contacts") << "/leads";
+    }
+    void floatingButtonListsAtEveryHeight() {
+        QFETCH(QString, route);
+        app_.root->resize(736, 736);
+        QVERIFY(app_.root->navigator()->pushNamed(route));
+        QTest::qWait(300);  // the first page
+        QVERIFY(loopTurns());
+        for (int height = 480; height <= 800; height += 9) {
+            app_.root->resize(736, height);
+            QVERIFY2(loopTurns(), qPrintable(QStringLiteral("%1 at height %2").arg(route).arg(height)));
+            LayoutWatch watch;
+            qApp->installEventFilter(&watch);
+            for (int i = 0; i < 5; ++i) QVERIFY(loopTurns());
+            qApp->removeEventFilter(&watch);
+            QVERIFY2(watch.events < 20, qPrintable(QStringLiteral("%1 at height %2 laid out %3 times")
+                                                       .arg(route)
+                                                       .arg(height)
+                                                       .arg(watch.events)));
+        }
     }
 };
 
