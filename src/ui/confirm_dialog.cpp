@@ -5,6 +5,9 @@
 #include "ui/scrim_overlay.h"
 #include "ui/platform/window_service.h"
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
@@ -39,6 +42,14 @@ class QuestionDress : public QObject {
 public:
     explicit QuestionDress(QDialog *dialog) : QObject(dialog), dialog_(dialog) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
+        // A window with see-through corners paints no background of its own:
+        // the card of the style sheet is drawn here, under its children.
+        if (watched == dialog_ && event->type() == QEvent::Paint && dialog_->testAttribute(Qt::WA_TranslucentBackground)) {
+            QStyleOption option;
+            option.initFrom(dialog_);
+            QPainter painter(dialog_);
+            dialog_->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, dialog_);
+        }
         if (watched == dialog_) {
             if (event->type() == QEvent::Show && !scrim_ && dialog_->parentWidget())
                 scrim_ = new QuestionScrim(dialog_->parentWidget()->window(), dialog_);
