@@ -36,8 +36,8 @@ Config::Config()
       languageCodes{"en", "ar", "de", "fr", "es", "tr", "id", "my", "be", "ch", "it"},
       supportedLocales{"en_US", "ar", "de", "fr", "es", "tr", "id", "my", "be", "ch", "it"} {
     const char *choices[][3] = {
-        {"en", "US", "English"},   {"ar", "", "العربي"},     {"de", "", "Deutsche"},
-        {"fr", "", "Français"},    {"es", "", "Española"},  {"tr", "", "Türkçe"},
+        {"en", "US", "English"},   {"ar", "", "العربي"},     {"de", "", "Deutsch"},
+        {"fr", "", "Français"},    {"es", "", "Español"},  {"tr", "", "Türkçe"},
         {"id", "", "Indonesian"},  {"be", "", "Bengali"},   {"ch", "", "Chinese"},
         {"it", "", "Italian"},     {"my", "", "မြန်မာ"},
     };

@@ -114,6 +114,7 @@ BackOfficeWrite::Sent BackOfficeWrite::read(const HttpResult &result,
     }
     out.answered = true;
     const int status = result.reply->status;
+    out.status = status;
     const std::optional<Json> body = result.reply->json();
     if (body) out.reply = *body;
     if (HttpReply::provesNothing(status)) return out;
@@ -319,6 +320,7 @@ QCoro::Task<BackOfficeWrite::Result> BackOfficeWrite::submit(const Spec &specRef
         break;
     case Sent::Kind::Refused:
         BackOfficeWrites::drop(row.id);
+        qCWarning(lcBackOfficeWrite).noquote() << "A" << spec.kind << "was refused by the server, status" << sent.status;
         out.end = End::Refused;
         out.message = sent.message;
         break;

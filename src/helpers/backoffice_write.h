@@ -46,6 +46,7 @@ public:
         QString message;    // a refusal's reason as the server gave it
         bool answered = false;  // a reply came (an unclear one: the server is done with the request)
         bool notSent = false;   // the request never reached the server
+        int status = 0;         // the reply's status, when one came
         Json reply;         // the decoded reply, when there is one
     };
     // What a lookup on the server came to.

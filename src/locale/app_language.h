@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,14 @@ public:
 
     // Text direction of a language: right to left for "ar" only.
     static bool isRightToLeft(const QString &languageCode);
+    // Qt's own texts of standard dialogs and controls ("OK", "Cancel", the
+    // date pickers' names) in the language, in place of those installed
+    // before; English needs none. "be" and "ch" stand for Bengali and
+    // Chinese in this program's language list.
+    static void installToolkitTexts(const QString &languageCode);
+    // The locale of the language for what Qt writes in words (the pickers'
+    // weekday and month names): "be" is Bengali, "ch" Chinese.
+    static QLocale toolkitLocale(const QString &languageCode);
 
 signals:
     void changed();

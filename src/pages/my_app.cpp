@@ -7,9 +7,7 @@
 #include "models/database.h"
 #include "ui/image_cache.h"
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLoggingCategory>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcApp, "tillvoro.app")
@@ -21,27 +19,6 @@ std::function<QObject *(QObject *)> &notificationsFactory() {
     return f;
 }
 
-// Qt's own texts of standard dialogs and controls. "be" and "ch" stand for
-// Bengali and Chinese in this program's language list.
-void installToolkitTexts(const QString &code) {
-    static QTranslator *translator = nullptr;
-    if (translator) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-        translator = nullptr;
-    }
-    if (code == QLatin1String("en")) return;
-    const QString qtCode = code == QLatin1String("be") ? QStringLiteral("bn")
-                           : code == QLatin1String("ch") ? QStringLiteral("zh_CN")
-                                                          : code;
-    auto *t = new QTranslator;
-    if (t->load(QStringLiteral("qtbase_") + qtCode, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        translator = t;
-        QCoreApplication::installTranslator(t);
-    } else {
-        delete t;
-    }
-}
 }  // namespace
 
 MyApp::MyApp(AppLanguage *language, QWidget *parent) : QWidget(parent), language_(language) {
@@ -114,7 +91,7 @@ void MyApp::applyLanguage() {
     resolved_ = table->languageCode();
     AppLocalizations::setCurrent(std::move(table));
     if (!changed) return;
-    installToolkitTexts(resolved_);
+    AppLanguage::installToolkitTexts(resolved_);
     QApplication::setLayoutDirection(AppLanguage::isRightToLeft(resolved_) ? Qt::RightToLeft : Qt::LeftToRight);
     // Every screen, the hidden ones on the stack included, draws its texts again.
     QEvent event(QEvent::LanguageChange);

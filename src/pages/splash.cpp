@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,11 +66,17 @@ Splash::Splash(QWidget *parent) : QWidget(parent) {
     // The simulated load: the welcome appears after 2 seconds (the timer dies with the screen).
     load_.setSingleShot(true);
     load_.setInterval(simulatedLoadMs);
+    // The sign-in is offered once the start-up's keychain lookup is done too.
     connect(&load_, &QTimer::timeout, this, [this] {
-        isLoading_ = false;
-        spinner_->hide();
-        content_->show();
-        animate(controller_.state() == QAbstractAnimation::Running ? controller_.currentValue().toDouble() : 1.0);
+        AppHooks::whenStartUpReady([self = QPointer<Splash>(this)] {
+            if (!self) return;
+            self->isLoading_ = false;
+            self->spinner_->hide();
+            self->content_->show();
+            self->animate(self->controller_.state() == QAbstractAnimation::Running
+                              ? self->controller_.currentValue().toDouble()
+                              : 1.0);
+        });
     });
     load_.start();
 }

@@ -47,26 +47,41 @@ void prepareToolkit() {
         QIcon::fromTheme(QStringLiteral("com.tillvoro.Desk"), QIcon(QStringLiteral(":/packaging/com.tillvoro.Desk.svg"))));
 }
 
+bool g_secretsPending = false;
+QList<std::function<void()>> &whenSecretsKnown() {
+    static QList<std::function<void()>> actions;
+    return actions;
+}
+
 QString windowPlaceFile() { return AppLog::stateFolder() + "/window-place"; }
 
 // Another client of this user runs already and did not answer the hand-over:
 // say so, in the user's language, and leave.
 int refuseSecondInstance(const InstanceLock &lock) {
     prepareToolkit();
-    AppLanguage language;
-    language.fetchLocale();
-    auto table = AppLocalizationsDelegate::load(language.appLocale());
-    if (!table) table = AppLocalizationsDelegate::load(QStringLiteral("en"));
-    const QString text = table ? table->translate(QStringLiteral("already_running"),
-                                                  QStringLiteral("Tillvoro Desk is already running for this user."))
-                               : QStringLiteral("Tillvoro Desk is already running for this user.");
-    std::fprintf(stderr, "%s (process %lld)\n", qPrintable(text), static_cast<long long>(lock.holder()));
+    std::unique_ptr<QMessageBox> box = refusalBox();
+    std::fprintf(stderr, "%s (process %lld)\n", qPrintable(box->text()), static_cast<long long>(lock.holder()));
     std::fflush(stderr);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Tillvoro Desk"), text, QMessageBox::Ok);
-    box.exec();
+    box->exec();
     return 2;
 }
 }  // namespace
+
+std::unique_ptr<QMessageBox> refusalBox() {
+    AppLanguage language;
+    language.fetchLocale();
+    auto table = AppLocalizationsDelegate::load(AppLocalizationsDelegate::resolve(language.appLocale()));
+    if (!table) table = AppLocalizationsDelegate::load(QStringLiteral("en"));
+    // The box's own words ("OK") and its direction follow the language too.
+    const QString code = table ? table->languageCode() : QStringLiteral("en");
+    AppLanguage::installToolkitTexts(code);
+    QApplication::setLayoutDirection(AppLanguage::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString english = QStringLiteral("Tillvoro Desk is already running for this user.");
+    const QString text = table ? table->translate(QStringLiteral("already_running"), english) : english;
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Tillvoro Desk"), text, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("alreadyRunning"));
+    return box;
+}
 
 Application run(bool show) {
     StartupReport::installIfAsked();
@@ -112,11 +127,30 @@ void raiseWindow(QWidget &window, const QByteArray &token) {
     // last input: it may mark the window instead of raising it.)
     if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         qputenv("XDG_ACTIVATION_TOKEN", token);
+    // Under X11 the token is the second start's startup id: its launcher
+    // shows a busy cursor until the start is said complete.
+    if (!token.isEmpty()) WindowService::completeStartup(&window, token);
     if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();
 }
+
+QCoro::Task<> lookUpSecrets() {
+    if (g_secretsPending) co_return;
+    g_secretsPending = true;
+    AppHooks::whenStartUpReady = [](std::function<void()> action) {
+        if (g_secretsPending) whenSecretsKnown() << std::move(action);
+        else action();
+    };
+    co_await SecretStore::chooseTokenKey();  // before anything reads the stored token
+    co_await SecretStore::chooseClientSecret();
+    g_secretsPending = false;
+    const QList<std::function<void()>> actions = std::exchange(whenSecretsKnown(), {});
+    for (const std::function<void()> &action : actions) action();
+}
+
+bool secretsPending() { return g_secretsPending; }
 
 void installPlatformServices() {
 #ifdef __GLIBC__
@@ -157,11 +191,11 @@ int exec(QApplication &app) {
         }
         return refuseSecondInstance(lock);
     }
-    QCoro::waitFor(SecretStore::chooseTokenKey());  // before anything reads the stored token
-    QCoro::waitFor(SecretStore::chooseClientSecret());
     installPlatformServices();
     connectHooks();
     Application a = run(true);
+    // The keychain is asked once the window is up; the splash waits for it.
+    lookUpSecrets();
     MyApp *root = a.root.get();
     lock.answerSecondStarts([root](const QByteArray &token) { raiseWindow(*root, token); });
     const int code = app.exec();

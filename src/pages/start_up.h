@@ -1,9 +1,11 @@
 #pragma once
+#include <QCoroTask>
 #include <memory>
 
 class AppLanguage;
 class MyApp;
 class QApplication;
+class QMessageBox;
 class QWidget;
 
 // The program's start-up, in order: prepare the toolkit (fonts, theme,
@@ -32,6 +34,17 @@ void installPlatformServices();
 // Puts the program's own work behind the frame's hooks (the periodic job,
 // the business precisions, the call-log check). Tests keep their doubles.
 void connectHooks();
+// The keychain's part of the start (where the token's key and the client
+// secret live), looked up once the window shows, so that a keychain slow to
+// answer never holds the window; the splash offers its sign-in once it is
+// done. The task ends when the lookups did.
+QCoro::Task<> lookUpSecrets();
+// Whether that lookup still runs.
+bool secretsPending();
+// The box a second start shows when the running client did not answer:
+// "already running", in the stored language with Qt's own words ("OK") and
+// the language's direction.
+std::unique_ptr<QMessageBox> refusalBox();
 // The whole program: the one-client-per-user lock (a second start hands
 // over to the running client, which raises its window, and leaves with 0;
 // when that client does not answer it says so and leaves with 2), services,

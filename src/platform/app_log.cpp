@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <algorithm>
 
 namespace {
 struct LogFile {
@@ -65,6 +66,22 @@ void rotate(LogFile &l) {
     openFile(l);
 }
 
+// A message is one line of the file whatever it holds: its line breaks and
+// other control characters (a tab aside) are written as escapes.
+QByteArray oneLine(const QString &text) {
+    QByteArray out = text.toUtf8();
+    if (std::none_of(out.cbegin(), out.cend(), [](char c) { return uchar(c) < 0x20 && c != '\t'; })) return out;
+    QByteArray escaped;
+    escaped.reserve(out.size() + 8);
+    for (const char c : std::as_const(out)) {
+        if (c == '\n') escaped += "\\n";
+        else if (c == '\r') escaped += "\\r";
+        else if (uchar(c) < 0x20 && c != '\t') escaped += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        else escaped += c;
+    }
+    return escaped;
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     LogFile &l = log();
     const QString masked = LogMask::mask(message);
@@ -75,7 +92,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         QMutexLocker lock(&l.mutex);
         if (l.file.isOpen()) {
             const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
-                                    levelName(type) + ' ' + categoryOf(context) + ": " + masked.toUtf8() + '\n';
+                                    levelName(type) + ' ' + categoryOf(context) + ": " + oneLine(masked) + '\n';
             if (l.file.size() > 0 && l.file.size() + line.size() > l.maxBytes) rotate(l);
             if (l.file.isOpen()) {
                 l.file.write(line);

@@ -1,4 +1,5 @@
 #include "instance_lock.h"
+#include "platform/app_log.h"
 #include "platform/documents.h"
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -10,12 +11,15 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimer>
 #include <algorithm>
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +29,51 @@ namespace {
 // "raise" and, after a blank, the activation token; the answer "raised".
 const QByteArray kRaise = "raise";
 const QByteArray kRaised = "raised\n";
+
+// How long a connection may stay without saying what it wants, and how many
+// may be open at once: a second start says it at once, so anything slower
+// is no client of ours, and idle connections cannot use up the files the
+// process may open.
+constexpr int kIdleMs = 2000;
+constexpr int kMostPeers = 8;
+// How often the holder looks whether its socket still listens (Qt's server
+// stops for good when accepting a connection fails, e.g. at the file limit).
+constexpr int kListenCheckMs = 1000;
+
+// The user id of the process at the other end of a connected local socket
+// (-1 when it cannot be told).
+qint64 peerUid(qintptr descriptor) {
+#if defined(Q_OS_LINUX)
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return -1;
+    return qint64(cred.uid);
+#else
+    Q_UNUSED(descriptor);
+    return -1;
+#endif
+}
+
+// Whether the peer is a process of this user account.
+bool peerIsOwnUser(qintptr descriptor) {
+#if defined(Q_OS_LINUX)
+    return peerUid(descriptor) == qint64(::geteuid());
+#else
+    Q_UNUSED(descriptor);
+    return true;
+#endif
+}
+
+// A folder of this user alone: owned by the user, nobody else may enter it.
+bool privateFolder(const QString &folder) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+#else
+    return QFileInfo(folder).isDir();
+#endif
+}
 
 // A launcher's token: printable ASCII without blanks, as the desktops make them.
 bool plausibleToken(const QByteArray &token) {
@@ -86,9 +135,27 @@ qint64 InstanceLock::holder() const {
     return lock_.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
+QString InstanceLock::socketFolder() {
+    // The session's runtime folder; without one (a session that sets no
+    // XDG_RUNTIME_DIR) a folder of the user's own state, never the shared
+    // temporary folder, where another account could take the name first.
+    QString folder;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = AppLog::stateFolder() + "/run";
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!privateFolder(folder)) {
+        qCWarning(lcInstance).noquote() << "no hand-over socket: the folder" << folder << "is not the user's own";
+        return {};
+    }
+    return folder;
+}
+
 QString InstanceLock::socketPath() const {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
+    const QString folder = socketFolder();
+    if (folder.isEmpty()) return {};
     const QByteArray digest =
         QCryptographicHash::hash(QFileInfo(path_).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256).toHex();
     return folder + "/tillvoro-desk-" + QString::fromLatin1(digest.left(16)) + ".sock";
@@ -96,9 +163,10 @@ QString InstanceLock::socketPath() const {
 
 bool InstanceLock::answerSecondStarts(std::function<void(const QByteArray &token)> raise) {
     if (!lock_.isLocked()) return false;
+    const QString socket = socketPath();
+    if (socket.isEmpty()) return false;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString socket = socketPath();
     QLocalServer::removeServer(socket);  // ours: we hold the lock, so a socket left there is of a client gone
     if (!server_->listen(socket)) {
         qCWarning(lcInstance) << "no hand-over socket:" << server_->errorString();
@@ -106,9 +174,34 @@ bool InstanceLock::answerSecondStarts(std::function<void(const QByteArray &token
         return false;
     }
     QLocalServer *server = server_.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, raise = std::move(raise)] {
+    // Qt's server closes its socket for good when an accept fails (too many
+    // files open): listen again as soon as it can.
+    auto listenAgain = [server, socket] {
+        if (server->socketDescriptor() != -1) return;
+        server->close();
+        QLocalServer::removeServer(socket);
+        if (server->listen(socket)) qCInfo(lcInstance) << "the hand-over socket listens again";
+    };
+    auto *check = new QTimer(server);
+    check->setInterval(kListenCheckMs);
+    QObject::connect(check, &QTimer::timeout, server, listenAgain);
+    check->start();
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, listenAgain, raise = std::move(raise)] {
         while (QLocalSocket *peer = server->nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            QObject::connect(peer, &QObject::destroyed, server, listenAgain);
+            const int open = int(server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size());
+            if (open > kMostPeers || !peerIsOwnUser(peer->socketDescriptor())) {
+                if (open <= kMostPeers) qCWarning(lcInstance) << "a connection of another user on the hand-over socket was closed";
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
+            // A connection that says nothing is closed soon.
+            QTimer::singleShot(kIdleMs, peer, [peer] {
+                peer->abort();
+                peer->deleteLater();
+            });
             QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, raise] {
                 if (!peer->canReadLine()) {
                     if (peer->bytesAvailable() > 512) peer->abort();  // not a client of ours
@@ -132,9 +225,17 @@ bool InstanceLock::answerSecondStarts(std::function<void(const QByteArray &token
 }
 
 bool InstanceLock::handOver() const {
+    const QString path = socketPath();
+    if (path.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(2000)) return false;
+    // Only a client of this user account gets the launcher's token.
+    if (!peerIsOwnUser(socket.socketDescriptor())) {
+        qCWarning(lcInstance).noquote() << "the hand-over socket" << path << "is held by another user; not used";
+        socket.abort();
+        return false;
+    }
     QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
     if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
     socket.write(plausibleToken(token) ? kRaise + ' ' + token + '\n' : kRaise + '\n');

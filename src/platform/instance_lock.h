@@ -12,9 +12,9 @@ class QLocalServer;
 // and so post them twice. The lock goes with the process, also when it is
 // killed: a lock whose process is gone is taken over, whoever wrote it.
 //
-// The holder also answers on a local socket named after the lock (in the
-// user's runtime folder, owner only): a second start asks it to raise its
-// window and leaves.
+// The holder also answers on a local socket named after the lock (in a
+// folder of the user's own, owner only, and talking only to processes of
+// the same user): a second start asks it to raise its window and leaves.
 class InstanceLock {
 public:
     InstanceLock();  // at defaultPath()
@@ -38,9 +38,13 @@ public:
     // come to the front; true once the holder said it did. Waits a few
     // seconds at most, also for a holder that does not answer.
     bool handOver() const;
-    // The socket's path: the runtime folder, "tillvoro-desk-", a digest of
-    // the lock's path, ".sock".
+    // The socket's path: the socket folder, "tillvoro-desk-", a digest of
+    // the lock's path, ".sock" (empty when there is no folder of the user's own).
     QString socketPath() const;
+    // The user's runtime folder; without XDG_RUNTIME_DIR the folder "run"
+    // of the user's state folder, made owner-only. Empty when the folder is
+    // not the user's own or others may enter it.
+    static QString socketFolder();
 
     // The documents folder text + "DudEder.lock", beside the "DudEder<id>.db"
     // files it guards.

@@ -405,7 +405,7 @@ QCoro::Task<bool> CheckoutCubit::onSubmit() {
             if (!report.failed.isEmpty()) why = report.failed.first().error;
             if (!report.damaged.isEmpty()) why = report.damaged.first().error;
             qCWarning(lcCheckout).noquote() << "Sale" << sellId << "was saved but not uploaded:" << why;
-            tell(Notice::error(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
+            tell(Notice::warning(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
         }
         // The server's total differs from the till's: both figures.
         if (const QString told = report.noticeText(); !told.isEmpty()) tell(Notice::of(told, true).inCorner());

@@ -14,6 +14,7 @@
 #include "platform/memory_trim.h"
 #include "platform/preferences.h"
 #include "platform/url_launcher.h"
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
 
@@ -139,6 +140,24 @@ QCoro::Task<Outcome> setUp(const QString &accessToken) {
 }
 }  // namespace
 
+Q_LOGGING_CATEGORY(lcLogin, "tillvoro.login")
+
+namespace {
+// What went wrong with a sign-in, for the log: the status or the kind of
+// failure, never the server's words or what the user typed.
+QString loggedFailure(const Api::LoginResult &login) {
+    if (login.failure) {
+        const HttpFailure &failure = *login.failure;
+        if (failure.reply) return QStringLiteral("status %1").arg(failure.reply->status);
+        return QStringLiteral("no reply (kind %1%2%3)")
+            .arg(int(failure.kind))
+            .arg(failure.message.isEmpty() ? QString() : QStringLiteral(": "), failure.message);
+    }
+    if (login.reply) return QStringLiteral("status %1").arg(login.reply->status);
+    return QStringLiteral("no reply");
+}
+}  // namespace
+
 LoginCubit::LoginCubit(QObject *parent) : StateHolder(parent, Opens::Ready) {}
 
 LoginCubit::~LoginCubit() = default;
@@ -212,7 +231,6 @@ std::optional<QString> LoginCubit::loginFailureText(const Api::LoginResult &logi
         if (failure.reply && failure.reply->status == 401) return std::nullopt;
         if (!failure.reply && !Helper::checkConnectivity()) return translate(QStringLiteral("check_connectivity"));
         if (failure.reply && !failure.reply->ok()) {
-            qWarning().noquote() << "The sign-in reply is not JSON, status" << failure.reply->status;
             return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, failure.reply});
         }
         return ApiErrorHandler::userMessage(failure);
@@ -220,8 +238,6 @@ std::optional<QString> LoginCubit::loginFailureText(const Api::LoginResult &logi
     const Json &result = login.result ? *login.result : Json(nullptr);
     if (result.is_object()) return std::nullopt;  // accepted or refused: the caller tells which
     // Another status than 200 or 401: its own message, not a refusal.
-    const int status = login.reply ? login.reply->status : 0;
-    qWarning().noquote() << "The sign-in was answered with status" << status;
     if (!login.reply) return translate(QStringLiteral("something_went_wrong"));
     return ApiErrorHandler::getMessage(HttpFailure{HttpFailure::Kind::BadResponse, {}, login.reply});
 }
@@ -232,6 +248,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     QPointer<LoginCubit> self(this);
 
     if (!_checkInternetConnectivity()) {
+        qCWarning(lcLogin) << "Sign-in not tried: no network connection";
         emitState(LoginError{translate(QStringLiteral("check_connectivity"))});
         co_return;
     }
@@ -239,7 +256,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     if (!Config::isConfigured()) {
         // Without a server address and client secret no sign-in can succeed:
         // say so, and where the settings file goes, instead of asking the server.
-        qWarning().noquote() << "No server is configured; settings file:" << Config::settingsFile();
+        qCWarning(lcLogin).noquote() << "Sign-in not tried: no server is configured; settings file:" << Config::settingsFile();
         // The path runs left to right inside a right-to-left text too.
         const QString path = QChar(0x2066) + Config::settingsFile() + QChar(0x2069);
         emitState(LoginError{translate(QStringLiteral("server_not_configured")).arg(path)});
@@ -251,6 +268,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     if (!self || isClosed()) co_return;
     if (const std::optional<QString> failure = loginFailureText(login)) {
         // No usable reply: say why, keep the form.
+        qCWarning(lcLogin).noquote() << "Sign-in failed:" << loggedFailure(login);
         setBusy(false);
         emitState(LoginError{*failure});
         co_return;
@@ -259,6 +277,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     const bool accepted = result.is_object() && result.contains("success") && result["success"].is_boolean() &&
                           result["success"].get<bool>();
     if (!accepted) {
+        qCWarning(lcLogin).noquote() << "Sign-in refused by the server:" << loggedFailure(login);
         setBusy(false);
         emitState(LoginFailed{});
         co_return;
@@ -273,6 +292,7 @@ QCoro::Task<> LoginCubit::checkOnLogin(const std::function<bool()> &validateForm
     const Outcome setUpDone = co_await setUp;
     if (!self || isClosed()) co_return;
     if (!setUpDone.ok) {
+        qCWarning(lcLogin) << "Sign-in accepted, but the set-up after it failed";
         setBusy(false);
         emitState(LoginError{setUpDone.error.isEmpty() ? translate(QStringLiteral("something_went_wrong"))
                                                        : setUpDone.error});

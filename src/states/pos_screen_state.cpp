@@ -569,7 +569,7 @@ void PosScreenState::onUploadFinished(qint64 sellId, bool sent, bool uploaded, c
         // network's own text goes to the developer log.
         qWarning().noquote() << "The POS sale" << sellId << "was saved but not uploaded:" << error;
         SoundPlayer::instance().play(kErrorSound);
-        tell(Notice::error(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
+        tell(Notice::warning(translate(QStringLiteral("sale_saved_not_sent"))).inCorner().about(NoticeTopic::KeptHere));
     } else {
         // Sent, or saved offline for the next sync: the sale is done.
         tell(Notice::info(translate(QStringLiteral("invoice_success"))).inCorner());

@@ -42,7 +42,7 @@ QCoro::Task<> ProfitLossReportScreenState::getProfitLossReport() {
         report_ = std::move(result.report);
         metrics_ = report_->metrics();
         shown_ = metrics_;  // the search applies again at its next change
-        qDebug().noquote() << "myReports" << (metrics_.empty() ? QStringLiteral("empty") : dumpJson(metrics_.at(0)));
+        qDebug().noquote() << "The report has" << metrics_.size() << "figures";
         if (page_ >= pages()) page_ = qMax(0, pages() - 1);
         failure_.reset();
         publish();

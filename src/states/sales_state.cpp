@@ -483,7 +483,7 @@ QCoro::Task<PagedLoader::Page> SalesState::readPage(const PagedLoader::Request &
         auto row = serverRow(record);
         if (!row) {
             // The rows before the bad record stay; the next page is still the next one.
-            qCWarning(lcSales).noquote() << "A sale of the list could not be read:" << qs(record.dump()).left(200);
+            qCWarning(lcSales).noquote() << "Sale" << rows.size() + 1 << "of a page of" << data.size() << "could not be read; the page ends before it";
             tell(Notice::info(translate(QStringLiteral("failed_to_load_sales"))));
             break;
         }

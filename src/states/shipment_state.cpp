@@ -91,7 +91,7 @@ QCoro::Task<PagedLoader::Page> ShipmentState::readPage(const PagedLoader::Reques
     if (read.records)
         for (const Json &sale : *read.records) {
             if (!sale.is_object()) {
-                qCWarning(lcShipment).noquote() << "A shipment of the list is no record:" << qs(sale.dump()).left(120);
+                qCWarning(lcShipment).noquote() << "A shipment of the list is no record (a JSON" << sale.type_name() << "), left out";
                 continue;
             }
             const Json contact = getCustomerNameById(jsonMember(sale, "contact_id"));

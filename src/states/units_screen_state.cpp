@@ -21,7 +21,7 @@ QCoro::Task<> UnitsScreenState::getProfitLossReport() {
     loading_ = false;
     if (result.report) {
         rows_ = result.report->metrics();
-        qDebug().noquote() << "myReports" << (rows_.empty() ? QStringLiteral("empty") : dumpJson(rows_.at(0)));
+        qDebug().noquote() << "The report has" << rows_.size() << "rows";
         failure_.reset();
     } else {
         failure_ = result.failure;

@@ -15,6 +15,7 @@
 
 namespace {
 const char *kButtonLike = "accessibleButton";
+const char *kDialogLike = "accessibleDialog";
 const char *kAutoName = "accessibleAutoName";  // the name this file gave, so a later one may replace it
 
 // The name the widget would get from its own texts (empty: none to give).
@@ -95,6 +96,7 @@ public:
 QAccessibleInterface *factory(const QString &, QObject *object) {
     auto *w = qobject_cast<QWidget *>(object);
     if (w && w->property(kButtonLike).toBool()) return new ButtonLike(w);
+    if (w && w->property(kDialogLike).toBool()) return new QAccessibleWidget(w, QAccessible::Dialog);
     return nullptr;
 }
 }  // namespace
@@ -112,5 +114,7 @@ void install() {
 }
 
 void markAsButton(QWidget *widget) { widget->setProperty(kButtonLike, true); }
+
+void markAsDialog(QWidget *widget) { widget->setProperty(kDialogLike, true); }
 
 }  // namespace AccessibleNaming

@@ -18,5 +18,8 @@ namespace AccessibleNaming {
 void install();
 // The widget acts as a button: Enter (or Space) on it does what a click does.
 void markAsButton(QWidget *widget);
+// The widget is a dialog drawn inside the window (a card over a dimmed
+// layer): read as a dialog, named by its accessible name (its title).
+void markAsDialog(QWidget *widget);
 
 }  // namespace AccessibleNaming

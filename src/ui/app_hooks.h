@@ -12,4 +12,8 @@ inline std::function<void()> startPeriodicJob = [] {};
 inline std::function<void()> loadBusinessPrecisions = [] {};
 // The call-log check that most screens start when they open.
 inline std::function<void()> syncCallLogs = [] {};
+// Runs the action once the start-up's own work behind the window (the
+// keychain's lookups) is done: at once when it is. The splash offers its
+// sign-in through it.
+inline std::function<void(std::function<void()>)> whenStartUpReady = [](std::function<void()> action) { action(); };
 }  // namespace AppHooks

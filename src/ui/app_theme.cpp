@@ -228,6 +228,10 @@ QString AppTheme::styleSheet() {
         "*[role=\"bottomSheet\"] { background: {card}; border-top-left-radius: 16px; border-top-right-radius: 16px; }"
         "*[role=\"bottomBar\"] { background: {card}; border-top: 1px solid {cardBorder}; }"
         "*[role=\"overlay\"] { background: {overlay}; }"
+        // Every dialog and question: a white card, framed all round, rounded
+        // (square where the desktop cannot show a window's round corners).
+        "*[role=\"dialogCard\"] { background: {card}; border: 1px solid {dialogBorder}; border-radius: 14px; }"
+        "*[role=\"dialogSquare\"] { background: {card}; border: 1px solid {dialogBorder}; }"
         "QFrame[role=\"rule\"] { color: {cardBorder}; }"
         "QFrame[role=\"fillRule\"] { background: {insetBorder}; border: none; }"
 
@@ -243,6 +247,11 @@ QString AppTheme::styleSheet() {
         "QPushButton[role=\"finish\"]:hover { background: {primaryHover}; }"
         "QPushButton[role=\"finish\"]:focus { border: 2px solid {inkDeep}; }"
         "QPushButton[role=\"finish\"]:disabled { background: {disabledPrimary}; }"
+        // A dialog's key that deletes or drops.
+        "QPushButton[role=\"danger\"] { background: {danger}; color: white; border: none; border-radius: 8px;"
+        " padding: 8px 24px; font-weight: 600; }"
+        "QPushButton[role=\"danger\"]:hover { background: {dangerHover}; }"
+        "QPushButton[role=\"danger\"]:focus { border: 2px solid {inkDeep}; }"
         "QPushButton[role=\"outline\"] { background: white; color: {primary}; border: 1.5px solid {primary};"
         " border-radius: 8px; padding: 7px 18px; font-weight: 600; }"
         "QPushButton[role=\"outline\"]:hover, QPushButton[role=\"outline\"]:focus { background: {accentSoft}; }"
@@ -387,6 +396,8 @@ QString AppTheme::styleSheet() {
          {"selection", r.selection.name()},
          {"disabledPrimary", r.disabledPrimary.name()},
          {"danger", r.danger.name()},
+         {"dangerHover", r.danger.darker(115).name()},
+         {"dialogBorder", QColor(0xD5, 0xDB, 0xE4).name()},
          {"error", t.error.name()},
          {"squareHover", QColor(0xEA, 0xEE, 0xF4).name()},
          {"squareHoverBorder", QColor(0xD3, 0xDA, 0xE4).name()},
@@ -531,6 +542,24 @@ QString AppTheme::messageBarStyle(const NoticeColors &c) {
                           " #messageBar QPushButton:focus { border: 2px solid %3; }"
                           " #messageBar QToolButton { border: none; background: transparent; }")
         .arg(c.background.name(), c.border.name(), c.accent.name(), c.text.name());
+}
+
+QString AppTheme::noticeIcon(Notice::Kind kind) {
+    switch (kind) {
+    case Notice::Kind::Success: return QStringLiteral("check_circle");
+    case Notice::Kind::Warning: return QStringLiteral("warning");
+    case Notice::Kind::Error: return QStringLiteral("error");
+    case Notice::Kind::Info: break;
+    }
+    return QStringLiteral("info");
+}
+
+QString AppTheme::noticeStyle(const QString &selector, const NoticeColors &c, bool rightToLeft) {
+    return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; border-radius: 10px; "
+                          "padding: 12px %5px 12px %6px; }")
+        .arg(selector, c.background.name(), c.text.name(), c.border.name())
+        .arg(rightToLeft ? 46 : 20)
+        .arg(rightToLeft ? 20 : 46);
 }
 
 TextStyle AppTheme::workingTextStyle() {

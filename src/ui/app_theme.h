@@ -175,6 +175,12 @@ public:
     static NoticeColors noticeColors(Notice::Kind kind);
     // The message bar's look in those colours (its frame and its buttons).
     static QString messageBarStyle(const NoticeColors &colors);
+    // The icon of a notice's kind: "info", "check_circle", "warning", "error".
+    static QString noticeIcon(Notice::Kind kind);
+    // The box of a passing notice (a toast) in those colours, for the style
+    // sheet selector given: the light background, its border, rounded, with
+    // room for the kind's icon at the start of the line.
+    static QString noticeStyle(const QString &selector, const NoticeColors &colors, bool rightToLeft);
     // The words under the spinner while a screen works (saving, sending).
     static TextStyle workingTextStyle();
     // The light grey behind the cards of a page.

@@ -3,7 +3,11 @@
 #include "ui/app_theme.h"
 #include "ui/dialog_wait.h"
 #include "ui/scrim_overlay.h"
+#include "ui/platform/window_service.h"
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
@@ -38,6 +42,14 @@ class QuestionDress : public QObject {
 public:
     explicit QuestionDress(QDialog *dialog) : QObject(dialog), dialog_(dialog) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
+        // A window with see-through corners paints no background of its own:
+        // the card of the style sheet is drawn here, under its children.
+        if (watched == dialog_ && event->type() == QEvent::Paint && dialog_->testAttribute(Qt::WA_TranslucentBackground)) {
+            QStyleOption option;
+            option.initFrom(dialog_);
+            QPainter painter(dialog_);
+            dialog_->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, dialog_);
+        }
         if (watched == dialog_) {
             if (event->type() == QEvent::Show && !scrim_ && dialog_->parentWidget())
                 scrim_ = new QuestionScrim(dialog_->parentWidget()->window(), dialog_);
@@ -55,21 +67,32 @@ private:
 
 constexpr int kYes = 2;  // QDialog::Accepted is 1; "no" gives QDialog::Rejected (0) via done(kNo)
 constexpr int kNo = 3;
-const QColor kDanger(0xD6, 0x3B, 0x3B);
 }  // namespace
 
 void dressAsDialog(QDialog *dialog) {
     if (!dialog || dialog->findChild<QObject *>(QStringLiteral("dialogDress"), Qt::FindDirectChildrenOnly)) return;
     dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    const QString name = dialog->objectName();
-    // A frame with a deeper lower edge, as a card lifted off the page.
-    dialog->setStyleSheet(dialog->styleSheet() +
-                          QStringLiteral("QDialog#%1 { background: white; border: 1px solid #A9B2BF;"
-                                         " border-bottom: 3px solid #8A94A3; }")
-                              .arg(name));
+    // The card of every dialog of the program (the in-window ones too):
+    // white, framed all round, round corners where the desktop shows them.
+    const bool round = WindowService::composited();
+    if (round) dialog->setAttribute(Qt::WA_TranslucentBackground);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    AppTheme::setRole(dialog, round ? "dialogCard" : "dialogSquare");
     auto *dress = new QuestionDress(dialog);
     dress->setObjectName(QStringLiteral("dialogDress"));
     dialog->installEventFilter(dress);
+}
+
+void styleDialogTitle(QLabel *title) {
+    const ThemeData &t = AppTheme::lightTheme();
+    title->setTextFormat(Qt::PlainText);  // a title may name a record of the server (an invoice number)
+    title->setWordWrap(true);
+    AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 19, 700, 0.1).applyTo(title);
+}
+
+void styleDialogButton(QPushButton *button, DialogButton kind) {
+    button->setCursor(Qt::PointingHandCursor);
+    AppTheme::setRole(button, kind == DialogButton::Main ? "primary" : kind == DialogButton::Danger ? "danger" : "outline");
 }
 
 ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &no,
@@ -80,15 +103,12 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     setWindowTitle(title);
     setMinimumWidth(380);
     const ThemeData &t = AppTheme::lightTheme();
-    setStyleSheet(QStringLiteral("QDialog#confirmDialog { background: white; }"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 18);
+    column->setContentsMargins(dialogMargins());
     column->setSpacing(12);
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("confirmTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 19, 700, 0.1).applyTo(heading);
+    styleDialogTitle(heading);
     column->addWidget(heading);
     auto *body = new QLabel(text, this);
     body->setObjectName(QStringLiteral("confirmText"));
@@ -98,21 +118,15 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     column->addWidget(body);
     column->addSpacing(8);
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     no_ = new QPushButton(no, this);
     no_->setObjectName(QStringLiteral("confirmNo"));
     yes_ = new QPushButton(yes, this);
     yes_->setObjectName(QStringLiteral("confirmYes"));
-    no_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1;"
-                                      " border-radius: 8px; padding: 8px 22px; font-weight: 600; }"
-                                      "QPushButton:hover { background: #EEF1F8; }")
-                           .arg(t.primary.name()));
-    yes_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                       " border-radius: 8px; padding: 9px 24px; font-weight: 600; }"
-                                       "QPushButton:hover { background: %2; }")
-                            .arg(t.primary.name(), t.primary.darker(115).name()));
+    styleDialogButton(no_, DialogButton::Other);
+    styleDialogButton(yes_, DialogButton::Main);
     for (QPushButton *b : {no_, yes_}) {
-        b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(true);  // Enter presses the button with the focus
         buttons->addWidget(b);
     }
@@ -126,11 +140,10 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
 void ConfirmDialog::setDestructive() {
     if (destructive_) return;
     destructive_ = true;
-    const ThemeData &t = AppTheme::lightTheme();
     alert_ = new QLabel(this);
     alert_->setObjectName(QStringLiteral("confirmAlert"));
     alert_->setAlignment(Qt::AlignHCenter);
-    alert_->setPixmap(AppIcons::pixmap(QStringLiteral("warning"), 44, kDanger, devicePixelRatioF()));
+    alert_->setPixmap(AppIcons::pixmap(QStringLiteral("warning"), 44, AppTheme::roles().danger, devicePixelRatioF()));
     if (auto *column = qobject_cast<QVBoxLayout *>(layout())) column->insertWidget(0, alert_);
     // An empty title leaves the icon alone at the head; the text is centred under it.
     if (auto *heading = findChild<QLabel *>(QStringLiteral("confirmTitle"))) {
@@ -141,14 +154,7 @@ void ConfirmDialog::setDestructive() {
         body->setAlignment(Qt::AlignHCenter);
         body->setVisible(!body->text().isEmpty());
     }
-    yes_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                       " border-radius: 8px; padding: 9px 24px; font-weight: 600; }"
-                                       "QPushButton:hover { background: %2; }")
-                            .arg(kDanger.name(), kDanger.darker(115).name()));
-    no_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid #C9CFD8;"
-                                      " border-radius: 8px; padding: 8px 22px; font-weight: 600; }"
-                                      "QPushButton:hover { background: #F2F4F7; }")
-                           .arg(t.onSurface.name()));
+    styleDialogButton(yes_, DialogButton::Danger);
 }
 
 QCoro::Task<std::optional<bool>> ConfirmDialog::askDelete(QWidget *parent, const QString &title, const QString &text,

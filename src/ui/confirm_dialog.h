@@ -1,17 +1,28 @@
 #pragma once
 #include <QCoroTask>
 #include <QDialog>
+#include <QMargins>
 #include <QString>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 
-// Dresses a question window as a dialog of the application: a framed card
-// (no title bar of the system's own), and while it shows, the window below
-// it dimmed; a click on the dimmed window beside it closes it unanswered, as
-// Escape does. The keyboard stays where it was in the window below.
+// Dresses a question window as a dialog of the application: the one
+// dialog card of the theme (white, framed all round, round corners where
+// the desktop shows them; no title bar of the system's own), and while it
+// shows, the window below it dimmed; a click on the dimmed window beside it
+// closes it unanswered, as Escape does. The keyboard stays where it was in
+// the window below. The dialogs drawn inside the window (OverlayDialog)
+// wear the same card, title and buttons.
 void dressAsDialog(QDialog *dialog);
+// The parts every dialog shares: the margins of its card, its title, and
+// its buttons: the main one filled, a delete's filled in the danger
+// colour, the others (cancel, no, close) outlined.
+enum class DialogButton { Main, Danger, Other };
+inline QMargins dialogMargins() { return {24, 22, 24, 18}; }
+void styleDialogTitle(QLabel *title);
+void styleDialogButton(QPushButton *button, DialogButton kind);
 
 // A yes/no question over the window: a title, a text, and the buttons "no"
 // and "yes" (texts already translated), dressed as a dialog. Enter presses

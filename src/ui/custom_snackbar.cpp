@@ -31,6 +31,13 @@ constexpr int kTop = 40, kRight = 20, kGap = 10, kMaxWidth = 300;
 // ---- manager
 
 void CustomSnackbarManager::show(QWidget *context, const QString &message, bool isError, NoticeTopic topic) {
+    Notice notice = isError ? Notice::error(message) : Notice::success(message);
+    show(context, notice.about(topic));
+}
+
+void CustomSnackbarManager::show(QWidget *context, const Notice &notice) {
+    const QString &message = notice.text;
+    const NoticeTopic topic = notice.topic;
     auto &s = state();
     const auto sessionUp = [&s] {
         return std::any_of(s.queue.begin(), s.queue.end(),
@@ -39,7 +46,8 @@ void CustomSnackbarManager::show(QWidget *context, const QString &message, bool 
     if ((topic == NoticeTopic::KeptHere || topic == NoticeTopic::SessionEnded) && sessionUp()) return;
     if (topic == NoticeTopic::SessionEnded)
         s.queue.removeIf([](const SnackbarData &d) { return d.topic == NoticeTopic::KeptHere; });
-    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, isError, topic});
+    s.queue.append(SnackbarData{s.nextKey++, message, SnackbarAnimationType::slide, displayMs, notice.isError(), topic,
+                                notice.kind});
     if (!s.overlay) {
         QWidget *window = context ? context->window() : nullptr;
         if (!window) return;
@@ -74,43 +82,53 @@ void CustomSnackbarManager::removeSnackbar(quint64 key) {
 
 // ---- body
 
-SnackbarBody::SnackbarBody(const QString &message, bool isError, QWidget *parent)
-    : QWidget(parent), isError_(isError) {
-    setObjectName(isError ? QStringLiteral("errorNotice") : QStringLiteral("successNotice"));
+SnackbarBody::SnackbarBody(const QString &message, Notice::Kind kind, QWidget *parent)
+    : QWidget(parent), kind_(kind) {
+    Notice kindOnly;
+    kindOnly.kind = kind;
+    setObjectName(kindOnly.kindName() + QStringLiteral("Notice"));  // "errorNotice", "successNotice", ...
     setAttribute(Qt::WA_TranslucentBackground);
     setMaximumWidth(kMaxWidth);
+    const AppTheme::NoticeColors colors = AppTheme::noticeColors(kind);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(8);
+    row->setContentsMargins(14, 12, 12, 12);
+    row->setSpacing(10);
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("noticeIcon"));
+    icon_->setPixmap(AppIcons::pixmap(AppTheme::noticeIcon(kind), 20, colors.accent, devicePixelRatioF()));
     label_ = new QLabel(message, this);
     label_->setObjectName(QStringLiteral("noticeText"));
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodyMedium, Qt::white, 14, 600, 0.15).applyTo(label_);
+    AppTheme::getTextStyle(t.textTheme.bodyMedium, colors.text, 14, 600, 0.15).applyTo(label_);
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("noticeClose"));
-    close_->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white));
+    close_->setIcon(AppIcons::icon(QStringLiteral("close"), colors.text));
     close_->setIconSize({18, 18});
     close_->setAutoRaise(true);
     close_->setToolTip(safeTranslate(QStringLiteral("close"), QStringLiteral("Close")));
     close_->setCursor(Qt::PointingHandCursor);
     close_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(label_, 1);
     row->addWidget(close_, 0, Qt::AlignTop);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.45 * 255)));
+    shadow->setColor(QColor(0, 0, 0, 60));
     shadow->setOffset(0, 4);
-    shadow->setBlurRadius(10);
+    shadow->setBlurRadius(14);
     setGraphicsEffect(shadow);
 }
 
 void SnackbarBody::paintEvent(QPaintEvent *) {
+    const AppTheme::NoticeColors colors = AppTheme::noticeColors(kind_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, isError_ ? QColor(0xE5, 0x39, 0x35) : QColor(0x43, 0xA0, 0x47));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.fillPath(path, colors.background);
+    p.setPen(QPen(colors.border, 1));
+    p.drawPath(path);
 }
 
 // ---- one animated notice
@@ -118,7 +136,7 @@ void SnackbarBody::paintEvent(QPaintEvent *) {
 AnimatedSnackbar::AnimatedSnackbar(const SnackbarData &data, QWidget *parent)
     : QWidget(parent), key_(data.key) {
     setAttribute(Qt::WA_TranslucentBackground);
-    body_ = new SnackbarBody(data.message, data.isError, this);
+    body_ = new SnackbarBody(data.message, data.isError ? Notice::Kind::Error : data.kind, this);
     animation_ = new QPropertyAnimation(this, "slide", this);
     animation_->setDuration(CustomSnackbarManager::slideInMs);
     animation_->setStartValue(1.0);
@@ -143,7 +161,8 @@ void AnimatedSnackbar::measure() {
     QLayout *row = body_->layout();
     const QMargins m = row->contentsMargins();
     const int natural = body_->label()->fontMetrics().horizontalAdvance(body_->label()->text()) + m.left() +
-                        m.right() + row->spacing() + body_->closeButton()->sizeHint().width() + 2;
+                        m.right() + 2 * row->spacing() + body_->icon()->sizeHint().width() +
+                        body_->closeButton()->sizeHint().width() + 2;
     const int w = qMin(kMaxWidth, natural);
     const int h = qMax(row->totalHeightForWidth(w), body_->closeButton()->sizeHint().height() + m.top() + m.bottom());
     bodySize_ = QSize(w, h);

@@ -22,15 +22,17 @@ struct SnackbarData {
     int displayMs = 3000;
     bool isError = false;
     NoticeTopic topic = NoticeTopic::Plain;
+    Notice::Kind kind = Notice::Kind::Success;  // an error when isError
 };
 
 class SnackbarColumn;
 
 // Short notices at the top right corner of the window (top left in a
 // right-to-left window), stacked oldest on top, moved down as far as needed
-// to cover no field or button: green for success, red for errors. Each
-// slides in from its edge, and slides out again 3 seconds later or when its
-// close button is clicked.
+// to cover no field or button, drawn as every notice of the program is: the
+// colours and icon of their kind from the theme (success, error, warning,
+// information). Each slides in from its edge, and slides out again 3
+// seconds later or when its close button is clicked.
 class CustomSnackbarManager {
 public:
     // Queues a notice (the text is already translated) and shows it on the
@@ -38,6 +40,8 @@ public:
     // its topic may make it replace others or be left out (NoticeTopic).
     static void show(QWidget *context, const QString &message, bool isError = false,
                      NoticeTopic topic = NoticeTopic::Plain);
+    // The same for a holder's notice: its text, kind and topic.
+    static void show(QWidget *context, const Notice &notice);
     // A copy of the queue, oldest first.
     static QList<SnackbarData> snackbars();
     // The column showing the queue (null while the queue is empty).
@@ -54,18 +58,21 @@ public:
 class SnackbarBody : public QWidget {
     Q_OBJECT
 public:
-    SnackbarBody(const QString &message, bool isError, QWidget *parent = nullptr);
+    SnackbarBody(const QString &message, Notice::Kind kind, QWidget *parent = nullptr);
     QLabel *label() const { return label_; }
+    QLabel *icon() const { return icon_; }
     QToolButton *closeButton() const { return close_; }
-    bool isError() const { return isError_; }
+    bool isError() const { return kind_ == Notice::Kind::Error; }
+    Notice::Kind kind() const { return kind_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    QLabel *icon_;
     QLabel *label_;
     QToolButton *close_;
-    bool isError_;
+    Notice::Kind kind_;
 };
 
 // One notice with its slide animation and its timer.

@@ -48,8 +48,7 @@ void MessageBar::showNotice(const Notice &notice) {
     buttons_.clear();
     const AppTheme::NoticeColors colors = AppTheme::noticeColors(notice.kind);
     setStyleSheet(AppTheme::messageBarStyle(colors));
-    static const char *icons[] = {"info", "check_circle", "warning", "error"};
-    icon_->setPixmap(AppIcons::pixmap(QString::fromLatin1(icons[int(notice.kind)]), 20, colors.accent, devicePixelRatioF()));
+    icon_->setPixmap(AppIcons::pixmap(AppTheme::noticeIcon(notice.kind), 20, colors.accent, devicePixelRatioF()));
     text_->setText(notice.text);
     setAccessibleName(notice.text);
     for (const NoticeAction &action : notice.actions) {
@@ -107,11 +106,11 @@ void showNotice(QWidget *context, const Notice &notice, double errorFontSize) {
         break;  // no frame: a toast
     }
     case Notice::Place::Corner:
-        CustomSnackbarManager::show(context, notice.text, notice.isError(), notice.topic);
+        CustomSnackbarManager::show(context, notice);
         return;
     case Notice::Place::Toast: break;
     }
     if (notice.isError()) Toast::error(context, notice.text, errorFontSize);
-    else Toast::show(context, notice.text);
+    else Toast::show(context, notice.text, notice.kind);
 }
 #include "moc_message_bar.cpp"

@@ -1,6 +1,8 @@
 #include "ui/overlay_dialog.h"
+#include "ui/accessible_naming.h"
 #include "ui/app_theme.h"
 #include "ui/card_shadow.h"
+#include "ui/confirm_dialog.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,14 +10,14 @@
 
 OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context->window() : nullptr) {
     setObjectName(QStringLiteral("overlayDialog"));
-    const ThemeData &t = AppTheme::lightTheme();
+    AccessibleNaming::markAsDialog(this);  // a screen reader announces it as a dialog, by its title
 
     auto *centre = new QVBoxLayout(this);
     centre->setAlignment(Qt::AlignCenter);
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("overlayDialogCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#overlayDialogCard { background: white; border-radius: 16px; }"));
+    AppTheme::setRole(card_, "dialogCard");  // the card of every dialog
     card_->setMinimumWidth(320);
     card_->setMaximumWidth(560);
     CardShadow::under(card_, {32, {0, 8}, QColor(0, 0, 0, 70), 16});
@@ -23,19 +25,17 @@ OverlayDialog::OverlayDialog(QWidget *context) : ScrimOverlay(context ? context-
     setPanel(card_);
 
     auto *column = new QVBoxLayout(card_);
-    column->setContentsMargins(24, 22, 24, 14);
+    column->setContentsMargins(dialogMargins());
     column->setSpacing(16);
     title_ = new QLabel(card_);
     title_->setObjectName(QStringLiteral("overlayDialogTitle"));
-    title_->setTextFormat(Qt::PlainText);  // a title may come from the server (an invoice number)
-    title_->setWordWrap(true);
-    AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 20, 700, 0.1).applyTo(title_);
+    styleDialogTitle(title_);
     column->addWidget(title_);
     content_ = new QVBoxLayout;
     content_->setSpacing(12);
     column->addLayout(content_);
     actions_ = new QHBoxLayout;
-    actions_->setSpacing(4);
+    actions_->setSpacing(10);
     actions_->addStretch(1);
     column->addLayout(actions_);
 }
@@ -46,15 +46,13 @@ void OverlayDialog::setTitle(const QString &title) {
 }
 
 QPushButton *OverlayDialog::addAction(const QString &text, int result, const QString &objectName) {
-    const ThemeData &t = AppTheme::lightTheme();
+    return addAction(text, result, objectName, result == dismissed ? DialogButton::Other : DialogButton::Main);
+}
+
+QPushButton *OverlayDialog::addAction(const QString &text, int result, const QString &objectName, DialogButton kind) {
     auto *b = new QPushButton(text, card_);
     b->setObjectName(objectName);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(AppTheme::getTextStyle(t.textTheme.labelLarge, t.primary, 15, 700, 0.2).font());
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
-                                    "border-radius: 18px; padding: 8px 14px; }"
-                                    "QPushButton:hover, QPushButton:focus { background: #EEF0FF; }")
-                         .arg(t.primary.name()));
+    styleDialogButton(b, kind);  // as in every question of the program
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     actions_->addWidget(b);
     buttons_.append({result, b});
@@ -71,6 +69,13 @@ void OverlayDialog::open() {
     if (!parentWidget()) return;
     open_ = true;
     cover();
+    // The keyboard goes into the card: to its first control that takes it
+    // (the only action of a notice-like dialog, "close"), else the card.
+    for (QWidget *w : card_->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(card_) && w->isEnabled()) {
+            w->setFocus(Qt::PopupFocusReason);
+            return;
+        }
 }
 
 void OverlayDialog::done(int result) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/confirm_dialog.h"
 #include "ui/scrim_overlay.h"
 
 class QLabel;
@@ -23,8 +24,12 @@ public:
     void setTitle(const QString &title);
     // Where the owner puts the dialog's content (between title and actions).
     QVBoxLayout *content() const { return content_; }
-    // A text button in the action row; a click closes the dialog with `result`.
+    // A button in the action row; a click closes the dialog with `result`.
+    // Drawn as every dialog's buttons are: the main one filled, the others
+    // (cancel, close) outlined; an action with the result dismissed is one
+    // of the others unless told.
     QPushButton *addAction(const QString &text, int result, const QString &objectName);
+    QPushButton *addAction(const QString &text, int result, const QString &objectName, DialogButton kind);
     QPushButton *action(int result) const;
 
     // Covers the window and shows the card; focus goes to the card.

@@ -70,17 +70,34 @@ PagedListView::PagedListView(PagedLoader *loader, PagedListModel::RoleData roleD
 }
 
 void PagedListView::setEndRoom(int pixels) {
-    endRoom_ = qMax(0, pixels);
+    const int room = qMax(0, pixels);
+    if (room == endRoom_) return;  // nothing to lay out again
+    endRoom_ = room;
     updateGeometries();
 }
 
 void PagedListView::updateGeometries() {
-    QListView::updateGeometries();
-    if (endRoom_ > 0 && model_->rowCount() > 0) {
-        // The rows' height plus the room, beyond what the viewport shows.
-        const int beyond = contentsSize().height() + endRoom_ - viewport()->height();
-        verticalScrollBar()->setRange(0, qMax(0, beyond));
+    // One pass at a time: what a pass changes (the scroll bar shown or
+    // hidden, the viewport resized) comes back here while it runs, and
+    // would lay the rows out again from inside their own layout, and so on
+    // for good. The pass in progress reads the final sizes itself.
+    if (inGeometries_) {
+        geometriesAgain_ = true;
+        return;
     }
+    inGeometries_ = true;
+    for (int pass = 0; pass < 3; ++pass) {  // the sizes settle in two passes at most
+        geometriesAgain_ = false;
+        QListView::updateGeometries();
+        if (endRoom_ > 0 && model_->rowCount() > 0) {
+            // The rows' height plus the room, beyond what the viewport shows.
+            const int beyond = qMax(0, contentsSize().height() + endRoom_ - viewport()->height());
+            if (verticalScrollBar()->minimum() != 0 || verticalScrollBar()->maximum() != beyond)
+                verticalScrollBar()->setRange(0, beyond);
+        }
+        if (!geometriesAgain_) break;
+    }
+    inGeometries_ = false;
     // The scroll range is right only now, after the rows were laid out. Read
     // the next page from the event loop, never from inside the layout.
     if (checkQueued_) return;

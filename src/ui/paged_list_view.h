@@ -65,6 +65,8 @@ private:
     PagedLoader *loader_;
     PagedListModel *model_;
     bool checkQueued_ = false;
+    bool inGeometries_ = false;
+    bool geometriesAgain_ = false;
     int endRoom_ = 0;
     int keptScrollValue_ = -1;  // the position before a reload, until its first page is shown
 };

@@ -1,4 +1,5 @@
 #include "ui/toast.h"
+#include "ui/app_icons.h"
 #include "ui/app_theme.h"
 #include <QEvent>
 #include <QPointer>
@@ -15,12 +16,24 @@
 
 namespace {
 QPointer<QLabel> g_current;
+Notice::Kind g_currentKind = Notice::Kind::Info;
+constexpr int kIconSize = 20;
 
 // Keeps the toast centred near the bottom of its window while it is shown.
 class ToastLabel : public QLabel {
 public:
-    ToastLabel(QWidget *window, const QString &text) : QLabel(text, window) {
+    ToastLabel(QWidget *window, const QString &text, Notice::Kind kind) : QLabel(text, window) {
         setObjectName(QStringLiteral("toast"));
+        Notice kindOnly;
+        kindOnly.kind = kind;
+        setProperty("noticeKind", kindOnly.kindName());
+        // The kind's icon at the start of the line, inside the padding.
+        icon_ = new QLabel(this);
+        icon_->setObjectName(QStringLiteral("toastIcon"));
+        icon_->setPixmap(AppIcons::pixmap(AppTheme::noticeIcon(kind), kIconSize, AppTheme::noticeColors(kind).accent,
+                                          window->devicePixelRatioF()));
+        icon_->setFixedSize(kIconSize, kIconSize);
+        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setAlignment(Qt::AlignCenter);
@@ -40,6 +53,7 @@ public:
         const int height = heightForWidth(width);
         resize(width, height > 0 ? height : sizeHint().height());
         move(Toast::freePlace(w, size(), this));
+        icon_->move(isRightToLeft() ? this->width() - 16 - kIconSize : 16, (this->height() - kIconSize) / 2);
         raise();
     }
 
@@ -49,6 +63,9 @@ protected:
         return QLabel::eventFilter(watched, event);
     }
     void mousePressEvent(QMouseEvent *) override { deleteLater(); }
+
+private:
+    QLabel *icon_;
 };
 }  // namespace
 
@@ -59,15 +76,15 @@ void Toast::show(QWidget *context, const QString &text, const Style &style) {
         g_current->hide();
         g_current->deleteLater();
     }
-    auto *label = new ToastLabel(window, text);
+    auto *label = new ToastLabel(window, text, style.kind);
     const ThemeData &t = AppTheme::lightTheme();
-    AppTheme::getTextStyle(t.textTheme.bodyLarge, style.text, style.fontSize, 600, 0.1).applyTo(label);
-    label->setStyleSheet(QStringLiteral("QLabel#toast { background: %1; color: %2; border-radius: 22px; "
-                                        "padding: 12px 24px; }")
-                             .arg(style.background.name(QColor::HexArgb), style.text.name()));
+    const AppTheme::NoticeColors colors = AppTheme::noticeColors(style.kind);
+    AppTheme::getTextStyle(t.textTheme.bodyLarge, colors.text, style.fontSize, 600, 0.1).applyTo(label);
+    label->setStyleSheet(AppTheme::noticeStyle(QStringLiteral("QLabel#toast"), colors, label->isRightToLeft()));
     label->place();
     label->show();
     g_current = label;
+    g_currentKind = style.kind;
     QTimer::singleShot(style.durationMs, label, [label] {
         label->hide();
         label->deleteLater();
@@ -76,10 +93,12 @@ void Toast::show(QWidget *context, const QString &text, const Style &style) {
 
 void Toast::error(QWidget *context, const QString &text, double fontSize) {
     Style style;
-    style.background = QColor(0xE5, 0x39, 0x35);
+    style.kind = Notice::Kind::Error;
     style.fontSize = fontSize;
     show(context, text, style);
 }
+
+Notice::Kind Toast::currentKind() { return g_current ? g_currentKind : Notice::Kind::Info; }
 
 QLabel *Toast::current() { return g_current; }
 

@@ -50,6 +50,9 @@ private slots:
         QTest::newRow("16-digit card") << "card 4111 1111 1111 1111 refused" << "card *** refused";
         QTest::newRow("15-digit card") << "card 378282246310005 refused" << "card *** refused";
         QTest::newRow("card in dashes") << "pan=5500-0000-0000-0004;" << "pan=***;";
+        // A message is one line whatever it holds.
+        QTest::newRow("line breaks") << "refused:\r\nfirst\nsecond" << "refused:\\r\\nfirst\\nsecond";
+        QTest::newRow("control character") << "bell\a here\tand tab" << "bell\\x07 here\tand tab";
     }
     void lines() {
         QFETCH(QString, text);

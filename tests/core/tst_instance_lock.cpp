@@ -3,6 +3,7 @@
 // machine, is left alone.
 #include "test_env.h"
 #include "test_registry.h"
+#include "platform/app_log.h"
 #include "platform/instance_lock.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +13,12 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // The id of a process that has ended (started and waited for).
@@ -142,6 +148,130 @@ private slots:
         }
         qunsetenv("XDG_ACTIVATION_TOKEN");
         QCOMPARE(tokens, (QByteArrayList{"", "launch-77_TIME123", "", ""}));
+    }
+
+    // Without XDG_RUNTIME_DIR the socket goes into a folder of the user's
+    // own (owner only), never the shared temporary folder; the hand-over
+    // works there.
+    void withoutRuntimeFolder() {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        InstanceLock held(path_);
+        QVERIFY(held.tryLock());
+        int raised = 0;
+        const bool answering = held.answerSecondStarts([&](const QByteArray &) { ++raised; });
+        const QString socket = held.socketPath();
+        bool answered = false;
+        InstanceLock second(path_);
+        std::unique_ptr<QThread> asking(QThread::create([&] { answered = second.handOver(); }));
+        asking->start();
+        QTRY_VERIFY(asking->isFinished());
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY(answering);
+        QVERIFY(!socket.isEmpty());
+        const QFileInfo folder(QFileInfo(socket).absolutePath());
+        QVERIFY2(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath(), qPrintable(socket));
+        QCOMPARE(folder.absoluteFilePath(), AppLog::stateFolder() + "/run");
+        QCOMPARE(folder.ownerId(), uint(::geteuid()));
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        QVERIFY(answered);
+        QCOMPARE(raised, 1);
+    }
+
+    // A socket at the hand-over's place that another user's process holds
+    // gets neither the token nor the question: the second start does not
+    // take its answer for the holder's.
+    void foreignSocketRefused() {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() ||
+            !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("needs root, setpriv and python3 to listen as another user");
+        InstanceLock held(path_);
+        QVERIFY(held.tryLock());
+        InstanceLock second(path_);
+        const QString socket = second.socketPath();
+        QVERIFY(!socket.isEmpty());
+        // The other user's process listens in a folder it may write, and its
+        // socket is then moved to the hand-over's place.
+        QTemporaryDir shared(QDir::tempPath() + "/tillvoro-foreign-XXXXXX");
+        QVERIFY(shared.isValid());
+        QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777));
+        const QString foreign = shared.path() + "/s";
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.setWorkingDirectory(shared.path());
+        const QString script = QStringLiteral(
+            "import socket,sys\n"
+            "s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(4)\n"
+            "print('ready', flush=True)\n"
+            "c,_=s.accept(); c.settimeout(5)\n"
+            "got=b''\n"
+            "try:\n"
+            "  got=c.recv(200)\n"
+            "  c.sendall(b'raised\\n')\n"
+            "except Exception: pass\n"
+            "print('got', got.decode(errors='replace').strip() or '-', flush=True)\n");
+        // As the user "nobody" (setpriv, of util-linux).
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                                QStringLiteral("-c"), script, foreign});
+        QVERIFY(other.waitForStarted());
+        QByteArray said;
+        while (!said.contains("ready") && other.waitForReadyRead(20000)) said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("ready"), said.constData());
+        QFile::remove(socket);
+        QVERIFY(QFile::rename(foreign, socket));
+        qputenv("XDG_ACTIVATION_TOKEN", "launch-99_TIME1");
+        const bool answered = second.handOver();
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        QVERIFY(!answered);
+        QVERIFY(other.waitForFinished(20000));
+        said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("got -"), said.constData());
+        QFile::remove(socket);
+    }
+
+    // Connections that say nothing are closed after a short while; and when
+    // accepting one fails (no file left to open) the holder listens again
+    // as soon as files are free, so a later start still hands over.
+    void idleConnectionsAndFailedAccept() {
+        InstanceLock held(path_);
+        QVERIFY(held.tryLock());
+        int raised = 0;
+        QVERIFY(held.answerSecondStarts([&](const QByteArray &) { ++raised; }));
+        QLocalSocket idle;
+        idle.connectToServer(held.socketPath());
+        QVERIFY(idle.waitForConnected(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle.state() == QLocalSocket::UnconnectedState, 20000);
+
+        // Use up the files the process may open, with connections.
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        struct rlimit low = before;
+        low.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size() + 8);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        for (int i = 0; i < 64; ++i) {
+            auto c = std::make_unique<QLocalSocket>();
+            c->connectToServer(held.socketPath());
+            if (c->state() != QLocalSocket::ConnectedState) break;
+            clients.push_back(std::move(c));
+        }
+        QVERIFY(!clients.empty());
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        clients.clear();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+        bool answered = false;
+        InstanceLock second(path_);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            std::unique_ptr<QThread> asking(QThread::create([&] { answered = second.handOver(); }));
+            asking->start();
+            while (!asking->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return answered;
+        }()), 30000);
+        QVERIFY(raised >= 1);
     }
 };
 

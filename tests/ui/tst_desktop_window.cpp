@@ -15,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
+#include "platform/preferences.h"
 #include <QPushButton>
 #include <QProcess>
 #include <QScreen>
@@ -146,6 +148,35 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray said = log.readAll();
         QVERIFY2(said.contains("handed over to the running client"), said.constData());
+    }
+
+    // The box of a second start whose running client does not answer comes
+    // before any window of the program: in the stored language, Qt's own
+    // button included, and laid out in the language's direction.
+    void refusalBoxInTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ok");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("\xd8\xad\xd8\xb3\xd9\x86\xd9\x8b\xd8\xa7") << true;
+        QTest::newRow("de") << "de" << "OK" << false;
+        QTest::newRow("en") << "en" << "OK" << false;
+    }
+    void refusalBoxInTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, ok);
+        QFETCH(bool, rightToLeft);
+        Preferences::setString("language_code", language);
+        std::unique_ptr<QMessageBox> box = StartUp::refusalBox();
+        const QString shownOk = box->button(QMessageBox::Ok)->text().remove('&');
+        const bool shownRtl = box->layoutDirection() == Qt::RightToLeft;
+        const QString text = box->text();
+        box.reset();
+        AppLanguage::installToolkitTexts("en");
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(shownOk, ok);
+        QCOMPARE(shownRtl, rightToLeft);
+        QVERIFY(!text.isEmpty());
+        if (language != QLatin1String("en")) QVERIFY(text != QString("Tillvoro Desk is already running for this user."));
     }
 
     // The language chosen at run time: Qt's buttons follow where Qt has the

@@ -49,6 +49,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -443,6 +444,13 @@ private slots:
         QStringList keys;
         for (QLabel *l : help->findChildren<QLabel *>("keyHelpKeys")) keys << l->text();
         QVERIFY2(keys.contains("F9") && keys.contains("F8") && keys.contains("F1"), qPrintable(keys.join(", ")));
+        // A screen reader is told a dialog opened, named by its title, and
+        // the keyboard is inside it.
+        QAccessibleInterface *sheet = QAccessible::queryAccessibleInterface(help);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->role(), QAccessible::Dialog);
+        QCOMPARE(sheet->text(QAccessible::Name), translate("keyboard_shortcuts"));
+        QTRY_VERIFY(QApplication::focusWidget() && help->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(ScreenDriver::key(Qt::Key_Escape));
         QTRY_VERIFY(!driver.window()->findChild<QWidget *>("keyHelpDialog"));
         QCOMPARE(focused(), pos->productGrid()->searchField());

@@ -28,6 +28,9 @@
 #include "ui/navigator.h"
 #include "pages/start_up.h"
 #include "ui/toast.h"
+#include "ui/confirm_dialog.h"
+#include "purchase_fixture.h"
+#include <QDialog>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -45,6 +48,21 @@ class ScreenshotsTest : public QObject {
         const QImage image = app_.root->grab().toImage();
         QVERIFY(!image.isNull());
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(dir + "/" + name + ".png"));
+    }
+    // The window with the dialogs over it (a question is a window of its own).
+    void saveWithDialogs(const QString &name) {
+        ScreenDriver::waitUntilStill(app_.root.get());
+        QImage image = app_.root->grab().toImage();
+        QVERIFY(!image.isNull());
+        QPainter p(&image);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                p.drawPixmap(w->geometry().topLeft() - app_.root->geometry().topLeft(), w->grab());
+        p.end();
         const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);
@@ -179,6 +197,72 @@ private slots:
         QVERIFY(screen);
         QTRY_COMPARE(screen->shownPage(), QString("list"));
         save("brands" + suffix);
+    }
+
+    // Every back-office screen as its menu entry opens it, in English and
+    // Arabic, with the test back end's data.
+    void backOffice_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("name");
+        const QList<QPair<QString, QString>> screens{
+            {"/sale", "sales"},           {"/expense", "expense"},
+            {"/contactPayment", "contact_payment"}, {"/shipment", "shipment"},
+            {"/leads", "contacts"},       {"/followUp", "follow_up"},
+            {"/fieldForce", "field_force"}, {"/purchases", "purchases"},
+            {"/add_purchases", "add_purchase"}, {"/products_selection", "purchase_products"},
+            {"/purchase_checkout", "purchase_checkout"}, {"/ReportScreen", "reports"},
+            {"/ProfitLossReport", "profit_loss"}, {"/ProductStockReport", "stock_report"},
+            {"/UnitsScreen", "units"},    {"/notify", "notifications"}};
+        for (const QString language : {"en", "ar"})
+            for (const auto &[route, name] : screens)
+                QTest::newRow(qPrintable(name + " " + language)) << language << route << name;
+    }
+    void backOffice() {
+        QFETCH(QString, language);
+        QFETCH(QString, route);
+        QFETCH(QString, name);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/layout"));
+        const bool purchase = route == "/products_selection" || route == "/purchase_checkout";
+        QVERIFY(purchase ? nav->pushNamed(route, RouteArgument::of(purchasefixture::header())) : nav->pushNamed(route));
+        QTest::qWait(600);  // its first page from the back end
+        saveWithDialogs("bo_" + name + suffix);
+    }
+
+    // One family of dialogs and notices: a delete's question over the
+    // sales, and a notice of each kind.
+    void dialogsAndNotices_data() { frame_data(); }
+    void dialogsAndNotices() {
+        QFETCH(QString, language);
+        const QString suffix = language == "en" ? QString() : "_" + language;
+        QVERIFY(!TestEnv::signInDirect().isEmpty());
+        startAt(language);
+        Navigator *nav = app_.root->navigator();
+        QVERIFY(nav->pushNamed("/layout"));
+        QVERIFY(nav->pushNamed("/sale"));
+        QTest::qWait(400);
+        auto *question = new ConfirmDialog(app_.root.get(), translate("delete_sale_named").arg("AS0007"),
+                                           translate("are_you_sure"), translate("cancel"), translate("ok"));
+        question->setDestructive();
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->open();
+        QTRY_VERIFY(question->isVisible());
+        saveWithDialogs("dialog_question" + suffix);
+        question->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        CustomSnackbarManager::show(app_.root.get(), Notice::success(translate("invoice_success")));
+        CustomSnackbarManager::show(app_.root.get(), Notice::warning(translate("sale_saved_not_sent")));
+        CustomSnackbarManager::show(app_.root.get(), Notice::error(translate("out_of_stock")));
+        CustomSnackbarManager::show(app_.root.get(), Notice::info(translate("added_to_cart")));
+        Toast::show(app_.root.get(), translate("check_connectivity"), Notice::Kind::Warning);
+        QTest::qWait(500);
+        const QImage image = app_.root->grab().toImage();
+        const QString dir = qEnvironmentVariable("TILLVORO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) QVERIFY(image.save(dir + "/notice_kinds" + suffix + ".png"));
     }
 
     // Every icon of the set, with its name.

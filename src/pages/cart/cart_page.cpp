@@ -523,7 +523,10 @@ QCoro::Task<> CartPage::scanTask() {
 void CartPage::askDelete(qint64 lineId) {
     if (dialogOpen_) return;
     dialogOpen_ = true;
-    auto *dialog = new ConfirmDialog(this, translate("delete_item_message"), QString(), translate("no"), translate("yes"));
+    // The question names the line it removes.
+    const int index = indexOf(lineId);
+    const QString name = index >= 0 ? cubit_->state().cartLines[index].name : QString();
+    auto *dialog = new ConfirmDialog(this, translate("delete_item_message"), Bidi::own(name), translate("no"), translate("yes"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDestructive();
     connect(dialog->yesButton(), &QPushButton::clicked, this, [this, lineId] { cubit_->deleteLine(indexOf(lineId)); });

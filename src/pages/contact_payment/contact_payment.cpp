@@ -114,9 +114,7 @@ ContactPayment::ContactPayment(QWidget *parent) : QWidget(parent), state_(new Co
         // place of the old one (never a second one over it, which the back
         // arrow would lead to).
         nav->popUntil(QStringLiteral("/layout"));
-        Toast::Style green;
-        green.background = AppTheme::roles().settled;
-        Toast::show(top, translate(QStringLiteral("payment_successful")), green);
+        Toast::show(top, translate(QStringLiteral("payment_successful")), Notice::Kind::Success);
         nav->pushReplacementNamed(QStringLiteral("/layout"));
     });
     state_->start();

@@ -144,22 +144,29 @@ QuotationDialog::QuotationDialog(QWidget *parent) : QDialog(parent) {
     setModal(true);
     setWindowTitle(translate("quotation"));
     setMinimumWidth(360);
-    AppTheme::setRole(this, "sheet");
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 18);
+    column->setContentsMargins(dialogMargins());
     auto *title = new QLabel(translate("quotation"), this);
-    AppTheme::getTextStyle(theme().textTheme.titleLarge, theme().onSurface, 19, 700).applyTo(title);
+    styleDialogTitle(title);
     column->addWidget(title);
     column->addSpacing(14);
     auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch(1);
+    // The cart stays as it is when the question is left.
+    cancel_ = new QPushButton(translate("cancel"), this);
+    cancel_->setObjectName(QStringLiteral("quotationCancel"));
+    styleDialogButton(cancel_, DialogButton::Other);
+    cancel_->setAutoDefault(true);
+    row->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     save_ = new QPushButton(translate("save"), this);
     save_->setObjectName(QStringLiteral("quotationSave"));
     // "&" is a mnemonic marker for a button: written doubled to show.
     savePrint_ = new QPushButton(translate("save_n_print").replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     savePrint_->setObjectName(QStringLiteral("quotationSavePrint"));
     for (QPushButton *b : {save_, savePrint_}) {
-        AppTheme::setRole(b, "primary");
-        b->setCursor(Qt::PointingHandCursor);
+        styleDialogButton(b, DialogButton::Main);
         b->setAutoDefault(true);  // Enter presses the button with the focus
         row->addWidget(b);
     }
@@ -212,7 +219,8 @@ CustomerPage::CustomerPage(const RouteArgument &argument, QWidget *parent)
             n->startOver(QStringLiteral("/products"), QStringLiteral("/layout"));  // the next cart starts there
         if (printed) Toast::show(window, translate("quotation_added"));
         // As after a sale: stored here, not on the server yet.
-        if (uploadFailed) CustomSnackbarManager::show(window, translate("sale_saved_not_sent"), true, NoticeTopic::KeptHere);
+        if (uploadFailed)
+            CustomSnackbarManager::show(window, Notice::warning(translate("sale_saved_not_sent")).about(NoticeTopic::KeptHere));
     });
     cubit_->selectCustomer();
     render();

@@ -43,8 +43,10 @@ public:
     explicit QuotationDialog(QWidget *parent);
     QPushButton *saveButton() const { return save_; }
     QPushButton *savePrintButton() const { return savePrint_; }
+    QPushButton *cancelButton() const { return cancel_; }
 
 private:
+    QPushButton *cancel_;
     QPushButton *save_;
     QPushButton *savePrint_;
 };

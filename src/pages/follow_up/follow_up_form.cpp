@@ -300,7 +300,10 @@ void FollowUpForm::render() {
     const Json &categories = state_->categories();
     if (category_->count() != int(categories.size())) {
         category_->clear();
-        for (const Json &c : categories) category_->addItem(jsonText(c, "name"));
+        // The placeholder (no category chosen, id 0) in the user's language.
+        for (const Json &c : categories)
+            category_->addItem(jsonInt(c, "id").value_or(-1) == 0 ? translate(QStringLiteral("please_select"))
+                                                                  : Bidi::own(jsonText(c, "name")));
     }
     category_->setCurrentIndex(state_->shownCategoryIndex());
     submit_->setEnabled(!state_->isSending());

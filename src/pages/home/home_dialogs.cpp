@@ -20,6 +20,7 @@ LanguageDialog::LanguageDialog(const Json &languages, const QString &current, QW
     for (const Json &entry : languages)
         list_->addItem(jsonText(entry, "name"), jsonText(entry, "languageCode"));
     list_->setCurrentIndex(qMax(0, list_->findData(current)));
+    list_->setMaxVisibleItems(qMax(1, list_->count()));  // every language in sight, the last one not cut
     content()->addWidget(list_);
     addAction(translate(QStringLiteral("cancel")), OverlayDialog::dismissed, QStringLiteral("cancelButton"));
     connect(list_, &QComboBox::activated, this, [this](int index) {
@@ -40,8 +41,9 @@ PendingSyncDialog::PendingSyncDialog(QWidget *context) : OverlayDialog(context) 
     AppTheme::getTextStyle(t.textTheme.bodyLarge, t.onSurface, 16, 500, 0.1).applyTo(text_);
     content()->addWidget(text_);
     addAction(translate(QStringLiteral("sync")), Sync, QStringLiteral("syncButton"));
-    addAction(translate(QStringLiteral("logout_without_sync")), LogoutWithoutSync, QStringLiteral("logoutWithoutSyncButton"));
-    addAction(translate(QStringLiteral("cancel")), Cancel, QStringLiteral("cancelButton"));
+    addAction(translate(QStringLiteral("logout_without_sync")), LogoutWithoutSync, QStringLiteral("logoutWithoutSyncButton"),
+              DialogButton::Other);
+    addAction(translate(QStringLiteral("cancel")), Cancel, QStringLiteral("cancelButton"), DialogButton::Other);
     if (QPushButton *b = action(Sync)) setFocusProxy(b);
 }
 

@@ -341,8 +341,12 @@ void CartSummary::render() {
     AppTheme::setText(total_, total.isNegative() ? theme().error : theme().primary, 19, 800);
 }
 
-QCoro::Task<bool> CartSummary::askDelete() {
-    const QString title = translate(QStringLiteral("confirm")), body = translate(QStringLiteral("are_you_sure_delete"));
+QCoro::Task<bool> CartSummary::askDelete(QString what) {
+    // The question names what it removes: the line's product, or the whole cart.
+    const QString title = what.isEmpty() ? translate(QStringLiteral("confirm"))
+                                         : translate(QStringLiteral("remove_line_named")).arg(Bidi::own(what));
+    const QString body = translate(what.isEmpty() ? QStringLiteral("all_items_in_cart_will_be_remove")
+                                                  : QStringLiteral("are_you_sure_delete"));
     const QString no = translate(QStringLiteral("no")), yes = translate(QStringLiteral("yes"));
     const std::optional<bool> answer = co_await ConfirmDialog::askDelete(window(), title, body, no, yes);
     co_return answer.value_or(false);
@@ -351,7 +355,7 @@ QCoro::Task<bool> CartSummary::askDelete() {
 QCoro::Task<> CartSummary::confirmDelete(int index) {
     QPointer<CartSummary> self(this);
     const SaleDraftLine line = cart_->lines()[index];
-    const bool yes = co_await askDelete();
+    const bool yes = co_await askDelete(ProductModel::shownName(line.displayName));
     if (!self || !yes) co_return;
     // The cart may have changed while the question was open: remove that line.
     for (int i = 0; i < cart_->count(); ++i)

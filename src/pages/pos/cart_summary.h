@@ -49,7 +49,7 @@ private:
     void rebuildLines();
     QCoro::Task<> confirmDelete(int index);
     QCoro::Task<> confirmDeleteAll();
-    QCoro::Task<bool> askDelete();
+    QCoro::Task<bool> askDelete(QString what = {});
 
     PosScreenState *state_;
     PosCart *cart_;

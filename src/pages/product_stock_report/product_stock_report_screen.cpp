@@ -366,7 +366,8 @@ void ProductStockReportScreen::openSearch() {
     field->setPlaceholderText(safeTranslate(QStringLiteral("search"), QStringLiteral("Search by name, SKU...")));
     field->setMinimumWidth(360);
     d->content()->addWidget(field);
-    d->addAction(safeTranslate(QStringLiteral("cancel"), QStringLiteral("Cancel")), 0, QStringLiteral("cancelButton"));
+    d->addAction(safeTranslate(QStringLiteral("cancel"), QStringLiteral("Cancel")), 0, QStringLiteral("cancelButton"),
+                 DialogButton::Other);
     d->addAction(safeTranslate(QStringLiteral("search"), QStringLiteral("Search")), 1, QStringLiteral("searchButton"));
     // Without typing, "search" applies the current search again.
     auto typed = std::make_shared<bool>(false);

@@ -59,13 +59,20 @@ QRectF coverSource(const QSizeF &source, const QSizeF &target) {
     return QRectF(QPointF((source.width() - visible.width()) / 2, (source.height() - visible.height()) / 2), visible);
 }
 
-// A text in at most `lines` lines, the last one cut with an ellipsis.
+// A name in at most `lines` lines, the last one cut with an ellipsis. The
+// name is laid out in its own direction (a Latin name stays in its order in
+// an Arabic tile, an Arabic one in a Latin tile), from the tile's reading
+// side: the right one in a right-to-left tile.
 void drawWrapped(QPainter *p, const QRectF &rect, const QString &text, const QFont &font, int lines, bool rtl) {
-    QTextLayout layout(text, font);
+    QString name = text;
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) name.remove(QChar(mark));
+    const bool ownRtl = name.isRightToLeft();
+    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    QTextLayout layout(name, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeading);
+    option.setTextDirection(ownRtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(side | Qt::AlignAbsolute);
     layout.setTextOption(option);
     const QFontMetricsF fm(font);
     layout.beginLayout();
@@ -86,15 +93,15 @@ void drawWrapped(QPainter *p, const QRectF &rect, const QString &text, const QFo
     for (int i = 0; i < used.size(); ++i) {
         const QTextLine &line = used[i];
         const bool last = i == used.size() - 1;
-        const bool more = last && line.textStart() + line.textLength() < text.size();
+        const bool more = last && line.textStart() + line.textLength() < name.size();
         if (!more) {
             line.draw(p, rect.topLeft());
             continue;
         }
-        const QString rest = text.mid(line.textStart());
+        const QString rest = name.mid(line.textStart());
         const QString cut = fm.elidedText(rest, Qt::ElideRight, rect.width());
         const QRectF r(rect.left(), rect.top() + line.y(), rect.width(), fm.lineSpacing());
-        p->drawText(r, int(Qt::AlignLeading | Qt::AlignTop) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), cut);
+        p->drawText(r, int(side | Qt::AlignAbsolute | Qt::AlignTop) | (ownRtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), cut);
     }
 }
 }  // namespace

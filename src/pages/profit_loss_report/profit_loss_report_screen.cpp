@@ -28,7 +28,6 @@
 
 namespace {
 const QColor &kProfitText = AppTheme::roles().inkStrong, &kProfitMuted = AppTheme::roles().inkMuted;
-const QColor &kExportGreen = AppTheme::roles().exported, &kExportRed = AppTheme::roles().exportFailed;
 
 QLabel *profitLabel(const QString &text, QWidget *parent, int size = 14, int weight = 400, const QColor &color = kProfitText) {
     auto *l = new QLabel(text, parent);
@@ -291,11 +290,9 @@ void ProfitLossReportScreen::exportCsv() {
     if (state_->shownMetrics().empty()) return;
     const ProfitLossReportScreenState::Export result = state_->exportToCsv();
     if (!isVisible()) return;  // the screen was closed meanwhile: no notice
-    Toast::Style style;
-    style.background = result.ok ? kExportGreen : kExportRed;
     Toast::show(this,
                 result.ok ? text(QStringLiteral("export_success"), QStringLiteral("Export Successful"))
                           : text(QStringLiteral("export_failed"), QStringLiteral("Export Failed")),
-                style);
+                result.ok ? Notice::Kind::Success : Notice::Kind::Error);
 }
 #include "moc_profit_loss_report_screen.cpp"

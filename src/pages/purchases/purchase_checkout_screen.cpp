@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPurchaseCheckoutGreen(0x2E, 0x7D, 0x32);
 
 void digitsAtMost(QLineEdit *field, int count) {
     field->setValidator(new TruncatingFilter(QStringLiteral("\\d{0,%1}").arg(count), field));
@@ -217,12 +216,14 @@ void PurchaseCheckoutScreen::onState() {
     // After a send without a confirmation the button checks with the server first.
     checkout_->setText(translate(cubit_->isUnconfirmed() ? QStringLiteral("check_with_server") : QStringLiteral("checkout")));
     if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {
-        Toast::Style style;
-        style.background = kPurchaseCheckoutGreen;
         Toast::show(this, translate(done->foundSaved ? QStringLiteral("purchase_already_saved")
                                                      : QStringLiteral("purchase_success")),
+<<<<<<< HEAD
                     style);
         if (done->sentLate) showNotice(this, Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
+=======
+                    Notice::Kind::Success);
+>>>>>>> h8
     }
 }
 

@@ -412,7 +412,9 @@ SaleCard *Sales::serverCard(const Json &row) {
     const qint64 id = jsonInt(row, "id").value_or(0);
     if (state_->deletePermission())
         connect(card->addAction(QStringLiteral("delete"), QStringLiteral("delete"), kSaleRed, tip(QStringLiteral("delete"))),
-                &QToolButton::clicked, this, [this, id] { confirmDeleteServer(id); });
+                &QToolButton::clicked, this, [this, id, invoiceNo = jsonText(row, "invoice_no")] {
+                    confirmDeleteServer(id, invoiceNo);
+                });
     if (!jsonText(row, "invoice_url").isEmpty()) {
         connect(card->addAction(QStringLiteral("print"), QStringLiteral("print"), kDeepPurple, tip(QStringLiteral("print"))),
                 &QToolButton::clicked, this, [this, row] { state_->printServer(row, ReceiptAction::Print); });
@@ -485,7 +487,9 @@ void Sales::renderFilter() {
 
 QCoro::Task<> Sales::confirmDeleteRecent(Json row) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
+    // The question names the sale it deletes.
+    const QString title = translate(QStringLiteral("delete_sale_named")).arg(Bidi::ltr(jsonText(row, "invoice_no")));
+    const auto yes = co_await ConfirmDialog::askDelete(this, title, translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteRecent(row);
@@ -499,9 +503,10 @@ QCoro::Task<> Sales::askGone(qint64 sellId, QString invoiceNo) {
     co_await state_->resolveGone(sellId, *anew);
 }
 
-QCoro::Task<> Sales::confirmDeleteServer(qint64 id) {
+QCoro::Task<> Sales::confirmDeleteServer(qint64 id, QString invoiceNo) {
     QPointer<Sales> self(this);
-    const auto yes = co_await ConfirmDialog::askDelete(this, QString(), translate(QStringLiteral("are_you_sure")),
+    const QString title = translate(QStringLiteral("delete_sale_named")).arg(Bidi::ltr(invoiceNo));
+    const auto yes = co_await ConfirmDialog::askDelete(this, title, translate(QStringLiteral("are_you_sure")),
                                                  translate(QStringLiteral("cancel")), translate(QStringLiteral("ok")));
     if (!self || yes != true) co_return;
     co_await state_->deleteServer(id);

@@ -94,7 +94,7 @@ private:
     SaleCard *serverCard(const Json &row);
     QCoro::Task<> confirmDeleteRecent(Json row);
     QCoro::Task<> askGone(qint64 sellId, QString invoiceNo);
-    QCoro::Task<> confirmDeleteServer(qint64 id);
+    QCoro::Task<> confirmDeleteServer(qint64 id, QString invoiceNo);
     void openDateRange();
     void call(const QString &mobile);
 

@@ -29,7 +29,7 @@ QLabel *shipmentLabel(const QString &text, QWidget *parent, int size = 14, int w
     l->setTextFormat(Qt::PlainText);
     AppTheme::setText(l, color, size, weight);
     // Names and addresses are mostly Latin: they still start on the reading side.
-    l->setAlignment((QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);  // the right in a right-to-left window
     return l;
 }
 
@@ -179,7 +179,7 @@ ShipmentStatusDialog::ShipmentStatusDialog(ShipmentState *state, const Json &row
     error_->hide();
     content()->addWidget(error_);
 
-    cancel_ = addAction(translate(QStringLiteral("cancel")), Cancelled, QStringLiteral("cancelButton"));
+    cancel_ = addAction(translate(QStringLiteral("cancel")), Cancelled, QStringLiteral("cancelButton"), DialogButton::Other);
     save_ = addAction(translate(QStringLiteral("save")), Saved, QStringLiteral("saveButton"));
     // "save" closes only once the server has confirmed.
     disconnect(save_, &QPushButton::clicked, this, nullptr);
@@ -322,7 +322,7 @@ void Shipment::openDatePicker() {
     calendar->setSelectedDate(state_->selectedDate().date());
     calendar->setGridVisible(false);
     picker->content()->addWidget(calendar);
-    picker->addAction(translate(QStringLiteral("cancel")), 0, QStringLiteral("cancelButton"));
+    picker->addAction(translate(QStringLiteral("cancel")), 0, QStringLiteral("cancelButton"), DialogButton::Other);
     QPushButton *ok = picker->addAction(translate(QStringLiteral("ok")), 1, QStringLiteral("okButton"));
     Q_UNUSED(ok);
     connect(calendar, &QCalendarWidget::activated, picker, [picker] { picker->done(1); });
