@@ -218,12 +218,8 @@ void PurchaseCheckoutScreen::onState() {
     if (const auto *done = std::get_if<CheckOutSuccessState>(&state)) {
         Toast::show(this, translate(done->foundSaved ? QStringLiteral("purchase_already_saved")
                                                      : QStringLiteral("purchase_success")),
-<<<<<<< HEAD
-                    style);
-        if (done->sentLate) showNotice(this, Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
-=======
                     Notice::Kind::Success);
->>>>>>> h8
+        if (done->sentLate) showNotice(this, Notice::warning(translate(QStringLiteral("write_sent_late"))).inCorner());
     }
 }
 
