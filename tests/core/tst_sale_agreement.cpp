@@ -444,20 +444,32 @@ private slots:
     // the till read its taxes: 3 x 10.70 is 32.10 at the till, 32.40 on the
     // server) is named to the cashier with both figures on every road: the
     // POS after a cash sale (F9) and a sale on credit (F8), and the checkout;
-    // nothing is settled, the server keeps its total.
+    // nothing is settled, the server keeps its total. One smallest unit on
+    // a one-line sale is such a gap too (7.1 %: 10.71 against 10.70).
     void largerGapToldOnEveryRoad_data() {
         QTest::addColumn<QString>("road");
-        for (const char *road : {"pos", "credit", "cart"}) QTest::newRow(road) << road;
+        QTest::addColumn<double>("rate");  // the server's rate of "VAT 7%"
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("tillTotal");
+        QTest::addColumn<QString>("serverTotal");
+        for (const char *road : {"pos", "credit", "cart"})
+            QTest::newRow(road) << road << 8.0 << 3 << "32.10" << "32.40";
+        for (const char *road : {"pos", "cart"})
+            QTest::addRow("%s, one smallest unit", road) << road << 7.1 << 1 << "10.70" << "10.71";
     }
     void largerGapToldOnEveryRoad() {
         QFETCH(QString, road);
+        QFETCH(double, rate);
+        QFETCH(int, quantity);
+        QFETCH(QString, tillTotal);
+        QFETCH(QString, serverTotal);
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         QCoro::waitFor(Tax().get());
         QCoro::waitFor(Location().get());
         QCoro::waitFor(PaymentAccounts().get());
         for (Json &t : TestEnv::backend().data("tax_rates"))
-            if (jsonInt(t, "id") == std::optional<qint64>(2)) t["amount"] = 8;
-        const LineSpec spec{"10.70", 2, 3};
+            if (jsonInt(t, "id") == std::optional<qint64>(2)) t["amount"] = rate;
+        const LineSpec spec{"10.70", 2, quantity};
         QStringList notices;
         if (road != "cart") {
             PosScreenState pos;
@@ -465,8 +477,8 @@ private slots:
             pos.initializeData();
             pos.onBranchSelected(1);
             pos.onProductSelected(productOf(spec, 0));
-            QVERIFY(pos.cart()->setQuantity(0, 3));
-            QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("32.10"));
+            if (quantity > 1) QVERIFY(pos.cart()->setQuantity(0, quantity));
+            QCOMPARE(Helper::formatCurrency(pos.cart()->total()), tillTotal);
             PosSubmitResult r;
             [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(road == "credit"); }();
             QTRY_VERIFY(!pos.isSubmitting());
@@ -475,7 +487,7 @@ private slots:
         } else {
             QVERIFY(addVariation(700, 7000, "Item 0", 0));
             QVERIFY(*Sell().addToCart(productOf(spec, 0), std::nullopt) > 0);
-            QVERIFY(exec("UPDATE sell_lines SET quantity = 3 WHERE variation_id = 7000"));
+            QVERIFY(exec("UPDATE sell_lines SET quantity = ? WHERE variation_id = 7000", {quantity}));
             CartCubit cart;
             cart.initState();
             cart.didChangeDependencies(Json{{"locationId", 1}});
@@ -484,16 +496,16 @@ private slots:
             CheckoutCubit checkout;
             connect(&checkout, &CheckoutCubit::message, this, [&](const Notice &n) { notices << n.text; });
             QCoro::waitFor(checkout.init(route));
-            QCOMPARE(Helper::formatCurrency(checkout.state().invoiceAmount), QString("32.10"));
+            QCOMPARE(Helper::formatCurrency(checkout.state().invoiceAmount), tillTotal);
             QVERIFY(QCoro::waitFor(checkout.onSubmit()));
         }
         QTRY_COMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
-        QCOMPARE(jsonText(serverSale(), "final_total"), QString("32.4000"));
+        QCOMPARE(jsonText(serverSale(), "final_total"), serverTotal + "00");
         QCOMPARE(jsonText(serverSale(), "payment_status"), road == "credit" ? QString("due") : QString("partial"));
         QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), 0);
         const QString both = QString("The server works out another total than the till took, kept as the server "
-                                     "has it: %1: 32.40 on the server, 32.10 taken at the till")
-                                 .arg(jsonText(all("sell")[0], "invoice_no"));
+                                     "has it: %1: %2 on the server, %3 taken at the till")
+                                 .arg(jsonText(all("sell")[0], "invoice_no"), serverTotal, tillTotal);
         QTRY_VERIFY2(notices.contains(both), qPrintable(notices.join('\n')));
     }
 
