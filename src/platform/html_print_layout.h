@@ -15,9 +15,15 @@ class QTextDocument;
 //    only to what follows it) and their print media rules apply;
 //  - CSS pixels are 1/96 inch whatever the printer's resolution;
 //  - "&nbsp" without its ";" is a no-break space, as in browsers;
-//  - a row of two paragraphs in a "flex-box" block becomes a two-cell table
-//    (QTextDocument has no flex layout, so the cells keep label and amount
-//    on one line);
+//  - a flex row (the "flex-box" class, a class the page's style sheet makes
+//    display: flex, or a block's own style) that holds no other block
+//    becomes a one-row table with a cell for each child, and a flex column
+//    puts each child on a line of its own (QTextDocument has no flex layout
+//    and would run the children together);
+//  - every table cell keeps a gap of 6 CSS pixels from its neighbours, and a
+//    cell that holds a figure is not broken inside it;
+//  - what is wider than the paper (figures on a narrow roll) is shrunk to
+//    fit, to half its size at most;
 //  - a block with the "border-top" class gets a rule above it, and an empty
 //    block with a bottom border ("border-bottom", "bb-lg") becomes a rule
 //    (QTextDocument draws borders only around tables);

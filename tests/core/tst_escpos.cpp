@@ -407,15 +407,20 @@ private slots:
     void printerThatTakesNothing() {
         QFETCH(int, mode);
         QFETCH(QString, codePage);
-        usePrinter(80, codePage);
+        usePrinter(58, codePage);
         printer_->setMode(EscPosTestPrinter::Mode(mode));
-        ReceiptPrinterSettings s = printer_->settings(80, codePage);
+        ReceiptPrinterSettings s = printer_->settings(58, codePage);
         s.statusWaitMs = 200;
         s.timeoutMs = 2000;
         CounterPrinter::instance().setSettings(s);
-        const qint64 id = escposThreeLineSale(kEscposEnglishNames);
+        receipttest::Sale sale;
+        sale.lines = receipttest::linesOf("1x4");
+        sale.payments = receipttest::paymentsOf("cash 4");
+        const qint64 id = receipttest::storeSale(sale);
         QVERIFY(id);
-        QVERIFY(CounterPrinter::receiptBytes(id, nullptr, s)->size() < 2048);
+        // under what the printer's connection buffers (1 KB), so all of it is
+        // sent (and acknowledged by the printer's system) at once
+        QVERIFY(CounterPrinter::receiptBytes(id, nullptr, s)->size() < 1024);
         QSignalSpy failed(&CounterPrinter::instance(), &CounterPrinter::jobFailed);
         const CounterPrinter::JobOutcome job = escposPrint(id, nullptr);
         QVERIFY(!job.printed);
