@@ -6,7 +6,7 @@
 //   MODE: save FIRST_TICKET   saves whole sales for tickets FIRST_TICKET, +1, ...
 //                             until killed (see saleForTicket)
 //         upload              uploads every unsynced sale, prints the report
-//         day TILL STEPS SEED a till's shop day (see dayStep): sale after
+//         day TILL STEPS SEED a till's shop day (see day): sale after
 //                             sale, each uploaded at once as the POS does,
 //                             with edits and deletes; resumes after a kill
 //         close MS            the closing: syncs every unsynced sale until
