@@ -6,7 +6,7 @@
 //   MODE: save FIRST_TICKET   saves whole sales for tickets FIRST_TICKET, +1, ...
 //                             until killed (see saleForTicket)
 //         upload              uploads every unsynced sale, prints the report
-//         day TILL STEPS SEED a till's shop day (see dayStep): sale after
+//         day TILL STEPS SEED a till's shop day (see day): sale after
 //                             sale, each uploaded at once as the POS does,
 //                             with edits and deletes; resumes after a kill
 //         close MS            the closing: syncs every unsynced sale until
@@ -263,12 +263,36 @@ QCoro::Task<bool> dayPayment(int till, int step) {
     co_return report.databaseError.isEmpty();
 }
 
+// The voids the till kept (the server could not be asked yet, or an
+// earlier send of the sale may still be at work there): the cashier voids
+// them again before closing. One sale id a line.
+QString g_voidsPath;
+
+QList<qint64> keptVoids() {
+    QList<qint64> ids;
+    QFile f(g_voidsPath);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty()) ids << line.trimmed().toLongLong();
+    return ids;
+}
+
+void keepVoids(const QList<qint64> &ids) {
+    QFile f(g_voidsPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    for (const qint64 id : ids) f.write(QByteArray::number(id) + '\n');
+}
+
 // The cashier voids the sale of the step before.
 QCoro::Task<bool> dayVoid(int till, int step) {
     const std::optional<qint64> id = saleOfTag(dayTag(till, step - 1));
     if (!id) co_return true;
     const SellDeleteResult result = co_await Sell().deleteSale(*id);
     say(QStringLiteral("voided %1 %2 %3 %4").arg(step).arg(*id).arg(result.ok ? QStringLiteral("ok") : QStringLiteral("kept"), result.serverOutcome));
+    if (!result.ok) {
+        QList<qint64> kept = keptVoids();
+        if (!kept.contains(*id)) keepVoids(kept << *id);
+    }
     co_return true;
 }
 
@@ -302,7 +326,8 @@ QCoro::Task<int> day(int till, int steps, quint32 seed, const QString &progressP
 // The closing: every unsynced sale is synced, again and again while any
 // waits, until none does or `boundMs` have passed (a sale held by a wait
 // is tried again once its wait is over); so are the voids whose server copy
-// is still to be deleted and the updates that settle a rounding. Then each
+// is still to be deleted, the updates that settle a rounding and the voids
+// the till kept during the day (voided again each round). Then each
 // that still waits is named: "named <invoice>" when the last sync told the
 // cashier its number, "unnamed <invoice>" when nothing did ("named-void",
 // "named-settle" and so on for the others).
@@ -312,18 +337,27 @@ QCoro::Task<int> closeDay(qint64 boundMs) {
     int rounds = 0;
     Json unsynced = Json::array(), voided = Json::array();
     QList<qint64> settling;
+    QList<qint64> voids = keptVoids();
     for (;;) {
+        // The voids kept during the day, again, until each goes through.
+        QList<qint64> stillKept;
+        for (const qint64 id : voids) {
+            const SellDeleteResult result = co_await Sell().deleteSale(id);
+            if (!result.ok) stillKept << id;
+        }
+        voids = stillKept;
+        keepVoids(voids);
         last = co_await Sell().createApiSell(std::nullopt, true);
         ++rounds;
         if (!last.databaseError.isEmpty()) co_return 1;
         auto rows = SellDatabase().getNotSyncedSells();
         unsynced = rows ? *rows : Json::array();
-        auto voids = SellDatabase().deletesPending();
-        voided = voids ? *voids : Json::array();
+        auto deletes = SellDatabase().deletesPending();
+        voided = deletes ? *deletes : Json::array();
         auto settles = SellDatabase().settlesPending();
         settling = settles ? *settles : QList<qint64>();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if ((unsynced.empty() && voided.empty() && settling.isEmpty()) || now >= deadline) break;
+        if ((unsynced.empty() && voided.empty() && settling.isEmpty() && voids.isEmpty()) || now >= deadline) break;
         // Again when the first wait named is over, else in two seconds (the
         // cashier pressing sync again).
         qint64 next = 0;
@@ -341,6 +375,10 @@ QCoro::Task<int> closeDay(qint64 boundMs) {
     // Voided here while their create was unclear, the server's copy not
     // deleted yet; synced, with the update that settles their rounding unclear.
     for (const Json &row : voided) name(jsonText(row, "invoice_no"), QStringLiteral("-void"));
+    for (const qint64 id : voids) {  // the cashier was told at the void that it did not go
+        auto row = SellDatabase().getSellBySellId(id);
+        if (row && !row->empty()) say(QStringLiteral("named-void-kept ") + jsonText((*row)[0], "invoice_no"));
+    }
     for (const qint64 id : settling) {
         auto row = SellDatabase().getSellBySellId(id);
         name(row && !row->empty() ? jsonText((*row)[0], "invoice_no") : QString::number(id), QStringLiteral("-settle"));
@@ -399,6 +437,7 @@ int main(int argc, char *argv[]) {
     if (args[0] == "upload") return QCoro::waitFor(upload());
     // What the day's syncs tell the cashier, in words.
     if (args[0] == "day" || args[0] == "close") AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+    g_voidsPath = QFileInfo(parser.value(docs)).absolutePath() + QStringLiteral("/day-voids");
     if (args[0] == "day" && args.size() >= 4) {
         const QString progress = QFileInfo(parser.value(docs)).absolutePath() + QStringLiteral("/day-progress");
         return QCoro::waitFor(day(args[1].toInt(), args[2].toInt(), args[3].toUInt(), progress, parser.value(pace).toInt()));

@@ -72,6 +72,7 @@ struct TillSale {
     Money due;           // what the customer still owes (the note)
     bool synced = false;
     std::optional<qint64> serverId;
+    bool voidUnsettled = false;  // a delete of it was sent and its answer never came
 };
 
 // What the check found; every list names the sales (invoice numbers).
@@ -116,7 +117,7 @@ inline QList<TillSale> salesOf(const TillFile &till, int precision, QString *err
         } else {
             QSqlQuery q(db);
             static const QRegularExpression note(QStringLiteral("^day (\\d+)/(\\d+) (\\w+) cash (\\S+) due (\\S+)"));
-            q.exec(QStringLiteral("SELECT invoice_no, invoice_amount, is_synced, transaction_id, staff_note FROM sell "
+            q.exec(QStringLiteral("SELECT invoice_no, invoice_amount, is_synced, transaction_id, staff_note, id FROM sell "
                                   "WHERE is_quotation = 0 ORDER BY id"));
             while (q.next()) {
                 const QString text = q.value(4).toString();
@@ -137,6 +138,10 @@ inline QList<TillSale> salesOf(const TillFile &till, int precision, QString *err
                 s.total = Money::fromDouble(q.value(1).toDouble(), precision);
                 s.synced = q.value(2).toInt() == 1;
                 if (!q.value(3).isNull()) s.serverId = q.value(3).toLongLong();
+                QSqlQuery mark(db);
+                mark.prepare(QStringLiteral("SELECT 1 FROM sell_send_pending WHERE sell_id = ? AND method = 'DELETE'"));
+                mark.addBindValue(q.value(5));
+                s.voidUnsettled = mark.exec() && mark.next();
                 out << s;
             }
             db.close();
@@ -213,7 +218,10 @@ inline Verdict check(const QList<TillFile> &tills, const backend::Json &serverSa
             v.lostInvoices << QStringLiteral("%1 (till %2, %3%4)")
                                   .arg(s.invoice)
                                   .arg(s.till)
-                                  .arg(s.synced ? QStringLiteral("synced here as server sale %1").arg(s.serverId.value_or(0))
+                                  .arg(s.synced ? QStringLiteral("synced here as server sale %1%2")
+                                                      .arg(s.serverId.value_or(0))
+                                                      .arg(s.voidUnsettled ? QStringLiteral(", its void unsettled")
+                                                                           : QString())
                                                 : QStringLiteral("waits"))
                                   .arg(s.synced ? QString() : named.count(s.invoice) ? QStringLiteral(", named")
                                                                                     : QStringLiteral(", unnamed"));
