@@ -400,7 +400,8 @@ private slots:
     // A reply longer than its kind's limit fails its request, and the
     // limits come from the settings file.
     void replyLimits() {
-        // A 50 MB list page, with the default limits: refused as it comes.
+        // A 50 MB list page, with the default limits: refused as it comes,
+        // at the bound of a list page.
         auto &list = TestEnv::backend();
         backend::Override big;
         big.body = backend::Override::Body::Bytes;
@@ -411,7 +412,9 @@ private slots:
         const HttpResult page = QCoro::waitFor(Api::getListPage(first.toString(), first));
         QVERIFY(!page.reply);
         QVERIFY(page.failure);
-        QCOMPARE(page.failure->message, QString("The server's reply is larger than the 32 MB this till takes"));
+        QCOMPARE(page.failure->message, QString("The server's reply is larger than the 8 MB this till takes"));
+        QVERIFY(page.failure->tooLarge);
+        QCOMPARE(LoadFailure::of(page).kind, LoadFailure::Kind::TooLarge);
 
         Config::maxReplyMb = 1;
         const auto restore = qScopeGuard([] { Config::maxReplyMb = 32; });
@@ -432,11 +435,14 @@ private slots:
         const QString path = TestEnv::dir() + "/limits.ini";
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[network]\nmax_reply_mb=5\nmax_catalogue_reply_mb=300\n");
+        f.write("[network]\nmax_reply_mb=5\nmax_catalogue_reply_mb=300\nmax_list_page_mb=3\n");
         f.close();
         Config::load(path);
         QCOMPARE(Http::replyLimit(), qint64(5) << 20);
         QCOMPARE(Http::catalogueReplyLimit(), qint64(300) << 20);
+        QCOMPARE(Http::listPageLimit(), qint64(3) << 20);
+        Config::maxListPageMb = 8;
+        QCOMPARE(Http::listPageLimit(), qint64(5) << 20);  // never above the limit of a record
         Config::maxCatalogueReplyMb = 256;
     }
 

@@ -6,6 +6,7 @@
 #include "test_registry.h"
 #include <QCoroTask>
 #include <QTest>
+#include <algorithm>
 
 using namespace saletest;
 
@@ -247,6 +248,48 @@ private slots:
     }
 
     // The cart reset empties the cart being reset only.
+    // What a stored sale's payment lines kept: the change given back comes
+    // off the cash lines (the latest first), then off the others; a line it
+    // empties, and a line of 0, is left out. The change is the server's
+    // return line, or the sale's change_return before the server made one.
+    void keptLines_data() {
+        QTest::addColumn<QString>("lines");   // "method amount" or "return amount", by id
+        QTest::addColumn<double>("changeReturn");
+        QTest::addColumn<QString>("kept");    // "method amount" of the kept lines
+        QTest::addColumn<QString>("folded");  // the ids left out
+        QTest::newRow("a note of 100, the server's return line") << "cash 100, return 26.94" << 26.94 << "cash 73.06" << "2";
+        QTest::newRow("a note of 100 before the upload") << "cash 100" << 26.94 << "cash 73.06" << "";
+        QTest::newRow("no change") << "cash 50, card 23.06" << 0.0 << "cash 50.00, card 23.06" << "";
+        QTest::newRow("change off the latest cash") << "cash 20, card 40, cash 20, return 6.94" << 6.94
+                                                    << "cash 20.00, card 40.00, cash 13.06" << "4";
+        QTest::newRow("a cash line used up") << "cash 20, cash 5, return 10" << 10.0 << "cash 15.00" << "2, 3";
+        QTest::newRow("beyond the cash, off the card") << "cash 5, card 80, return 11.94" << 11.94 << "card 73.06" << "1, 3";
+        QTest::newRow("a credit sale's card of 0") << "card 0" << 0.0 << "" << "1";
+    }
+    void keptLines() {
+        QFETCH(QString, lines);
+        QFETCH(double, changeReturn);
+        QFETCH(QString, kept);
+        QFETCH(QString, folded);
+        SaleRecord sale = newSale();
+        sale.changeReturn = Money::fromDouble(changeReturn, SaleTotals::unitPriceDecimals());
+        qint64 id = 0;
+        for (const QString &line : lines.split(", ")) {
+            const bool isReturn = line.startsWith("return");
+            SalePaymentRecord p = paying(isReturn ? "cash" : line.section(' ', 0, 0), line.section(' ', 1).toDouble(), ++id);
+            p.isReturn = isReturn ? 1 : 0;
+            sale.payments << p;
+        }
+        QList<qint64> out;
+        QStringList shown, outIds;
+        for (const SalePaymentRecord &p : sale.keptLines(&out))
+            shown << p.method.value_or(QString()) + " " + p.amount->roundedTo(2).toString();
+        for (qint64 o : out) outIds << QString::number(o);
+        std::sort(outIds.begin(), outIds.end());
+        QCOMPARE(shown.join(", "), kept);
+        QCOMPARE(outIds.join(", "), folded);
+    }
+
     void resetCart() {
         Sell sell;
         const qint64 edited = storeSale();
