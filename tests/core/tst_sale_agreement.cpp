@@ -479,6 +479,7 @@ private slots:
             pos.onProductSelected(productOf(spec, 0));
             if (quantity > 1) QVERIFY(pos.cart()->setQuantity(0, quantity));
             QCOMPARE(Helper::formatCurrency(pos.cart()->total()), tillTotal);
+            if (road == "credit") pos.onCustomerSelected(Json{{"id", 2}, {"name", "Zoe Adams"}, {"mobile", ""}});  // who owes it
             PosSubmitResult r;
             [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(road == "credit"); }();
             QTRY_VERIFY(!pos.isSubmitting());
