@@ -231,7 +231,12 @@ void TimeField::keyPressEvent(QKeyEvent *event) {
     const bool digit = typed.size() == 1 && typed[0].digitValue() >= 0 &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     focusedByClick_ = false;
-    if (digit && !hasSelectedText() && typePartDigit(QString(QChar(u'0' + typed[0].digitValue())))) {
+    if (digit) {
+        // The digit in the language's own figures, as the time is written.
+        const QString zero = locale_.zeroDigit();
+        const QString written = zero.size() == 1 ? QString(QChar(zero[0].unicode() + typed[0].digitValue()))
+                                                 : QString(QChar(u'0' + typed[0].digitValue()));
+        if (hasSelectedText() || !typePartDigit(written)) insert(written);
         readText();
         return;
     }

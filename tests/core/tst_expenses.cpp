@@ -153,7 +153,7 @@ private slots:
         QVERIFY(choose(*s, Field::Tax, "Deposit 12.5% (12.5%)"));
         QStringList rows;
         for (const ExpenseState::SummaryRow &r : s->summary()) rows << r.label + "=" + r.value + (r.bold ? "!" : "");
-        QCOMPARE(rows, (QStringList{"Expense amount=€100.00", "Tax (12.5%)=€12.50", "Total=€112.50!", "Payment amount=€50.00"}));
+        QCOMPARE(rows, (QStringList{"Expense amount=€ 100.00", "Tax (12.5%)=€ 12.50", "Total=€ 112.50!", "Payment amount=€ 50.00"}));
         // 100 at 7.5 %: 7.50 tax, 107.50 in total, the rate shown as (8%).
         Json taxes = System().get("tax");
         taxes[3]["amount"] = 7.5;
@@ -162,8 +162,8 @@ private slots:
         again->setExpenseAmount("100");
         QVERIFY(choose(*again, Field::Tax, "Deposit 12.5% (7.5%)"));
         const QList<ExpenseState::SummaryRow> exact = again->summary();
-        QCOMPARE(exact[1].label + "=" + exact[1].value, QString("Tax (7.5%)=€7.50"));
-        QCOMPARE(exact[2].value, QString("€107.50"));
+        QCOMPARE(exact[1].label + "=" + exact[1].value, QString("Tax (7.5%)=€ 7.50"));
+        QCOMPARE(exact[2].value, QString("€ 107.50"));
     }
 
     // The checks of Submit, all at once.

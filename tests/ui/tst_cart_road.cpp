@@ -164,6 +164,13 @@ private slots:
         QVERIFY(ScreenDriver::click(customer->addCustomerButton()));
         auto *form = qobject_cast<NewCustomerForm *>(d.navigator()->currentPage());
         QVERIFY(form);
+        // every field under its name, not a hint alone; the button in sentence case
+        for (const char *key : {"first_name", "last_name", "mobile", "city", "zip_code"}) {
+            auto *label = form->findChild<QLabel *>(QString(key) + "Label");
+            QVERIFY2(label && label->buddy() == form->field(key) && !label->text().isEmpty(), key);
+        }
+        QCOMPARE(form->addButton()->text(), translate("add_to_contact"));
+        QVERIFY(ScreenDriver::screenshot(d.window(), "new_customer_form"));
         QVERIFY(ScreenDriver::click(form->addButton()));
         QVERIFY(form->message("first_name")->isVisible());
         QVERIFY(form->message("mobile")->isVisible());

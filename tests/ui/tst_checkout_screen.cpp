@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(screen->paymentCards()[1].amount->text(), QString("30.34"));
         typeAmount(screen->shippingChargesField(), "10");
         ScreenDriver::type(screen->sellNoteField(), "gift wrap");
-        QCOMPARE(screen->tile(0)->valueText(), QString::number(110) + ".00 " + screen->cubit()->state().symbol);
+        QCOMPARE(screen->tile(0)->valueText(), screen->cubit()->state().symbol + " " + QString::number(110) + ".00");
         QCOMPARE(screen->tile(3)->valueColor(), QColor(0xD3, 0x2F, 0x2F));  // 9.66 still due
         QCOMPARE(screen->tile(2)->valueColor(), QColor(0x2B, 0x33, 0x3D));
 
@@ -351,16 +351,16 @@ private slots:
         ScreenFixture::useLanguage(language);
         CheckoutScreen *screen = openCheckout(route(590.933));
         QVERIFY(screen);
-        const QString symbol = QLatin1Char(' ') + screen->cubit()->state().symbol;
+        const QString symbol = screen->cubit()->state().symbol + QLatin1Char(' ');
         QCOMPARE(screen->paymentCards()[0].amount->text(), QString("590.933"));
-        QCOMPARE(screen->tile(0)->valueText(), "590.933" + symbol);
+        QCOMPARE(screen->tile(0)->valueText(), symbol + "590.933");
         typeAmount(screen->paymentCards()[0].amount, "542.99");
-        QCOMPARE(screen->tile(3)->valueText(), "47.943" + symbol);
+        QCOMPARE(screen->tile(3)->valueText(), symbol + "47.943");
         QVERIFY(ScreenDriver::click(screen->addPaymentButton()));
         QTRY_COMPARE(screen->paymentCards().size(), qsizetype(2));
         typeAmount(screen->paymentCards()[1].amount, "47.9439");
         QCOMPARE(screen->paymentCards()[1].amount->text(), QString("47.943"));
-        QCOMPARE(screen->tile(3)->valueText(), "0.000" + symbol);
+        QCOMPARE(screen->tile(3)->valueText(), symbol + "0.000");
         QCOMPARE(screen->tile(3)->valueColor(), QColor(0x2B, 0x33, 0x3D));
         screenshot("checkout_precision3_" + language);
         ScreenDriver::press(screen->paymentCards()[1].amount, Qt::Key_Return);

@@ -97,6 +97,15 @@ private slots:
         const QList<QPair<QString, QString>> lines{
             {"Expense amount", "€ 100.25"}, {"Tax (7%)", "€ 7.02"}, {"Total", "€ 107.27"}, {"Payment amount", "€ 60.50"}};
         QCOMPARE(form()->summaryLines(), lines);
+        // One grid: the fields of the details card stand at even gaps, a
+        // field with a check as one without.
+        QList<int> tops;
+        for (const char *key : {"location", "tax", "expense_categories", "sub_categories", "expense_amount"}) {
+            auto *label = form()->findChild<QLabel *>(QString(key) + "Label");
+            QVERIFY2(label, key);
+            tops << label->mapTo(form(), QPoint(0, 0)).y();
+        }
+        for (int i = 2; i < tops.size(); ++i) QCOMPARE(tops[i] - tops[i - 1], tops[1] - tops[0]);
         // Submit whole in the window at 1280 x 800 (never cut at its bottom),
         // and also in a lower one.
         for (const QSize size : {QSize(1280, 800), QSize(1024, 600)}) {

@@ -335,6 +335,7 @@ private slots:
         QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(x, time->height() / 2));
         QTest::keyClicks(QApplication::focusWidget(), "05");
         QCOMPARE(time->time(), QTime(17, 5));
+        QVERIFY(ScreenDriver::screenshot(form->window(), language == "en" ? "follow_up_picker" : "follow_up_picker_" + language));
         QVERIFY(ScreenDriver::click(picker->findChild<QPushButton *>("pickerOk")));
         QTRY_VERIFY(form->state()->startText().endsWith(" 17:05"));
         const QString written = TimeField::written(QTime(17, 5), locale);

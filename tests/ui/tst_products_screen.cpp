@@ -101,7 +101,7 @@ private slots:
         const QList<qint64> all = expectedIds(1, {}, inStockOnly());
         QCOMPARE(shownIds(), all.mid(0, 10));
         QCOMPARE(shown(0), QString("Arabica Coffee Beans"));  // its one variation needs no name
-        QCOMPARE(shown(0, ProductRoles::PriceText), QString("18.50€ "));
+        QCOMPARE(shown(0, ProductRoles::PriceText), QString::fromUtf8("€ 18.50"));
         QCOMPARE(shown(0, ProductRoles::StockText), QString("12.50"));
         QCOMPARE(shown(2), QString("Breakfast Tea"));
         QCOMPARE(shown(2, ProductRoles::StockText), QString("-"));  // stock not tracked
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(screen()->cartButton()->count(), QString("0"));
         QCOMPARE(shownIds(), expectedIds(2, {}, inStockOnly()).mid(0, 10));
         // Harbour Kiosk prices by its selling-price group.
-        QCOMPARE(shown(0, ProductRoles::PriceText), QString("17.00€ "));
+        QCOMPARE(shown(0, ProductRoles::PriceText), QString::fromUtf8("€ 17.00"));
     }
 
     // The cart button: a message with an empty cart, "/cart" with the branch

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(s->appBar()->title(), QString("Products stock"));
         QCOMPARE(s->totalTile()->value()->text(), QString("12"));
         QCOMPARE(s->lowTile()->value()->text(), QString("6"));
-        QCOMPARE(s->valueTile()->value()->text(), QString("2085.53"));
+        QCOMPARE(s->valueTile()->value()->text(), QString("2,085.53"));
         QCOMPARE(s->cards().size(), 10);
         QVERIFY(s->cards()[0]->text().startsWith("Espresso beans 1 kg\nStock: 42.0000\nTotal sold: 120.0000\nCategory: Coffee"));
         QCOMPARE(s->frame()->shownPage(), QString("content"));

@@ -258,7 +258,9 @@ private slots:
         QTRY_COMPARE(page->badge()->text(), QString("3"));
         QStringList values;
         for (AnimatedBlock *t : page->statistics()->tiles()) values << t->block()->valueLabel()->text();
-        QCOMPARE(values, (QStringList{"0.00", " 0.00", " 0.00", " 0.00"}));
+        // no sales: a count of 0 and zero amounts in the business's form
+        const QString zero = Helper::formatAmount(Money::zero());
+        QCOMPARE(values, (QStringList{"0", zero, zero, zero}));
         QCOMPARE(page->greeting()->label()->text(), QString("Welcome ") + HomeScreen::greetingName());
         ToastWatch toasts;
         click(page->logoutButton());

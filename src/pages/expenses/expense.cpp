@@ -119,6 +119,9 @@ QWidget *Expense::fieldBlock(QWidget *parent, const QString &icon, const QString
         messages_.insert(messageKey, message);
         inputs_.insert(messageKey, input);
         column->addWidget(message);
+    } else {
+        // The same room under a field that has no check: even gaps on the grid.
+        column->addWidget(makeCheckMessage(w, labelKey + QStringLiteral("Room")));
     }
     row->addLayout(column, 1);
     return w;

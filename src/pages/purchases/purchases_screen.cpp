@@ -163,7 +163,7 @@ void PurchasesScreen::placeAddButton() {
     // The cards keep clear of the button's column: it never covers a
     // card's total or badge, wherever the list is scrolled.
     const int gutter = margin + add_->width() + 8;
-    cards_->setContentsMargins(rightToLeft ? gutter : 16, 12, rightToLeft ? 16 : gutter, 16);
+    cards_->setContentsMargins(rightToLeft ? gutter : 16, 12, rightToLeft ? 16 : gutter, 88);
 }
 
 void PurchasesScreen::resizeEvent(QResizeEvent *event) {
