@@ -30,6 +30,7 @@
 #include "ui/toast.h"
 #include "ui/confirm_dialog.h"
 #include "purchase_fixture.h"
+#include "models/purchases_model.h"
 #include "pages/shipment/shipment.h"
 #include <QDialog>
 #include <QApplication>
@@ -229,7 +230,15 @@ private slots:
         Navigator *nav = app_.root->navigator();
         QVERIFY(nav->pushNamed("/layout"));
         const bool purchase = route == "/products_selection" || route == "/purchase_checkout";
-        if (purchase) QVERIFY(nav->pushNamed(route, RouteArgument::of(purchasefixture::header())));
+        if (purchase) {
+            // The checkout with two of the first product the server lists.
+            PurchasesParameters p = purchasefixture::header();
+            if (route == "/purchase_checkout") {
+                const Json product = TestEnv::backend().data("product_list")["products"][0];
+                p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
+            }
+            QVERIFY(nav->pushNamed(route, RouteArgument::of(p)));
+        }
         else if (name == "sales_all") QVERIFY(nav->pushNamed(route, 1));  // the server's sales tab
         else QVERIFY(nav->pushNamed(route));
         QTest::qWait(600);  // its first page from the back end
