@@ -7,6 +7,7 @@
 #include "models/database.h"
 #include "ui/image_cache.h"
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
@@ -14,6 +15,39 @@ Q_LOGGING_CATEGORY(lcApp, "tillvoro.app")
 
 namespace {
 MyApp *g_instance = nullptr;
+
+// The pickers write weekday and month names in the user's language: every
+// calendar gets the language's locale as it is made (the program's default
+// locale stays en_US for amounts and dates written as figures).
+class PickerLanguage : public QObject {
+public:
+    static PickerLanguage &instance() {
+        static PickerLanguage *p = [] {
+            auto *made = new PickerLanguage;
+            made->setParent(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *p;
+    }
+    void setLocale(const QLocale &locale) {
+        locale_ = locale;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *c = qobject_cast<QCalendarWidget *>(top)) c->setLocale(locale_);
+            for (QCalendarWidget *c : top->findChildren<QCalendarWidget *>()) c->setLocale(locale_);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish)
+            if (auto *c = qobject_cast<QCalendarWidget *>(watched); c && c->locale() != locale_) c->setLocale(locale_);
+        return false;
+    }
+
+private:
+    QLocale locale_ = QLocale(QLocale::English, QLocale::UnitedStates);
+};
 std::function<QObject *(QObject *)> &notificationsFactory() {
     static std::function<QObject *(QObject *)> f;
     return f;
@@ -92,6 +126,7 @@ void MyApp::applyLanguage() {
     AppLocalizations::setCurrent(std::move(table));
     if (!changed) return;
     AppLanguage::installToolkitTexts(resolved_);
+    PickerLanguage::instance().setLocale(AppLanguage::toolkitLocale(resolved_));
     QApplication::setLayoutDirection(AppLanguage::isRightToLeft(resolved_) ? Qt::RightToLeft : Qt::LeftToRight);
     // Every screen, the hidden ones on the stack included, draws its texts again.
     QEvent event(QEvent::LanguageChange);

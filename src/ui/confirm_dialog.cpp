@@ -5,6 +5,7 @@
 #include "ui/scrim_overlay.h"
 #include "ui/platform/window_service.h"
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -87,6 +88,11 @@ void styleDialogTitle(QLabel *title) {
     const ThemeData &t = AppTheme::lightTheme();
     title->setTextFormat(Qt::PlainText);  // a title may name a record of the server (an invoice number)
     title->setWordWrap(true);
+    // On the reading side whatever the title's own script (an invoice
+    // number in an Arabic window starts at the right too).
+    title->setAlignment((QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
+                                                                                : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
     AppTheme::getTextStyle(t.textTheme.titleLarge, t.onSurface, 19, 700, 0.1).applyTo(title);
 }
 

@@ -12,6 +12,7 @@
 #include "models/system.h"
 #include "platform/connectivity.h"
 #include "states/expense_state.h"
+#include "log_lines.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include <QCoroTask>
@@ -316,7 +317,12 @@ private slots:
         }
         TestEnv::backend().setOverride("POST", kExpensesApi + "/expense", o);
         QSignalSpy done(s.get(), &ExpenseState::done);
+        LogLines log("tillvoro.backoffice_write");
         QCOMPARE(int(QCoro::waitFor(s->onSubmit())), end);
+        // A refusal leaves one line in the log, with the status.
+        const QStringList refused = log.lines.filter("refused by the server");
+        QCOMPARE(refused.size(), end == int(ExpenseState::SubmitEnd::Refused) ? 1 : 0);
+        if (!refused.isEmpty()) QVERIFY2(refused[0].endsWith(QString::number(status)), qPrintable(refused[0]));
         QCOMPARE(done.size(), end == int(ExpenseState::SubmitEnd::Sent) ? 1 : 0);
         QCOMPARE(s->expenseAmount(), QString("850"));
         QCOMPARE(s->note(), QString("January"));

@@ -2,6 +2,7 @@
 // against the test back end: the catalogue rule of a returning user, the
 // other-user path, the sale-table wipe that keeps unsynced sales, and two
 // users in one run.
+#include "log_lines.h"
 #include "test_env.h"
 #include "test_registry.h"
 #include "sale_test_data.h"
@@ -224,8 +225,17 @@ private slots:
             b.setOverride("POST", "/oauth/token", o);
         }
 
+        // Every failure leaves one line of its own in the log, without what was typed.
+        QStringList logged;
         LoginCubit cubit;
-        signIn(cubit, "demo", password);
+        {
+            LogLines log("tillvoro.login");
+            signIn(cubit, "demo", password);
+            logged = log.lines;
+        }
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].startsWith("Sign-in"), qPrintable(logged[0]));
+        QVERIFY(!logged[0].contains(password.trimmed()));
         if (expected == "failed") {
             QVERIFY(cubit.is<LoginFailed>());
             const auto posts = b.requests("POST", "/oauth/token");

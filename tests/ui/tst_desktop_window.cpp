@@ -12,6 +12,12 @@
 #include "platform/app_log.h"
 #include "platform/instance_lock.h"
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include "config.h"
+#include "pages/home/home_dialogs.h"
+#include "ui/platform/window_service.h"
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
@@ -177,6 +183,65 @@ private slots:
         QCOMPARE(shownRtl, rightToLeft);
         QVERIFY(!text.isEmpty());
         if (language != QLatin1String("en")) QVERIFY(text != QString("Tillvoro Desk is already running for this user."));
+    }
+
+    // The language list names each language in its own words, and shows
+    // every entry whole when it opens.
+    void languageList() {
+        QWidget *window = start();
+        QVERIFY(window);
+        auto *dialog = new LanguageDialog(Config().languages, "en", window);
+        dialog->open();
+        QComboBox *list = dialog->list();
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
+        QVERIFY2(names.contains("Deutsch") && names.contains(QString::fromUtf8("Espa\xc3\xb1ol")), qPrintable(names.join(", ")));
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect last = view->visualRect(list->model()->index(list->count() - 1, 0));
+        QVERIFY2(view->viewport()->rect().contains(last), qPrintable(QStringLiteral("last entry %1,%2 %3x%4 in %5 high")
+                                                                         .arg(last.x()).arg(last.y()).arg(last.width())
+                                                                         .arg(last.height()).arg(view->viewport()->height())));
+        list->hidePopup();
+        dialog->done(OverlayDialog::dismissed);
+    }
+
+    // The startup notification's "remove" that a handed-over start's id
+    // completes: the message as the desktop reads it, quoted where its
+    // value needs it, cut into the 20-byte pieces of X client messages.
+    void startupRemoveMessage() {
+        QCOMPARE(WindowService::startupRemoveMessage("menu-launch-1234_TIME5678"),
+                 QByteArray("remove: ID=menu-launch-1234_TIME5678"));
+        QCOMPARE(WindowService::startupRemoveMessage("a \"b\\c"), QByteArray("remove: ID=\"a \\\"b\\\\c\""));
+        const QList<QByteArray> pieces = WindowService::startupMessagePieces("remove: ID=menu-launch-1234_TIME5678");
+        QCOMPARE(pieces.size(), 2);  // 36 bytes and the closing zero
+        for (const QByteArray &p : pieces) QCOMPARE(p.size(), 20);
+        QCOMPARE(pieces[0], QByteArray("remove: ID=menu-laun"));
+        QCOMPARE(pieces[1], QByteArray("ch-1234_TIME5678\0\0\0\0", 20));
+        QCOMPARE(WindowService::startupMessagePieces(QByteArray(19, 'x')).size(), 1);  // 19 and the zero fit in one
+        // Offscreen there is no X server to tell: nothing is sent.
+        QWidget window;
+        QVERIFY(!WindowService::completeStartup(&window, "menu-launch-1234_TIME5678"));
+    }
+
+    // A picker's calendar names its weekdays and months in the language.
+    void pickersInTheLanguage() {
+        QWidget *window = start();
+        QVERIFY(window);
+        app_.language->changeLanguage("ar");
+        QCalendarWidget calendar(window);
+        calendar.show();
+        const QLocale shown = calendar.locale();
+        const QString header = calendar.locale().standaloneMonthName(12);
+        app_.language->changeLanguage("de");
+        const QLocale german = calendar.locale();
+        app_.language->changeLanguage("en");
+        QCOMPARE(shown.language(), QLocale::Arabic);
+        QCOMPARE(header, QLocale(QLocale::Arabic).standaloneMonthName(12));
+        QVERIFY(header != QLocale(QLocale::English).standaloneMonthName(12));
+        QCOMPARE(german.language(), QLocale::German);  // a calendar shown follows a change
+        QCOMPARE(calendar.locale().language(), QLocale::English);
     }
 
     // The language chosen at run time: Qt's buttons follow where Qt has the

@@ -30,6 +30,8 @@
 #include "ui/toast.h"
 #include "ui/confirm_dialog.h"
 #include "purchase_fixture.h"
+#include "models/purchases_model.h"
+#include "pages/shipment/shipment.h"
 #include <QDialog>
 #include <QApplication>
 #include <QDir>
@@ -206,7 +208,7 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("name");
         const QList<QPair<QString, QString>> screens{
-            {"/sale", "sales"},           {"/expense", "expense"},
+            {"/sale", "sales"},           {"/sale", "sales_all"},     {"/expense", "expense"},
             {"/contactPayment", "contact_payment"}, {"/shipment", "shipment"},
             {"/leads", "contacts"},       {"/followUp", "follow_up"},
             {"/fieldForce", "field_force"}, {"/purchases", "purchases"},
@@ -228,9 +230,26 @@ private slots:
         Navigator *nav = app_.root->navigator();
         QVERIFY(nav->pushNamed("/layout"));
         const bool purchase = route == "/products_selection" || route == "/purchase_checkout";
-        QVERIFY(purchase ? nav->pushNamed(route, RouteArgument::of(purchasefixture::header())) : nav->pushNamed(route));
+        if (purchase) {
+            // The checkout with two of the first product the server lists.
+            PurchasesParameters p = purchasefixture::header();
+            if (route == "/purchase_checkout") {
+                const Json product = TestEnv::backend().data("product_list")["products"][0];
+                p.products = PurchasesParameters::Products{{*product_list::Data::fromJson(product), 2}};
+            }
+            QVERIFY(nav->pushNamed(route, RouteArgument::of(p)));
+        }
+        else if (name == "sales_all") QVERIFY(nav->pushNamed(route, 1));  // the server's sales tab
+        else QVERIFY(nav->pushNamed(route));
         QTest::qWait(600);  // its first page from the back end
         saveWithDialogs("bo_" + name + suffix);
+        // The shipment's status dialog, opened from a card's badge.
+        if (auto *shipments = qobject_cast<Shipment *>(nav->currentPage())) {
+            QTRY_VERIFY(!shipments->cards().isEmpty());
+            QVERIFY(ScreenDriver::click(shipments->cards().first()->badge()));
+            QTRY_VERIFY(shipments->statusDialog() && shipments->statusDialog()->isVisible());
+            saveWithDialogs("bo_shipment_dialog" + suffix);
+        }
     }
 
     // One family of dialogs and notices: a delete's question over the

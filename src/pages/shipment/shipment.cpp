@@ -29,7 +29,11 @@ QLabel *shipmentLabel(const QString &text, QWidget *parent, int size = 14, int w
     l->setTextFormat(Qt::PlainText);
     AppTheme::setText(l, color, size, weight);
     // Names and addresses are mostly Latin: they still start on the reading side.
-    l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);  // the right in a right-to-left window
+    // The right edge in a right-to-left window, whatever the label draws
+    // with (a wrapped label lays its text out as a document, a single line
+    // would mirror a plain "right" to the left).
+    l->setAlignment((QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft) |
+                    Qt::AlignVCenter);
     return l;
 }
 
