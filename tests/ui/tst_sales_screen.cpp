@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(checkout->paymentCards()[0].amount->text(), QString("73.06"));
         ScreenDriver::clearField(checkout->paymentCards()[0].amount);
         ScreenDriver::type(checkout->paymentCards()[0].amount, "100");
-        QTRY_VERIFY(checkout->tile(2)->valueText().startsWith("26.94"));
+        QTRY_COMPARE(checkout->tile(2)->valueText(), Helper::withSymbol("26.94"));
         QVERIFY(ScreenDriver::click(checkout->finishButton()));
         QTRY_COMPARE_WITH_TIMEOUT(d.route(), QString("/sale"), 8000);
         QCOMPARE(serverPaid(), std::make_pair(QString("73.06"), QString("0.00")));
@@ -405,8 +405,8 @@ private slots:
         QTRY_VERIFY(!checkout->loadingShown() && !checkout->paymentCards().isEmpty());
         QCOMPARE(checkout->paymentCards().size(), qsizetype(1));
         QCOMPARE(checkout->paymentCards()[0].amount->text(), QString("73.06"));  // kept, not the note
-        QVERIFY2(checkout->tile(3)->valueText().startsWith("36.53"), qPrintable(checkout->tile(3)->valueText()));
-        QVERIFY2(checkout->tile(2)->valueText().startsWith("0.00"), qPrintable(checkout->tile(2)->valueText()));
+        QCOMPARE(checkout->tile(3)->valueText(), Helper::withSymbol("36.53"));
+        QCOMPARE(checkout->tile(2)->valueText(), Helper::withSymbol("0.00"));
         b.clearLog();
         QVERIFY(ScreenDriver::click(checkout->finishButton()));
         QVERIFY(ScreenDriver::waitForDialog());  // a balance is left
