@@ -19,6 +19,7 @@ const QHash<QString, QString> &fallbacks() {
         {"location", "Location"},
         {"tax", "Tax"},
         {"expense_categories", "Expense Category"},
+        {"please_select", "Please select"},
         {"sub_categories", "Sub Category"},
         {"expense_amount", "Expense Amount"},
         {"expense_note", "Expense Note"},
@@ -170,7 +171,10 @@ QString ExpenseState::entryText(Field field, const Json &entry) {
         return name + QStringLiteral(" (") + jsonText(entry, "amount", QStringLiteral("0")) + QStringLiteral("%)");
     }
     case Field::Category:
-    case Field::SubCategory: return jsonText(entry, "name");
+    case Field::SubCategory:
+        // The placeholder entry keeps its stored name; it is shown in the language.
+        return idOf(entry) == 0 && jsonText(entry, "name") == QLatin1String("Select") ? text("please_select")
+                                                                                     : jsonText(entry, "name");
     case Field::Method:
         return jsonMember(entry, "placeholder") == Json(true) ? text("select_method") : jsonText(entry, "value");
     case Field::Account:

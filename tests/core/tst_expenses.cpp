@@ -111,8 +111,8 @@ private slots:
         QCOMPARE(texts(*s, Field::Location), (QStringList{"Set location", "Main Street Store", "Harbour Kiosk", "Warehouse Outlet"}));
         QCOMPARE(texts(*s, Field::Tax), (QStringList{"Tax rate (0%)", "VAT 19% (19%)", "VAT 7% (7%)", "Service 5% (5%)",
                                                      "Deposit 12.5% (12.5%)"}));
-        QCOMPARE(texts(*s, Field::Category), (QStringList{"Select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
-        QCOMPARE(texts(*s, Field::SubCategory), QStringList{"Select"});
+        QCOMPARE(texts(*s, Field::Category), (QStringList{"Please select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
+        QCOMPARE(texts(*s, Field::SubCategory), QStringList{"Please select"});
         QCOMPARE(texts(*s, Field::Method), QStringList{"Select method"});
         QCOMPARE(texts(*s, Field::Account), QStringList{"None"});
         QCOMPARE(s->currencySymbol(), QString("€"));
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(choose(*s, Field::Category, "Utilities"));
         QCOMPARE(texts(*s, Field::SubCategory), (QStringList{"Electricity", "Water"}));
         s->resetForm();
-        QCOMPARE(texts(*s, Field::SubCategory), QStringList{"Select"});
+        QCOMPARE(texts(*s, Field::SubCategory), QStringList{"Please select"});
         QCOMPARE(s->shownIndex(Field::Category), 0);
     }
 
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(s->status()->failure()->kind, LoadFailure::Kind::Refused);
         QCOMPARE(s->status()->failure()->status, 500);
         QVERIFY(noticesExpenses(spy).isEmpty());
-        QCOMPARE(texts(*s, Field::Category), QStringList{"Select"});
+        QCOMPARE(texts(*s, Field::Category), QStringList{"Please select"});
         QCOMPARE(s->validate().value("category"), QString("The expense categories could not be loaded. Choose the location again to retry."));
         Override late;
         late.delayMs = 150;
@@ -232,7 +232,7 @@ private slots:
         QTRY_COMPARE(TestEnv::backend().count("GET", kExpensesApi + "/expense-categories"), 4);
         QTRY_VERIFY(!s->categoriesFailed());
         QVERIFY(TestEnv::settleLateAnswers());  // every late answer has come
-        QCOMPARE(texts(*s, Field::Category), (QStringList{"Select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
+        QCOMPARE(texts(*s, Field::Category), (QStringList{"Please select", "Rent", "Utilities", "Office supplies", "Staff meals"}));
     }
 
     // No business record and an account id that is no integer: the opening

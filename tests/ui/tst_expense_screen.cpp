@@ -87,8 +87,8 @@ private slots:
         QCOMPARE(form()->clearButton()->toolTip(), QString("Clear form"));
         QCOMPARE(shownText(Field::Location), QString("Set location"));
         QCOMPARE(shownText(Field::Tax), QString("Tax rate (0%)"));
-        QCOMPARE(shownText(Field::Category), QString("Select"));
-        QCOMPARE(shownText(Field::SubCategory), QString("Select"));
+        QCOMPARE(shownText(Field::Category), QString("Please select"));
+        QCOMPARE(shownText(Field::SubCategory), QString("Please select"));
         QCOMPARE(shownText(Field::Method), QString("Select method"));
         QCOMPARE(shownText(Field::Account), QString("None"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form()->choice(Field::Location)));
@@ -473,13 +473,13 @@ private slots:
     }
 
     // Clear Form: every choice to its first entry, the inputs empty, the
-    // sub-categories only "Select"; the lists stay.
+    // sub-categories only the placeholder; the lists stay.
     void clearForm() {
         openForm();
         fillWaterBill();
         QVERIFY(ScreenDriver::click(form()->clearButton()));
         QCOMPARE(shownText(Field::Location), QString("Set location"));
-        QCOMPARE(shownText(Field::Category), QString("Select"));
+        QCOMPARE(shownText(Field::Category), QString("Please select"));
         QCOMPARE(form()->choice(Field::SubCategory)->count(), 1);
         QCOMPARE(shownText(Field::Method), QString("Select method"));
         QCOMPARE(form()->choice(Field::Method)->count(), 5);  // the last branch's methods stay
