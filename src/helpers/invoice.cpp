@@ -187,10 +187,11 @@ DbResult<QList<ReceiptTicket::Line>> InvoiceFormatter::productLines(qint64 sellI
             return DbResult<Lines>::failure(
                 failure(QStringLiteral("line %1 has a price, discount, quantity or tax that is not a number")
                             .arg(jsonText(line, "id"))));
-        // The cart's figures: the unit at the unit-price decimals, the line
-        // amount rounded once to the currency.
-        const SaleTotals::Unit unit = SaleTotals::unit(*price, *rate, jsonText(line, "discount_type"), *discount);
-        const Money amount = SaleTotals::lineAmount(unit.total, *quantity);
+        // The cart's figures: the unit as shown, the line amount exact and
+        // rounded once to the currency.
+        const QString discountType = jsonText(line, "discount_type");
+        const SaleTotals::Unit unit = SaleTotals::unit(*price, *rate, discountType, *discount);
+        const Money amount = SaleTotals::lineAmount(*price, *rate, discountType, *discount, *quantity);
         subTotal += amount;
         // A line's discount and tax count once per unit sold.
         lineDiscount += unit.discount.times(*quantity, p);

@@ -37,7 +37,7 @@ QCoro::Task<> SaleUploadQueue::run() {
         if (job.userId != currentUserId()) continue;  // signed out since: the sale waits for its user's next sync
         running_ = job.sellId;
         bool sent = false, uploaded = false;
-        QString error;
+        QString error, toTell;
         if (Helper::checkConnectivity()) {
             sent = true;
             const SellUploadReport report = co_await Sell().createApiSell(job.sellId);
@@ -50,8 +50,10 @@ QCoro::Task<> SaleUploadQueue::run() {
                                                         : QString();
             else if (!uploaded && report.inProgress.contains(job.sellId))
                 error.clear();  // another upload of it (a sync) is under way and answers for it
+            toTell = report.noticeText();
         }
         running_.reset();
+        if (!toTell.isEmpty()) emit told(job.sellId, toTell);
         emit finished(job.sellId, sent, uploaded, error);
     }
     draining_ = false;

@@ -33,6 +33,10 @@ signals:
     // A sale's turn ended. sent: a request went out; uploaded: the server
     // took it (is_synced 1); error: why it was not (empty when offline).
     void finished(qint64 sellId, bool sent, bool uploaded, const QString &error);
+    // What the upload has to tell the cashier about that sale beyond how it
+    // went (the server's total differs from the till's, with both figures;
+    // its number is taken; ...): SellUploadReport::noticeText, before finished.
+    void told(qint64 sellId, const QString &text);
     void idle();
 
 private:

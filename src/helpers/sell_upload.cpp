@@ -459,6 +459,9 @@ QString takeServerPaymentIds(SaleRecord &sale, const Json &serverSale) {
 // payment lines take the server's ids, so that the update that follows
 // names the lines the server holds. Returns the step when the sale is done
 // with, nullopt when the update is to go out.
+QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report,
+                              bool *settleOpen = nullptr);
+
 QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, const Json &markRef, const Json &listedRef,
                                              int user, SellUploadReport &report) {
     const Json mark = markRef;
@@ -491,7 +494,9 @@ QCoro::Task<std::optional<Step>> settleFound(qint64 sellId, SaleRecord &sale, co
         }
         qInfo().noquote() << QStringLiteral("Sale %1 is on the server as sent; nothing more is sent").arg(sellId);
         report.uploaded << sellId;
-        co_return Step::Next;
+        // Found by what it is, its money is what the server's verdict says.
+        SellApi api;
+        co_return co_await takeVerdict(api, sellId, serverSale, report);
     }
     const QString failed = takeServerPaymentIds(sale, serverSale);
     if (!failed.isEmpty()) {
@@ -586,22 +591,38 @@ Money paidNet(const SaleRecord &sale) {
     return paid;
 }
 
+// What a server's payment lines hold less the change given back, exact.
+Money paidOnServer(const Json &lines) {
+    Money paid = Money::zero(SaleTotals::storedPriceDecimals());
+    for (const Json &l : lines) {
+        const Money amount = Money::fromJson(jsonMember(l, "amount"), SaleTotals::storedPriceDecimals()).value_or(Money::zero());
+        if (jsonNumber(l, "is_return") == 1) paid -= amount;
+        else paid += amount;
+    }
+    return paid;
+}
+
 // The server's verdict on a sale it has just taken: its total and payment
 // status, from the reply where it carries them, else from one read of the
 // sale. No read is made for a sale whose total no rounding rule can change
-// (SaleRecord::roundingFree): the server's total is the till's. A sale
-// paid in full at the till that the server leaves short by less than the
-// currency's smallest unit is settled once, with an update that adds the
-// difference as a payment line of its own ("other", noted "rounding"), so
-// the cash lines keep what the drawer took. A difference of a smallest unit
-// or more is kept as the server has it, and the cashier is told both
-// figures (SellUploadReport::totalsDiffer). The settling update is marked
+// (SaleRecord::roundingFree): the server's total is the till's. The server
+// may work the total out by another rule than the till's: a gap that
+// rounding explains (SaleTotals::withinRounding: half a smallest unit for
+// each line, the order discount, the order tax and the shipping), either
+// way, on a sale paid in full at the till is settled once, with an update
+// that adds the difference as a payment line of its own ("other", noted
+// "rounding", below 0 where the server's total is the lower), so that the
+// server holds as paid exactly its own total and the cash lines keep what
+// the drawer took. A gap beyond rounding, either way and whether the sale
+// was paid or left owing, is kept as the server has it, and the cashier is
+// told both figures (SellUploadReport::totalsDiffer); so is a settling the
+// server refuses. The settling update is marked
 // before it leaves, as every update is; one whose outcome stays unknown (no
 // answer, an unclear one, or none sent) is checked and sent again by the
 // next sync of all sales (settleAgain), for which `settleOpen` says whether
 // that settling is still to be done. Returns Stop on a database failure.
 QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef, SellUploadReport &report,
-                              bool *settleOpen = nullptr) {
+                              bool *settleOpen) {
     const Json reply = replyRef;
     auto loaded = SaleStore::load(sellId);
     if (!loaded) {
@@ -611,10 +632,9 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
     // gone, changed meanwhile (sent again next time), or nothing to pay
     if (!*loaded || (*loaded)->unsynced() || (*loaded)->quotation() || !(*loaded)->transactionId) co_return Step::Next;
     const SaleRecord sale = **loaded;
-    // A sale left owing at the till is the server's to show as due.
-    if (!sale.pendingAmount.value_or(Money::zero()).rounded().isZero()) co_return Step::Next;
     const Json taxes = System().get(QStringLiteral("tax"));
     Json status = jsonMember(reply, "payment_status"), total = jsonMember(reply, "final_total");
+    Json serverLines = jsonMember(reply, "payment_lines");
     if (status.is_null() || total.is_null()) {
         if (sale.roundingFree(taxes)) co_return Step::Next;
         const SellRead read = co_await api.read(*sale.transactionId, sellId);
@@ -625,22 +645,34 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
         }
         status = jsonMember(read.sale, "payment_status");
         total = jsonMember(read.sale, "final_total");
+        serverLines = jsonMember(read.sale, "payment_lines");
     }
-    const int d = SaleTotals::unitPriceDecimals();
-    const std::optional<Money> serverTotal = Money::fromJson(total, d);
-    if (status == Json("paid") || !serverTotal) co_return Step::Next;
-    const Money paid = paidNet(sale);
-    const Money gap = *serverTotal - paid;
-    if (!gap.isPositive()) co_return Step::Next;
-    const Money smallestUnit = Money::fromUnits(1, Money::precision());
+    const std::optional<Money> serverTotal = Money::fromJson(total, SaleTotals::storedPriceDecimals());
+    if (!serverTotal) co_return Step::Next;
+    const Money tillTotal = sale.invoiceAmount.value_or(Money::zero()).rounded();
     const QString invoiceNo = sale.invoiceNo.value_or(QString());
-    if (gap < smallestUnit) {
+    const bool sameTotal = serverTotal->rounded() == tillTotal;
+    const bool rounding = sameTotal || SaleTotals::withinRounding(*serverTotal - tillTotal, sale.roundingParts(taxes));
+    // A sale left owing at the till is the server's to show as due.
+    const bool owing = !sale.pendingAmount.value_or(Money::zero()).rounded().isZero();
+    if (rounding && (owing || (sameTotal && status == Json("paid")))) co_return Step::Next;
+    if (rounding) {
+        // The server keeps payments at its 4 decimals: the line that settles
+        // is the gap at those, up, so that what it holds as paid reaches its
+        // total (a total kept to more decimals is met, not passed by a unit).
+        // What the server holds as paid, from its own lines where it shows
+        // them (an earlier settling it applied without an answer is there).
+        const Money gap = *serverTotal - (serverLines.is_array() ? paidOnServer(serverLines) : paidNet(sale));
+        const Money step = Money::fromUnits(1, SaleTotals::unitPriceDecimals());
+        Money settle = gap.roundedTo(SaleTotals::unitPriceDecimals());
+        if (settle < gap) settle += step;
+        if (settle.isZero()) co_return Step::Next;
         Json body = Sell::updateBody(sale);
         body["payments"].push_back(Json{{"id", nullptr},
                                         {"sell_id", sellId},
                                         {"payment_id", nullptr},
                                         {"method", "other"},
-                                        {"amount", gap.toJson()},
+                                        {"amount", settle.toJson()},
                                         {"note", "rounding"},
                                         {"account_id", nullptr},
                                         {"is_return", 0}});
@@ -680,7 +712,7 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
             if (jsonText(settledReply, "payment_status") == QLatin1String("paid") ||
                 jsonMember(settledReply, "payment_status").is_null()) {
                 qInfo().noquote() << QStringLiteral("Sale %1: the server's %2 settled with %3 of rounding")
-                                         .arg(sellId).arg(serverTotal->toString(), gap.toString());
+                                         .arg(sellId).arg(serverTotal->toString(), settle.toString());
                 report.settled << sellId;
                 co_return Step::Next;
             }
@@ -688,21 +720,21 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
             const bool again = outcome != SellApi::Outcome::Refused;
             qWarning().noquote() << QStringLiteral("Sale %1: the rounding of %2 could not be settled on the server (%3)%4")
                                         .arg(sellId)
-                                        .arg(gap.toString(), replyError(settledReply),
+                                        .arg(settle.toString(), replyError(settledReply),
                                              again ? QStringLiteral("; it is checked and sent again at the next sync")
                                                    : QString());
             if (settleOpen) *settleOpen = again;
-            co_return Step::Next;
+            if (again) co_return Step::Next;
+            // refused: the gap stays on the server, and the cashier is told
         }
     }
     // Kept as the server has it (nothing more is sent to change it); the
     // till's sale keeps what it took, the server's sales list shows the
     // server's total and what it leaves due.
     const QString both = translate(QStringLiteral("sale_totals_both"))
-                             .arg(invoiceNo, Helper::formatCurrency(*serverTotal),
-                                  Helper::formatCurrency(sale.invoiceAmount.value_or(Money::zero())));
+                             .arg(invoiceNo, Helper::formatCurrency(*serverTotal), Helper::formatCurrency(tillTotal));
     qWarning().noquote() << QStringLiteral("Sale %1: the server's total %2 differs from the till's %3; kept as the server has it")
-                                .arg(sellId).arg(serverTotal->toString(), sale.invoiceAmount.value_or(Money::zero()).toString());
+                                .arg(sellId).arg(serverTotal->toString(), tillTotal.toString());
     report.totalsDiffer << SellUploadReport::Failure{sellId, both, false, invoiceNo};
     co_return Step::Next;
 }

@@ -135,12 +135,18 @@ QString SaleRecord::damage() const {
 }
 
 Money SaleRecord::serverTotal(const Json &taxes) const {
-    const int d = SaleTotals::unitPriceDecimals();
     const Money sum = SaleTotals::linesSum(lines, taxes);
     const Decimal orderRate = taxRateId ? SaleTotals::rateOf(taxes, Json(*taxRateId)) : Decimal{};
     const SaleTotals::Order o =
         SaleTotals::order(sum, discountType.value_or(QString()), discountAmount.value_or(Decimal{}), orderRate);
-    return o.exact + shippingCharges.value_or(Money::zero(d));
+    return o.total + shippingCharges.value_or(Money::zero()).rounded();
+}
+
+int SaleRecord::roundingParts(const Json &taxes) const {
+    const bool discount = discountAmount && !discountAmount->isZero();
+    const bool orderTax = taxRateId && !SaleTotals::rateOf(taxes, Json(*taxRateId)).isZero();
+    const bool shipping = shippingCharges && !shippingCharges->isZero();
+    return SaleTotals::roundingParts(int(lines.size()), discount, orderTax, shipping);
 }
 
 bool SaleRecord::roundingFree(const Json &taxes) const {

@@ -74,7 +74,7 @@ struct SaleDraftLine {
     // The stock the quantity may rise to; none for a product that does not
     // track its stock.
     std::optional<double> stockLimit() const;
-    // unit price x quantity, at 4 decimals (SaleTotals::lineAmount)
+    // unit price x quantity, at the currency precision (SaleTotals::lineAmount)
     Money amount() const;
     // The line as charged: the price loses the line tax by the rate in
     // `taxes` (the stored "tax" list) and stays as it is when the list has
@@ -158,9 +158,15 @@ struct SaleRecord {
     // one that records money paid (pending below the invoice amount) needs a
     // payment line.
     QString damage() const;
-    // The total the server works out from the lines (see SaleTotals), with
-    // the shipping: exact, before any rounding to the currency.
+    // The total the till works out from the lines by its rule (SaleTotals),
+    // with the shipping, at the currency precision: what a server that
+    // rounds where it shows gets too, and what any other rule gets within
+    // rounding (roundingParts).
     Money serverTotal(const Json &taxes) const;
+    // The figures of the sale rounding may move between two rules: its
+    // lines, and its order discount, order tax and shipping where it has
+    // them (SaleTotals::roundingParts).
+    int roundingParts(const Json &taxes) const;
     // No rounding rule of any server can change the sale's total: no tax on
     // a line or the order, no percentage discount, and every line's amount,
     // the order discount and the shipping whole at the currency precision.

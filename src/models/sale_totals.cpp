@@ -11,9 +11,19 @@ Decimal hundredPlus(const Decimal &rate) {
     return Decimal{rate.mantissa + hundred, rate.scale};
 }
 
-// The unit with its tax, at the unit-price decimals.
+// The unit with its tax, at the stored price's decimals.
 Money withTax(const Money &net, const Decimal &rate) {
-    return net.ratio(hundredPlus(rate), Decimal::of(100), unitPriceDecimals());
+    return net.ratio(hundredPlus(rate), Decimal::of(100), storedPriceDecimals());
+}
+
+// 100 - rate, exactly.
+Decimal hundredMinus(const Decimal &rate) { return hundredPlus(Decimal{-rate.mantissa, rate.scale}); }
+
+// a x b, exactly; nullopt when the mantissa cannot hold it.
+std::optional<Decimal> product(const Decimal &a, const Decimal &b) {
+    qint64 m = 0;
+    if (__builtin_mul_overflow(a.mantissa, b.mantissa, &m)) return std::nullopt;
+    return Decimal{m, a.scale + b.scale};
 }
 
 std::optional<qint64> idOf(const Json &v) {
@@ -37,14 +47,7 @@ int unitPriceDecimals() { return qMax(4, Money::precision()); }
 int storedPriceDecimals() { return 6; }
 
 Money priceWithoutTax(const Money &price, const Decimal &rate) {
-    const Money wanted = price.roundedTo(unitPriceDecimals());
-    const Decimal hundred = hundredPlus(rate);
-    Money net;
-    for (int d = unitPriceDecimals(); d <= storedPriceDecimals(); ++d) {
-        net = price.ratio(Decimal::of(100), hundred, d);
-        if (withTax(net, rate) == wanted) return net;
-    }
-    return net;
+    return price.ratio(Decimal::of(100), hundredPlus(rate), storedPriceDecimals());
 }
 
 Unit unit(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount) {
@@ -61,17 +64,34 @@ Money unitPrice(const Money &price, const Decimal &taxRate, const QString &disco
     return unit(price, taxRate, discountType, discount).total;
 }
 
-Money lineAmount(const Money &unit, const Decimal &quantity) { return unit.times(quantity, unitPriceDecimals()); }
+Money lineAmount(const Money &unit, const Decimal &quantity) { return unit.times(quantity, Money::precision()); }
+
+Money lineAmount(const Money &price, const Decimal &taxRate, const QString &discountType, const Decimal &discount,
+                 const Decimal &quantity) {
+    // net x (100 + rate) x quantity / 100, a percentage discount as one more
+    // factor (100 - percent) / 100: one rounding, at the end
+    Money net = price;
+    std::optional<Decimal> factor = product(hundredPlus(taxRate), quantity);
+    Decimal divisor = Decimal::of(100);
+    if (isFixed(discountType)) {
+        net = price - Money::fromDecimal(discount, storedPriceDecimals());
+    } else if (factor) {
+        factor = product(*factor, hundredMinus(discount));
+        divisor = Decimal::of(10000);
+    }
+    // a figure beyond what the exact factor holds: through the unit as shown
+    if (!factor) return lineAmount(unitPrice(price, taxRate, discountType, discount), quantity);
+    return net.ratio(*factor, divisor, Money::precision());
+}
 
 Order order(const Money &subTotalRef, const QString &discountType, const Decimal &discount, const Decimal &taxRate) {
     Order o;
-    const int d = unitPriceDecimals();
-    o.subTotal = subTotalRef.roundedTo(d);
-    o.discount = isFixed(discountType) ? Money::fromDecimal(discount, d) : o.subTotal.percent(discount, d);
+    const int p = Money::precision();
+    o.subTotal = subTotalRef.rounded();
+    o.discount = isFixed(discountType) ? Money::fromDecimal(discount, p) : o.subTotal.percent(discount, p);
     const Money rest = o.subTotal - o.discount;
-    o.tax = rest.percent(taxRate, d);
-    o.exact = rest + o.tax;
-    o.total = o.exact.rounded();
+    o.tax = rest.percent(taxRate, p);
+    o.total = rest + o.tax;
     return o;
 }
 
@@ -104,12 +124,12 @@ Decimal rateOf(const Json &taxes, const Json &taxId) {
 }
 
 Money linesSum(const QList<SaleLineRecord> &lines, const Json &taxes) {
-    Money sum = Money::zero(unitPriceDecimals());
+    Money sum = Money::zero(Money::precision());
     for (const SaleLineRecord &l : lines) {
         const Decimal rate = l.taxRateId ? rateOf(taxes, Json(*l.taxRateId)) : Decimal{};
-        const Money u = unitPrice(l.unitPrice.value_or(Money::zero(storedPriceDecimals())), rate,
-                                  l.discountType.value_or(QString()), l.discountAmount.value_or(Decimal{}));
-        sum += lineAmount(u, l.quantity.value_or(Decimal{}));
+        sum += lineAmount(l.unitPrice.value_or(Money::zero(storedPriceDecimals())), rate,
+                          l.discountType.value_or(QString()), l.discountAmount.value_or(Decimal{}),
+                          l.quantity.value_or(Decimal{}));
     }
     return sum;
 }

@@ -334,7 +334,12 @@ Money CartCubit::calculateInlineUnitPrice(const SaleLineRecord &l) const {
 }
 
 Money CartCubit::lineAmount(const SaleLineRecord &l) const {
-    return SaleTotals::lineAmount(calculateInlineUnitPrice(l), l.quantity.value_or(Decimal{}));
+    Decimal rate;
+    for (const TaxEntry &t : state_.taxList)
+        if (l.taxRateId && t.id == *l.taxRateId) rate = t.amount;
+    return SaleTotals::lineAmount(l.unitPrice.value_or(Money::zero(SaleTotals::storedPriceDecimals())), rate,
+                                  l.discountType.value_or(QString()), l.discountAmount.value_or(Decimal{}),
+                                  l.quantity.value_or(Decimal{}));
 }
 
 Money CartCubit::calculateSubTotal() const {

@@ -86,12 +86,13 @@ public:
 
     // Figures.
     // One unit of a line after its discount ("fixed", else a percentage) and
-    // with its tax, at the unit-price decimals (SaleTotals::unitPrice).
+    // with its tax, as shown (SaleTotals::unitPrice).
     static Money calculateInlineUnitPrice(const QList<TaxEntry> &taxes, const Money &unitPrice,
                                           std::optional<qint64> taxId, const QString &discountType,
                                           const Decimal &discountAmount);
     Money calculateInlineUnitPrice(const SaleLineRecord &line) const;
-    // A line's amount: its unit times its quantity, at the unit-price decimals.
+    // A line's amount: its price less its discount, with its tax, times its
+    // quantity, exact and rounded once to the currency (SaleTotals::lineAmount).
     Money lineAmount(const SaleLineRecord &line) const;
     // The lines' sum (line taxes and discounts included).
     Money calculateSubTotal() const;

@@ -171,6 +171,8 @@ Money PosCart::discountValue() const {
     return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).discount;
 }
 
+Money PosCart::taxValue() const { return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).tax; }
+
 Money PosCart::total() const { return SaleTotals::order(subTotal(), discountType_, discountAmount_, taxRate()).total; }
 
 ProductGridState::ProductGridState(PosCart *cart, QObject *parent)
@@ -373,6 +375,11 @@ PosScreenState::PosScreenState(QObject *parent)
     branches_.push_back(Json{{"id", 0}, {"name", ss(branchPlaceholder())}, {"selling_price_group_id", 0}});
     customers_.push_back(Json{{"id", 0}, {"name", ss(customerPlaceholder())}, {"mobile", " - "}});
     connect(&SaleUploadQueue::instance(), &SaleUploadQueue::finished, this, &PosScreenState::onUploadFinished);
+    // What the server made of a counter sale that the cashier must know (its
+    // total differs from the till's: both figures), after F9 and F8 alike.
+    connect(&SaleUploadQueue::instance(), &SaleUploadQueue::told, this, [this](qint64 sellId, const QString &text) {
+        if (!isClosed() && uploading_.contains(sellId)) tell(Notice::of(text, true).inCorner());
+    });
 }
 
 PosScreenState::~PosScreenState() { close(); }

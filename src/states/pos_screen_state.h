@@ -83,12 +83,13 @@ public:
     // "10.0" for "10"). Run once when the counter opens.
     void loadSettings();
 
-    // S: the sum of the line amounts; D: the discount (the amount, or that
-    // percent of S); total = (S - D) plus the tax rate on it; each figure at
-    // 4 decimals, the total rounded once to the currency precision
-    // (SaleTotals::order).
+    // S: the sum of the line amounts (each as shown, at the currency
+    // precision); D: the discount (the amount, or that percent of S); the
+    // tax: the rate on S - D; total = S - D + the tax, each figure rounded to
+    // the currency as shown, so the figures shown add up (SaleTotals::order).
     Money subTotal() const;
     Money discountValue() const;
+    Money taxValue() const;
     Money total() const;
     // A sale must not be saved for a total below 0 (a discount above the sum).
     bool totalIsValid() const { return !total().isNegative() && !total().overflowed(); }

@@ -100,10 +100,10 @@ private slots:
                "Total:|€ 40.498\nTotal Paid|€ 0.000\nTotal Due|€ 40.498";
         QTest::newRow("precision 3, fixed discount and line discount")
             << "2x10 0.3335 fixed" << "fixed" << 0.3335 << 0 << "" << "card 18.666" << 3
-            // 19.333 less 0.3335 is 18.9995, rounded once: 19.000; the discount
-            // row shows what takes the sub total to it
-            << "Subtotal:|€ 19.333\nDiscount (€ 0.3335) :|(-) € 0.333\nDiscount :|(incl.) € 0.667\nTotal:|€ 19.000\n"
-               "card (+) (04/03/2026)|€ 18.666\nTotal Paid|€ 18.666\nTotal Due|€ 0.334";
+            // the order discount of 0.3335 as shown, 0.334; 19.333 less it is
+            // the total, 18.999
+            << "Subtotal:|€ 19.333\nDiscount (€ 0.3335) :|(-) € 0.334\nDiscount :|(incl.) € 0.667\nTotal:|€ 18.999\n"
+               "card (+) (04/03/2026)|€ 18.666\nTotal Paid|€ 18.666\nTotal Due|€ 0.333";
         QTest::newRow("order tax fixed to two decimals")
             << "1x33.33" << "fixed" << 0.0 << 4 << "" << "" << 2
             << "Subtotal:|€ 33.33\nTax (Deposit 12.5%):|(+) € 4.17\nTotal:|€ 37.50\nTotal Paid|€ 0.00\n"
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(f.generateInvoice(id, 3).ok());
         QCOMPARE(f.taxName, QString("Service 5%"));
         QVERIFY(f.taxRate == Decimal::of(5));
-        QCOMPARE(f.subTotal.toString(), QString("38.8900"));  // 3 x 9.63 + 2 x 5, at 4 decimals
+        QCOMPARE(f.subTotal.toString(), QString("38.89"));  // 3 x 9.63 + 2 x 5, each line at the currency's 2
         QCOMPARE(f.lineDiscount.toString(), QString("3.00"));
         QCOMPARE(f.lineTax.toString(), QString("1.89"));
         // Built again by the same object: the same receipt, not doubled sums.

@@ -83,12 +83,15 @@ private slots:
 
     // The server's verdict settles every sale, whatever its rounding rule:
     // each case against a back end that rounds each unit with its tax and
-    // each line at 4 decimals, one that rounds only the total, and one that
-    // rounds whole lines to 2 decimals. The cash lines carry what was taken
-    // and given back at the currency precision; a difference below its
-    // smallest unit is settled once with a line of its own ("other"); a
-    // larger one is kept as the server has it ("differs": the server says
-    // partial, the till's sale takes the server's total and due).
+    // each line at 4 decimals, one that rounds only the total (at 4), one
+    // that rounds each line to the currency's precision and one that rounds
+    // nothing. The cash lines carry what was taken and given back at the
+    // currency precision, and come to what the drawer holds; a difference
+    // that rounding explains (half a smallest unit for each line, the order
+    // discount, the order tax and the shipping), either way, is settled once
+    // with a line of its own ("other", below 0 where the server's total is
+    // the lower); a larger one is kept as the server has it ("differs": told
+    // with both figures).
     void settledAsShown_data() {
         QTest::addColumn<int>("precision");
         QTest::addColumn<QString>("road");      // pos, credit (POS on credit) or cart (stored cart, checkout)
@@ -105,20 +108,27 @@ private slots:
         QTest::addColumn<QString>("status");
 
         // Taxes of the back end: 1: 19 %, 2: 7 %, 3: 5 %, 4: 12.5 %, 5: 15 %.
-        // Each figure below was worked out by hand from those rules: prices
-        // with their tax are kept without it (10.00 at 15 % as 8.69565);
-        // "unit": 33.6935 for the POS lines (12.3444 + 3 x 7.77 = 35.6544,
-        // less 10 %, plus 5 %), "total": 33.693488, "lines": 33.6935.
+        // The figures below were worked out apart from the client, with
+        // exact decimal arithmetic, from the prices, those rates and the rule
+        // of each kind of server. The till: a price with its tax is kept
+        // without it at 6 decimals (10.00 at 15 % as 8.695652); each line's
+        // amount is exact until it is rounded to the currency; the order
+        // discount and tax are rounded as they are shown; the total is what
+        // they make. The rows hold the five baskets (10.00 with 15 % x 1000;
+        // four lines; split cash and card with shipping; cash with change; a
+        // percentage discount on the order) and a few more (tax on the
+        // order, a sale on credit, a payment one unit short) under each rule
+        // at precision 0, 2 and 3.
         QTest::newRow("0 pos, unit with tax at 4") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "34" << "" << "unit" << "33.6935" << "+34.0000" << "paid";
+            << "33" << "" << "unit" << "33.6935" << "+33.0000 +0.6935" << "paid";
+        QTest::newRow("2 pos, unit with tax at 4") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.68" << "" << "unit" << "33.6935" << "+33.6800 +0.0135" << "paid";
+        QTest::newRow("3 pos, unit with tax at 4") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.693" << "" << "unit" << "33.6935" << "+33.6930 +0.0005" << "paid";
         QTest::newRow("0 pos order tax, unit with tax at 4") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
-        QTest::newRow("2 pos, unit with tax at 4") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.69" << "" << "unit" << "33.6935" << "+33.6900 +0.0035" << "paid";
         QTest::newRow("2 pos order tax, unit with tax at 4") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.00" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
-        QTest::newRow("3 pos, unit with tax at 4") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.694" << "" << "unit" << "33.6935" << "+33.6940" << "paid";
         QTest::newRow("3 pos order tax, unit with tax at 4") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.000" << "" << "unit" << "118.9999" << "+119.0000" << "paid";
         QTest::newRow("0 on credit, unit with tax at 4") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
@@ -142,11 +152,11 @@ private slots:
         QTest::newRow("2 split, shipping, unit with tax at 4") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
             << "462.24" << "" << "unit" << "462.2398" << "+50.0000 +412.2400" << "paid";
         QTest::newRow("3 split, shipping, unit with tax at 4") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462.240" << "" << "unit" << "462.2398" << "+50.0000 +412.2400" << "paid";
+            << "462.241" << "" << "unit" << "462.2398" << "+50.0000 +412.2410 +-0.0012" << "paid";
         QTest::newRow("0 change, unit with tax at 4") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
             << "46" << "54" << "unit" << "46.3557" << "+100.0000 +0.3557 -54.0000" << "paid";
         QTest::newRow("2 change, unit with tax at 4") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46.36" << "53.64" << "unit" << "46.3557" << "+100.0000 -53.6400" << "paid";
+            << "46.35" << "53.65" << "unit" << "46.3557" << "+100.0000 +0.0057 -53.6500" << "paid";
         QTest::newRow("3 change, unit with tax at 4") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
             << "46.356" << "53.644" << "unit" << "46.3557" << "+100.0000 -53.6440" << "paid";
         QTest::newRow("0 10.00 with 15 % x 1000, unit with tax at 4") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
@@ -156,21 +166,21 @@ private slots:
         QTest::newRow("3 10.00 with 15 % x 1000, unit with tax at 4") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
             << "10,000.000" << "" << "unit" << "10000.0000" << "+10000.0000" << "paid";
         QTest::newRow("0 four lines, unit with tax at 4") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "129" << "" << "unit" << "128.7349" << "+129.0000" << "paid";
+            << "128" << "" << "unit" << "128.7349" << "+128.0000 +0.7349" << "paid";
         QTest::newRow("2 four lines, unit with tax at 4") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
             << "128.73" << "" << "unit" << "128.7349" << "+128.7300 +0.0049" << "paid";
         QTest::newRow("3 four lines, unit with tax at 4") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "128.735" << "" << "unit" << "128.7349" << "+128.7350" << "paid";
+            << "128.734" << "" << "unit" << "128.7349" << "+128.7340 +0.0009" << "paid";
         QTest::newRow("0 pos, total only") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "34" << "" << "total" << "33.6934" << "+34.0000" << "paid";
+            << "33" << "" << "total" << "33.6934" << "+33.0000 +0.6934" << "paid";
+        QTest::newRow("2 pos, total only") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.68" << "" << "total" << "33.6934" << "+33.6800 +0.0134" << "paid";
+        QTest::newRow("3 pos, total only") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.693" << "" << "total" << "33.6934" << "+33.6930 +0.0004" << "paid";
         QTest::newRow("0 pos order tax, total only") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119" << "" << "total" << "118.9999" << "+119.0000" << "paid";
-        QTest::newRow("2 pos, total only") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.69" << "" << "total" << "33.6934" << "+33.6900 +0.0034" << "paid";
         QTest::newRow("2 pos order tax, total only") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.00" << "" << "total" << "118.9999" << "+119.0000" << "paid";
-        QTest::newRow("3 pos, total only") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.694" << "" << "total" << "33.6934" << "+33.6940" << "paid";
         QTest::newRow("3 pos order tax, total only") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.000" << "" << "total" << "118.9999" << "+119.0000" << "paid";
         QTest::newRow("0 on credit, total only") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
@@ -178,51 +188,51 @@ private slots:
         QTest::newRow("3 on credit, total only") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.000" << "" << "total" << "118.9999" << "+0.0000" << "due";
         QTest::newRow("0 cart, total only") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
-            << "614" << "" << "total" << "614.4239" << "+614.0000 +0.4239" << "paid";
+            << "614" << "" << "total" << "614.4234" << "+614.0000 +0.4234" << "paid";
         QTest::newRow("2 cart, total only") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
-            << "614.42" << "" << "total" << "614.4239" << "+614.4200 +0.0039" << "paid";
+            << "614.42" << "" << "total" << "614.4234" << "+614.4200 +0.0034" << "paid";
         QTest::newRow("3 cart, total only") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
-            << "614.423" << "" << "total" << "614.4239" << "+614.4230 +0.0009" << "paid";
+            << "614.423" << "" << "total" << "614.4234" << "+614.4230 +0.0004" << "paid";
         QTest::newRow("0 cart short, total only") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
-            << "614" << "" << "total" << "614.4239" << "+613.0000" << "partial";
+            << "614" << "" << "total" << "614.4234" << "+613.0000" << "partial";
         QTest::newRow("2 cart short, total only") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
-            << "614.42" << "" << "total" << "614.4239" << "+614.4100" << "partial";
+            << "614.42" << "" << "total" << "614.4234" << "+614.4100" << "partial";
         QTest::newRow("3 cart short, total only") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
-            << "614.423" << "" << "total" << "614.4239" << "+614.4220" << "partial";
+            << "614.423" << "" << "total" << "614.4234" << "+614.4220" << "partial";
         QTest::newRow("0 split, shipping, total only") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462" << "" << "total" << "462.2400" << "+50.0000 +412.0000 +0.2400" << "paid";
+            << "462" << "" << "total" << "462.2398" << "+50.0000 +412.0000 +0.2398" << "paid";
         QTest::newRow("2 split, shipping, total only") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462.24" << "" << "total" << "462.2400" << "+50.0000 +412.2400" << "paid";
+            << "462.24" << "" << "total" << "462.2398" << "+50.0000 +412.2400" << "paid";
         QTest::newRow("3 split, shipping, total only") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462.240" << "" << "total" << "462.2400" << "+50.0000 +412.2400" << "paid";
+            << "462.241" << "" << "total" << "462.2398" << "+50.0000 +412.2410 +-0.0012" << "paid";
         QTest::newRow("0 change, total only") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46" << "54" << "total" << "46.3558" << "+100.0000 +0.3558 -54.0000" << "paid";
+            << "46" << "54" << "total" << "46.3557" << "+100.0000 +0.3557 -54.0000" << "paid";
         QTest::newRow("2 change, total only") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46.36" << "53.64" << "total" << "46.3558" << "+100.0000 -53.6400" << "paid";
+            << "46.35" << "53.65" << "total" << "46.3557" << "+100.0000 +0.0057 -53.6500" << "paid";
         QTest::newRow("3 change, total only") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46.356" << "53.644" << "total" << "46.3558" << "+100.0000 -53.6440" << "paid";
+            << "46.356" << "53.644" << "total" << "46.3557" << "+100.0000 -53.6440" << "paid";
         QTest::newRow("0 10.00 with 15 % x 1000, total only") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
-            << "10,000" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+            << "10,000" << "" << "total" << "9999.9998" << "+10000.0000" << "paid";
         QTest::newRow("2 10.00 with 15 % x 1000, total only") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
-            << "10,000.00" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+            << "10,000.00" << "" << "total" << "9999.9998" << "+10000.0000" << "paid";
         QTest::newRow("3 10.00 with 15 % x 1000, total only") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
-            << "10,000.000" << "" << "total" << "9999.9975" << "+10000.0000" << "paid";
+            << "10,000.000" << "" << "total" << "9999.9998" << "+10000.0000" << "paid";
         QTest::newRow("0 four lines, total only") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "129" << "" << "total" << "128.7353" << "+129.0000" << "paid";
+            << "128" << "" << "total" << "128.7350" << "+128.0000 +0.7350" << "paid";
         QTest::newRow("2 four lines, total only") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "128.73" << "" << "total" << "128.7353" << "+128.7300 +0.0053" << "paid";
+            << "128.73" << "" << "total" << "128.7350" << "+128.7300 +0.0050" << "paid";
         QTest::newRow("3 four lines, total only") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "128.735" << "" << "total" << "128.7353" << "+128.7350 +0.0003" << "paid";
+            << "128.734" << "" << "total" << "128.7350" << "+128.7340 +0.0010" << "paid";
         QTest::newRow("0 pos, whole lines") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "34" << "" << "lines" << "33.6893" << "+34.0000" << "paid";
+            << "33" << "" << "lines" << "33.0750" << "+33.0000 +0.0750" << "paid";
+        QTest::newRow("2 pos, whole lines") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.68" << "" << "lines" << "33.6893" << "+33.6800 +0.0093" << "paid";
+        QTest::newRow("3 pos, whole lines") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.693" << "" << "lines" << "33.6930" << "+33.6930" << "paid";
         QTest::newRow("0 pos order tax, whole lines") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
-        QTest::newRow("2 pos, whole lines") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.69" << "" << "lines" << "33.6893" << "+33.6900" << "paid";
         QTest::newRow("2 pos order tax, whole lines") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.00" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
-        QTest::newRow("3 pos, whole lines") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
-            << "33.694" << "" << "lines" << "33.6893" << "+33.6940" << "paid";
         QTest::newRow("3 pos order tax, whole lines") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.000" << "" << "lines" << "119.0000" << "+119.0000" << "paid";
         QTest::newRow("0 on credit, whole lines") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
@@ -230,29 +240,29 @@ private slots:
         QTest::newRow("3 on credit, whole lines") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
             << "119.000" << "" << "lines" << "119.0000" << "+0.0000" << "due";
         QTest::newRow("0 cart, whole lines") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
-            << "614" << "" << "lines" << "614.4200" << "+614.0000 +0.4200" << "paid";
+            << "614" << "" << "lines" << "614.0000" << "+614.0000" << "paid";
         QTest::newRow("2 cart, whole lines") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
             << "614.42" << "" << "lines" << "614.4200" << "+614.4200" << "paid";
         QTest::newRow("3 cart, whole lines") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
-            << "614.423" << "" << "lines" << "614.4200" << "+614.4230" << "paid";
+            << "614.423" << "" << "lines" << "614.4230" << "+614.4230" << "paid";
         QTest::newRow("0 cart short, whole lines") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
-            << "614" << "" << "lines" << "614.4200" << "+613.0000" << "partial";
+            << "614" << "" << "lines" << "614.0000" << "+613.0000" << "partial";
         QTest::newRow("2 cart short, whole lines") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
             << "614.42" << "" << "lines" << "614.4200" << "+614.4100" << "partial";
         QTest::newRow("3 cart short, whole lines") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
-            << "614.423" << "" << "lines" << "614.4200" << "+614.4220" << "paid";
+            << "614.423" << "" << "lines" << "614.4230" << "+614.4220" << "partial";
         QTest::newRow("0 split, shipping, whole lines") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462" << "" << "lines" << "462.2415" << "+50.0000 +412.0000 +0.2415" << "paid";
+            << "462" << "" << "lines" << "462.3000" << "+50.0000 +412.0000 +0.3000" << "paid";
         QTest::newRow("2 split, shipping, whole lines") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
             << "462.24" << "" << "lines" << "462.2415" << "+50.0000 +412.2400 +0.0015" << "paid";
         QTest::newRow("3 split, shipping, whole lines") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
-            << "462.240" << "" << "lines" << "462.2415" << "+50.0000 +412.2400" << "differs";
+            << "462.241" << "" << "lines" << "462.2405" << "+50.0000 +412.2410" << "paid";
         QTest::newRow("0 change, whole lines") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46" << "54" << "lines" << "46.3524" << "+100.0000 +0.3524 -54.0000" << "paid";
+            << "46" << "54" << "lines" << "46.0100" << "+100.0000 +0.0100 -54.0000" << "paid";
         QTest::newRow("2 change, whole lines") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46.36" << "53.64" << "lines" << "46.3524" << "+100.0000 -53.6400" << "paid";
+            << "46.35" << "53.65" << "lines" << "46.3524" << "+100.0000 +0.0024 -53.6500" << "paid";
         QTest::newRow("3 change, whole lines") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
-            << "46.356" << "53.644" << "lines" << "46.3524" << "+100.0000 -53.6440" << "paid";
+            << "46.356" << "53.644" << "lines" << "46.3556" << "+100.0000 -53.6440" << "paid";
         QTest::newRow("0 10.00 with 15 % x 1000, whole lines") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
             << "10,000" << "" << "lines" << "10000.0000" << "+10000.0000" << "paid";
         QTest::newRow("2 10.00 with 15 % x 1000, whole lines") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
@@ -260,11 +270,63 @@ private slots:
         QTest::newRow("3 10.00 with 15 % x 1000, whole lines") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
             << "10,000.000" << "" << "lines" << "10000.0000" << "+10000.0000" << "paid";
         QTest::newRow("0 four lines, whole lines") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "129" << "" << "lines" << "128.7274" << "+129.0000" << "paid";
+            << "128" << "" << "lines" << "127.6800" << "+128.0000" << "paid";
         QTest::newRow("2 four lines, whole lines") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
             << "128.73" << "" << "lines" << "128.7274" << "+128.7300" << "paid";
         QTest::newRow("3 four lines, whole lines") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
-            << "128.735" << "" << "lines" << "128.7274" << "+128.7350" << "paid";
+            << "128.734" << "" << "lines" << "128.7343" << "+128.7340 +0.0003" << "paid";
+        QTest::newRow("0 pos, nothing rounded") << 0 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33" << "" << "none" << "33.69340757" << "+33.0000 +0.6935" << "paid";
+        QTest::newRow("2 pos, nothing rounded") << 2 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.68" << "" << "none" << "33.69340757" << "+33.6800 +0.0135" << "paid";
+        QTest::newRow("3 pos, nothing rounded") << 3 << "pos" << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3 << "" << ""
+            << "33.693" << "" << "none" << "33.69340757" << "+33.6930 +0.0005" << "paid";
+        QTest::newRow("0 pos order tax, nothing rounded") << 0 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "none" << "118.999881" << "+119.0000" << "paid";
+        QTest::newRow("2 pos order tax, nothing rounded") << 2 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.00" << "" << "none" << "118.999881" << "+119.0000" << "paid";
+        QTest::newRow("3 pos order tax, nothing rounded") << 3 << "pos" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "none" << "118.999881" << "+119.0000" << "paid";
+        QTest::newRow("0 on credit, nothing rounded") << 0 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119" << "" << "none" << "118.999881" << "+0.0000" << "due";
+        QTest::newRow("3 on credit, nothing rounded") << 3 << "credit" << "33.3333@0*3" << "fixed 0" << 1 << "" << ""
+            << "119.000" << "" << "none" << "118.999881" << "+0.0000" << "due";
+        QTest::newRow("0 cart, nothing rounded") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614" << "" << "none" << "614.42339466" << "+614.0000 +0.4234" << "paid";
+        QTest::newRow("2 cart, nothing rounded") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.42" << "" << "none" << "614.42339466" << "+614.4200 +0.0034" << "paid";
+        QTest::newRow("3 cart, nothing rounded") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "rest"
+            << "614.423" << "" << "none" << "614.42339466" << "+614.4230 +0.0004" << "paid";
+        QTest::newRow("0 cart short, nothing rounded") << 0 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "613"
+            << "614" << "" << "none" << "614.42339466" << "+613.0000" << "partial";
+        QTest::newRow("2 cart short, nothing rounded") << 2 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.41"
+            << "614.42" << "" << "none" << "614.42339466" << "+614.4100" << "partial";
+        QTest::newRow("3 cart short, nothing rounded") << 3 << "cart" << "43.2366@1*14;5.5555@2*2" << "fixed 2" << 0 << "" << "614.422"
+            << "614.423" << "" << "none" << "614.42339466" << "+614.4220" << "partial";
+        QTest::newRow("0 split, shipping, nothing rounded") << 0 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462" << "" << "none" << "462.23984337" << "+50.0000 +412.0000 +0.2399" << "paid";
+        QTest::newRow("2 split, shipping, nothing rounded") << 2 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.24" << "" << "none" << "462.23984337" << "+50.0000 +412.2400" << "paid";
+        QTest::newRow("3 split, shipping, nothing rounded") << 3 << "cart" << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0 << "6" << "50,rest"
+            << "462.241" << "" << "none" << "462.23984337" << "+50.0000 +412.2410 +-0.0011" << "paid";
+        QTest::newRow("0 change, nothing rounded") << 0 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46" << "54" << "none" << "46.35571721" << "+100.0000 +0.3558 -54.0000" << "paid";
+        QTest::newRow("2 change, nothing rounded") << 2 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.35" << "53.65" << "none" << "46.35571721" << "+100.0000 +0.0058 -53.6500" << "paid";
+        QTest::newRow("3 change, nothing rounded") << 3 << "cart" << "19.9949@3*2;3.3333@0*1" << "fixed 0" << 2 << "" << "100"
+            << "46.356" << "53.644" << "none" << "46.35571721" << "+100.0000 -53.6440" << "paid";
+        QTest::newRow("0 10.00 with 15 % x 1000, nothing rounded") << 0 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000" << "" << "none" << "9999.9998" << "+10000.0000" << "paid";
+        QTest::newRow("2 10.00 with 15 % x 1000, nothing rounded") << 2 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.00" << "" << "none" << "9999.9998" << "+10000.0000" << "paid";
+        QTest::newRow("3 10.00 with 15 % x 1000, nothing rounded") << 3 << "pos" << "10.00@5*1000" << "fixed 0" << 0 << "" << ""
+            << "10,000.000" << "" << "none" << "9999.9998" << "+10000.0000" << "paid";
+        QTest::newRow("0 four lines, nothing rounded") << 0 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128" << "" << "none" << "128.73495298" << "+128.0000 +0.7350" << "paid";
+        QTest::newRow("2 four lines, nothing rounded") << 2 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.73" << "" << "none" << "128.73495298" << "+128.7300 +0.0050" << "paid";
+        QTest::newRow("3 four lines, nothing rounded") << 3 << "cart" << "12.3444@1*1;7.77@2*3;0.99@3*7;43.2366@4*2" << "percentage 5" << 3 << "" << "rest"
+            << "128.734" << "" << "none" << "128.73495298" << "+128.7340 +0.0010" << "paid";
     }
     void settledAsShown() {
         QFETCH(int, precision);
@@ -284,7 +346,9 @@ private slots:
         using Rounding = backend::TestBackend::SalesRounding;
         TestEnv::backend().setSalesRounding(rule == "unit"    ? Rounding::UnitWithTax
                                             : rule == "total" ? Rounding::TotalOnly
-                                                              : Rounding::WholeLines);
+                                            : rule == "lines" ? Rounding::WholeLines
+                                                              : Rounding::None);
+        TestEnv::backend().data("business")["currency_precision"] = precision;
         TestEnv::backend().data("tax_rates").push_back(Json{{"id", 5}, {"name", "VAT 15%"}, {"amount", 15}});
         AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
         QStringList notices;
@@ -349,12 +413,22 @@ private slots:
         const Json sale = serverSale();
         QCOMPARE(jsonText(sale, "final_total"), serverTotal);
         QCOMPARE(paidOnServer(sale), serverPaid);
-        // Cash lines at the currency precision, as the drawer counts them.
+        // Cash lines at the currency precision, as the drawer counts them,
+        // and in all what the drawer holds: the cash taken less the change.
+        Money cashOnServer = Money::zero(4);
         for (const Json &p : sale["payment_lines"])
             if (jsonText(p, "method") == "cash") {
                 const Money amount = *Money::fromJson(p["amount"], 4);
                 QCOMPARE(amount.rounded(), amount);
+                cashOnServer += jsonInt(p, "is_return") == std::optional<qint64>(1) ? -amount : amount;
             }
+        const Money shownTotal = *Money::parse(QString(shown).remove(','));
+        const QString firstTyped = payments.section(',', 0, 0);
+        const Money cashTaken = road == "credit" ? Money::zero()
+                                : road == "pos" || firstTyped == "rest" ? shownTotal
+                                                                        : *Money::parse(firstTyped);
+        const Money drawer = cashTaken - (change.isEmpty() ? Money::zero() : *Money::parse(change));
+        QCOMPARE(cashOnServer.rounded(), drawer);
         // The till keeps what it showed: the total charged at the currency precision.
         QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "invoice_amount")), shown);
         // A larger difference is named to the cashier with both figures.
@@ -365,12 +439,81 @@ private slots:
         QVERIFY2(notices.contains(both) == (status == "differs"), qPrintable(notices.join('\n')));
     }
 
+    // A gap rounding cannot explain (the server's VAT 7 % became 8 % since
+    // the till read its taxes: 3 x 10.70 is 32.10 at the till, 32.40 on the
+    // server) is named to the cashier with both figures on every road: the
+    // POS after a cash sale (F9) and a sale on credit (F8), and the checkout;
+    // nothing is settled, the server keeps its total. One smallest unit on
+    // a one-line sale is such a gap too (7.1 %: 10.71 against 10.70).
+    void largerGapToldOnEveryRoad_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<double>("rate");  // the server's rate of "VAT 7%"
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("tillTotal");
+        QTest::addColumn<QString>("serverTotal");
+        for (const char *road : {"pos", "credit", "cart"})
+            QTest::newRow(road) << road << 8.0 << 3 << "32.10" << "32.40";
+        for (const char *road : {"pos", "cart"})
+            QTest::addRow("%s, one smallest unit", road) << road << 7.1 << 1 << "10.70" << "10.71";
+    }
+    void largerGapToldOnEveryRoad() {
+        QFETCH(QString, road);
+        QFETCH(double, rate);
+        QFETCH(int, quantity);
+        QFETCH(QString, tillTotal);
+        QFETCH(QString, serverTotal);
+        AppLocalizations::setCurrent(AppLocalizationsDelegate::load("en"));
+        QCoro::waitFor(Tax().get());
+        QCoro::waitFor(Location().get());
+        QCoro::waitFor(PaymentAccounts().get());
+        for (Json &t : TestEnv::backend().data("tax_rates"))
+            if (jsonInt(t, "id") == std::optional<qint64>(2)) t["amount"] = rate;
+        const LineSpec spec{"10.70", 2, quantity};
+        QStringList notices;
+        if (road != "cart") {
+            PosScreenState pos;
+            connect(&pos, &PosScreenState::message, this, [&](const Notice &n) { notices << n.text; });
+            pos.initializeData();
+            pos.onBranchSelected(1);
+            pos.onProductSelected(productOf(spec, 0));
+            if (quantity > 1) QVERIFY(pos.cart()->setQuantity(0, quantity));
+            QCOMPARE(Helper::formatCurrency(pos.cart()->total()), tillTotal);
+            PosSubmitResult r;
+            [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(road == "credit"); }();
+            QTRY_VERIFY(!pos.isSubmitting());
+            QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
+            QTRY_VERIFY_WITH_TIMEOUT(pos.uploadsPending() == 0, 20000);
+        } else {
+            QVERIFY(addVariation(700, 7000, "Item 0", 0));
+            QVERIFY(*Sell().addToCart(productOf(spec, 0), std::nullopt) > 0);
+            QVERIFY(exec("UPDATE sell_lines SET quantity = ? WHERE variation_id = 7000", {quantity}));
+            CartCubit cart;
+            cart.initState();
+            cart.didChangeDependencies(Json{{"locationId", 1}});
+            Json route = cart.customerArguments();
+            route["customerId"] = 1;
+            CheckoutCubit checkout;
+            connect(&checkout, &CheckoutCubit::message, this, [&](const Notice &n) { notices << n.text; });
+            QCoro::waitFor(checkout.init(route));
+            QCOMPARE(Helper::formatCurrency(checkout.state().invoiceAmount), tillTotal);
+            QVERIFY(QCoro::waitFor(checkout.onSubmit()));
+        }
+        QTRY_COMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
+        QCOMPARE(jsonText(serverSale(), "final_total"), serverTotal + "00");
+        QCOMPARE(jsonText(serverSale(), "payment_status"), road == "credit" ? QString("due") : QString("partial"));
+        QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), 0);
+        const QString both = QString("The server works out another total than the till took, kept as the server "
+                                     "has it: %1: %2 on the server, %3 taken at the till")
+                                 .arg(jsonText(all("sell")[0], "invoice_no"), serverTotal, tillTotal);
+        QTRY_VERIFY2(notices.contains(both), qPrintable(notices.join('\n')));
+    }
+
     // The update that settles the server's rounding gets no answer (applied
     // by the server or not) or an unclear one: the sale stays synced, and the
     // next sync of all sales reads the server's verdict again and sends the
     // update again only where the server still leaves the sale short. The
-    // POS sale of the table's "2 pos, unit with tax at 4" row: 33.69 taken,
-    // 33.6935 on the server, 0.0035 settled as its own line.
+    // POS sale of the table's "2 pos, unit with tax at 4" row: 33.68 taken,
+    // 33.6935 on the server, 0.0135 settled as its own line.
     void settlingUpdateWithoutAnAnswer_data() {
         QTest::addColumn<bool>("drop");
         QTest::addColumn<bool>("applied");
@@ -409,7 +552,7 @@ private slots:
         pos.cart()->setDiscountType("percentage");
         pos.cart()->setDiscountText("10");
         pos.cart()->setTaxId(3);
-        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("33.69"));
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), QString("33.68"));
         PosSubmitResult r;
         [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
         QTRY_VERIFY(!pos.isSubmitting());
@@ -422,7 +565,7 @@ private slots:
         const SellUploadReport next = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
         QVERIFY(next.databaseError.isEmpty());
         QCOMPARE(jsonText(serverSale(), "payment_status"), QString("paid"));
-        QCOMPARE(paidOnServer(serverSale()), QString("+33.6900 +0.0035"));
+        QCOMPARE(paidOnServer(serverSale()), QString("+33.6800 +0.0135"));
         QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), puts);
         QCOMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
         QCOMPARE(all("sell_send_pending").size(), size_t(0));
@@ -431,9 +574,10 @@ private slots:
         QCOMPARE(TestEnv::backend().count("PUT", "/connector/api/sell/1001"), puts);
     }
 
-    // 10.00 with 15 % in it, 1000 times: kept without the tax as 8.69565
-    // (x 1.15 = 9.9999975, 10.0000 at 4 decimals; 8.6957 would give 10.0001
-    // and 10,000.10), so the POS, its receipt, the stored cart and the
+    // 10.00 with 15 % in it, 1000 times: kept without the tax as 8.695652
+    // (x 1.15 = 9.9999998, so 1000 of them are 9999.9998, 10,000.00; 8.6957
+    // would give 10.000055 and 10,000.06, 8.69565 9999.9975 and 9,999.998
+    // at 3 decimals), so the POS, its receipt, the stored cart and the
     // server all come to 10,000.00, with nothing due.
     void tenThousand() {
         TestEnv::backend().data("tax_rates").push_back(Json{{"id", 5}, {"name", "VAT 15%"}, {"amount", 15}});
@@ -453,7 +597,7 @@ private slots:
         [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(); }();
         QTRY_VERIFY(!pos.isSubmitting());
         QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
-        QCOMPARE(jsonText(all("sell_lines")[0], "unit_price"), QString("8.69565"));
+        QCOMPARE(jsonText(all("sell_lines")[0], "unit_price"), QString("8.695652"));
         QTRY_COMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
         QCOMPARE(jsonText(serverSale(), "final_total"), QString("10000.0000"));
         QCOMPARE(jsonText(serverSale(), "payment_status"), QString("paid"));

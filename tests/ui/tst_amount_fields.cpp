@@ -149,8 +149,9 @@ private slots:
 
     // The cart page: the quantity takes the quantity's decimals; the price
     // field shows the stored price with its own decimals (43.2366 with 19 %
-    // in it is kept as 36.3333), and the line keeps its total when the shown
-    // price is typed again.
+    // in it is kept as 36.333277, which gives 43.2366 back for 1000 units
+    // too), and the line keeps its total when the shown price is typed
+    // again.
     void cartFields_data() {
         QTest::addColumn<int>("quantityPrecision");
         QTest::addColumn<QString>("quantity");
@@ -170,11 +171,11 @@ private slots:
         CartPage *cart = driver_->page<CartPage>();
         QVERIFY(ScreenDriver::click(card->editButton));
         QTRY_VERIFY(card->quantityField->isVisible());
-        QCOMPARE(card->unitPriceField->text(), QString("36.3333"));
+        QCOMPARE(card->unitPriceField->text(), QString("36.333277"));
         typeInto(card->quantityField, quantity);
         QCOMPARE(card->quantityField->text(), kept);
-        typeInto(card->unitPriceField, "36.3333");
-        QCOMPARE(card->unitPriceField->text(), QString("36.3333"));
+        typeInto(card->unitPriceField, "36.333277");
+        QCOMPARE(card->unitPriceField->text(), QString("36.333277"));
         // 43.2366 a unit, whatever the quantity: 2 -> 86.47, 1.125 -> 48.64
         QCOMPARE(Helper::formatCurrency(cart->cubit()->grandTotal()), QString(quantityPrecision == 0 ? "86.47" : "48.64"));
     }

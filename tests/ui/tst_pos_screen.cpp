@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSignalSpy>
@@ -165,9 +166,87 @@ private slots:
         PrintService::setInstance(printer_);
     }
     void cleanup() {
+        Money::setPrecision(2);
         SoundPlayer::setInstance(nullptr);
         Connectivity::setForced(true);
         ScreenFixture::finish();
+    }
+
+    // What the cart shows adds up at every currency precision: the line
+    // amounts (each as charged), less the discount shown, plus the tax
+    // shown, are the total shown, in the panel and in the bottom bar.
+    void cartFiguresAddUp_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("discountType");
+        QTest::addColumn<QString>("discount");
+        for (int p : {0, 2, 3}) {
+            QTest::addRow("%d, no discount", p) << p << "Fixed" << "";
+            QTest::addRow("%d, percentage", p) << p << "Percentage" << "12.5";
+            QTest::addRow("%d, fixed", p) << p << "Fixed" << "1.25";
+        }
+    }
+    void cartFiguresAddUp() {
+        QFETCH(int, precision);
+        QFETCH(QString, discountType);
+        QFETCH(QString, discount);
+        ScreenDriver driver;
+        PosScreen *pos = driver.openPos();
+        QVERIFY(pos);
+        Money::setPrecision(precision);
+        QVERIFY(ScreenDriver::pickBranch(pos, "Main Street Store"));
+        QTRY_VERIFY(pos->gridState()->rows().size() >= 4);
+        for (int i : {0, 1, 2, 3}) QVERIFY(ScreenDriver::tapTile(pos, i));
+        QVERIFY(ScreenDriver::click(lineButton(pos, 1, "linePlus")));
+        QVERIFY(ScreenDriver::click(lineButton(pos, 2, "linePlus")));
+        QVERIFY(ScreenDriver::click(lineButton(pos, 2, "linePlus")));
+        QVERIFY(ScreenDriver::choose(pos->cartSummary()->discountTypeChoice(), discountType));
+        QLineEdit *field = pos->cartSummary()->discountField();
+        ScreenDriver::clearField(field);
+        if (!discount.isEmpty()) ScreenDriver::type(field, discount);
+        QVERIFY(ScreenDriver::choose(pos->cartSummary()->taxChoice(), "VAT 7%"));
+        QCoreApplication::processEvents();
+
+        // The figure a label shows, at the currency precision.
+        auto figure = [precision](const QString &text) {
+            static const QRegularExpression number(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
+            const QRegularExpressionMatch m = number.match(text);
+            return m.hasMatch() ? Money::parse(m.captured(0).remove(','), precision) : std::optional<Money>();
+        };
+        const auto cards = pos->cartSummary()->lineCards();
+        QCOMPARE(cards.size(), 4);
+        Money shown = Money::zero(precision);
+        QStringList read;
+        for (QWidget *card : cards) {
+            auto *amount = card->findChild<QLabel *>("lineAmount");
+            QVERIFY(amount);
+            const auto a = figure(amount->text());
+            QVERIFY2(a, qPrintable(amount->text()));
+            shown += *a;
+            read << amount->text();
+        }
+        QLabel *discountShown = pos->cartSummary()->discountAmountText();
+        QLabel *taxShown = pos->cartSummary()->taxAmountText();
+        QCOMPARE(discountShown->isVisibleTo(pos), !discount.isEmpty());
+        QVERIFY(taxShown->isVisibleTo(pos));
+        if (discountShown->isVisibleTo(pos)) {
+            const auto d = figure(discountShown->text());
+            QVERIFY2(d && d->isPositive(), qPrintable(discountShown->text()));
+            shown -= *d;
+            read << "-" + discountShown->text();
+        }
+        const auto t = figure(taxShown->text());
+        QVERIFY2(t && t->isPositive(), qPrintable(taxShown->text()));
+        shown += *t;
+        read << "+" + taxShown->text();
+        const auto total = figure(pos->cartSummary()->totalText()->text());
+        QVERIFY(total);
+        read << "= " + pos->cartSummary()->totalText()->text();
+        QVERIFY2(shown == *total, qPrintable(read.join(' ')));
+        QVERIFY2(pos->totalPayable()->text().contains(pos->cartSummary()->totalText()->text().section(' ', 0, 0)),
+                 qPrintable(pos->totalPayable()->text()));
+        // each figure with exactly the currency's decimals
+        const QString decimals = precision ? QStringLiteral("\\.[0-9]{%1}(?![0-9])").arg(precision) : QStringLiteral("^[^.]*$");
+        for (const QString &text : read) QVERIFY2(text.contains(QRegularExpression(decimals)), qPrintable(text));
     }
 
     void cashSaleRecordedOnce() {

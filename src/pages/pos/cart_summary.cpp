@@ -115,6 +115,10 @@ void CartSummary::buildTotals(QVBoxLayout *column) {
     tax_ = summaryChoice(this, "taxChoice");
     taxLabel_->setBuddy(tax_);  // a screen reader reads the choice as labelled "tax"
     taxRow->addWidget(tax_, 1);
+    taxAmount_ = text(this, "cartTaxAmount", 14, 600, kSummaryText);
+    taxAmount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    taxAmount_->setMinimumWidth(84);
+    taxRow->addWidget(taxAmount_);
     column->addLayout(taxRow);
 
     auto *discountRow = new QHBoxLayout;
@@ -131,6 +135,10 @@ void CartSummary::buildTotals(QVBoxLayout *column) {
     discount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setAmountFilter(discount_);
     discountRow->addWidget(discount_, 1);
+    discountAmount_ = text(this, "cartDiscountAmount", 14, 600, kSummaryText);
+    discountAmount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    discountAmount_->setMinimumWidth(84);
+    discountRow->addWidget(discountAmount_);
     column->addLayout(discountRow);
 
     auto *totalRow = new QHBoxLayout;
@@ -322,6 +330,13 @@ void CartSummary::render() {
     const QString prefix = cart_->discountType() == QLatin1String("fixed") ? symbol : QStringLiteral("% ");
     setDiscountFilter(discount_, cart_->discountType());
     discount_->setPlaceholderText(prefix + QStringLiteral("0.00"));
+    // The figures as the total is made of them, each as shown: the lines,
+    // the discount off them, the tax on the rest.
+    const Money discountValue = cart_->discountValue(), taxValue = cart_->taxValue();
+    discountAmount_->setText(QStringLiteral("(-) ") + Helper::formatCurrency(discountValue) + " " + symbol);
+    discountAmount_->setVisible(!discountValue.isZero());
+    taxAmount_->setText(QStringLiteral("(+) ") + Helper::formatCurrency(taxValue) + " " + symbol);
+    taxAmount_->setVisible(!taxValue.isZero());
     const Money total = cart_->total();
     total_->setText(Helper::formatCurrency(total) + " " + symbol);
     AppTheme::setText(total_, total.isNegative() ? theme().error : theme().primary, 19, 800);

@@ -12,7 +12,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // The cart panel of the POS screen: the lines of the POS cart with minus,
-// quantity, plus, amount and delete; the order tax and discount; the total.
+// quantity, plus, amount and delete; the order tax and discount, each with
+// the amount it adds or takes off; the total. What it shows adds up: the
+// line amounts less the discount shown plus the tax shown are the total.
 // It draws the shared PosCart and redraws on its stateChanged() signal only;
 // stepping a quantity past the stock shows the stock message.
 class CartSummary : public QWidget {
@@ -24,6 +26,10 @@ public:
     QComboBox *discountTypeChoice() const { return discountType_; }
     QLineEdit *discountField() const { return discount_; }
     QLabel *totalText() const { return total_; }
+    // The order discount and the order tax as amounts ("(-) 5.00 €",
+    // "(+) 2.10 €"), shown while they are not 0.
+    QLabel *discountAmountText() const { return discountAmount_; }
+    QLabel *taxAmountText() const { return taxAmount_; }
     QLabel *countText() const { return count_; }
     QToolButton *deleteAllButton() const { return deleteAll_; }
     // The line cards, in cart order (their buttons: "lineMinus", "linePlus",
@@ -60,5 +66,7 @@ private:
     QComboBox *tax_;
     QComboBox *discountType_;
     QLineEdit *discount_;
+    QLabel *discountAmount_;
+    QLabel *taxAmount_;
     QLabel *total_;
 };
