@@ -149,7 +149,8 @@ void TestBackend::setOverride(const QString &method, const QString &path, Overri
     if (q >= 0) s.query = QUrlQuery(path.mid(q + 1));
     s.o = std::move(o);
     overrides_.removeIf([&](const OverrideState &x) {
-        return x.method == s.method && x.path == s.path && x.query.toString() == s.query.toString();
+        return x.method == s.method && x.path == s.path && x.query.toString() == s.query.toString() &&
+               x.o.authorization == s.o.authorization;
     });
     overrides_.push_back(s);
 }
@@ -365,6 +366,7 @@ bool TestBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             for (const auto &[k, v] : s.query.queryItems())
                 if (req.queryItems.queryItemValue(k) != v) queryOk = false;
             if (!queryOk) continue;
+            if (!s.o.authorization.isEmpty() && req.header("Authorization") != s.o.authorization) continue;
             ++s.seen;
             if (s.seen <= s.o.skip) break;
             if (s.o.times >= 0 && s.applied >= s.o.times) break;

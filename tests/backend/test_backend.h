@@ -81,6 +81,10 @@ struct Override {
     // been answered; say a create that lands between the client's lookups.
     QString finishAfterPath;
     int finishAfterCount = 0;
+    // Only the requests that carry this "Authorization" header (one till's
+    // own session, a fault on that till's connection alone); empty: all.
+    // Switches of different sessions on one path stand side by side.
+    QByteArray authorization;
 };
 
 class TestBackend : public QAbstractHttpServer {
