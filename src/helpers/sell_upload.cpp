@@ -602,6 +602,40 @@ Money paidOnServer(const Json &lines) {
     return paid;
 }
 
+// A gap that rounding explains between the server's total and the till's
+// leaves the server's total as the sale's one total: the till's record takes
+// it as its invoice amount, and a sale left owing what it leaves due (the
+// customer paid what the till took, the server asks the rest), so that the
+// sales list, the dashboard's sums and the server agree. Its payment lines
+// stay what the drawer took (a settling line, for a sale paid in full, is
+// the server's own). Only a record still as `read` is rewritten: one the
+// cashier changed meanwhile is sent again, and that upload's verdict
+// settles it.
+DbResult<bool> takeServerTotal(qint64 sellId, const SaleRecord &read, const Money &serverTotal) {
+    QString error;
+    auto db = saledb::connection(&error);
+    if (!db) return DbResult<bool>::failure(error);
+    saledb::Transaction tx(*db);
+    if (!tx.begun()) return DbResult<bool>::failure(tx.error());
+    auto now = SaleStore::load(sellId);
+    if (!now) return now.as<bool>();
+    if (!*now || (*now)->unsynced() || (*now)->invoiceAmount != read.invoiceAmount ||
+        (*now)->pendingAmount != read.pendingAmount)
+        return DbResult<bool>::success(false);
+    const Money tillTotal = read.invoiceAmount.value_or(Money::zero()).rounded();
+    const Money total = serverTotal.rounded();
+    Money pending = read.pendingAmount.value_or(Money::zero()).rounded();
+    if (!pending.isZero()) pending = Money::max(Money::zero(), pending + (total - tillTotal));
+    auto updated = SellDatabase().updateSells(
+        sellId, Json{{"invoice_amount", ss(total.toString())}, {"pending_amount", ss(pending.toString())}});
+    if (!updated) return updated.as<bool>();
+    if (!tx.commit()) return DbResult<bool>::failure(tx.error());
+    qInfo().noquote() << QStringLiteral("Sale %1 takes the server's total %2 (the till's %3), due %4")
+                             .arg(sellId)
+                             .arg(total.toString(), tillTotal.toString(), pending.toString());
+    return DbResult<bool>::success(true);
+}
+
 // The server's verdict on a sale it has just taken: its total and payment
 // status, from the reply where it carries them, else from one read of the
 // sale. No read is made for a sale whose total no rounding rule can change
@@ -613,7 +647,8 @@ Money paidOnServer(const Json &lines) {
 // that adds the difference as a payment line of its own ("other", noted
 // "rounding", below 0 where the server's total is the lower), so that the
 // server holds as paid exactly its own total and the cash lines keep what
-// the drawer took. A gap beyond rounding, either way and whether the sale
+// the drawer took; the till's record takes the server's total
+// (takeServerTotal). A gap beyond rounding, either way and whether the sale
 // was paid or left owing, is kept as the server has it, and the cashier is
 // told both figures (SellUploadReport::totalsDiffer); so is a settling the
 // server refuses. The settling update is marked
@@ -655,6 +690,13 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
     const bool rounding = sameTotal || SaleTotals::withinRounding(*serverTotal - tillTotal, sale.roundingParts(taxes));
     // A sale left owing at the till is the server's to show as due.
     const bool owing = !sale.pendingAmount.value_or(Money::zero()).rounded().isZero();
+    if (rounding && !sameTotal) {
+        auto taken = takeServerTotal(sellId, sale, *serverTotal);
+        if (!taken) {
+            report.databaseError = taken.error;
+            co_return Step::Stop;
+        }
+    }
     if (rounding && (owing || (sameTotal && status == Json("paid")))) co_return Step::Next;
     if (rounding) {
         // The server keeps payments at its 4 decimals: the line that settles
@@ -729,7 +771,8 @@ QCoro::Task<Step> takeVerdict(SellApi &api, qint64 sellId, const Json &replyRef,
         }
     }
     // Kept as the server has it (nothing more is sent to change it); the
-    // till's sale keeps what it took, the server's sales list shows the
+    // till's sale keeps what it took (a gap beyond rounding is told, never
+    // taken into the till's record), the server's sales list shows the
     // server's total and what it leaves due.
     const QString both = translate(QStringLiteral("sale_totals_both"))
                              .arg(invoiceNo, Helper::formatCurrency(*serverTotal), Helper::formatCurrency(tillTotal));

@@ -430,14 +430,84 @@ private slots:
                                                                         : *Money::parse(firstTyped);
         const Money drawer = cashTaken - (change.isEmpty() ? Money::zero() : *Money::parse(change));
         QCOMPARE(cashOnServer.rounded(), drawer);
-        // The till keeps what it showed: the total charged at the currency precision.
-        QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "invoice_amount")), shown);
+        // One total for the till and the server: a gap rounding explains
+        // leaves the till's record with the server's total at the currency
+        // precision, and what it leaves due; a larger one keeps what was charged.
+        const Money recorded = status == "differs" ? shownTotal : Money::parse(serverTotal, 8)->rounded();
+        QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "invoice_amount")), Helper::formatCurrency(recorded));
+        const Money paidAtTill = road == "credit"      ? Money::zero()
+                                 : status == "partial" ? *Money::parse(payments)
+                                                       : recorded;
+        QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "pending_amount")),
+                 Helper::formatCurrency(recorded - paidAtTill));
         // A larger difference is named to the cashier with both figures.
         const QString both = QString("The server works out another total than the till took, kept as the server "
                                      "has it: %1: %2 on the server, %3 taken at the till")
                                  .arg(jsonText(all("sell")[0], "invoice_no"),
                                       Helper::formatCurrency(*Money::parse(serverTotal, 4)), shown);
         QVERIFY2(notices.contains(both) == (status == "differs"), qPrintable(notices.join('\n')));
+    }
+
+    // The server's total one smallest unit above the till's, or below it,
+    // within what rounding explains: after the upload the till's record
+    // holds the server's total, for a sale paid in full (settled with a
+    // rounding line, nothing due) and for one on credit (all of it due).
+    void serverTotalTaken_data() {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<int>("orderTax");
+        QTest::addColumn<QString>("till");
+        QTest::addColumn<QString>("server");
+        for (const bool credit : {false, true}) {
+            const char *kind = credit ? "on credit" : "paid";
+            QTest::addRow("one unit above, %s", kind) << 2 << credit << "12.3444@1*1;7.77@0*3" << "percentage 10" << 3
+                                                      << "33.68" << "33.6935";
+            QTest::addRow("one unit below, %s", kind) << 3 << credit << "151.8642@2*3;12.3457@4*1" << "percentage 2.5" << 0
+                                                      << "456.241" << "456.2398";
+        }
+    }
+    void serverTotalTaken() {
+        QFETCH(int, precision);
+        QFETCH(bool, credit);
+        QFETCH(QString, lines);
+        QFETCH(QString, discount);
+        QFETCH(int, orderTax);
+        QFETCH(QString, till);
+        QFETCH(QString, server);
+        Money::setPrecision(precision);
+        TestEnv::backend().setSalesRounding(backend::TestBackend::SalesRounding::UnitWithTax);
+        TestEnv::backend().data("business")["currency_precision"] = precision;
+        QCoro::waitFor(Tax().get());
+        QCoro::waitFor(Location().get());
+        QCoro::waitFor(PaymentAccounts().get());
+        PosScreenState pos;
+        pos.initializeData();
+        pos.onBranchSelected(1);
+        const QList<LineSpec> specs = linesOfSpec(lines);
+        for (int n = 0; n < specs.size(); ++n) {
+            pos.onProductSelected(productOf(specs[n], n));
+            if (specs[n].quantity > 1) QVERIFY(pos.cart()->setQuantity(n, specs[n].quantity));
+        }
+        pos.cart()->setDiscountType(discount.section(' ', 0, 0));
+        pos.cart()->setDiscountText(discount.section(' ', 1));
+        pos.cart()->setTaxId(orderTax);
+        QCOMPARE(Helper::formatCurrency(pos.cart()->total()), till);
+        PosSubmitResult r;
+        [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(credit); }();
+        QTRY_VERIFY(!pos.isSubmitting());
+        QCOMPARE(int(r.kind), int(PosSubmitResult::Kind::Saved));
+        QTRY_VERIFY_WITH_TIMEOUT(pos.uploadsPending() == 0, 20000);
+        QTRY_COMPARE(jsonText(serverSale(), "payment_status"), credit ? QString("due") : QString("paid"));
+        QCOMPARE(jsonText(serverSale(), "final_total"), server);
+        const QString taken = Helper::formatCurrency(Money::parse(server, 4)->rounded());
+        QVERIFY(taken != till);
+        QCOMPARE(all("sell").size(), size_t(1));
+        QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "invoice_amount")), taken);
+        QCOMPARE(Helper::formatCurrency(Money::read(all("sell")[0], "pending_amount")),
+                 credit ? taken : Helper::formatCurrency(Money::zero()));
+        QCOMPARE(jsonInt(all("sell")[0], "is_synced"), std::optional<qint64>(1));
     }
 
     // A gap rounding cannot explain (the server's VAT 7 % became 8 % since
