@@ -194,11 +194,21 @@ qint64 cutHoldMs() {
 
 // A create that got no answer at `started` (answered: the server did answer,
 // so it is done with it) and that a lookup did not find: the time from which
-// it may be taken as never made, or 0 when it may be now. A create that ran
-// into the client's time-out (the server kept it) or whose client died
-// meanwhile waits the server's working time; one cut short waits its hold.
+// it may be taken as never made, or 0 when it may be now.
+// - Its time-out ran out while the server kept the connection (slow): the
+//   server was seen to be slow with this very request, and the full working
+//   time holds.
+// - Its connection was cut before any answer (cut), or no outcome was
+//   recorded because the client died while it was out (the mark alone): the
+//   till saw no sign that the server was slow with it. Its send time is
+//   known (monotonic time and boot id in the mark), so it waits the hold
+//   derived from the server's pace as measured now, after the restart
+//   (cutHoldMs, stated at the first lookup and kept): a server that answers
+//   quickly and has not listed the sale well after that hold never made it.
+// Marks of files kept before the outcome was recorded count as slow.
+bool heldByPace(const SendTime &started) { return !started.slow; }
 qint64 createResendFrom(const SendTime &started) {
-    if (!started.cut) return started.waitUntil(serverWorkMs());
+    if (!heldByPace(started)) return started.waitUntil(serverWorkMs());
     return started.waitUntil(started.holdMs >= 0 ? qMin(started.holdMs, serverWorkMs()) : cutHoldMs());
 }
 
@@ -336,7 +346,7 @@ QCoro::Task<std::optional<Recovered>> recoverCreate(qint64 sellId, const Json &s
             qWarning().noquote() << QStringLiteral("Sale %1 is not on the server after %2; it is sent again (should "
                                                    "the server still make the first, it holds two)")
                                         .arg(sellId)
-                                        .arg(started.cut ? QStringLiteral("the hold of a create cut short")
+                                        .arg(heldByPace(started) ? QStringLiteral("the hold of a create that had no sign of a slow server")
                                                          : QStringLiteral("its working time"));
             co_return Recovered{0, Json(), true};
         }
@@ -968,7 +978,10 @@ QCoro::Task<Step> uploadOne(qint64 sellId, int user, const QMap<qint64, SellLook
         if (!create && jsonInt(reply, "status") == 404) co_return goneFromServer(sellId, *sends, report);
         auto settled = settleSend(sellId, method, outcome);
         // Cut short before the time-out: the server kept nothing waiting.
-        if (settled && create && outcome == SellApi::Outcome::NoAnswer && api.cut()) settled = sells.markCreateCut(sellId);
+        // Else the time-out ran out (or the connection failed otherwise) while
+        // the server may have kept it: it may be slow with this request.
+        if (settled && create && outcome == SellApi::Outcome::NoAnswer)
+            settled = api.cut() ? sells.markCreateCut(sellId) : sells.markCreateSlow(sellId);
         if (settled && refusedToUser(reply))
             settled = sells.markSendRefused(sellId, user, sessionDigest(), int(jsonInt(reply, "status").value_or(0)), tells);
         if (!settled) {
@@ -1126,7 +1139,7 @@ QCoro::Task<Step> settleDeleted(const Json &rowsRef, const QMap<qint64, SellLook
                                      .arg(id)
                                      .arg(found.serverId);
             report.deletedOnServer << id;
-        } else if (!started.answered() && !started.cut) {
+        } else if (!started.answered() && !heldByPace(started)) {
             if (started.elapsedMs() < kDeletedCheckMs) {
                 if (jsonInt(row, "told").value_or(0) != 1) {
                     qWarning().noquote() << QStringLiteral("Sale %1, deleted here, is not on the server after its working "
@@ -1242,7 +1255,7 @@ QCoro::Task<SellUploadReport> Sell::createApiSell(std::optional<qint64> sellId, 
         // it, from the server's pace as the pass has just shown it, and
         // kept: the time the cashier is told does not move.
         for (auto it = startedOf.begin(); it != startedOf.end(); ++it) {
-            if (!it->cut || it->holdMs >= 0 || it->answered() || SellApi::paceMs() < 0) continue;
+            if (!heldByPace(*it) || it->holdMs >= 0 || it->answered() || SellApi::paceMs() < 0) continue;
             it->holdMs = cutHoldMs();
             auto stated = sells.stateCreateHold(it.key(), it->holdMs);
             if (!stated) {

@@ -78,12 +78,14 @@ bool run(QSqlDatabase &db, const QString &sql) {
 }
 
 // Adds a column to a table that lacks it (a file made before the column).
-void addMissingColumn(QSqlDatabase &db, const QString &table, const QString &column, const QString &type) {
+// True when the column was added to an existing table.
+bool addMissingColumn(QSqlDatabase &db, const QString &table, const QString &column, const QString &type) {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) return;
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) return false;
     while (q.next())
-        if (q.value(1).toString() == column) return;
+        if (q.value(1).toString() == column) return false;
     run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
+    return true;
 }
 
 // One step of the open in a transaction: inside the one already open on the
@@ -873,9 +875,13 @@ QSqlDatabase DbProvider::initializeDatabase(int userId) {
             addMissingColumn(db, QLatin1String(table), QLatin1String(column), QLatin1String(type));
     // A create whose connection was cut before any answer (not a time-out):
     // the server could only be making it at its own pace.
-    for (const char *table : {"sell_send_pending", "sell_delete_pending"})
-        for (const char *column : {"cut", "hold"})
-            addMissingColumn(db, QLatin1String(table), QLatin1String(column), QStringLiteral("INTEGER"));
+    // The marks an older file kept had no outcome recorded: they count as
+    // creates the server was slow with (2), which wait the working time.
+    for (const char *table : {"sell_send_pending", "sell_delete_pending"}) {
+        if (addMissingColumn(db, QLatin1String(table), QStringLiteral("cut"), QStringLiteral("INTEGER")))
+            run(db, QStringLiteral("UPDATE %1 SET cut = 2").arg(QLatin1String(table)));
+        addMissingColumn(db, QLatin1String(table), QStringLiteral("hold"), QStringLiteral("INTEGER"));
+    }
     // A sale deleted here whose server copy may still appear: the cashier was told.
     addMissingColumn(db, QStringLiteral("sell_delete_pending"), QStringLiteral("told"), QStringLiteral("INTEGER"));
     // The identities this till's file carried before it was copied or moved.

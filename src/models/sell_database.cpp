@@ -245,7 +245,8 @@ DbResult<bool> SellDatabase::settleSendStarted(qint64 sellId, const QString &met
 namespace {
 SendTime sendTimeOf(const Json &row) {
     return SendTime{jsonInt(row, "started").value_or(0), jsonInt(row, "mono").value_or(-1), jsonText(row, "boot"),
-                    jsonInt(row, "cut").value_or(0) == 1, jsonInt(row, "hold").value_or(-1)};
+                    jsonInt(row, "cut").value_or(0) == 1, jsonInt(row, "hold").value_or(-1),
+                    jsonInt(row, "cut").value_or(0) == 2};
 }
 }  // namespace
 
@@ -328,6 +329,12 @@ DbResult<bool> SellDatabase::clearSendRefused(qint64 sellId) {
 
 DbResult<bool> SellDatabase::markCreateCut(qint64 sellId) {
     auto r = change("UPDATE sell_send_pending SET cut = 1 WHERE sell_id = ? AND method = 'POST'", {sellId});
+    if (!r) return r.as<bool>();
+    return DbResult<bool>::success(true);
+}
+
+DbResult<bool> SellDatabase::markCreateSlow(qint64 sellId) {
+    auto r = change("UPDATE sell_send_pending SET cut = 2 WHERE sell_id = ? AND method = 'POST'", {sellId});
     if (!r) return r.as<bool>();
     return DbResult<bool>::success(true);
 }

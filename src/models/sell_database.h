@@ -114,6 +114,8 @@ public:
     // The create of the sale got no answer because its connection was cut
     // (SendTime::cut), not because the client's time-out ran out.
     DbResult<bool> markCreateCut(qint64 sellId);
+    // The create's time-out ran out while the server kept the connection.
+    DbResult<bool> markCreateSlow(qint64 sellId);
     // The hold stated for such a create (SendTime::holdMs), for the sale or
     // for the sale deleted here.
     DbResult<bool> stateCreateHold(qint64 sellId, qint64 holdMs);

@@ -20,6 +20,10 @@ struct SendTime {
     // The hold of such a create, in ms after its send, as stated at the
     // first lookup after the cut (-1: not stated yet).
     qint64 holdMs = -1;
+    // The client's time-out ran out while the server kept the connection:
+    // the server was slow with this very request. Neither cut nor slow: no
+    // outcome was recorded (the client died while the request was out).
+    bool slow = false;
 
     bool answered() const { return wall <= 0; }
     static SendTime now();

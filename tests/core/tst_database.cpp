@@ -330,6 +330,35 @@ private slots:
         QCOMPARE(q.value(0).toString(), QString("1,2"));
     }
 
+    // A file kept before a create's outcome was recorded in its send mark:
+    // its marks count as creates the server was slow with, which wait the
+    // whole working time; a mark made now records none until an outcome.
+    void olderSendMarksCountAsSlow() {
+        setCurrentUserId(61);
+        QVERIFY(DbProvider().database().isOpen());
+        DbProvider::closeDatabase();
+        const QString name = QStringLiteral("older_marks");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(DbProvider::filePath(61));
+            QVERIFY(db.open());
+            for (const char *sql : {"DROP TABLE sell_send_pending",
+                                    "CREATE TABLE sell_send_pending (sell_id INTEGER, method TEXT, started INTEGER, "
+                                    "mono INTEGER, boot TEXT, PRIMARY KEY (sell_id, method))",
+                                    "INSERT INTO sell_send_pending VALUES (5, 'POST', 1700000000000, 12, 'b')"})
+                QVERIFY2(QSqlQuery(db).exec(QLatin1String(sql)), sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        setCurrentUserId(61);
+        QVERIFY(DbProvider().database().isOpen());
+        const SendTime older = SellDatabase().sendsStarted(5)->value("POST");
+        QVERIFY(older.slow && !older.cut);
+        QVERIFY(*SellDatabase().markSendStarted(6, "POST"));
+        const SendTime now = SellDatabase().sendsStarted(6)->value("POST");
+        QVERIFY(!now.slow && !now.cut && !now.answered());
+    }
+
     void userSwitch() {
         setCurrentUserId(7);
         System().insert("note", "\"seven\"");

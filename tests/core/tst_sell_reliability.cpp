@@ -11,10 +11,12 @@
 #include "platform/token_protection.h"
 #include "sale_test_data.h"
 #include "test_env.h"
+#include "test_programs.h"
 #include "test_registry.h"
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -111,6 +113,14 @@ Till copyOf(const Till &from, const QString &name) {
     for (const auto &[a, b] : {qMakePair(from.prefs, to.prefs), qMakePair(from.key, to.key)})
         if (QFile::exists(a) && !QFile::copy(a, b)) return {};
     return to;
+}
+
+// A worker process over the user's files and the test back end; the test
+// gives the user's database up first (the process that opens it locks it).
+QStringList uploadWorkerArgs() {
+    return {"--docs", Documents::path(), "--key", TokenProtection::keyFile(), "--user", "1", "--log",
+            TestEnv::dir() + "/worker.log", "--base", TestEnv::backend().baseUrl(), "--secret",
+            TestEnv::backend().options().clientSecret, "upload"};
 }
 
 int nonReturnPayments(const backend::Json &sale) {
@@ -774,6 +784,73 @@ private slots:
         QCOMPARE(server.saleCount(), 1);
         QCOMPARE(sellRow(id)["is_synced"], Json(1));
         QCOMPARE(later.sentLate.size(), 1);  // named: should the server still make the first, it holds two
+    }
+
+    // The till dies (kill -9) while its create is out, the server holding
+    // the request without an answer, and the server never makes it. The
+    // mark keeps the send time and no outcome: after the restart the sale
+    // is looked up after a hold derived from the server's pace, not the
+    // working time, and then sent once.
+    void killedDuringCreateWaitsItsHold() {
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(15 * 60 * 1000);
+        Sell::setCutHoldFloorMs(3000);
+        const qint64 id = posSale();
+        Override held;
+        held.delayMs = 10 * 60 * 1000;  // answered (and made) only should the client still wait then
+        held.times = 1;
+        server.setOverride("POST", kSells, held);
+        DbProvider::closeDatabase();
+        QProcess worker;
+        worker.start(TILLVORO_SALE_WORKER, uploadWorkerArgs());
+        QVERIFY(worker.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return server.count("POST", kSells) == 1; }, 30000));
+        worker.kill();
+        QVERIFY(worker.waitForFinished());
+        server.clearOverrides();
+        QCOMPARE(server.saleCount(), 0);
+        const SendTime mark = SellDatabase().sendsStarted(id)->value("POST");
+        QVERIFY(!mark.answered());
+        QVERIFY(!mark.cut && !mark.slow);  // no outcome recorded
+
+        SellUploadReport report = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        if (!report.ok()) {
+            QCOMPARE(report.waiting.size(), 1);
+            QVERIFY(report.onlyNamedLeft(1));
+            const SendTime stated = SellDatabase().sendsStarted(id)->value("POST");
+            QCOMPARE(stated.holdMs, qMax<qint64>(3000, 20 * SellApi::paceMs()));
+            QVERIFY(stated.holdMs < Sell::serverWorkMs());
+            QVERIFY(report.waiting[0].sendableFromMs < mark.wall + Sell::serverWorkMs());
+            QVERIFY(TestEnv::waitPast(report.waiting[0].sendableFromMs + 50));
+            report = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        }
+        QVERIFY2(report.ok(), qPrintable(report.failed.isEmpty() ? QString() : report.failed[0].error));
+        QCOMPARE(server.count("POST", kSells), 2);  // the killed till's, and one more
+        QCOMPARE(server.saleCount(), 1);
+        QCOMPARE(sellRow(id)["is_synced"], Json(1));
+        QVERIFY(QDateTime::currentMSecsSinceEpoch() < mark.wall + Sell::serverWorkMs());
+    }
+
+    // A create whose time-out ran out while the server kept the connection:
+    // the server was slow with that very request, and the working time holds.
+    void timedOutCreateWaitsWorkingTime() {
+        auto &server = TestEnv::backend();
+        Sell::setServerWorkMs(15 * 60 * 1000);
+        Sell::setCutHoldFloorMs(3000);
+        const qint64 id = posSale();
+        Http::setTimeoutMs(1000);
+        Override slow;
+        slow.delayMs = 60000;
+        slow.times = 1;
+        server.setOverride("POST", kSells, slow);
+        QVERIFY(!QCoro::waitFor(Sell().createApiSell(id)).ok());
+        server.clearOverrides();
+        const SendTime mark = SellDatabase().sendsStarted(id)->value("POST");
+        QVERIFY(mark.slow && !mark.cut);
+        const SellUploadReport report = QCoro::waitFor(Sell().createApiSell(std::nullopt, true));
+        QCOMPARE(report.waiting.size(), 1);
+        QVERIFY(report.waiting[0].sendableFromMs >= mark.waitUntil(Sell::serverWorkMs()) - 1000);
+        QCOMPARE(server.count("POST", kSells), 1);
     }
 
     // A till copied while it held unsent sales: the copy never creates a
