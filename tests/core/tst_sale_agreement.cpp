@@ -494,6 +494,7 @@ private slots:
         pos.cart()->setDiscountText(discount.section(' ', 1));
         pos.cart()->setTaxId(orderTax);
         QCOMPARE(Helper::formatCurrency(pos.cart()->total()), till);
+        if (credit) pos.onCustomerSelected(Json{{"id", 2}, {"name", "Zoe Adams"}, {"mobile", ""}});  // who owes it
         PosSubmitResult r;
         [&]() -> QCoro::Task<> { r = co_await pos.cashSubmit(credit); }();
         QTRY_VERIFY(!pos.isSubmitting());
