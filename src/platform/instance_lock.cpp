@@ -65,6 +65,11 @@ bool peerIsOwnUser(qintptr descriptor) {
 }
 
 // A folder of this user alone: owned by the user, nobody else may enter it.
+// sockaddr_un's path less its closing zero, and what a socket's own name
+// ("/tillvoro-desk-<16 hex>.sock") takes of it.
+constexpr int kSocketPathMost = 107;
+constexpr int kSocketNameBytes = 36;
+
 bool privateFolder(const QString &folder) {
 #ifdef Q_OS_UNIX
     struct stat st {};
@@ -141,10 +146,23 @@ QString InstanceLock::socketFolder() {
     // temporary folder, where another account could take the name first.
     QString folder;
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const auto ownerOnly = [](const QString &f) {
+        QDir().mkpath(f);
+        QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
     if (folder.isEmpty()) {
         folder = AppLog::stateFolder() + "/run";
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ownerOnly(folder);
+    }
+    // A local socket's path holds at most kSocketPathMost bytes: a folder too
+    // deep for it (a long home path) gives way to a short one of the user's
+    // own in the temporary folder, owner only and checked below, as other
+    // programs keep theirs.
+    if (QFile::encodeName(folder).size() + kSocketNameBytes > kSocketPathMost) {
+        const QString uid = QString::number(::geteuid());
+        folder = QDir::tempPath() + "/tillvoro-desk-" + uid;
+        if (QFile::encodeName(folder).size() + kSocketNameBytes > kSocketPathMost) folder = "/tmp/tillvoro-desk-" + uid;
+        ownerOnly(folder);
     }
     if (!privateFolder(folder)) {
         qCWarning(lcInstance).noquote() << "no hand-over socket: the folder" << folder << "is not the user's own";

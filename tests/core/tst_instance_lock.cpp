@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -171,7 +172,11 @@ private slots:
         QVERIFY(!socket.isEmpty());
         const QFileInfo folder(QFileInfo(socket).absolutePath());
         QVERIFY2(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath(), qPrintable(socket));
-        QCOMPARE(folder.absoluteFilePath(), AppLog::stateFolder() + "/run");
+        // The state folder's own, unless that is too deep for a socket's path
+        // (then a short folder of the user's own).
+        const QString stateRun = AppLog::stateFolder() + "/run";
+        if (QFile::encodeName(stateRun).size() + 36 <= 107) QCOMPARE(folder.absoluteFilePath(), stateRun);
+        else QVERIFY2(folder.fileName() == "tillvoro-desk-" + QString::number(::geteuid()), qPrintable(socket));
         QCOMPARE(folder.ownerId(), uint(::geteuid()));
         QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
@@ -194,7 +199,16 @@ private slots:
         QVERIFY(!socket.isEmpty());
         // The other user's process listens in a folder it may write, and its
         // socket is then moved to the hand-over's place.
-        QTemporaryDir shared(QDir::tempPath() + "/tillvoro-foreign-XXXXXX");
+        // On the socket's own file system (so that it can be moved), in a
+        // folder the other user can reach.
+        const auto deviceOf = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_dev) : qint64(-1);
+        };
+        QString base = QDir::tempPath();
+        for (const QString candidate : {QStringLiteral("/dev/shm"), QStringLiteral("/tmp")})
+            if (deviceOf(candidate) == deviceOf(QFileInfo(socket).absolutePath())) base = candidate;
+        QTemporaryDir shared(base + "/tillvoro-foreign-XXXXXX");
         QVERIFY(shared.isValid());
         QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777));
         const QString foreign = shared.path() + "/s";
