@@ -587,18 +587,9 @@ QCoro::Task<Step> takeFromOtherTill(SaleRecord &sale, const Json &itemRef, int u
 // line, or the sale's change before the server made one), exact.
 Money paidNet(const SaleRecord &sale) {
     Money paid = Money::zero(SaleTotals::unitPriceDecimals());
-    bool returnLine = false;
-    for (const SalePaymentRecord &p : sale.payments) {
-        const Money amount = p.amount.value_or(Money::zero());
-        if (p.isChangeReturn()) {
-            returnLine = true;
-            paid -= amount;
-        } else {
-            paid += amount;
-        }
-    }
-    if (!returnLine) paid -= sale.changeReturn.value_or(Money::zero());
-    return paid;
+    for (const SalePaymentRecord &p : sale.payments)
+        if (!p.isChangeReturn()) paid += p.amount.value_or(Money::zero());
+    return paid - sale.changeGiven();
 }
 
 // What a server's payment lines hold less the change given back, exact.

@@ -125,17 +125,23 @@ QList<SalePaymentRecord> SaleRecord::paidLines() const {
     return out;
 }
 
-QList<SalePaymentRecord> SaleRecord::keptLines(QList<qint64> *folded) const {
-    QList<SalePaymentRecord> lines = paidLines();
+Money SaleRecord::changeGiven() const {
     Money change = Money::zero(SaleTotals::unitPriceDecimals());
     bool returnLine = false;
     for (const SalePaymentRecord &p : payments)
         if (p.isChangeReturn()) {
             returnLine = true;
             change += p.amount.value_or(Money());
-            if (folded && p.id) *folded << p.id;
         }
-    if (!returnLine) change = changeReturn.value_or(Money());
+    return returnLine ? change : changeReturn.value_or(Money());
+}
+
+QList<SalePaymentRecord> SaleRecord::keptLines(QList<qint64> *folded) const {
+    QList<SalePaymentRecord> lines = paidLines();
+    Money change = changeGiven();
+    if (folded)
+        for (const SalePaymentRecord &p : payments)
+            if (p.isChangeReturn() && p.id) *folded << p.id;
     const auto isCash = [](const SalePaymentRecord &p) {
         return p.method.value_or(QString()).compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0;
     };

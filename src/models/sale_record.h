@@ -154,6 +154,9 @@ struct SaleRecord {
     bool unsynced() const { return isSynced == std::optional<qint64>(0); }
     // The payment lines that are not the change given back, by id.
     QList<SalePaymentRecord> paidLines() const;
+    // The change given back: the return lines, or the sale's change before
+    // the server made one.
+    Money changeGiven() const;
     // What the sale's payment lines kept: each line less its share of the
     // change given back (the return lines the server made, or the sale's
     // change_return before it made one), taken from the cash lines first,
